@@ -1,0 +1,26 @@
+# Shared helpers so that every folder's library and test look the same.
+
+set(NOLT2_WARNINGS -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor)
+
+# nolt_library(<name> SOURCES ... [DEPENDS ...])
+# One static library per source folder; headers are included as "folder/File.h"
+# relative to src/.
+function(nolt_library name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPENDS" ${ARGN})
+  add_library(${name} STATIC ${ARG_SOURCES})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+  target_compile_options(${name} PRIVATE ${NOLT2_WARNINGS})
+  target_link_libraries(${name} PUBLIC ${ARG_DEPENDS})
+endfunction()
+
+# nolt_test(<name> SOURCES ... [DEPENDS ...])
+# A GoogleTest executable registered with ctest, run in its own build folder.
+function(nolt_test name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPENDS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_compile_options(${name} PRIVATE ${NOLT2_WARNINGS})
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+  target_link_libraries(${name} PRIVATE ${ARG_DEPENDS} nolt_testsupport GTest::gtest GTest::gmock)
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;NOLT2_SHUTDOWN_COMMAND=/bin/true")
+endfunction()

@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Installs every Debian 12 package the build, the program and the tests need.
+# Run as root; packages already present are left alone.
+set -euo pipefail
+
+packages=(
+  # build
+  cmake ninja-build g++ pkg-config git
+  qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-qpa-plugins libqt6svg6
+  libssh2-1-dev libcurl4-openssl-dev zlib1g-dev libssl-dev
+  libgtest-dev libgmock-dev
+  # the 7-Zip library (7z.so) and its command-line peer
+  p7zip-full
+  # test peers
+  openssh-server openssh-client vsftpd python3 python3-pyftpdlib
+  zip unzip xvfb x11-utils imagemagick
+  # fuzzing and leak checks
+  clang libclang-rt-14-dev valgrind
+)
+
+missing=()
+for package in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' || missing+=("$package")
+done
+
+if ((${#missing[@]})); then
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update
+  apt-get install -y --no-install-recommends "${missing[@]}"
+fi

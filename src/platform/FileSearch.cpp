@@ -1,0 +1,106 @@
+#include "platform/FileSearch.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <memory>
+
+#include "platform/CaseInsensitive.h"
+
+namespace platform {
+namespace {
+
+// Classic iterative glob: on a mismatch, let the last "*" take one more character.
+template <typename Text>
+bool MatchGlob(const Text& name, const Text& pattern) {
+  std::size_t n = 0, p = 0;
+  std::size_t starPattern = Text::npos, starName = 0;
+  while (n < name.size()) {
+    if (p < pattern.size() && (pattern[p] == '?' || pattern[p] == name[n])) {
+      ++n;
+      ++p;
+    } else if (p < pattern.size() && pattern[p] == '*') {
+      starPattern = p++;
+      starName = n;
+    } else if (starPattern != Text::npos) {
+      p = starPattern + 1;
+      n = ++starName;
+    } else {
+      return false;
+    }
+  }
+  while (p < pattern.size() && pattern[p] == '*') ++p;
+  return p == pattern.size();
+}
+
+bool IsAscii(std::string_view text) {
+  return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+std::string LowerAscii(std::string_view text) {
+  std::string lower(text);
+  for (char& c : lower) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+  }
+  return lower;
+}
+
+bool MatchIgnoringCase(std::string_view name, std::string_view pattern) {
+  if (IsAscii(name) && IsAscii(pattern)) return MatchGlob(LowerAscii(name), LowerAscii(pattern));
+  return MatchGlob(FoldCase(name), FoldCase(pattern));
+}
+
+EntryKind KindOf(const std::string& folder, const dirent& entry) {
+  switch (entry.d_type) {
+    case DT_REG:
+      return EntryKind::File;
+    case DT_DIR:
+      return EntryKind::Folder;
+    case DT_LNK:
+    case DT_UNKNOWN:
+      break;
+    default:
+      return EntryKind::System;
+  }
+  const std::string path = folder + entry.d_name;
+  struct stat linkStat {};
+  if (lstat(path.c_str(), &linkStat) != 0) return EntryKind::System;
+  struct stat target = linkStat;
+  const bool isLink = S_ISLNK(linkStat.st_mode);
+  if (isLink && stat(path.c_str(), &target) != 0) return EntryKind::System;
+  if (S_ISREG(target.st_mode)) return EntryKind::File;
+  if (S_ISDIR(target.st_mode)) return isLink ? EntryKind::LinkedFolder : EntryKind::Folder;
+  return EntryKind::System;
+}
+
+}  // namespace
+
+bool MatchesFileSearchPattern(std::string_view name, std::string_view pattern) {
+  if (MatchIgnoringCase(name, pattern)) return true;
+  constexpr std::string_view kAnyExtension = ".*";
+  return pattern.size() >= kAnyExtension.size() && pattern.ends_with(kAnyExtension) &&
+         name.find('.') == std::string_view::npos &&
+         MatchIgnoringCase(name, pattern.substr(0, pattern.size() - kAnyExtension.size()));
+}
+
+std::vector<FolderEntry> ListFolder(const std::string& folder, std::string_view pattern) {
+  std::vector<FolderEntry> entries;
+  const std::string prefix = folder.empty() || folder.back() == '/' ? folder : folder + '/';
+  std::unique_ptr<DIR, int (*)(DIR*)> dir(opendir(prefix.empty() ? "." : prefix.c_str()), closedir);
+  if (!dir) return entries;
+  const bool matchAll = pattern == "*" || pattern == "*.*";
+  while (const dirent* entry = readdir(dir.get())) {
+    const std::string_view name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    if (!matchAll && !MatchesFileSearchPattern(name, pattern)) continue;
+    entries.push_back({std::string(name), KindOf(prefix, *entry)});
+  }
+  std::sort(entries.begin(), entries.end(), [](const FolderEntry& a, const FolderEntry& b) {
+    const int order = CompareIgnoringCase(a.name, b.name);
+    return order != 0 ? order < 0 : a.name < b.name;
+  });
+  return entries;
+}
+
+}  // namespace platform

@@ -1,0 +1,67 @@
+#include "platform/InputFile.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <utility>
+
+namespace platform {
+namespace {
+
+std::function<bool(const std::string&)>& OpenFailurePredicate() {
+  static std::function<bool(const std::string&)> predicate;
+  return predicate;
+}
+
+}  // namespace
+
+void SetOpenFailureForTesting(std::function<bool(const std::string& path)> predicate) {
+  OpenFailurePredicate() = std::move(predicate);
+}
+
+InputFile::InputFile(const std::string& path) {
+  const auto& failing = OpenFailurePredicate();
+  if (failing && failing(path)) {
+    error_ = EACCES;
+    return;
+  }
+  fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd_ < 0) error_ = errno;
+}
+
+InputFile::~InputFile() { Close(); }
+
+InputFile::InputFile(InputFile&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)), error_(other.error_) {}
+
+InputFile& InputFile::operator=(InputFile&& other) noexcept {
+  if (this != &other) {
+    Close();
+    fd_ = std::exchange(other.fd_, -1);
+    error_ = other.error_;
+  }
+  return *this;
+}
+
+std::ptrdiff_t InputFile::Read(void* buffer, std::size_t size) {
+  for (;;) {
+    const ssize_t got = ::read(fd_, buffer, size);
+    if (got >= 0) return got;
+    if (errno != EINTR) {
+      error_ = errno;
+      return -1;
+    }
+  }
+}
+
+bool InputFile::Seek(std::uint64_t offset) {
+  return ::lseek(fd_, static_cast<off_t>(offset), SEEK_SET) >= 0;
+}
+
+void InputFile::Close() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+}
+
+}  // namespace platform

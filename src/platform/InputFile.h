@@ -1,0 +1,39 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace platform {
+
+// A source file opened for reading. Every engine opens its sources through
+// here, so that tests can make an open fail the way a file locked by another
+// program does (CI runs as root, where permissions do not stop reads).
+class InputFile {
+ public:
+  InputFile() = default;
+  explicit InputFile(const std::string& path);
+  ~InputFile();
+  InputFile(InputFile&& other) noexcept;
+  InputFile& operator=(InputFile&& other) noexcept;
+  InputFile(const InputFile&) = delete;
+  InputFile& operator=(const InputFile&) = delete;
+
+  bool IsOpen() const { return fd_ >= 0; }
+  int Error() const { return error_; }  // errno of a failed open or read
+  // Bytes read, 0 at the end, -1 on an error; retries interrupted reads.
+  std::ptrdiff_t Read(void* buffer, std::size_t size);
+  bool Seek(std::uint64_t offset);
+  void Close();
+
+ private:
+  int fd_ = -1;
+  int error_ = 0;
+};
+
+// While set, opening a path for which the predicate is true fails with EACCES.
+// Tests only; pass an empty function to remove it.
+void SetOpenFailureForTesting(std::function<bool(const std::string& path)> predicate);
+
+}  // namespace platform

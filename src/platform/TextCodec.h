@@ -1,0 +1,33 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Text in the core is UTF-8. Files written by the Windows version of the
+// program are Windows-1251 and ZIP names from DOS tools CP866; both are
+// decoded here so that nothing else needs to know.
+namespace platform {
+
+void AppendUtf8(std::string& out, char32_t codePoint);
+bool IsValidUtf8(std::string_view text);
+std::string Cp1251ToUtf8(std::string_view bytes);
+std::string Cp866ToUtf8(std::string_view bytes);
+
+// UTF-8 with its byte-order mark skipped, or Windows-1251 when the bytes are
+// not valid UTF-8.
+std::string DecodeText(std::string_view bytes);
+
+// A carriage return, a line feed or both end a line; a last line without an
+// ending counts.
+std::vector<std::string> SplitLines(std::string_view text);
+std::string JoinLinesCrLf(const std::vector<std::string>& lines);
+
+std::optional<std::string> ReadFileBytes(const std::string& path);
+// Empty when the file cannot be read.
+std::optional<std::vector<std::string>> ReadTextLines(const std::string& path);
+// UTF-8, every line ended by CR LF; the file is replaced atomically.
+bool WriteTextLines(const std::string& path, const std::vector<std::string>& lines);
+
+}  // namespace platform

@@ -1,0 +1,50 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "platform/AtomicFile.h"
+#include "platform/TextCodec.h"
+#include "support/TempDir.h"
+
+using namespace platform;
+
+TEST(TextCodec, DecodesUtf8AndFallsBackToWindows1251) {
+  EXPECT_EQ(DecodeText("\xEF\xBB\xBF" "Архив"), "Архив");
+  EXPECT_EQ(DecodeText("\xC0\xF0\xF5\xE8\xE2"), "Архив");  // Windows-1251
+  EXPECT_EQ(Cp866ToUtf8("\x80\xE0\xE5\xA8\xA2"), "Архив");
+  EXPECT_EQ(DecodeText("plain"), "plain");
+}
+
+TEST(TextCodec, RejectsMalformedUtf8) {
+  EXPECT_TRUE(IsValidUtf8("Нолт 😀"));
+  EXPECT_FALSE(IsValidUtf8("\xC0\xAF"));          // overlong
+  EXPECT_FALSE(IsValidUtf8("\xED\xA0\x80"));      // surrogate
+  EXPECT_FALSE(IsValidUtf8("\xE2\x82"));          // cut short
+  EXPECT_FALSE(IsValidUtf8("\xF4\x90\x80\x80"));  // above U+10FFFF
+}
+
+TEST(TextCodec, SplitsOnAnyLineEnd) {
+  EXPECT_EQ(SplitLines("a\r\nb\nc\rd"), (std::vector<std::string>{"a", "b", "c", "d"}));
+  EXPECT_EQ(SplitLines("a\r\n\r\n"), (std::vector<std::string>{"a", ""}));
+  EXPECT_TRUE(SplitLines("").empty());
+}
+
+TEST(TextCodec, WritesCrLfAndReadsBack) {
+  testsupport::TempDir dir;
+  const std::string path = dir / "list.lst";
+  ASSERT_TRUE(WriteTextLines(path, {"/home/u/документи/*.txt", ""}));
+  EXPECT_EQ(testsupport::ReadFile(path), "/home/u/документи/*.txt\r\n\r\n");
+  EXPECT_EQ(*ReadTextLines(path), (std::vector<std::string>{"/home/u/документи/*.txt", ""}));
+  EXPECT_FALSE(ReadTextLines(dir / "missing").has_value());
+}
+
+TEST(AtomicFile, ReplacesWholeFileWithTheGivenMode) {
+  testsupport::TempDir dir;
+  const std::string path = dir / "secret.ini";
+  testsupport::WriteFile(path, "old content that is longer");
+  ASSERT_TRUE(WriteFileAtomically(path, "new", kPrivateFileMode));
+  EXPECT_EQ(testsupport::ReadFile(path), "new");
+  struct stat st {};
+  ASSERT_EQ(stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  EXPECT_FALSE(WriteFileAtomically(dir / "missing/x.ini", "x", kPrivateFileMode));
+}
