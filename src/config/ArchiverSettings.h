@@ -1,0 +1,52 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/DateTime.h"
+
+// A daily window for regular archives; times of day as fractions of a day. A
+// To that is not later than From runs past midnight.
+struct TPeriod {
+  TDateTime From = 0;
+  TDateTime To = 0;
+  bool operator==(const TPeriod&) const = default;
+};
+
+enum ArchiverKind { kArchiverZip = 0, kArchiverSevenZip = 1 };
+enum GrowthUnitKind { kGrowthPercent = 0, kGrowthBytes = 1, kGrowthKB = 2, kGrowthMB = 3 };
+enum RemoteProtocolKind { kProtocolSftp = 0, kProtocolFtp = 1 };
+
+// Everything the archiver is configured with; loaded once at start and replaced
+// when the settings dialog is confirmed. The defaults are a fresh installation's.
+struct ArchiverSettings {
+  std::string ArchiveFolder;  // ends with "/" unless empty
+  int ArchiverType = kArchiverZip;
+  int CompressionLevel = 3;
+  int Priority = 1;
+  int WaitSeconds = 60;
+  int SpaceAllowanceMB = 10;
+  int GrowthValue = 2;
+  int GrowthUnit = kGrowthPercent;
+  std::string NoCompressMasks = "*.zip;*.rar;*.arj;*.j;*.7z";
+  std::string ExcludeMasks;
+  bool SolidArchive = true;
+  int BlockType = 0;
+  std::int32_t BlockSize = 1457600;
+  int RemoteProtocol = kProtocolSftp;
+  std::string RemoteHost;
+  std::string RemoteUser;
+  std::string RemotePassword;  // plain in memory only
+  std::string RemotePrivateKey;
+  int RemoteTimeout = 30000;
+  bool SkipUnchangedRemote = true;
+  bool PeriodsHaveEnd = true;
+  std::vector<TPeriod> Periods;
+
+  bool operator==(const ArchiverSettings&) const = default;
+};
+
+// One local source mask, or one remote path, per line, in the user's order.
+using SourceList = std::vector<std::string>;
+using RemoteList = std::vector<std::string>;
