@@ -1,0 +1,56 @@
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class QSettings;
+
+namespace platform {
+
+// The program's small per-user store (language, window state, stored choices),
+// an INI-like view in which a section is a group below the store's key
+// ("MainForm/Toolbar1"; an empty section is the key itself). It lives in
+// $XDG_CONFIG_HOME/Corvalen/Nolt2.conf; the machine-wide store, readable only,
+// in the system configuration folder.
+class TMyRegFile {
+ public:
+  enum class Scope { CurrentUser, LocalMachine };
+
+  explicit TMyRegFile(Scope scope = Scope::CurrentUser);
+  ~TMyRegFile();
+  TMyRegFile(const TMyRegFile&) = delete;
+  TMyRegFile& operator=(const TMyRegFile&) = delete;
+
+  std::string ReadString(std::string_view section, std::string_view ident,
+                         std::string_view defaultValue) const;
+  int ReadInteger(std::string_view section, std::string_view ident, int defaultValue) const;
+  bool ReadBool(std::string_view section, std::string_view ident, bool defaultValue) const;
+  bool ValueExists(std::string_view section, std::string_view ident) const;
+
+  // Writes reach the file at once; false when it cannot be written, and
+  // always on the machine-wide store.
+  bool WriteString(std::string_view section, std::string_view ident, std::string_view value);
+  bool WriteInteger(std::string_view section, std::string_view ident, int value);
+  bool WriteBool(std::string_view section, std::string_view ident, bool value);
+  bool DeleteKey(std::string_view section, std::string_view ident);
+  bool EraseSection(std::string_view section);
+
+  // Integers stored as decimal text joined by "," without spaces.
+  bool WriteIntegerList(std::string_view section, std::string_view ident, const std::vector<int>& values);
+  // Starts from the defaults and takes at most count numbers (no more than
+  // there are defaults) from the stored text in order; an element that is not
+  // an integer keeps its position's default.
+  std::vector<int> ReadIntegerList(std::string_view section, std::string_view ident, std::size_t count,
+                                   const std::vector<int>& defaults) const;
+
+ private:
+  bool Commit();
+
+  std::unique_ptr<QSettings> settings_;
+  bool readOnly_;
+};
+
+}  // namespace platform
