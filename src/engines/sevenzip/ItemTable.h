@@ -1,0 +1,36 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// One thing to store in the archive.
+struct TArchiveItem {
+  std::string path;  // full path on disk, without a trailing "/"
+  std::uint64_t size = 0;
+  std::uint64_t lastWriteTicks = 0;  // 100 ns since 1601-01-01 UTC
+  // DOS attribute bits, with the Unix mode in the high half as the library
+  // expects it (flag 0x8000), so permissions survive extraction.
+  std::uint32_t attributes = 0;
+
+  bool IsDirectory() const;
+};
+
+struct TItemTable {
+  std::vector<TArchiveItem> rows;
+  std::uint64_t totalSize = 0;
+};
+
+struct TGatherOptions {
+  bool recurseDirs = false;
+  bool storeOnlyFilename = false;  // also leaves subfolders out of a wildcard scan
+};
+
+// The items that a list of path names selects. A name holding "*" selects its
+// folder and, from the folder, the subfolders and the files whose extension is
+// exactly the text after the "*" (".*" means every file, nothing after it
+// the files without an extension). Other names select what is at the path;
+// names of nothing are left out. A set cancel flag ends a folder scan early.
+TItemTable GatherItems(const std::vector<std::string>& files, const TGatherOptions& options,
+                       const std::atomic<bool>& cancelRequested);

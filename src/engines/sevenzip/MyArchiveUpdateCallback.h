@@ -1,0 +1,68 @@
+#pragma once
+
+#include <cstdint>
+#include <exception>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "engines/sevenzip/ComObject.h"
+#include "engines/sevenzip/ItemNaming.h"
+#include "engines/sevenzip/ItemTable.h"
+
+class TSevenZip;
+
+// Answers the library's questions while it writes a new archive, and turns its
+// progress into the owner's events. The library asks for item streams on a
+// worker thread and reports progress on the calling thread; events are raised
+// on the calling thread only.
+class TMyArchiveUpdateCallback final
+    : public TInterfacedObject<lib7z::IArchiveUpdateCallback, lib7z::ICryptoGetTextPassword2> {
+ public:
+  TMyArchiveUpdateCallback(TSevenZip& owner, TItemTable items, TNamingRules naming, std::string password);
+
+  const TItemTable& Items() const { return items_; }
+
+  // On the calling thread once the update is over: reports the sources that
+  // could not be read since the last progress report, then rethrows what an
+  // event handler threw (the update was abandoned because of it).
+  void FinishUpdate();
+  bool CancelReported() const { return cancelReported_; }
+
+  lib7z::HRESULT SetTotal(std::uint64_t total) noexcept override;
+  lib7z::HRESULT SetCompleted(const std::uint64_t* completed) noexcept override;
+  lib7z::HRESULT GetUpdateItemInfo(std::uint32_t index, std::int32_t* newData, std::int32_t* newProperties,
+                                   std::uint32_t* indexInArchive) noexcept override;
+  lib7z::HRESULT GetProperty(std::uint32_t index, lib7z::PROPID id, lib7z::PROPVARIANT* value) noexcept override;
+  lib7z::HRESULT GetStream(std::uint32_t index, lib7z::ISequentialInStream** stream) noexcept override;
+  lib7z::HRESULT SetOperationResult(std::int32_t result) noexcept override;
+  lib7z::HRESULT CryptoGetTextPassword2(std::int32_t* passwordIsDefined, lib7z::BSTR* password) noexcept override;
+
+ private:
+  ~TMyArchiveUpdateCallback() override = default;
+
+  void Progress(std::uint64_t completed);
+  void AnswerProperty(const TArchiveItem& item, std::uint32_t index, lib7z::PROPID id,
+                      lib7z::PROPVARIANT& value) const;
+  void RecordReadFailure(const std::string& path, int systemError);
+  void ReportReadFailures();
+
+  TSevenZip& owner_;
+  const TItemTable items_;
+  const TNamingRules naming_;
+  const std::string password_;
+
+  // Shared with the library's worker thread.
+  std::mutex mutex_;
+  bool hasCurrentItem_ = false;
+  bool currentAnnounced_ = false;
+  std::string currentName_;
+  std::uint64_t currentSize_ = 0;
+  std::int64_t currentProcessed_ = 0;
+  std::uint64_t lastCompleted_ = 0;
+  std::vector<std::string> unreadablePaths_;
+
+  // Calling thread only.
+  bool cancelReported_ = false;
+  std::exception_ptr handlerFailure_;
+};

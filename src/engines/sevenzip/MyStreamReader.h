@@ -1,0 +1,30 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "engines/sevenzip/ComObject.h"
+#include "platform/InputFile.h"
+
+// A file the library reads: an item's data, or the archive that is listed.
+// A file that cannot be opened or read looks like one that ends there, so one
+// unreadable source never stops the whole update; the error is handed to
+// `reportFailure` when the library lets go of the stream.
+class TMyStreamReader final : public TInterfacedObject<lib7z::IInStream, lib7z::IStreamGetSize> {
+ public:
+  TMyStreamReader(const std::string& path, std::function<void(int systemError)> reportFailure);
+
+  lib7z::HRESULT Read(void* data, std::uint32_t size, std::uint32_t* processed) noexcept override;
+  lib7z::HRESULT Seek(std::int64_t offset, std::uint32_t origin, std::uint64_t* newPosition) noexcept override;
+  lib7z::HRESULT GetSize(std::uint64_t* size) noexcept override;
+
+ private:
+  ~TMyStreamReader() override;
+
+  platform::InputFile file_;
+  std::uint64_t size_ = 0;
+  std::uint64_t position_ = 0;
+  int systemError_ = 0;
+  std::function<void(int)> reportFailure_;
+};

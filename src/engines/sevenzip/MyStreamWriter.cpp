@@ -1,0 +1,90 @@
+#include "engines/sevenzip/MyStreamWriter.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+
+#include "engines/sevenzip/StreamSeek.h"
+
+using namespace lib7z;
+
+TMyStreamWriter::TMyStreamWriter(std::string archivePath, std::uint64_t volumeSize,
+                                 std::atomic<int>& systemErrorCode)
+    : archivePath_(std::move(archivePath)), volumeSize_(volumeSize), systemErrorCode_(systemErrorCode) {}
+
+TMyStreamWriter::~TMyStreamWriter() { Close(); }
+
+bool TMyStreamWriter::Create() { return VolumeFile(0) >= 0; }
+
+bool TMyStreamWriter::Close() {
+  bool closed = true;
+  for (const int file : files_) {
+    if (::close(file) != 0) {
+      RecordError(errno);
+      closed = false;
+    }
+  }
+  files_.clear();
+  return closed;
+}
+
+std::string TMyStreamWriter::FileName(std::size_t volume) const {
+  if (volumeSize_ == 0) return archivePath_;
+  char number[24];
+  std::snprintf(number, sizeof number, ".%03zu", volume + 1);
+  return archivePath_ + number;
+}
+
+int TMyStreamWriter::VolumeFile(std::size_t volume) {
+  while (files_.size() <= volume) {
+    const int file = ::open(FileName(files_.size()).c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (file < 0) {
+      RecordError(errno);
+      return -1;
+    }
+    files_.push_back(file);
+  }
+  return files_[volume];
+}
+
+void TMyStreamWriter::RecordError(int error) {
+  systemError_ = error;
+  systemErrorCode_ = error;
+}
+
+HRESULT TMyStreamWriter::Write(const void* data, std::uint32_t size, std::uint32_t* processed) noexcept {
+  if (processed) *processed = 0;
+  const auto* bytes = static_cast<const unsigned char*>(data);
+  std::uint32_t written = 0;
+  while (written < size) {
+    const std::size_t volume = volumeSize_ == 0 ? 0 : position_ / volumeSize_;
+    const std::uint64_t offset = volumeSize_ == 0 ? position_ : position_ % volumeSize_;
+    const std::uint64_t room = volumeSize_ == 0 ? size - written : volumeSize_ - offset;
+    const auto chunk = static_cast<std::size_t>(std::min<std::uint64_t>(size - written, room));
+    const int file = VolumeFile(volume);
+    const ssize_t done = file < 0 ? -1 : ::pwrite(file, bytes + written, chunk, static_cast<off_t>(offset));
+    if (done < 0 && errno == EINTR) continue;
+    if (done <= 0) {
+      if (file >= 0) RecordError(done == 0 ? ENOSPC : errno);
+      // A real error, not the "done" answer: the library must not finish the
+      // archive as if the data had landed.
+      return HResultFromErrno(systemError_);
+    }
+    written += static_cast<std::uint32_t>(done);
+    position_ += static_cast<std::uint64_t>(done);
+    highestPosition_ = std::max(highestPosition_, position_);
+  }
+  if (processed) *processed = written;
+  return S_OK;
+}
+
+HRESULT TMyStreamWriter::Seek(std::int64_t offset, std::uint32_t origin, std::uint64_t* newPosition) noexcept {
+  const HRESULT result = SeekPosition(position_, highestPosition_, offset, origin, newPosition);
+  highestPosition_ = std::max(highestPosition_, position_);
+  return result;
+}
+
+HRESULT TMyStreamWriter::SetSize(std::uint64_t) noexcept { return S_FALSE; }

@@ -1,0 +1,98 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engines/sevenzip/ESevenZipException.h"
+#include "platform/DateTime.h"
+
+class TSevenZipLibrary;
+
+// Options of Add (a set: combine with |).
+enum TAddOption : unsigned {
+  AddRecurseDirs = 1u << 0,        // a wildcard entry also scans its subfolders
+  AddSolid = 1u << 1,              // one solid block
+  AddStoreOnlyFilename = 1u << 2,  // names without folders; no folder items from scans
+  AddEncryptFilename = 1u << 3,    // with a password, also the names are enciphered
+};
+
+// Writes 7z archives and lists their contents through the 7-Zip library.
+// Never extracts. Works on the caller's thread; events are raised from inside
+// Add and List, on that thread.
+class TSevenZip {
+ public:
+  // Codes of OnMessage; the text of each is MessageText(code).
+  enum TErrorCode : int {
+    kSuccess = 0,
+    kFileNotFound = 1,
+    kUserCanceled = 6,
+    kNoFilesToAdd = 10,
+    kCouldNotCreateFile = 11,
+    kCouldNotReadFile = 12,
+    kCouldNotWriteArchive = 13,
+  };
+  static const char* MessageText(int code);
+
+  // Loads the library from the usual places (see TSevenZipLibrary) or from
+  // the given candidates; throws ESevenZipException when none can be used.
+  TSevenZip();
+  explicit TSevenZip(const std::vector<std::string>& libraryCandidates);
+  ~TSevenZip();
+  TSevenZip(const TSevenZip&) = delete;
+  TSevenZip& operator=(const TSevenZip&) = delete;
+
+  // Writes a new archive SZFileName (replacing a file of that name) from
+  // Files. Returns the library's result (0 = success, non-zero after a
+  // cancel or a failure, each reported through OnMessage), or -1 when Files
+  // selects nothing; the archive file is then left empty. Throws
+  // ESevenZipException when the archive file cannot be created.
+  int Add();
+  // Fills Files with the items of archive SZFileName (folders end in "/")
+  // and raises OnListfile for each; returns their number, or -1 when the
+  // file cannot be opened as a 7z archive.
+  std::int64_t List();
+  // Asks a running Add to stop at its next progress report. Safe from any thread.
+  void Cancel() { cancelRequested_ = true; }
+
+  std::string SZFileName;
+  unsigned AddOptions = 0;
+  unsigned LZMACompressStrength = 5;  // 0..9
+  unsigned LZMAStrength = 0;          // dictionary as a power of two; 0 = the level's
+  std::string Password;
+  std::string AddRootDir;             // removed from the front of stored names
+  std::uint64_t VolumeSize = 0;       // 0 = one archive file
+  std::int64_t NumberOfFiles = -1;    // found by the last List
+
+  // Path names to add ("*" names select from a folder, see GatherItems); the
+  // item names after List.
+  std::vector<std::string> Files;
+  int ErrorCode = kSuccess;               // of the last OnMessage
+  std::atomic<int> SystemErrorCode{0};    // errno of the last failed file operation
+
+  // Once per Add, before compression: the total bytes of the items.
+  std::function<void(std::int64_t MaxProgress)> OnPreProgress;
+  // The library started on a file: its full path and size.
+  std::function<void(const std::string& Filename, std::int64_t Filesize)> OnAddfile;
+  // Bytes of the whole update done so far, and of the current file.
+  std::function<void(const std::string& Filename, std::int64_t FilePosArc, std::int64_t FilePosFile)> OnProgress;
+  std::function<void(int ErrCode, const std::string& Message, const std::string& Filename)> OnMessage;
+  std::function<void(const std::string& Filename, std::int64_t Fileindex, std::int64_t FileSizeU,
+                     std::int64_t FileSizeP, std::int64_t Fileattr, std::int64_t Filecrc,
+                     const std::string& Filemethod, TDateTime FileTime)>
+      OnListfile;
+  // May change the name an item is stored under.
+  std::function<void(unsigned FileIndex, std::string& OldFileName)> OnSetAddName;
+
+ private:
+  friend class TMyArchiveUpdateCallback;
+
+  void ReportMessage(int code, const std::string& fileName);
+  void ListItem(std::uint32_t index);
+
+  std::unique_ptr<TSevenZipLibrary> library_;
+  std::atomic<bool> cancelRequested_{false};
+};
