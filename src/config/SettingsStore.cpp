@@ -1,0 +1,202 @@
+#include "config/SettingsStore.h"
+
+#include <variant>
+
+#include "config/Periods.h"
+#include "config/Priority.h"
+#include "config/TimeText.h"
+#include "platform/FileFacts.h"
+#include "platform/TextCodec.h"
+
+namespace {
+
+constexpr std::string_view kArchiving = "Архивиране";
+constexpr std::string_view kPeriods = "Периоди";
+constexpr std::string_view kArchiveFolderKey = "Път до архивите";
+constexpr std::string_view kPeriodsHaveEndKey = "Час до";
+constexpr std::string_view kFromPrefix = "От_";
+constexpr std::string_view kToPrefix = "До_";
+// Keys of older versions, read only to migrate them.
+constexpr std::string_view kLegacyStartKey = "Начало на архивиране";
+constexpr std::string_view kLegacyEndKey = "Край на архивиране";
+constexpr std::string_view kLegacySubFoldersKey = "Под-папки";
+constexpr TDateTime kLegacyStartDefault = 2.0 / 24.0;
+constexpr TDateTime kLegacyEndDefault = 0.999999;
+
+// The password is stored through the cipher.
+struct EncipheredPassword {};
+using Field = std::variant<int ArchiverSettings::*, bool ArchiverSettings::*, std::string ArchiverSettings::*,
+                           EncipheredPassword>;
+
+struct KeyField {
+  std::string_view Key;
+  Field Member;
+};
+
+// The keys of section "Архивиране" in the order the file is written.
+const KeyField kArchivingKeys[] = {
+    {kArchiveFolderKey, &ArchiverSettings::ArchiveFolder},
+    {"Изчакване", &ArchiverSettings::WaitSeconds},
+    {"Предоставено дисково пространство", &ArchiverSettings::SpaceAllowanceMB},
+    {"Нарастване на архива", &ArchiverSettings::GrowthValue},
+    {"Нарастване на архива (тип)", &ArchiverSettings::GrowthUnit},
+    {"Файлове без компресия", &ArchiverSettings::NoCompressMasks},
+    {"Файлове без архивиране", &ArchiverSettings::ExcludeMasks},
+    {"Не сваля непромемени файлове", &ArchiverSettings::SkipUnchangedRemote},
+    {"Ниво на компресия", &ArchiverSettings::CompressionLevel},
+    {"Приоритет", &ArchiverSettings::Priority},
+    {"Солиден архив", &ArchiverSettings::SolidArchive},
+    {"Тип на блока", &ArchiverSettings::BlockType},
+    {"Размер на блока", &ArchiverSettings::BlockSize},
+    {"Protocol", &ArchiverSettings::RemoteProtocol},
+    {"Host SSH", &ArchiverSettings::RemoteHost},
+    {"User SSH", &ArchiverSettings::RemoteUser},
+    {"Pass SSH", EncipheredPassword{}},
+    {"PrivKey SSH", &ArchiverSettings::RemotePrivateKey},
+    {"TimeOut", &ArchiverSettings::RemoteTimeout},
+    {"Архиватор", &ArchiverSettings::ArchiverType},
+    {kPeriodsHaveEndKey, &ArchiverSettings::PeriodsHaveEnd},
+};
+
+template <class... Handlers>
+struct Overloaded : Handlers... {
+  using Handlers::operator()...;
+};
+
+std::string PeriodKey(std::string_view prefix, std::size_t index) {
+  return std::string(prefix) + std::to_string(index);
+}
+
+std::vector<std::string> ReadList(const std::string& path) {
+  return platform::ReadTextLines(path).value_or(std::vector<std::string>{});
+}
+
+void ReadArchivingKeys(const SettingsFiles& files, ArchiverSettings& settings) {
+  ArchiverSettings defaults;
+  defaults.ArchiveFolder = files.ProgramFolder;
+  for (const auto& [key, member] : kArchivingKeys) {
+    std::visit(Overloaded{
+                   [&](int ArchiverSettings::*field) {
+                     settings.*field = files.Ini.ReadInteger(kArchiving, key, defaults.*field);
+                   },
+                   [&](bool ArchiverSettings::*field) {
+                     settings.*field = files.Ini.ReadBool(kArchiving, key, defaults.*field);
+                   },
+                   [&](std::string ArchiverSettings::*field) {
+                     settings.*field = files.Ini.ReadString(kArchiving, key, defaults.*field);
+                   },
+                   [&](EncipheredPassword) {
+                     settings.RemotePassword = files.Kript.Decipher(files.Ini.ReadString(kArchiving, key, ""));
+                   },
+               },
+               member);
+  }
+  settings.ArchiveFolder = platform::WithTrailingSlash(settings.ArchiveFolder);
+}
+
+// Older versions kept one period as two keys of the archiving section.
+void MigrateLegacyPeriod(platform::TMyIniFile& ini) {
+  if (!ini.ValueExists(kArchiving, kLegacyStartKey) || !ini.ValueExists(kArchiving, kLegacyEndKey)) return;
+  const TDateTime from = ParseTimeText(ini.ReadString(kArchiving, kLegacyStartKey, "")).value_or(kLegacyStartDefault);
+  const TDateTime to = ParseTimeText(ini.ReadString(kArchiving, kLegacyEndKey, "")).value_or(kLegacyEndDefault);
+  // The old keys go only once the new ones are stored, so nothing is lost
+  // when a write fails.
+  if (ini.WriteString(kPeriods, PeriodKey(kFromPrefix, 0), FormatTimeText(from)) &&
+      ini.WriteString(kPeriods, PeriodKey(kToPrefix, 0), FormatTimeText(to))) {
+    ini.DeleteKey(kArchiving, kLegacyStartKey);
+    ini.DeleteKey(kArchiving, kLegacyEndKey);
+  }
+}
+
+std::vector<TPeriod> ReadStoredPeriods(const platform::TMyIniFile& ini) {
+  std::vector<std::string> values;
+  for (auto& entry : ini.ReadSectionValues(kPeriods)) values.push_back(std::move(entry.Value));
+  return ReadPeriods(values);
+}
+
+// Older versions had one switch that made every mask take sub-folders; now a
+// mask takes them through a "*" folder before its name part.
+void MigrateSubFolderSwitch(const SettingsFiles& files, SourceList& sources) {
+  if (!files.Ini.ReadBool(kArchiving, kLegacySubFoldersKey, false)) return;
+  for (auto& mask : sources) {
+    if (mask.find('*') == std::string::npos) continue;
+    mask = platform::FolderPart(mask) + "*/" + platform::FileNamePart(mask);
+  }
+  // The switch is cleared only once the rewritten list is stored: a list
+  // left unconverted would silently lose the sub-folders on the next start.
+  if (platform::WriteTextLines(files.SourceListFile(), sources)) {
+    files.Ini.WriteBool(kArchiving, kLegacySubFoldersKey, false);
+  }
+}
+
+bool WriteArchivingKeys(const SettingsFiles& files, const ArchiverSettings& settings, std::string& refusal) {
+  bool written = true;
+  for (const auto& [key, member] : kArchivingKeys) {
+    written &= std::visit(Overloaded{
+                              [&](int ArchiverSettings::*field) {
+                                return files.Ini.WriteInteger(kArchiving, key, settings.*field);
+                              },
+                              [&](bool ArchiverSettings::*field) {
+                                return files.Ini.WriteBool(kArchiving, key, settings.*field);
+                              },
+                              [&](std::string ArchiverSettings::*field) {
+                                return files.Ini.WriteString(kArchiving, key, settings.*field);
+                              },
+                              [&](EncipheredPassword) {
+                                auto enciphered = files.Kript.Encipher(settings.RemotePassword);
+                                refusal = std::move(enciphered.Refusal);
+                                return files.Ini.WriteString(kArchiving, key, enciphered.Stored.value_or(""));
+                              },
+                          },
+                          member);
+  }
+  return written;
+}
+
+bool WritePeriods(platform::TMyIniFile& ini, const ArchiverSettings& settings) {
+  bool written = ini.EraseSection(kPeriods);
+  for (std::size_t n = 0; n < settings.Periods.size(); ++n) {
+    const TPeriod& period = settings.Periods[n];
+    written &= ini.WriteString(kPeriods, PeriodKey(kFromPrefix, n), FormatTimeText(period.From));
+    written &= ini.WriteString(kPeriods, PeriodKey(kToPrefix, n),
+                               settings.PeriodsHaveEnd ? FormatTimeText(period.To) : std::string());
+  }
+  return written;
+}
+
+std::string CouldNotWrite(const std::string& path) {
+  return "Файлът " + path + " не може да бъде записан.";
+}
+
+}  // namespace
+
+void LoadSettings(const SettingsFiles& files, ArchiverSettings& settings, SourceList& sources, RemoteList& remotes) {
+  sources = ReadList(files.SourceListFile());
+  remotes = ReadList(files.RemoteListFile());
+  ReadArchivingKeys(files, settings);
+  MigrateLegacyPeriod(files.Ini);
+  settings.Periods = ReadStoredPeriods(files.Ini);
+  if (!settings.PeriodsHaveEnd && !settings.Periods.empty()) DerivePeriodEnds(settings.Periods);
+  MigrateSubFolderSwitch(files, sources);
+  SetProcessPriority(settings.Priority);
+}
+
+SaveSettingsResult SaveSettings(const SettingsFiles& files, const ArchiverSettings& settings,
+                                const SourceList& sources, const RemoteList& remotes,
+                                const TAutostartEntry& autostart, bool startWithSession) {
+  SaveSettingsResult result;
+  std::string refusal;
+  bool written = WriteArchivingKeys(files, settings, refusal);
+  written &= WritePeriods(files.Ini, settings);
+  if (!refusal.empty()) result.Messages.push_back(std::move(refusal));
+  if (!written) result.Messages.push_back(CouldNotWrite(files.Ini.FileName()));
+  SetProcessPriority(settings.Priority);
+  if (!platform::WriteTextLines(files.SourceListFile(), sources)) {
+    result.Messages.push_back(CouldNotWrite(files.SourceListFile()));
+  }
+  if (!platform::WriteTextLines(files.RemoteListFile(), remotes)) {
+    result.Messages.push_back(CouldNotWrite(files.RemoteListFile()));
+  }
+  if (!autostart.Write(startWithSession)) result.Messages.push_back(CouldNotWrite(autostart.UserFile()));
+  return result;
+}

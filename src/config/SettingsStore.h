@@ -1,0 +1,40 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "config/ArchiverSettings.h"
+#include "config/Autostart.h"
+#include "config/Kript.h"
+#include "platform/IniFile.h"
+
+// Where the settings live: "Nolt2.ini" through the settings file object, the
+// list files "Nolt.lst" and "NoltSSH.lst" in the program folder, and the
+// cipher of the stored password.
+struct SettingsFiles {
+  platform::TMyIniFile& Ini;
+  std::string ProgramFolder;  // ends with "/"
+  const TKript& Kript;
+
+  std::string SourceListFile() const { return ProgramFolder + "Nolt.lst"; }
+  std::string RemoteListFile() const { return ProgramFolder + "NoltSSH.lst"; }
+};
+
+// Fills the record and both lists, runs the one-time migrations of older
+// files and applies the priority. Missing files and values that cannot be
+// read give the defaults; loading never stops on bad input.
+void LoadSettings(const SettingsFiles& files, ArchiverSettings& settings, SourceList& sources, RemoteList& remotes);
+
+// What saving could not do, as texts for the user, in order; empty when
+// everything was stored.
+struct SaveSettingsResult {
+  std::vector<std::string> Messages;
+  bool Saved() const { return Messages.empty(); }
+};
+
+// Writes the settings file, applies the priority, writes both lists and the
+// autostart entry. A password the cipher refuses is stored empty and its
+// refusal is the first message.
+SaveSettingsResult SaveSettings(const SettingsFiles& files, const ArchiverSettings& settings,
+                                const SourceList& sources, const RemoteList& remotes,
+                                const TAutostartEntry& autostart, bool startWithSession);

@@ -1,0 +1,80 @@
+#include <gtest/gtest.h>
+
+#include "config/Autostart.h"
+#include "platform/FileFacts.h"
+#include "support/TempDir.h"
+
+using testsupport::ReadFile;
+using testsupport::WriteFile;
+
+namespace {
+
+std::string DesktopEntry(const std::string& lines) { return "[Desktop Entry]\nType=Application\nName=Nolt 2\n" + lines; }
+
+}  // namespace
+
+TEST(Autostart, WritesAQuotedExecAndReadsItBack) {
+  testsupport::TempDir dir;
+  const struct {
+    const char* path;
+    const char* exec;
+  } cases[] = {
+      {"/opt/nolt2/nolt2", "Exec=\"/opt/nolt2/nolt2\"\n"},
+      {"/home/иван/My Programs/nolt2", "Exec=\"/home/иван/My Programs/nolt2\"\n"},
+      {"/opt/50%/a\"b$c`d\\e", "Exec=\"/opt/50%%/a\\\\\"b\\\\$c\\\\`d\\\\\\\\e\"\n"},
+  };
+  for (const auto& c : cases) {
+    const TAutostartEntry entry(dir / "user/autostart", dir / "system", c.path);
+    EXPECT_FALSE(entry.IsEnabled()) << c.path;
+    ASSERT_TRUE(entry.Write(true));
+    EXPECT_EQ(ReadFile(dir / "user/autostart/nolt2.desktop"), DesktopEntry(c.exec));
+    EXPECT_TRUE(entry.IsEnabled()) << c.path;
+    ASSERT_TRUE(entry.Write(false));
+    EXPECT_FALSE(platform::FileExists(entry.UserFile()));
+    EXPECT_FALSE(entry.IsEnabled()) << c.path;
+  }
+}
+
+TEST(Autostart, RecognisesEntriesMadeElsewhere) {
+  testsupport::TempDir dir;
+  const TAutostartEntry entry(dir / "user", dir / "system", "/opt/Nolt2/nolt2");
+  const struct {
+    const char* name;
+    const char* user;    // nullptr: no user's entry
+    const char* system;  // nullptr: no system entry
+    bool enabled;
+  } cases[] = {
+      {"system entry", nullptr, "Exec=/opt/Nolt2/nolt2\n", true},
+      {"letter case", nullptr, "Exec=\"/OPT/nolt2/NOLT2\"\n", true},
+      {"another program", nullptr, "Exec=/usr/bin/other\n", false},
+      {"with arguments", "Exec=/opt/Nolt2/nolt2 START\n", nullptr, true},
+      {"user hides system", "Hidden=true\n", "Exec=/opt/Nolt2/nolt2\n", false},
+      {"user overrides system", "Exec=/usr/bin/other\n", "Exec=/opt/Nolt2/nolt2\n", false},
+      {"hidden system", nullptr, "Exec=/opt/Nolt2/nolt2\nHidden=true\n", false},
+  };
+  for (const auto& c : cases) {
+    std::remove(entry.UserFile().c_str());
+    std::remove(entry.SystemFile().c_str());
+    if (c.user) WriteFile(entry.UserFile(), DesktopEntry(c.user));
+    if (c.system) WriteFile(entry.SystemFile(), DesktopEntry(c.system));
+    EXPECT_EQ(entry.IsEnabled(), c.enabled) << c.name;
+  }
+}
+
+TEST(Autostart, SwitchingOffHidesASystemEntry) {
+  testsupport::TempDir dir;
+  const TAutostartEntry entry(dir / "user", dir / "system", "/opt/nolt2/nolt2");
+  WriteFile(entry.SystemFile(), DesktopEntry("Exec=/opt/nolt2/nolt2\n"));
+  ASSERT_TRUE(entry.IsEnabled());
+  ASSERT_TRUE(entry.Write(false));
+  EXPECT_FALSE(entry.IsEnabled());
+  EXPECT_EQ(ReadFile(entry.SystemFile()), DesktopEntry("Exec=/opt/nolt2/nolt2\n"));
+  ASSERT_TRUE(entry.Write(true));
+  EXPECT_TRUE(entry.IsEnabled());
+}
+
+TEST(Autostart, ThisProgramsEntryLivesInTheConfigurationFolder) {
+  const TAutostartEntry entry = TAutostartEntry::ForThisProgram();
+  EXPECT_EQ(entry.UserFile(), std::string(std::getenv("XDG_CONFIG_HOME")) + "/autostart/nolt2.desktop");
+  EXPECT_EQ(entry.SystemFile(), "/etc/xdg/autostart/nolt2.desktop");
+}

@@ -1,0 +1,14 @@
+#include <gtest/gtest.h>
+
+#include "config/StoreValues.h"
+
+TEST(StoreValues, LanguageAndCipherKeyHaveTheirDefaults) {
+  platform::TMyRegFile store;
+  EXPECT_EQ(ReadLanguage(store), "BLG");
+  EXPECT_EQ(ReadCipherKey(store), "pelk07rd");
+  ASSERT_TRUE(WriteLanguage(store, "ENG"));
+  ASSERT_TRUE(store.WriteString("", "CipherKey", "other1"));
+  const platform::TMyRegFile again;
+  EXPECT_EQ(ReadLanguage(again), "ENG");
+  EXPECT_EQ(ReadCipherKey(again), "other1");
+}
