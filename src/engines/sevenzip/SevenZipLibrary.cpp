@@ -1,13 +1,12 @@
 #include "engines/sevenzip/SevenZipLibrary.h"
 
 #include <dlfcn.h>
-#include <unistd.h>
 
 #include <cstdlib>
 
 #include "engines/sevenzip/ESevenZipException.h"
 #include "engines/sevenzip/PropVariant.h"
-#include "platform/FileFacts.h"
+#include "platform/ProgramFolder.h"
 
 using namespace lib7z;
 
@@ -15,17 +14,6 @@ namespace {
 
 constexpr const char* kCannotLoadMessage =
     "Could not load CreateObject function from 7za.dll\r\nPerhaps 7za.dll not found";
-
-// TODO(platform): use the shared program-folder function once it exists.
-std::string ProgramFolder() {
-  if (const char* home = std::getenv("NOLT2_HOME"); home != nullptr && *home != '\0') {
-    return platform::WithTrailingSlash(home);
-  }
-  char executable[4096];
-  const ssize_t length = readlink("/proc/self/exe", executable, sizeof executable - 1);
-  if (length <= 0) return {};
-  return platform::FolderPart(std::string(executable, static_cast<std::size_t>(length)));
-}
 
 // Modules before 23.01 (and ones built to match them) put a virtual destructor
 // into every interface, which shifts every method this program calls.
@@ -75,7 +63,7 @@ std::vector<std::string> TSevenZipLibrary::DefaultCandidates() {
   if (const char* chosen = std::getenv("NOLT2_7Z_LIBRARY"); chosen != nullptr && *chosen != '\0') {
     candidates.emplace_back(chosen);
   }
-  if (const std::string folder = ProgramFolder(); !folder.empty()) candidates.push_back(folder + "7z.so");
+  if (const std::string folder = platform::FindProgramFolder(); !folder.empty()) candidates.push_back(folder + "7z.so");
   candidates.emplace_back("/usr/lib/p7zip/7z.so");
   candidates.emplace_back("/usr/lib/7zip/7z.so");
   return candidates;

@@ -1,0 +1,89 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engines/sevenzip/ItemTable.h"
+#include "engines/sevenzip/MyArchiveUpdateCallback.h"
+#include "engines/sevenzip/SevenZip.h"
+#include "support/TempDir.h"
+
+using namespace lib7z;
+using testsupport::TempDir;
+using testsupport::WriteFile;
+
+namespace {
+
+// The library's side of the conversation, played by hand so that the order of
+// stream requests and progress reports is fixed.
+class UpdateCallback : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    WriteFile(dir / "first", "1111");
+    WriteFile(dir / "second", "22");
+    const std::atomic<bool> noCancel{false};
+    callback = MakeCom<TMyArchiveUpdateCallback>(engine, GatherItems({dir / "first", dir / "second"}, {}, noCancel),
+                                                 TNamingRules{}, "");
+    engine.OnAddfile = [this](const std::string& name, std::int64_t size) {
+      announced.push_back(name + ":" + std::to_string(size));
+    };
+  }
+
+  TComPtr<ISequentialInStream> Stream(std::uint32_t index) {
+    ISequentialInStream* stream = nullptr;
+    EXPECT_EQ(callback->GetStream(index, &stream), S_OK);
+    return TComPtr<ISequentialInStream>::Adopt(stream);
+  }
+
+  HRESULT Completed(std::uint64_t bytes) { return callback->SetCompleted(&bytes); }
+
+  TempDir dir;
+  TSevenZip engine;
+  TComPtr<TMyArchiveUpdateCallback> callback;
+  std::vector<std::string> announced;
+};
+
+TEST_F(UpdateCallback, AnnouncesOnlyTheLastItemOpenedBeforeAReportAndOnlyOnce) {
+  EXPECT_EQ(Completed(0), S_OK);
+  EXPECT_TRUE(announced.empty()) << "no item has been opened yet";
+
+  const auto first = Stream(0);
+  const auto second = Stream(1);
+  EXPECT_EQ(Completed(0), S_OK);
+  EXPECT_EQ(Completed(6), S_OK);
+  EXPECT_EQ(announced, std::vector<std::string>{dir / "second" + ":2"});
+}
+
+TEST_F(UpdateCallback, ReportsTheBytesOfTheCurrentItem) {
+  std::vector<std::int64_t> perFile;
+  engine.OnProgress = [&](const std::string&, std::int64_t, std::int64_t filePosition) {
+    perFile.push_back(filePosition);
+  };
+  const auto first = Stream(0);
+  Completed(3);
+  Completed(4);
+  const auto second = Stream(1);
+  Completed(6);
+  EXPECT_EQ(perFile, (std::vector<std::int64_t>{3, 4, 2}));
+}
+
+TEST_F(UpdateCallback, StreamsReadTheItemAndAnswerPropertiesByIndex) {
+  const auto stream = Stream(1);
+  char buffer[8] = {};
+  std::uint32_t got = 0;
+  EXPECT_EQ(stream->Read(buffer, sizeof buffer, &got), S_OK);
+  EXPECT_EQ(std::string(buffer, got), "22");
+  EXPECT_EQ(stream->Read(buffer, sizeof buffer, &got), S_OK);
+  EXPECT_EQ(got, 0u);
+
+  PROPVARIANT size{};
+  EXPECT_EQ(callback->GetProperty(0, kpidSize, &size), S_OK);
+  EXPECT_EQ(size.vt, VT_UI8);
+  EXPECT_EQ(size.uhVal, 4u);
+  PROPVARIANT unknown{};
+  EXPECT_EQ(callback->GetProperty(0, 999, &unknown), S_OK);
+  EXPECT_EQ(unknown.vt, VT_EMPTY);
+  EXPECT_EQ(callback->GetProperty(2, kpidSize, &size), E_INVALIDARG);
+}
+
+}  // namespace
