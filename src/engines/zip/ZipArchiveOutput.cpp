@@ -1,0 +1,123 @@
+#include "engines/zip/ZipArchiveOutput.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <random>
+#include <system_error>
+
+#include "engines/zip/LittleEndian.h"
+#include "engines/zip/ZipErrors.h"
+#include "engines/zip/ZipRecords.h"
+
+namespace {
+
+// Below this a volume cannot hold the longest headers the writer produces.
+constexpr std::uint64_t kMinimumVolumeSize = 65536;
+
+std::unique_ptr<ZipOutputFile> CreateTemporaryBeside(const std::string& archivePath,
+                                                     const std::function<void()>& afterWrite) {
+  std::random_device seed;
+  std::mt19937 random(seed());
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    char suffix[32];
+    std::snprintf(suffix, sizeof suffix, ".%08x.tmp", static_cast<unsigned>(random()));
+    try {
+      return std::make_unique<ZipOutputFile>(archivePath + suffix, ZipOutputFile::Creation::Exclusive,
+                                             afterWrite);
+    } catch (const std::system_error&) {
+      // The name is taken: try another.
+    }
+  }
+  throw EZipException("Cannot create a temporary file beside " + archivePath);
+}
+
+}  // namespace
+
+ZipArchiveOutput::ZipArchiveOutput(const std::string& archivePath, std::function<void()> afterWrite)
+    : archivePath_(archivePath),
+      afterWrite_(std::move(afterWrite)),
+      file_(CreateTemporaryBeside(archivePath, afterWrite_)) {}
+
+ZipArchiveOutput::ZipArchiveOutput(const VolumeLimits& limits, VolumeNamer namer,
+                                   std::function<void()> afterWrite)
+    : limits_(limits), namer_(std::move(namer)), afterWrite_(std::move(afterWrite)) {
+  if (limits.firstVolume < kMinimumVolumeSize || limits.otherVolumes < kMinimumVolumeSize) {
+    throw EZipException("A volume must hold at least " + std::to_string(kMinimumVolumeSize) + " bytes");
+  }
+  StartVolume();
+  std::string signature;
+  zipbytes::Put32(signature, zipformat::kSplitSignature);
+  file_->Write(signature.data(), signature.size());
+}
+
+ZipArchiveOutput::~ZipArchiveOutput() {
+  if (!finished_ && file_) file_->Discard();
+}
+
+ZipPosition ZipArchiveOutput::Position() const {
+  const auto disk = volumePaths_.empty() ? 0 : static_cast<std::uint32_t>(volumePaths_.size() - 1);
+  return {disk, file_->Size()};
+}
+
+std::uint64_t ZipArchiveOutput::Room() const {
+  const std::uint64_t limit = volumePaths_.size() <= 1 ? limits_.firstVolume : limits_.otherVolumes;
+  return limit > file_->Size() ? limit - file_->Size() : 0;
+}
+
+ZipPosition ZipArchiveOutput::ReserveUnsplit(std::uint64_t size) {
+  if (!IsVolumeSet() || Room() >= size) return Position();
+  StartVolume();
+  if (Room() < size) throw EZipException("A record of the archive is larger than a volume");
+  return Position();
+}
+
+void ZipArchiveOutput::Write(const void* data, std::size_t size) {
+  if (!IsVolumeSet()) {
+    file_->Write(data, size);
+    return;
+  }
+  const auto* bytes = static_cast<const char*>(data);
+  while (size > 0) {
+    if (Room() == 0) StartVolume();
+    const auto piece = static_cast<std::size_t>(std::min<std::uint64_t>(size, Room()));
+    file_->Write(bytes, piece);
+    bytes += piece;
+    size -= piece;
+  }
+}
+
+void ZipArchiveOutput::WriteAt(const ZipPosition& position, std::string_view bytes) {
+  if (position.disk == Position().disk) {
+    file_->WriteAt(position.offset, bytes);
+  } else {
+    ZipOutputFile::WriteAt(volumePaths_.at(position.disk), position.offset, bytes);
+  }
+}
+
+void ZipArchiveOutput::StartVolume() {
+  if (file_) file_->Close();
+  const auto partNumber = static_cast<unsigned>(volumePaths_.size() + 1);
+  volumePaths_.push_back(namer_(partNumber, false));
+  file_ = std::make_unique<ZipOutputFile>(volumePaths_.back(), ZipOutputFile::Creation::Truncate, afterWrite_);
+}
+
+std::string ZipArchiveOutput::Finish() {
+  file_->Close();
+  finished_ = true;
+  const std::string written = file_->Path();
+  if (IsVolumeSet()) {
+    const std::string finalName = namer_(static_cast<unsigned>(volumePaths_.size()), true);
+    if (finalName == written || std::rename(written.c_str(), finalName.c_str()) != 0) return written;
+    return finalName;
+  }
+  // A replaced archive keeps its permissions.
+  struct stat old {};
+  if (::stat(archivePath_.c_str(), &old) == 0) ::chmod(written.c_str(), old.st_mode & 07777);
+  if (std::rename(written.c_str(), archivePath_.c_str()) != 0) {
+    // The temporary file is a complete archive: it stays for the user.
+    throw EZipException("Error: Could not copy from " + written + " -> " + archivePath_);
+  }
+  return archivePath_;
+}

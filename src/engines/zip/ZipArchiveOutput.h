@@ -1,0 +1,60 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engines/zip/ZipOutputFile.h"
+
+// A place in the output: volume index (from 0) and offset within the volume.
+struct ZipPosition {
+  std::uint32_t disk = 0;
+  std::uint64_t offset = 0;
+};
+
+// Where the bytes of an archive go: one file, written under a temporary name
+// beside the archive and renamed over it when complete, or a volume set whose
+// volumes are filled to exactly their limit. Destroying an unfinished output
+// removes the file being written (earlier volumes stay).
+class ZipArchiveOutput {
+ public:
+  struct VolumeLimits {
+    std::uint64_t firstVolume = 0;
+    std::uint64_t otherVolumes = 0;
+  };
+  // Name of volume part n (from 1); lastPart for the final name of the set.
+  using VolumeNamer = std::function<std::string(unsigned partNumber, bool lastPart)>;
+
+  ZipArchiveOutput(const std::string& archivePath, std::function<void()> afterWrite);
+  ZipArchiveOutput(const VolumeLimits& limits, VolumeNamer namer, std::function<void()> afterWrite);
+  ~ZipArchiveOutput();
+  ZipArchiveOutput(const ZipArchiveOutput&) = delete;
+  ZipArchiveOutput& operator=(const ZipArchiveOutput&) = delete;
+
+  bool IsVolumeSet() const { return static_cast<bool>(namer_); }
+  ZipPosition Position() const;
+  std::uint64_t CurrentFileSize() const { return file_->Size(); }
+  // Starts a new volume unless the current one has room for size bytes, so a
+  // record is never split.
+  ZipPosition ReserveUnsplit(std::uint64_t size);
+  // Entry data; in a volume set it runs over as many volumes as it needs.
+  void Write(const void* data, std::size_t size);
+  void WriteAt(const ZipPosition& position, std::string_view bytes);
+  // Closes the output under its final name and returns that name.
+  std::string Finish();
+
+ private:
+  std::uint64_t Room() const;
+  void StartVolume();
+
+  std::string archivePath_;
+  VolumeLimits limits_;
+  VolumeNamer namer_;
+  std::function<void()> afterWrite_;
+  std::vector<std::string> volumePaths_;
+  std::unique_ptr<ZipOutputFile> file_;
+  bool finished_ = false;
+};

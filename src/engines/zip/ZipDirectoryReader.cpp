@@ -1,0 +1,193 @@
+#include "engines/zip/ZipDirectoryReader.h"
+
+#include <algorithm>
+#include <array>
+#include <optional>
+
+#include "engines/zip/LittleEndian.h"
+#include "engines/zip/ZipErrors.h"
+#include "engines/zip/ZipVolumeInput.h"
+
+using namespace zipformat;
+
+namespace {
+
+constexpr std::size_t kEndSearchSpan = kMaxCommentLength + kEndRecordSize;
+constexpr std::size_t kScanPiece = 10240;
+
+void Notify(const std::function<void()>& processMessages) {
+  if (processMessages) processMessages();
+}
+
+// Reads the Zip64 end record that the locator before the end record points to.
+void ReadZip64EndRecord(ZipVolumeInput& input, std::uint64_t endPosition, TEndCentral& end) {
+  std::array<unsigned char, kZip64LocatorSize> locator{};
+  if (endPosition < kZip64LocatorSize || !input.Seek(endPosition - kZip64LocatorSize) ||
+      !input.Read(locator.data(), locator.size()) || zipbytes::Get32(locator.data()) != kZip64LocatorSignature) {
+    return;
+  }
+  const std::uint32_t recordDisk = zipbytes::Get32(locator.data() + 4);
+  const std::uint64_t recordOffset = zipbytes::Get64(locator.data() + 8);
+  const std::uint32_t diskCount = zipbytes::Get32(locator.data() + 16);
+  if (diskCount == 0 || recordDisk >= diskCount) throw EBadZipFile();
+  input.SetLastDisk(diskCount - 1);
+  if (recordDisk != input.LastDisk()) input.Open(recordDisk);
+  std::array<unsigned char, kZip64EndRecordSize> record{};
+  if (!input.Seek(recordOffset) || !input.Read(record.data(), record.size()) ||
+      !ApplyZip64EndRecord(record.data(), end)) {
+    throw EBadZipFile();
+  }
+  if (end.ThisDisk != input.LastDisk()) throw EBadZipFile();
+}
+
+// The last end record in the final 65557 bytes whose comment fits in the file.
+std::optional<TEndCentral> FindEndRecord(ZipVolumeInput& input) {
+  const std::uint64_t size = input.FileSize();
+  if (size < kEndRecordSize) return std::nullopt;
+  const auto span = static_cast<std::size_t>(std::min<std::uint64_t>(size, kEndSearchSpan));
+  const std::uint64_t spanStart = size - span;
+  std::string tail(span, '\0');
+  if (!input.Seek(spanStart) || !input.Read(tail.data(), span)) return std::nullopt;
+  for (std::size_t pos = span - kEndRecordSize + 1; pos-- > 0;) {
+    if (zipbytes::Get32(zipbytes::Bytes(tail, pos)) != kEndRecordSignature) continue;
+    std::uint16_t commentLength = 0;
+    TEndCentral end = DecodeEndRecord(zipbytes::Bytes(tail, pos), commentLength);
+    if (pos + kEndRecordSize + commentLength > span) continue;
+    end.Comment = tail.substr(pos + kEndRecordSize, commentLength);
+    end.CommentPosition = spanStart + pos + kEndRecordSize;
+    input.SetLastDisk(end.ThisDisk);
+    ReadZip64EndRecord(input, spanStart + pos, end);
+    if (end.ThisDisk < end.CentralDirectoryDisk) return std::nullopt;
+    return end;
+  }
+  return std::nullopt;
+}
+
+// Reads the name, extra field and comment that follow a fixed header.
+bool ReadVariableParts(ZipVolumeInput& input, bool acrossVolumes, const VariableLengths& lengths,
+                       TZipHeaderInfo& header) {
+  std::string variable(std::size_t{lengths.name} + lengths.extra + lengths.comment, '\0');
+  const bool read = acrossVolumes ? input.ReadAcross(variable.data(), variable.size())
+                                  : input.Read(variable.data(), variable.size());
+  if (!read) return false;
+  header.StoredName = variable.substr(0, lengths.name);
+  ApplyExtraField(std::string_view(variable).substr(lengths.name, lengths.extra), header);
+  header.FileComment = variable.substr(std::size_t{lengths.name} + lengths.extra);
+  DecodeStoredName(header);
+  return true;
+}
+
+// Reads the central headers; false when one is not where it should be.
+bool ReadCentralHeaders(ZipVolumeInput& input, const TEndCentral& end, bool volumeSet, TSortedZip& entries,
+                        const std::function<void()>& processMessages) {
+  if (end.TotalEntries == 0) return true;
+  if (input.Disk() != end.CentralDirectoryDisk) input.Open(end.CentralDirectoryDisk);
+  if (!input.Seek(end.CentralDirectoryOffset)) return false;
+  // Never trust a count from the file for an allocation.
+  entries.Reserve(static_cast<std::size_t>(std::min<std::uint64_t>(end.TotalEntries, input.FileSize() / kCentralHeaderSize)));
+  bool steppedBack = false;
+  std::uint16_t previousExtraLength = 0;
+  for (std::uint64_t index = 0; index < end.TotalEntries; ++index) {
+    std::array<unsigned char, kCentralHeaderSize> fixed{};
+    TZipHeaderInfo header;
+    VariableLengths lengths;
+    std::uint64_t start = input.Position();
+    bool found = (volumeSet ? input.ReadAcross(fixed.data(), fixed.size()) : input.Read(fixed.data(), fixed.size())) &&
+                 DecodeCentralHeader(fixed.data(), header, lengths);
+    if (!found && !steppedBack && previousExtraLength > 0 && start >= previousExtraLength) {
+      // Some writers count an extra field that is not there: read the previous
+      // header as having none and try once more just before.
+      steppedBack = true;
+      TZipHeaderInfo& previous = entries.Back();
+      previous.OtherExtraFields.clear();
+      start -= previousExtraLength;
+      found = input.Seek(start) && input.Read(fixed.data(), fixed.size()) &&
+              DecodeCentralHeader(fixed.data(), header, lengths);
+    }
+    if (!found) return false;
+    header.CentralHeaderPosition = start;
+    if (!ReadVariableParts(input, volumeSet, lengths, header)) return false;
+    previousExtraLength = lengths.extra;
+    entries.Add(std::move(header));
+    Notify(processMessages);
+  }
+  return true;
+}
+
+// Finds the first local header signature at or after from.
+std::optional<std::uint64_t> ScanForLocalHeader(ZipVolumeInput& input, std::uint64_t from,
+                                                const std::function<void()>& processMessages) {
+  std::string piece(kScanPiece + 3, '\0');
+  for (std::uint64_t pos = from; pos + 4 <= input.FileSize(); pos += kScanPiece) {
+    const auto length = static_cast<std::size_t>(std::min<std::uint64_t>(piece.size(), input.FileSize() - pos));
+    if (!input.Seek(pos) || !input.Read(piece.data(), length)) return std::nullopt;
+    for (std::size_t i = 0; i + 4 <= length; ++i) {
+      if (zipbytes::Get32(zipbytes::Bytes(piece, i)) == kLocalHeaderSignature) return pos + i;
+    }
+    Notify(processMessages);
+  }
+  return std::nullopt;
+}
+
+// Rebuilds the directory from the local headers; empty when there are none.
+std::optional<TZipDirectory> RebuildFromLocalHeaders(ZipVolumeInput& input,
+                                                     const std::function<void()>& processMessages) {
+  if (input.Disk() != input.LastDisk()) input.Open(input.LastDisk());
+  const auto first = ScanForLocalHeader(input, 0, processMessages);
+  if (!first) return std::nullopt;
+  TZipDirectory directory;
+  std::uint64_t pos = *first;
+  for (;;) {
+    std::array<unsigned char, kLocalHeaderSize> fixed{};
+    TZipHeaderInfo header;
+    VariableLengths lengths;
+    if (!input.Seek(pos) || !input.Read(fixed.data(), fixed.size()) ||
+        !DecodeLocalHeader(fixed.data(), header, lengths) || !ReadVariableParts(input, false, lengths, header)) {
+      break;
+    }
+    header.LocalHeaderOffset = pos;
+    const std::uint64_t dataStart = input.Position();
+    const std::uint64_t descriptor = (header.Flags & kFlagDataDescriptor) != 0 ? 16 : 0;
+    const std::uint64_t remaining = input.FileSize() - dataStart;
+    directory.Entries.Add(std::move(header));
+    const TZipHeaderInfo& added = directory.Entries.Back();
+    if (added.CompressedSize > remaining || descriptor > remaining - added.CompressedSize) {
+      pos = input.FileSize();
+      break;
+    }
+    pos = dataStart + added.CompressedSize + descriptor;
+  }
+  if (directory.Entries.Empty()) return std::nullopt;
+  directory.End.TotalEntries = directory.End.EntriesOnThisDisk = directory.Entries.Count();
+  directory.End.CentralDirectoryOffset = pos;
+  return directory;
+}
+
+}  // namespace
+
+TZipDirectory ReadZipDirectory(const std::string& path, TIncompleteZipMode mode,
+                               const std::function<void()>& processMessages) {
+  ZipVolumeInput input(path, 0);
+  input.Open(0);
+  TZipDirectory directory;
+  if (input.FileSize() == 0) return directory;
+  const auto end = FindEndRecord(input);
+  if (!end) {
+    if (mode == izAssumeNotAZip) throw ENotAZipFile();
+    if (mode == izAssumeMulti) throw EIncompleteZip();
+    if (auto rebuilt = RebuildFromLocalHeaders(input, processMessages)) return std::move(*rebuilt);
+    throw EBadZipFile();
+  }
+  directory.End = *end;
+  directory.VolumeSet = end->ThisDisk > 0;
+  if (ReadCentralHeaders(input, directory.End, directory.VolumeSet, directory.Entries, processMessages)) {
+    directory.Entries.SortIntoArchiveOrder();
+    return directory;
+  }
+  if (directory.VolumeSet) throw EBadZipFile();
+  auto rebuilt = RebuildFromLocalHeaders(input, processMessages);
+  if (!rebuilt) throw EBadZipFile();
+  rebuilt->End.Comment = directory.End.Comment;
+  rebuilt->End.CommentPosition = directory.End.CommentPosition;
+  return std::move(*rebuilt);
+}

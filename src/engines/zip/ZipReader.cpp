@@ -1,0 +1,117 @@
+#include "engines/zip/ZipReader.h"
+
+#include <array>
+
+#include "engines/zip/ZipArchiveOutput.h"
+#include "engines/zip/ZipCentralDirectory.h"
+#include "engines/zip/ZipEntryCopier.h"
+#include "engines/zip/ZipErrors.h"
+#include "engines/zip/ZipProgress.h"
+#include "platform/FileFacts.h"
+#include "platform/TextCodec.h"
+
+namespace {
+
+constexpr std::array<const char*, 9> kMethodNames = {"STOR", "SHR", "RED1", "RED2", "RED3",
+                                                     "RED4", "IMP", "TOK",  "DEF"};
+
+// The longest prefix of at most maxBytes that does not cut a UTF-8 character.
+std::string CutAtCharacter(const std::string& text, std::size_t maxBytes) {
+  if (text.size() <= maxBytes) return text;
+  std::size_t cut = maxBytes;
+  while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+  return text.substr(0, cut);
+}
+
+}  // namespace
+
+void TZipReader::SetZipName(const std::string& name) {
+  // File names are case-sensitive here: only the very same name keeps what is loaded.
+  if (name == zipName_) return;
+  zipName_ = name;
+  directory_ = {};
+  loaded_ = false;
+  stamp_.reset();
+}
+
+std::optional<TZipReader::FileStamp> TZipReader::StampOf(const std::string& path) {
+  std::error_code error;
+  const auto time = std::filesystem::last_write_time(path, error);
+  if (error) return std::nullopt;
+  const auto size = std::filesystem::file_size(path, error);
+  if (error) return std::nullopt;
+  return FileStamp{time, size};
+}
+
+void TZipReader::LoadDirectory() {
+  const auto stamp = StampOf(zipName_);
+  if (loaded_ && stamp && stamp == stamp_) return;
+  // A comment set before loading is still to be stored.
+  std::optional<std::string> pendingComment;
+  if (directory_.End.Modified) pendingComment = directory_.End.Comment;
+  directory_ = {};
+  loaded_ = false;
+  try {
+    directory_ = ReadZipDirectory(zipName_, IncompleteZipMode, ProcessMessages);
+  } catch (const EIncompleteZip&) {
+    directory_ = {};
+  } catch (...) {
+    directory_ = {};
+    throw;
+  }
+  loaded_ = true;
+  stamp_ = stamp;
+  if (pendingComment && *pendingComment != directory_.End.Comment) {
+    directory_.End.Comment = *pendingComment;
+    directory_.End.Modified = true;
+  }
+}
+
+const TZipHeaderInfo& TZipReader::Entry(int index) const {
+  if (index < 0 || index >= EntryCount()) throw EListError(index);
+  return directory_.Entries[static_cast<std::size_t>(index)];
+}
+
+std::string TZipReader::EntryFullName(int index) const {
+  const auto& entry = Entry(index);
+  return entry.Directory + entry.FileName;
+}
+
+std::string TZipReader::EntryMethodName(int index) const {
+  const auto method = Entry(index).CompressionMethod;
+  return method < kMethodNames.size() ? kMethodNames[method] : std::to_string(method);
+}
+
+std::string TZipReader::ArchiveComment() const { return platform::DecodeText(directory_.End.Comment); }
+
+void TZipReader::SetArchiveComment(const std::string& comment) {
+  const std::string stored = CutAtCharacter(comment, zipformat::kMaxCommentLength);
+  if (stored == ArchiveComment()) return;
+  directory_.End.Comment = stored;
+  directory_.End.Modified = true;
+}
+
+void TZipReader::CommitChanges() {
+  if (!directory_.End.Modified) return;
+  if (!platform::FileExists(zipName_)) throw EZipException("Cannot open " + zipName_ + ": no such archive");
+  LoadDirectory();
+  if (IsVolumeSet()) {
+    throw EZipException("The comment of a volume set cannot be changed: " + zipName_ + " was left as it is");
+  }
+  ZipProgress progress(OnTotalPercentDone);
+  for (const auto& entry : directory_.Entries) progress.AddToTotal(entry.CompressedSize);
+  ZipArchiveOutput output(zipName_, [this] { CallProcessMessages(); });
+  TZipDirectory written;
+  written.Entries = CopyZipEntries(zipName_, directory_.Entries, output,
+                                   [&progress](std::uint64_t bytes) { progress.Advance(bytes); });
+  written.End = WriteCentralDirectory(output, written.Entries, directory_.End.Comment);
+  AdoptWrittenArchive(output.Finish(), std::move(written));
+  progress.Finish();
+}
+
+void TZipReader::AdoptWrittenArchive(const std::string& zipName, TZipDirectory written) {
+  zipName_ = zipName;
+  directory_ = std::move(written);
+  loaded_ = true;
+  stamp_ = StampOf(zipName_);
+}

@@ -1,0 +1,76 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "engines/zip/ZipDirectoryReader.h"
+#include "engines/zip/ZipRecords.h"
+
+// Reads the directory and the comment of a ZIP archive and stores a changed
+// comment. Entry names use "/" between folders.
+class TZipReader {
+ public:
+  TZipReader() = default;
+  virtual ~TZipReader() = default;
+  TZipReader(const TZipReader&) = delete;
+  TZipReader& operator=(const TZipReader&) = delete;
+
+  const std::string& ZipName() const { return zipName_; }
+  // Another name drops the loaded directory and a pending comment.
+  void SetZipName(const std::string& name);
+
+  // Loads the end record and the directory, unless they are loaded and the
+  // file has not changed since. An archive without an end record reads as
+  // empty (izAssumeMulti); a damaged directory raises EBadZipFile.
+  void LoadDirectory();
+
+  int EntryCount() const { return static_cast<int>(directory_.Entries.Count()); }
+  const TZipHeaderInfo& Entry(int index) const;
+  std::string EntryFullName(int index) const;
+  std::uint64_t EntryUncompressedSize(int index) const { return Entry(index).UncompressedSize; }
+  std::uint64_t EntryCompressedSize(int index) const { return Entry(index).CompressedSize; }
+  // "STOR", "DEF", ...; a method without a name gives its number.
+  std::string EntryMethodName(int index) const;
+  // The loaded archive is a volume set (its end record is not on volume 0).
+  bool IsVolumeSet() const { return directory_.VolumeSet; }
+
+  bool HasArchiveComment() const { return !directory_.End.Comment.empty(); }
+  // UTF-8; a comment that is not valid UTF-8 is read as Windows-1251.
+  std::string ArchiveComment() const;
+  // Keeps at most 65535 bytes, cut at a character boundary; marks the
+  // comment modified unless it is the current text.
+  void SetArchiveComment(const std::string& comment);
+  bool ArchiveCommentModified() const { return directory_.End.Modified; }
+  // Writes a modified comment into the archive through a temporary file that
+  // replaces it only when complete. A volume set is refused with
+  // EZipException and left as it is.
+  void CommitChanges();
+
+  TIncompleteZipMode IncompleteZipMode = izAssumeMulti;
+  std::function<void(int Percent)> OnTotalPercentDone;
+  std::function<void()> ProcessMessages;
+
+ protected:
+  const TZipDirectory& Directory() const { return directory_; }
+  // Makes an archive just written the loaded one.
+  void AdoptWrittenArchive(const std::string& zipName, TZipDirectory written);
+  void CallProcessMessages() const {
+    if (ProcessMessages) ProcessMessages();
+  }
+
+ private:
+  struct FileStamp {
+    std::filesystem::file_time_type time;
+    std::uintmax_t size = 0;
+    bool operator==(const FileStamp&) const = default;
+  };
+  static std::optional<FileStamp> StampOf(const std::string& path);
+
+  std::string zipName_;
+  TZipDirectory directory_;
+  bool loaded_ = false;
+  std::optional<FileStamp> stamp_;
+};

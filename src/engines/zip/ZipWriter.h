@@ -1,0 +1,76 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include "engines/zip/ZipReader.h"
+
+class ZipArchiveOutput;
+class ZipProgress;
+
+enum TMultiMode { mmNone, mmBlocks };
+
+struct TMultiZipInfo {
+  TMultiMode MultiMode = mmNone;
+  std::uint64_t BlockSize = 1457600;  // every volume after the first
+  std::uint64_t FirstBlockSize = 0;   // 0: BlockSize
+  std::uint64_t SaveOnFirstDisk = 0;  // bytes kept free on the first volume
+};
+
+enum TSkipReason {
+  srBadPassword,
+  srNoOverwrite,
+  srFileOpenError,
+  srCreateError,
+  srExcludeList,
+  srArchiveBitNotSet,
+  srNoFileToFreshen,
+  srSkippedInStartZip,
+};
+
+enum TSplitType { spFirst, spMiddle, spLast };
+
+// Packs FilesList, in order, into the archive ZipName: one file, or with
+// mmBlocks a set of volumes of fixed size. Afterwards the reader holds the new
+// archive's directory.
+class TZipWriter : public TZipReader {
+ public:
+  std::vector<std::string> FilesList;       // full paths; consumed by every build
+  std::vector<std::string> ExcludeList;     // masks of files never packed
+  std::vector<std::string> NoCompressList;  // masks of files stored as they are
+  int PackLevel = 6;                        // 0 stores, 1..9 deflate
+  bool StorePaths = false;                  // names keep their folders (without the leading "/")
+  TMultiZipInfo MultiZipInfo;
+
+  std::function<void(TSkipReason Reason, const std::string& FName, int FileIndex, bool& Retry)> OnSkippingFile;
+  std::function<void(const std::string& FName)> OnNoSuchFile;
+  std::function<void(const std::string& FName, TZipHeaderInfo& ZipHeader, bool& Skip)> OnStartZip;
+  std::function<void(const std::string& FName, std::uint64_t UncompressedSize, std::uint64_t CompressedSize,
+                     std::uint64_t CurrentZipSize)>
+      OnEndZip;
+  std::function<void(int FileCount)> OnZipComplete;
+  std::function<void(std::string& FName, int PartNum, TSplitType SplitType)> OnFileNameForSplitPart;
+  // A file was not packed as it stood when the build began (it grew, or could
+  // not be read to its end); Text says what the archive holds of it.
+  std::function<void(const std::string& FName, const std::string& Text)> OnMessage;
+
+  // Returns the number of files added; raises OnZipComplete with it.
+  int BuildArchive();
+
+ private:
+  struct ListedFile {
+    std::string path;
+    std::uint64_t size = 0;
+  };
+  struct Build;
+
+  std::vector<ListedFile> CheckList(const std::vector<std::string>& files, ZipProgress& progress);
+  std::unique_ptr<ZipArchiveOutput> OpenOutput();
+  std::string VolumeName(unsigned partNumber, bool lastPart);
+  bool AddFile(const ListedFile& file, Build& build);
+  void Skipping(TSkipReason reason, const std::string& path);
+  void Message(const std::string& path, const std::string& text);
+};
