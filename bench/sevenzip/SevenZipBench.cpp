@@ -1,0 +1,174 @@
+// Time of TSevenZip::Add at level 5 against the 7z command-line tool with the
+// same library, method, level, solid mode and thread count, on one generated
+// set of files. Prints the times and their ratio; rounds alternate between the
+// two sides so that a change of machine load falls on both.
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engines/sevenzip/SevenZip.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kRounds = 3;
+constexpr std::size_t kFileCount = 240;
+
+// Words for text-like files: compressible, but not trivially.
+std::string TextBlock(std::mt19937& random, std::size_t size) {
+  static const char* const kWords[] = {"archive", "backup",  "schedule", "volume", "folder", "remote",
+                                       "server",  "comment", "log",      "level",  "solid",  "data",
+                                       "file",    "window",  "tray",     "period", "size",   "time"};
+  std::string text;
+  text.reserve(size + 16);
+  while (text.size() < size) {
+    text += kWords[random() % std::size(kWords)];
+    text += random() % 12 == 0 ? "\n" : " ";
+    if (random() % 7 == 0) text += std::to_string(random() % 100000);
+  }
+  text.resize(size);
+  return text;
+}
+
+std::string RandomBlock(std::mt19937& random, std::size_t size) {
+  std::string bytes(size, '\0');
+  for (char& byte : bytes) byte = static_cast<char>(random() & 0xFF);
+  return bytes;
+}
+
+// Records of a database-like file: repeated layout, changing values.
+std::string RecordBlock(std::mt19937& random, std::size_t size) {
+  std::string bytes;
+  bytes.reserve(size + 64);
+  while (bytes.size() < size) {
+    char record[64];
+    std::snprintf(record, sizeof record, "%08u|%04u-%02u-%02u|%10.2f|", static_cast<unsigned>(random() % 100000000),
+                  2000 + static_cast<unsigned>(random() % 26), 1 + static_cast<unsigned>(random() % 12),
+                  1 + static_cast<unsigned>(random() % 28), (random() % 10000000) / 100.0);
+    bytes += record;
+    bytes.append(16, '\0');
+  }
+  bytes.resize(size);
+  return bytes;
+}
+
+// About 32 MB in files of a few bytes to a few MB; returns the relative names.
+std::vector<std::string> GenerateFiles(const fs::path& root) {
+  std::mt19937 random(2026);
+  std::vector<std::string> names;
+  for (std::size_t i = 0; i < kFileCount; ++i) {
+    const std::size_t size = i % 40 == 0 ? 1'500'000 + random() % 1'500'000 : 100 + random() % 160'000;
+    std::string content;
+    switch (i % 3) {
+      case 0:
+        content = TextBlock(random, size);
+        break;
+      case 1:
+        content = RecordBlock(random, size);
+        break;
+      default:
+        content = RandomBlock(random, size / 2) + TextBlock(random, size - size / 2);
+        break;
+    }
+    const std::string name = "set" + std::to_string(i % 6) + "/file" + std::to_string(i) + (i % 3 == 1 ? ".dat" : ".txt");
+    fs::create_directories((root / name).parent_path());
+    std::ofstream(root / name, std::ios::binary) << content;
+    names.push_back(name);
+  }
+  return names;
+}
+
+double Seconds(const std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+double TimeBinding(const fs::path& root, const std::vector<std::string>& names, const fs::path& archive) {
+  TSevenZip engine;
+  for (const std::string& name : names) engine.Files.push_back((root / name).string());
+  engine.AddOptions = AddSolid;
+  engine.LZMACompressStrength = 5;
+  engine.SZFileName = archive.string();
+  const auto start = std::chrono::steady_clock::now();
+  const int result = engine.Add();
+  const double seconds = Seconds(start);
+  if (result != 0) {
+    std::fprintf(stderr, "Add failed: %d\n", result);
+    std::exit(1);
+  }
+  return seconds;
+}
+
+double TimeTool(const fs::path& root, const fs::path& listFile, const fs::path& archive, unsigned threads) {
+  const std::string command = "cd '" + root.string() + "' && 7z a -t7z -mx=5 -ms=on -mmt=" + std::to_string(threads) +
+                              " '" + archive.string() + "' @'" + listFile.string() + "' > /dev/null";
+  const auto start = std::chrono::steady_clock::now();
+  const int status = std::system(command.c_str());
+  const double seconds = Seconds(start);
+  if (status != 0) {
+    std::fprintf(stderr, "7z failed: %d\n", status);
+    std::exit(1);
+  }
+  return seconds;
+}
+
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
+std::string LoadAverage() {
+  std::ifstream in("/proc/loadavg");
+  std::string one, five, fifteen;
+  in >> one >> five >> fifteen;
+  return one + " " + five + " " + fifteen;
+}
+
+}  // namespace
+
+int main() {
+  std::string pattern = (fs::temp_directory_path() / "nolt2-bench-7z-XXXXXX").string();
+  if (mkdtemp(pattern.data()) == nullptr) return 1;
+  const fs::path work = pattern;
+  const fs::path root = work / "data";
+  const std::vector<std::string> names = GenerateFiles(root);
+  const fs::path listFile = work / "list.txt";
+  {
+    std::ofstream list(listFile);
+    for (const std::string& name : names) list << name << '\n';
+  }
+  std::uintmax_t totalBytes = 0;
+  for (const std::string& name : names) totalBytes += fs::file_size(root / name);
+
+  // The binding leaves the thread count to the library, whose default is the
+  // number of processors; the tool is told the same number.
+  const unsigned threads = std::max(1u, std::thread::hardware_concurrency());
+  std::printf("files: %zu, %.1f MB; threads on both sides: %u; load before: %s\n", names.size(),
+              totalBytes / 1048576.0, threads, LoadAverage().c_str());
+
+  std::vector<double> bindingTimes, toolTimes;
+  for (int round = 0; round < kRounds; ++round) {
+    fs::remove(work / "binding.7z");
+    fs::remove(work / "tool.7z");
+    bindingTimes.push_back(TimeBinding(root, names, work / "binding.7z"));
+    toolTimes.push_back(TimeTool(root, listFile, work / "tool.7z", threads));
+    std::printf("round %d: Add %.3f s, 7z %.3f s\n", round + 1, bindingTimes.back(), toolTimes.back());
+  }
+  const double binding = Median(bindingTimes);
+  const double tool = Median(toolTimes);
+  std::printf("archive sizes: Add %ju bytes, 7z %ju bytes\n", static_cast<std::uintmax_t>(fs::file_size(work / "binding.7z")),
+              static_cast<std::uintmax_t>(fs::file_size(work / "tool.7z")));
+  std::printf("median: Add %.3f s, 7z %.3f s; time ratio Add/7z = %.3f (target <= 1.05); load after: %s\n", binding,
+              tool, binding / tool, LoadAverage().c_str());
+  fs::remove_all(work);
+  return 0;
+}
