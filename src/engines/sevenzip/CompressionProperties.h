@@ -5,10 +5,10 @@
 #include "engines/sevenzip/LibraryInterfaces.h"
 
 struct TCompressionSettings {
-  unsigned level = 5;            // 0..9
+  unsigned level = 5;  // 0..9
   bool solid = false;
-  unsigned dictionary = 0;       // 0 = the library's choice for the level
-  bool encryptHeaders = false;   // only with a password
+  unsigned dictionary = 0;  // a power of two; 0 = the library's choice for the level
+  bool encryptHeaders = false;
 };
 
 // Hands the settings to the writing handler in one call (each call resets what

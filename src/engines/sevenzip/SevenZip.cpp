@@ -70,11 +70,14 @@ int TSevenZip::Add() {
   cancelRequested_ = false;
   const TCancelReset cancelReset(cancelRequested_);
 
+  const bool storeOnlyFilename = (AddOptions & AddStoreOnlyFilename) != 0;
   TItemTable items = GatherItems(
-      Files, {(AddOptions & AddRecurseDirs) != 0, (AddOptions & AddStoreOnlyFilename) != 0}, cancelRequested_);
+      Files, {.recurseDirs = (AddOptions & AddRecurseDirs) != 0, .storeOnlyFilename = storeOnlyFilename},
+      cancelRequested_);
   const std::uint64_t totalSize = items.totalSize;
-  TNamingRules naming{platform::WithTrailingSlash(AddRootDir), (AddOptions & AddStoreOnlyFilename) != 0,
-                      OnSetAddName};
+  TNamingRules naming{.rootPrefix = platform::WithTrailingSlash(AddRootDir),
+                      .storeOnlyFilename = storeOnlyFilename,
+                      .rename = OnSetAddName};
   const auto callback = MakeCom<TMyArchiveUpdateCallback>(*this, std::move(items), std::move(naming), Password);
   if (OnPreProgress) OnPreProgress(static_cast<std::int64_t>(totalSize));
 
@@ -83,9 +86,12 @@ int TSevenZip::Add() {
     throw ESevenZipException(std::string(MessageText(kCouldNotCreateFile)) + " " + SZFileName + ": " +
                              std::strerror(writer->SystemError()));
   }
-  ApplyCompressionProperties(library_->Writer(), {LZMACompressStrength, (AddOptions & AddSolid) != 0,
-                                                  LZMAStrength,
-                                                  !Password.empty() && (AddOptions & AddEncryptFilename) != 0});
+  ApplyCompressionProperties(
+      library_->Writer(),
+      {.level = LZMACompressStrength,
+       .solid = (AddOptions & AddSolid) != 0,
+       .dictionary = LZMAStrength,
+       .encryptHeaders = !Password.empty() && (AddOptions & AddEncryptFilename) != 0});
 
   const auto itemCount = static_cast<std::uint32_t>(callback->Items().rows.size());
   if (itemCount == 0) {

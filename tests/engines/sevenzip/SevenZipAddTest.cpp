@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <set>
 #include <string>
+#include <thread>
 
 #include "SevenZipTestSupport.h"
 #include "engines/sevenzip/SevenZip.h"
@@ -101,6 +103,29 @@ TEST_F(SevenZipAdd, StoresALockedFileEmptyReportsItAndGoesOn) {
   EXPECT_EQ(events.messages[0].code, TSevenZip::kCouldNotReadFile);
   EXPECT_EQ(events.messages[0].fileName, locked);
   EXPECT_EQ(engine.SystemErrorCode, EACCES);
+}
+
+// The run lets the window process messages from these events, which must
+// therefore never come from the library's worker threads.
+TEST_F(SevenZipAdd, RaisesEveryEventOnTheCallingThread) {
+  const std::string locked = source / "docs/report.txt";
+  platform::SetOpenFailureForTesting([&](const std::string& path) { return path == locked; });
+  engine.Files = {source / "docs/*.*"};
+  const std::thread::id caller = std::this_thread::get_id();
+  std::set<std::string> eventsOnOtherThreads;
+  int eventCount = 0;
+  const auto check = [&](const char* event) {
+    ++eventCount;
+    if (std::this_thread::get_id() != caller) eventsOnOtherThreads.insert(event);
+  };
+  engine.OnSetAddName = [&](unsigned, std::string&) { check("OnSetAddName"); };
+  engine.OnAddfile = [&](const std::string&, std::int64_t) { check("OnAddfile"); };
+  engine.OnProgress = [&](const std::string&, std::int64_t, std::int64_t) { check("OnProgress"); };
+  engine.OnMessage = [&](int, const std::string&, const std::string&) { check("OnMessage"); };
+
+  ASSERT_EQ(engine.Add(), 0);
+  EXPECT_GT(eventCount, 0);
+  EXPECT_EQ(eventsOnOtherThreads, std::set<std::string>{});
 }
 
 TEST_F(SevenZipAdd, NothingToAddLeavesAnEmptyArchiveFile) {

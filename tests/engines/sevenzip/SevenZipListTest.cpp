@@ -72,6 +72,22 @@ TEST_F(SevenZipList, ReadsBackWhatAddWrote) {
   EXPECT_EQ(engine.Files, std::vector<std::string>{name.substr(1)});
 }
 
+TEST_F(SevenZipList, APasswordEnciphersDataAndWithTheOptionNames) {
+  WriteFile(dir / "src/secret.txt", "secret content");
+  engine.Files = {dir / "src/secret.txt"};
+  engine.SZFileName = dir / "locked.7z";
+  engine.Password = "pass word";
+  engine.AddOptions = AddSolid | AddEncryptFilename;
+  ASSERT_EQ(engine.Add(), 0);
+
+  const std::string archive = ShellQuote(engine.SZFileName);
+  EXPECT_NE(RunCommand("7z l -p" + ShellQuote("wrong") + " " + archive).exitCode, 0);
+  EXPECT_EQ(RunCommand("7z t -p" + ShellQuote("pass word") + " " + archive).exitCode, 0);
+  EXPECT_EQ(engine.List(), 1);
+  engine.Password.clear();
+  EXPECT_EQ(engine.List(), -1);
+}
+
 TEST_F(SevenZipList, AFileThatIsNoArchiveIsNotFound) {
   WriteFile(dir / "plain.7z", "this is not an archive");
   for (const std::string& path : {dir / "plain.7z", dir / "missing.7z"}) {
