@@ -1,0 +1,351 @@
+#include "runs/ArchiveRun.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "platform/FileFacts.h"
+#include "runs/ArchiveNaming.h"
+#include "runs/FolderSnapshot.h"
+#include "runs/FormatText.h"
+#include "runs/RunLogFormat.h"
+#include "runs/SevenZipComment.h"
+
+namespace {
+
+constexpr const char* kProgramTitle = "Nolt 2";
+constexpr int kBalloonSeconds = 60;
+constexpr int kPercentMaximum = 100;
+constexpr int kRetriesOfLockedFile = 5;
+const std::optional<std::vector<std::string>> kNothingFetched;
+
+std::string CompressionRatio(std::uint64_t uncompressed, std::uint64_t compressed) {
+  const double percent =
+      uncompressed == 0 ? 0.0 : static_cast<double>(compressed) / static_cast<double>(uncompressed) * 100.0;
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f", percent);
+  return text;
+}
+
+// The engines' events call back into the run; none may outlive it.
+class TDisconnectOnExit {
+ public:
+  explicit TDisconnectOnExit(std::function<void()> disconnect) : disconnect_(std::move(disconnect)) {}
+  ~TDisconnectOnExit() { disconnect_(); }
+  TDisconnectOnExit(const TDisconnectOnExit&) = delete;
+  TDisconnectOnExit& operator=(const TDisconnectOnExit&) = delete;
+
+ private:
+  std::function<void()> disconnect_;
+};
+
+void DisconnectZipEvents(TZipWriter& writer) {
+  writer.OnSkippingFile = nullptr;
+  writer.OnNoSuchFile = nullptr;
+  writer.OnStartZip = nullptr;
+  writer.OnEndZip = nullptr;
+  writer.OnZipComplete = nullptr;
+  writer.OnMessage = nullptr;
+  writer.OnTotalPercentDone = nullptr;
+  writer.ProcessMessages = nullptr;
+}
+
+void DisconnectSevenZipEvents(TSevenZip& engine) {
+  engine.OnPreProgress = nullptr;
+  engine.OnAddfile = nullptr;
+  engine.OnProgress = nullptr;
+  engine.OnMessage = nullptr;
+}
+
+}  // namespace
+
+void TArchiveRun::RunArchive(const std::string& Comment) {
+  MakeRoom();
+  const ArchiverSettings& settings = s_.Settings;
+  const int number = ChooseArchiveNumber(settings.ArchiveFolder);
+  archivePath_ = settings.ArchiveFolder + ArchiveBaseName(number) + ArchiveExtension(settings.ArchiverType);
+  logPath_ = platform::ChangeExtension(archivePath_, ".log");
+  if (!log_.Create(logPath_)) {
+    // Nothing is packed without a log to account for it.
+    const std::string reason = FormatText(s_.RunText[rtLogNotCreated], {logPath_, log_.Error()});
+    s_.View.EnableCommand(ArchiverCommand::Run, true);
+    s_.View.EnableCommand(ArchiverCommand::Pause, true);
+    ShowFailure(reason, s_.InfoText[itErrorTitle], reason, BalloonIcon::Error);
+    s_.AfterRun();
+    return;
+  }
+  log_.WriteLine(LogBeginLine(s_.Now()));
+  running_ = true;
+  errorCount_ = 0;
+  try {
+    if (!s_.Remote.empty()) FetchRemoteFiles();
+    log_.WriteLine("Ziping files...");
+    ShowPhase(s_.InfoText[itScanningFiles], StatusImage::Working);
+    currentFileName_.clear();
+    s_.View.SetProgress(0, kPercentMaximum);
+    s_.View.ShowProgressBar(true);
+    stopRequested_ = false;
+    if (settings.ArchiverType == kArchiverSevenZip) {
+      PackWithSevenZip(Comment);
+    } else {
+      PackWithZip(Comment);
+    }
+  } catch (const std::exception& error) {
+    if (running_) AbortRun(error.what());
+  }
+}
+
+void TArchiveRun::Stop() {
+  stopRequested_ = true;
+  s_.View.EnableCommand(ArchiverCommand::Stop, false);
+}
+
+void TArchiveRun::MakeRoom() {
+  const TSpaceNeeds needs = ComputeSpaceNeeds(s_.Catalogue, s_.Settings, s_.FreeBytes);
+  for (const auto& path : needs.ToDelete) DeleteArchiveFiles(path);
+  s_.RescanCatalogue();
+}
+
+void TArchiveRun::FetchRemoteFiles() {
+  ShowPhase(s_.InfoText[itDownloading], StatusImage::Downloading);
+  log_.WriteLine("Download files...");
+  const int protocol = s_.Settings.RemoteProtocol;
+  if (s_.RemoteFetch && (protocol == kProtocolSftp || protocol == kProtocolFtp)) {
+    TFetchContext context{
+        s_.Settings,
+        s_.Remote,
+        log_,
+        errorCount_,
+        [this](const std::string& text) { s_.View.ShowStatus(text, false, StatusImage::Downloading); },
+        [this](bool shown, int position) {
+          s_.View.SetProgress(position, kPercentMaximum);
+          s_.View.ShowProgressBar(shown);
+        },
+        [this] { s_.View.ProcessMessages(); },
+    };
+    try {
+      s_.RemoteFetch->FetchRemoteFiles(context);
+    } catch (const std::exception& error) {
+      // A failed download must not cost the local files their archive.
+      log_.EndOpenLine();
+      log_.WriteLine("Download files - Error: " + std::string(error.what()));
+      ++errorCount_;
+    }
+  }
+  log_.EndOpenLine();
+  log_.EndLine();
+}
+
+TCollectionProgress TArchiveRun::CollectionProgress() {
+  return {[this](int position, int maximum) { s_.View.SetProgress(position, maximum); },
+          [this](std::int64_t collected) { ShowCollected(collected); },
+          [this] { s_.View.ProcessMessages(); }};
+}
+
+const std::optional<std::vector<std::string>>& TArchiveRun::FetchedFiles() const {
+  return s_.RemoteFetch ? s_.RemoteFetch->FetchedFiles() : kNothingFetched;
+}
+
+void TArchiveRun::PackWithZip(const std::string& comment) {
+  const ArchiverSettings& settings = s_.Settings;
+  TZipWriter& writer = s_.ZipWriter;
+  TZipFileLists lists = CollectForZip(s_.Sources, FetchedFiles(), settings, CollectionProgress());
+  writer.FilesList = std::move(lists.FilesList);
+  writer.NoCompressList = std::move(lists.NoCompressList);
+  writer.ExcludeList = std::move(lists.ExcludeList);
+  writer.PackLevel = settings.CompressionLevel;
+  writer.StorePaths = true;
+  writer.MultiZipInfo = TMultiZipInfo{};
+  if (!settings.SolidArchive) {
+    const auto blockSize = static_cast<std::uint64_t>(settings.BlockSize < 0 ? 0 : settings.BlockSize);
+    writer.MultiZipInfo.MultiMode = mmBlocks;
+    writer.MultiZipInfo.FirstBlockSize = blockSize;
+    writer.MultiZipInfo.BlockSize = blockSize;
+  }
+  writer.SetZipName(archivePath_);
+  // Set before the build, the comment goes into the end record as it is
+  // written: the archive is not copied a second time, and a volume set,
+  // which is never rewritten, gets its comment too.
+  writer.SetArchiveComment(comment);
+  const TDisconnectOnExit disconnect([&writer] { DisconnectZipEvents(writer); });
+  ConnectZipEvents();
+  writer.BuildArchive();
+  if (!settings.SolidArchive) ConvertVolumeNames(writer.ZipName());
+}
+
+void TArchiveRun::ConnectZipEvents() {
+  TZipWriter& writer = s_.ZipWriter;
+  writer.OnStartZip = [this](const std::string& path, TZipHeaderInfo&, bool& skip) {
+    if (stopRequested_) {
+      skip = true;
+      return;
+    }
+    log_.Write(path);
+    log_.Flush();
+    currentFileName_ = platform::FileNamePart(path);
+  };
+  writer.OnEndZip = [this](const std::string& path, std::uint64_t uncompressed, std::uint64_t compressed,
+                           std::uint64_t) { ZipEndFile(path, uncompressed, compressed); };
+  writer.OnNoSuchFile = [this](const std::string& path) {
+    log_.WriteLine(path + " - Not found");
+    ++errorCount_;
+  };
+  writer.OnSkippingFile = [this](TSkipReason, const std::string& path, int, bool& retry) {
+    ZipSkippingFile(path, retry);
+  };
+  writer.OnMessage = [this](const std::string&, const std::string& text) { pendingFileNote_ = text; };
+  writer.OnTotalPercentDone = [this](int percent) { ShowPercent(percent); };
+  writer.OnZipComplete = [this](int fileCount) { FinishRun(fileCount); };
+  writer.ProcessMessages = [this] { s_.View.ProcessMessages(); };
+}
+
+void TArchiveRun::ZipEndFile(const std::string& path, std::uint64_t uncompressed, std::uint64_t compressed) {
+  log_.Write(" - " + CompressionRatio(uncompressed, compressed) + "% OK");
+  log_.EndLine();
+  if (pendingFileNote_.empty()) return;
+  // The archive does not hold the file as it stood: the user has to know.
+  log_.WriteLine(path + " - Error: " + pendingFileNote_);
+  ++errorCount_;
+  pendingFileNote_.clear();
+}
+
+void TArchiveRun::ZipSkippingFile(const std::string& path, bool& retry) {
+  const int reports = s_.SkipCounter.Count(path);
+  retry = reports <= kRetriesOfLockedFile;
+  if (retry) {
+    log_.WriteLine(path + " - Retry " + std::to_string(reports));
+  } else {
+    log_.WriteLine(path + " - Skipping");
+    ++errorCount_;
+  }
+}
+
+void TArchiveRun::PackWithSevenZip(const std::string& comment) {
+  TSevenZip& engine = s_.SevenZip();
+  engine.Files = CollectForSevenZip(s_.Sources, FetchedFiles(), s_.Settings, CollectionProgress());
+  engine.AddOptions = AddSolid;
+  engine.LZMACompressStrength = static_cast<unsigned>(s_.Settings.CompressionLevel);
+  engine.VolumeSize = 0;
+  engine.SZFileName = archivePath_;
+  const TDisconnectOnExit disconnect([&engine] { DisconnectSevenZipEvents(engine); });
+  ConnectSevenZipEvents(engine);
+  const int result = engine.Add();
+  constexpr int kNothingSelected = -1;
+  if (result != 0 && result != kNothingSelected) {
+    // A stopped or failed update leaves no archive a tool could open.
+    if (stopRequested_) {
+      FinishRun(0);
+      return;
+    }
+    throw ESevenZipException(std::string(TSevenZip::MessageText(engine.ErrorCode)) + " (" +
+                             std::to_string(result) + ")");
+  }
+  if (!AppendSevenZipComment(archivePath_, comment)) {
+    throw ESevenZipException("The comment could not be added to " + archivePath_);
+  }
+  FinishRun(addedCount_);
+}
+
+void TArchiveRun::ConnectSevenZipEvents(TSevenZip& engine) {
+  // Errors of the download are kept: they are this run's errors too.
+  engine.OnPreProgress = [this](std::int64_t total) {
+    sevenZipTotal_ = total;
+    addedCount_ = 0;
+  };
+  engine.OnAddfile = [this](const std::string& fileName, std::int64_t) {
+    log_.WriteLine(fileName);
+    ++addedCount_;
+    currentFileName_ = platform::FileNamePart(fileName);
+  };
+  engine.OnMessage = [this](int code, const std::string& message, const std::string& fileName) {
+    log_.WriteLine(fileName + " " + message + std::to_string(code));
+    ++errorCount_;
+  };
+  engine.OnProgress = [this, &engine](const std::string&, std::int64_t bytesDone, std::int64_t) {
+    s_.View.EnableCommand(ArchiverCommand::Stop, true);
+    if (stopRequested_) engine.Cancel();
+    SevenZipProgress(bytesDone);
+  };
+}
+
+void TArchiveRun::SevenZipProgress(std::int64_t bytesDone) {
+  const double share = sevenZipTotal_ == 0 ? 0.0
+                                           : static_cast<double>(bytesDone) * 100.0 /
+                                                 static_cast<double>(sevenZipTotal_);
+  ShowPercent(static_cast<int>(std::nearbyint(share)));
+  s_.View.ProcessMessages();
+}
+
+void TArchiveRun::ShowPhase(const std::string& text, StatusImage image) {
+  s_.View.SetTrayHint(s_.View.IsMainWindowVisible() ? kProgramTitle : text);
+  s_.View.ShowStatus(text, false, image);
+}
+
+void TArchiveRun::ShowCollected(std::int64_t collected) {
+  s_.View.ShowStatus(s_.InfoText[itScanningFiles] + " (" + std::to_string(collected) + ")", false,
+                     StatusImage::Working);
+}
+
+void TArchiveRun::ShowPercent(int percent) {
+  s_.View.EnableCommand(ArchiverCommand::Stop, true);
+  const std::string text = FormatText(s_.InfoText[itPercentDone], {std::int64_t{percent}});
+  s_.View.SetTrayHint(s_.View.IsMainWindowVisible() ? kProgramTitle : text);
+  s_.View.ShowStatus(currentFileName_.empty() ? text : text + " (" + currentFileName_ + ")", false,
+                     StatusImage::Working);
+  s_.View.SetProgress(percent, kPercentMaximum);
+}
+
+void TArchiveRun::FinishRun(std::int64_t FileCount) {
+  EndRun();
+  const TMessageTable& texts = s_.InfoText;
+  if (FileCount == 0) {
+    DeletePartialArchive();
+    ShowFailure(texts[itNoFilesArchived], texts[itErrorTitle], texts[itNoFilesArchivedBalloon],
+                BalloonIcon::Error);
+  } else if (errorCount_ <= 0) {
+    s_.SetTrayIcons(TrayIconSet::Normal, false);
+    s_.View.ShowStatus(FormatText(texts[itAddedFiles], {FileCount}), false, StatusImage::Success);
+  } else {
+    ShowFailure(FormatText(texts[itAddedWithErrors], {FileCount, errorCount_}), texts[itAttentionTitle],
+                FormatText(texts[itAddedWithErrorsBalloon], {errorCount_}), BalloonIcon::Warning);
+  }
+  s_.AfterRun();
+}
+
+void TArchiveRun::AbortRun(const std::string& reason) {
+  log_.EndOpenLine();
+  log_.WriteLine(archivePath_ + " - Error: " + reason);
+  ++errorCount_;
+  EndRun();
+  DeletePartialArchive();
+  const std::string text = FormatText(s_.RunText[rtRunFailed], {reason});
+  ShowFailure(text, s_.InfoText[itErrorTitle], text, BalloonIcon::Error);
+  s_.AfterRun();
+}
+
+void TArchiveRun::EndRun() {
+  s_.View.EnableCommand(ArchiverCommand::Stop, false);
+  s_.View.EnableCommand(ArchiverCommand::Run, true);
+  s_.View.EnableCommand(ArchiverCommand::Pause, true);
+  running_ = false;
+  log_.EndOpenLine();
+  log_.EndLine();
+  log_.WriteLine(LogErrorsLine(errorCount_));
+  log_.WriteLine(LogEndLine(s_.Now()));
+  log_.Close();
+  s_.View.ShowProgressBar(false);
+}
+
+void TArchiveRun::DeletePartialArchive() {
+  // The archive and the volumes named after it; the log stays.
+  const TFolderSnapshot folder(platform::FolderPart(archivePath_));
+  for (const auto* file : folder.FilesWithBaseName(platform::FileNamePart(archivePath_))) {
+    platform::DeleteFileForced(folder.Folder() + file->Name);
+  }
+}
+
+void TArchiveRun::ShowFailure(const std::string& status, const std::string& balloonTitle,
+                              const std::string& balloonText, BalloonIcon icon) {
+  s_.SetTrayIcons(TrayIconSet::Attention, true);
+  s_.View.ShowStatus(status, true, StatusImage::Error);
+  if (!s_.View.IsMainWindowVisible()) s_.View.ShowBalloon(balloonTitle, balloonText, icon, kBalloonSeconds);
+}

@@ -1,0 +1,112 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "config/ArchiverSettings.h"
+#include "engines/sevenzip/SevenZip.h"
+#include "engines/zip/ZipWriter.h"
+#include "runs/ArchiverView.h"
+#include "runs/Catalogue.h"
+#include "runs/FileCollection.h"
+#include "runs/LocaleFormat.h"
+#include "runs/MessageTable.h"
+#include "runs/RemoteFetch.h"
+#include "runs/RunLog.h"
+#include "runs/SpaceNeeds.h"
+
+// Counts the writer's skip reports that carry the same file name in a row;
+// it lives as long as the program, so a file given up at the end of one run
+// and reported first in the next is skipped at once.
+class TSkipCounter {
+ public:
+  int Count(const std::string& name) {
+    if (name != name_) {
+      name_ = name;
+      count_ = 0;
+    }
+    return ++count_;
+  }
+
+ private:
+  std::string name_;
+  int count_ = 0;
+};
+
+// What a run works with; owned by the archiver and alive for every run.
+struct TRunServices {
+  const ArchiverSettings& Settings;
+  const SourceList& Sources;
+  const RemoteList& Remote;
+  IArchiverView& View;
+  const ILocaleFormat& Locale;
+  const TMessageTable& InfoText;
+  const TMessageTable& RunText;
+  std::function<TDateTime()> Now;
+  FreeBytesQuery FreeBytes;
+  IRemoteFetch* RemoteFetch;  // none: a remote list fetches nothing
+  const TCatalogue& Catalogue;
+  TZipWriter& ZipWriter;
+  std::function<TSevenZip&()> SevenZip;  // made on first use; throws when the library is missing
+  TSkipCounter& SkipCounter;
+  std::function<void()> RescanCatalogue;
+  // The tray goes through the archiver, which remembers the set it shows.
+  std::function<void(TrayIconSet set, bool cycling)> SetTrayIcons;
+  // The end of every run: the schedule ticks again and catches up.
+  std::function<void()> AfterRun;
+};
+
+// One archive run from making room to the outcome: the archive, its log
+// beside it, and what the window shows meanwhile.
+class TArchiveRun {
+ public:
+  explicit TArchiveRun(TRunServices services) : s_(std::move(services)) {}
+
+  void RunArchive(const std::string& Comment);
+  void Stop();
+
+  bool Running() const { return running_; }
+  bool StopRequested() const { return stopRequested_; }
+  std::int64_t ErrorCount() const { return errorCount_; }
+  const std::string& ArchivePath() const { return archivePath_; }
+  const std::string& LogPath() const { return logPath_; }
+
+ private:
+  void MakeRoom();
+  void FetchRemoteFiles();
+  void PackWithZip(const std::string& comment);
+  void PackWithSevenZip(const std::string& comment);
+  void FinishRun(std::int64_t FileCount);
+  void AbortRun(const std::string& reason);
+  // Commands back, the log's closing lines written, the progress bar hidden.
+  void EndRun();
+  void DeletePartialArchive();
+
+  void ShowPhase(const std::string& text, StatusImage image);
+  void ShowPercent(int percent);
+  void ShowCollected(std::int64_t collected);
+  // Red status, the attention icons and, while the window is hidden, a balloon.
+  void ShowFailure(const std::string& status, const std::string& balloonTitle,
+                   const std::string& balloonText, BalloonIcon icon);
+  TCollectionProgress CollectionProgress();
+  const std::optional<std::vector<std::string>>& FetchedFiles() const;
+
+  void ConnectZipEvents();
+  void ConnectSevenZipEvents(TSevenZip& engine);
+  void ZipSkippingFile(const std::string& path, bool& retry);
+  void ZipEndFile(const std::string& path, std::uint64_t uncompressed, std::uint64_t compressed);
+  void SevenZipProgress(std::int64_t bytesDone);
+
+  TRunServices s_;
+  TRunLog log_;
+  bool running_ = false;
+  bool stopRequested_ = false;
+  std::int64_t errorCount_ = 0;
+  std::int64_t addedCount_ = 0;
+  std::int64_t sevenZipTotal_ = 0;
+  std::string currentFileName_;
+  std::string pendingFileNote_;  // what the writer said of the file being packed
+  std::string archivePath_;
+  std::string logPath_;
+};

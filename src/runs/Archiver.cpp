@@ -1,0 +1,238 @@
+#include "runs/Archiver.h"
+
+#include "runs/FormatText.h"
+
+namespace {
+
+constexpr int kBalloonSeconds = 60;
+
+}  // namespace
+
+TArchiver::TArchiver(IArchiverView& view, const ILocaleFormat& locale, TArchiverOptions options)
+    : view_(view),
+      locale_(locale),
+      options_(std::move(options)),
+      run_(TRunServices{
+          Settings,
+          Sources,
+          Remote,
+          view,
+          locale,
+          InfoText,
+          RunText,
+          options_.Now,
+          options_.FreeBytes,
+          options_.RemoteFetch,
+          catalogue_,
+          zipWriter_,
+          [this]() -> TSevenZip& { return SevenZip(); },
+          skipCounter_,
+          [this] { RescanCatalogue(); },
+          [this](TrayIconSet set, bool cycling) { SetTrayIcons(set, cycling); },
+          [this] { AfterRun(); },
+      }) {}
+
+void TArchiver::Start() {
+  waitPending_ = true;
+  extraDelay_ = 0;
+  EnableScheduleTimer(true);
+  RescanCatalogue();
+  RefreshSchedule(true);
+}
+
+void TArchiver::SettingsConfirmed() {
+  waitPending_ = true;
+  RescanCatalogue();
+  RefreshSchedule(true);
+}
+
+void TArchiver::RefreshSchedule(bool Force) {
+  const TDateTime now = options_.Now();
+  RefreshSpaceFigures(Force);
+  const TCatalogueEntry* newest = catalogue_.Newest();
+  const std::optional<TDateTime> newestCreated =
+      newest ? std::optional<TDateTime>(newest->Item.Created) : std::nullopt;
+  view_.SetTrayHint(DescribeTrayHint({view_.IsMainWindowVisible(), trayAttention_, newestCreated, timeToRun_},
+                                     locale_, InfoText));
+
+  const auto plan = PlanNextRun(
+      {Settings.Periods, newestCreated, now, waitPending_, extraDelay_, Settings.WaitSeconds});
+  if (!plan) return;
+  extraDelay_ = plan->ExtraDelay;
+  waitPending_ = false;
+  plannedStart_ = plan->PlannedStart;
+  timeToRun_ = plan->TimeToRun;
+  view_.ShowStartTime(FormatDateTime(locale_, plannedStart_));
+  view_.ShowRemaining(DescribeRemaining(timeToRun_, locale_));
+  view_.SetCountdownBlinking(IsCountdownBlinking(timeToRun_));
+}
+
+void TArchiver::RefreshSpaceFigures(bool force) {
+  const TDateTime now = options_.Now();
+  if (spaceCheck_.IsDue(force, now)) {
+    spaceCheck_.Record(ComputeSpaceNeeds(catalogue_, Settings, options_.FreeBytes), now);
+    view_.ShowDeletionNotice(DescribeDeletions(spaceCheck_.Last(), InfoText));
+  }
+  view_.ShowSpaceFigures(DescribeSpace(spaceCheck_.Last(), Settings, locale_, InfoText, RunText));
+}
+
+void TArchiver::SchedulerTick() {
+  if (runInProgress_) return;
+  RefreshSchedule(false);
+  const bool scheduled = !Settings.Periods.empty();
+  if (scheduled && timeToRun_ <= 0) {
+    extraDelay_ = 0;
+    RunArchive(RunComment(RunKind::Scheduled, options_.Now(), locale_, InfoText));
+    if (ShutDownAfterRegularRun && view_.ConfirmShutdown()) {
+      view_.CloseProgram();
+      if (options_.RequestShutdown) options_.RequestShutdown();
+    }
+  }
+  if ((!scheduled || timeToRun_ > 0) && !startupChecksDone_) {
+    startupChecksDone_ = true;
+    StartupChecks();
+  }
+}
+
+void TArchiver::StartupChecks() {
+  const TDateTime now = options_.Now();
+  if (const TCatalogueEntry* newest = catalogue_.Newest()) {
+    const tNoltItem& item = newest->Item;
+    const TDateTime grace = (Settings.WaitSeconds + 2) * platform::kOneSecond;
+    if (timeToRun_ > grace && now - 1 > item.Created) {
+      WarnOnStartup(itOverdueWarning);
+    } else if (item.IsLogOnly) {
+      WarnOnStartup(itLastRunFailedWarning);
+    }
+    if (item.Unfinished) WarnOnStartup(itLastRunFailedWarning);
+  }
+  if (StartupArchiveRequested) {
+    RunArchive(RunComment(RunKind::AtStartup, options_.Now(), locale_, InfoText));
+    view_.CloseProgram();
+  } else if (Settings.Periods.empty()) {
+    view_.ShowMainWindow();
+  }
+  if (Settings.Periods.empty()) {
+    view_.ShowStartTime(InfoText[itPause]);
+    view_.ShowRemaining(InfoText[itPause]);
+  }
+}
+
+void TArchiver::WarnOnStartup(InfoTextIndex warning) {
+  SetTrayIcons(TrayIconSet::Attention, true);
+  view_.ShowBalloon(InfoText[itAttentionTitle], InfoText[warning], BalloonIcon::Warning, kBalloonSeconds);
+}
+
+void TArchiver::SetPaused(bool paused) {
+  paused_ = paused;
+  if (paused) {
+    EnableScheduleTimer(false);
+    view_.ShowRemaining(InfoText[itPause]);
+    view_.SetCountdownBlinking(true);
+    if (!view_.IsMainWindowVisible()) {
+      view_.SetTrayHint(InfoText[itArchivingStopped]);
+      SetTrayIcons(TrayIconSet::Attention, true);
+    }
+  } else {
+    SetTrayIcons(TrayIconSet::Normal, false);
+    view_.SetCountdownBlinking(false);
+    EnableScheduleTimer(true);
+  }
+  waitPending_ = true;
+}
+
+std::string TArchiver::ManualRunComment() const {
+  return RunComment(RunKind::Manual, options_.Now(), locale_, InfoText);
+}
+
+void TArchiver::RunArchive(const std::string& Comment) {
+  if (runInProgress_) return;
+  runInProgress_ = true;
+  EnableScheduleTimer(false);
+  view_.SetCountdownBlinking(false);
+  SetTrayIcons(TrayIconSet::Normal, true);
+  view_.EnableCommand(ArchiverCommand::Run, false);
+  view_.EnableCommand(ArchiverCommand::Pause, false);
+  extraDelay_ = 0;
+  waitPending_ = false;
+  view_.ProcessMessages();
+  run_.RunArchive(Comment);
+  runInProgress_ = false;
+}
+
+void TArchiver::AfterRun() {
+  EnableScheduleTimer(true);
+  RescanCatalogue();
+  RefreshSchedule(true);
+}
+
+void TArchiver::RescanCatalogue() {
+  catalogue_.RescanCatalogue(Settings.ArchiveFolder);
+  view_.CatalogueChanged(catalogue_);
+  view_.ShowCatalogueTotals(DescribeCatalogueTotals(catalogue_, locale_, InfoText));
+}
+
+std::string TArchiver::DeleteQuestion(std::size_t index) const {
+  return FormatText(InfoText[itDeleteQuestion], {catalogue_.Entries().at(index).Item.FileName});
+}
+
+void TArchiver::DeleteArchive(std::size_t index) {
+  waitPending_ = true;
+  DeleteArchiveFiles(catalogue_.Entries().at(index).Item.FileName);
+  RescanCatalogue();
+  RefreshSchedule(true);
+}
+
+void TArchiver::FolderChanged() {
+  if (run_.Running() || !view_.IsMainWindowVisible()) return;
+  RescanCatalogue();
+  RefreshSchedule(true);
+}
+
+void TArchiver::MainWindowShown() {
+  SetTrayIcons(TrayIconSet::Normal, false);
+  RescanCatalogue();
+  RefreshSchedule(true);
+}
+
+void TArchiver::MainWindowHidden() {
+  if (!paused_) return;
+  view_.SetTrayHint(InfoText[itArchivingStopped]);
+  SetTrayIcons(TrayIconSet::Attention, true);
+}
+
+void TArchiver::ShowComment(std::optional<std::size_t> index) {
+  if (run_.Running() || !index || *index >= catalogue_.Entries().size()) {
+    view_.ShowStatus("", false, StatusImage::None);
+    return;
+  }
+  const TCommentDisplay display = DescribeComment(zipWriter_, catalogue_.Entries()[*index].Item);
+  view_.ShowStatus(display.Text, false, display.Image);
+}
+
+std::optional<TCommentEdit> TArchiver::BeginCommentEdit(std::size_t index) {
+  return ::BeginCommentEdit(zipWriter_, catalogue_.Entries().at(index).Item, RunText);
+}
+
+std::optional<std::string> TArchiver::CommitCommentEdit(std::size_t index, const std::string& comment) {
+  return ::CommitCommentEdit(zipWriter_, catalogue_.Entries().at(index).Item, comment);
+}
+
+TCatalogueRow TArchiver::DescribeEntry(std::size_t index) const {
+  return DescribeCatalogueEntry(catalogue_.Entries().at(index), locale_, InfoText);
+}
+
+void TArchiver::SetTrayIcons(TrayIconSet set, bool cycling) {
+  trayAttention_ = set == TrayIconSet::Attention;
+  view_.SetTrayIcons(set, cycling);
+}
+
+void TArchiver::EnableScheduleTimer(bool enabled) {
+  scheduleTimerEnabled_ = enabled;
+  view_.EnableScheduleTimer(enabled);
+}
+
+TSevenZip& TArchiver::SevenZip() {
+  if (!sevenZip_) sevenZip_ = options_.MakeSevenZip();
+  return *sevenZip_;
+}

@@ -1,0 +1,121 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "config/ArchiverSettings.h"
+#include "engines/sevenzip/SevenZip.h"
+#include "engines/zip/ZipWriter.h"
+#include "platform/DateTime.h"
+#include "platform/FileFacts.h"
+#include "runs/ArchiveComments.h"
+#include "runs/ArchiveRun.h"
+#include "runs/ArchiverView.h"
+#include "runs/Catalogue.h"
+#include "runs/LocaleFormat.h"
+#include "runs/MessageTable.h"
+#include "runs/RemoteFetch.h"
+#include "runs/Schedule.h"
+#include "runs/SpaceNeeds.h"
+
+// What the application hands the archiver besides the window; the defaults
+// are the real clock, disk and 7-Zip library.
+struct TArchiverOptions {
+  std::function<TDateTime()> Now = platform::Now;
+  FreeBytesQuery FreeBytes = platform::FreeBytes;
+  IRemoteFetch* RemoteFetch = nullptr;
+  // Asks the system to switch the computer off; nothing when empty.
+  std::function<void()> RequestShutdown;
+  std::function<std::unique_ptr<TSevenZip>()> MakeSevenZip = [] { return std::make_unique<TSevenZip>(); };
+};
+
+// Everything the main window does that is not drawing: the schedule, the
+// runs, the catalogue with its rotation, and the archive comments. The window
+// forwards its commands and timer ticks here and shows what it is told.
+class TArchiver {
+ public:
+  TArchiver(IArchiverView& view, const ILocaleFormat& locale, TArchiverOptions options = {});
+  TArchiver(const TArchiver&) = delete;
+  TArchiver& operator=(const TArchiver&) = delete;
+
+  ArchiverSettings Settings;
+  SourceList Sources;
+  RemoteList Remote;
+  TMessageTable InfoText = BuiltInInfoText();
+  TMessageTable RunText = BuiltInRunText();
+  bool StartupArchiveRequested = false;  // the first argument was "START"
+  bool ShutDownAfterRegularRun = false;  // the checked state of acShutDown
+
+  // The window was created with the settings loaded.
+  void Start();
+  // The settings dialog was confirmed.
+  void SettingsConfirmed();
+
+  // The one-second timer.
+  void SchedulerTick();
+  void RefreshSchedule(bool Force);
+  void SetPaused(bool paused);
+
+  std::string ManualRunComment() const;
+  void RunArchive(const std::string& Comment);
+  void Stop() { run_.Stop(); }
+
+  void RescanCatalogue();
+  std::string DeleteQuestion(std::size_t index) const;
+  // After the user confirmed DeleteQuestion.
+  void DeleteArchive(std::size_t index);
+  // The archive folder changed on disk.
+  void FolderChanged();
+  void MainWindowShown();
+  void MainWindowHidden();
+
+  // Panel 2 for the selected entry, half a second after the selection.
+  void ShowComment(std::optional<std::size_t> index);
+  std::optional<TCommentEdit> BeginCommentEdit(std::size_t index);
+  std::optional<std::string> CommitCommentEdit(std::size_t index, const std::string& comment);
+
+  const TCatalogue& Catalogue() const { return catalogue_; }
+  TCatalogueRow DescribeEntry(std::size_t index) const;
+  const TSpaceNeeds& SpaceNeeds() const { return spaceCheck_.Last(); }
+  bool Running() const { return run_.Running(); }
+  bool Paused() const { return paused_; }
+  bool ScheduleTimerEnabled() const { return scheduleTimerEnabled_; }
+  TDateTime TimeToRun() const { return timeToRun_; }
+  TDateTime PlannedStart() const { return plannedStart_; }
+  TDateTime ExtraDelay() const { return extraDelay_; }
+  bool WaitPending() const { return waitPending_; }
+  bool StartupChecksDone() const { return startupChecksDone_; }
+  const TArchiveRun& LastRun() const { return run_; }
+
+ private:
+  void RefreshSpaceFigures(bool force);
+  void StartupChecks();
+  void WarnOnStartup(InfoTextIndex warning);
+  void SetTrayIcons(TrayIconSet set, bool cycling);
+  void EnableScheduleTimer(bool enabled);
+  void AfterRun();
+  TSevenZip& SevenZip();
+
+  IArchiverView& view_;
+  const ILocaleFormat& locale_;
+  TArchiverOptions options_;
+  TCatalogue catalogue_;
+  TZipWriter zipWriter_;
+  std::unique_ptr<TSevenZip> sevenZip_;
+  TSkipCounter skipCounter_;
+  TArchiveRun run_;
+  TSpaceCheck spaceCheck_;
+
+  TDateTime timeToRun_ = 0;
+  TDateTime plannedStart_ = 0;
+  TDateTime extraDelay_ = 0;
+  bool waitPending_ = true;
+  bool startupChecksDone_ = false;
+  bool paused_ = false;
+  bool scheduleTimerEnabled_ = true;
+  bool trayAttention_ = false;
+  bool runInProgress_ = false;
+};

@@ -1,0 +1,124 @@
+#include "runs/Catalogue.h"
+
+#include <algorithm>
+#include <unordered_set>
+
+#include "platform/CaseInsensitive.h"
+#include "platform/FileFacts.h"
+#include "platform/FileSearch.h"
+#include "runs/FormatText.h"
+#include "runs/LogFileEnds.h"
+#include "runs/RunLogFormat.h"
+
+namespace {
+
+constexpr const char* kArchiveExtensions[] = {"7z", "zip"};
+
+TDateTime AtDosPrecision(TDateTime value) {
+  return platform::FromDosDateTime(platform::ToDosDateTime(value));
+}
+
+}  // namespace
+
+tNoltItem::tNoltItem(const std::string& path, std::int64_t size)
+    : tNoltItem(path, size, platform::ChangeExtension(path, ".log")) {}
+
+tNoltItem::tNoltItem(const std::string& path, std::int64_t size, const std::string& logPath)
+    : FileName(path),
+      Size(size),
+      LogName(logPath),
+      IsLogOnly(platform::ToUpperAscii(platform::ExtensionOf(path)) == ".LOG"),
+      Name(platform::FileNamePart(path)) {
+  if (const auto facts = platform::GetFileFacts(path)) Created = AtDosPrecision(facts->lastWrite);
+  const auto ends = ReadFileEnds(LogName);
+  if (!ends) return;
+  if (const auto start = ParseLogBeginTime(ends->FirstLine)) Duration = Created - *start;
+  Unfinished = !IsLogEndLine(ends->LastLine);
+}
+
+std::int64_t ArchiveSize(const std::string& path) {
+  return ArchiveSize(TFolderSnapshot(platform::FolderPart(path)), path);
+}
+
+std::int64_t ArchiveSize(const TFolderSnapshot& folder, const std::string& path) {
+  std::int64_t bytes = 0;
+  for (const auto* file : folder.FilesWithBaseName(BaseNameOf(path))) {
+    if (platform::ExtensionOf(file->Name) != ".log") bytes += file->Size;
+  }
+  return bytes;
+}
+
+bool DeleteArchiveFiles(const std::string& path) {
+  const TFolderSnapshot folder(platform::FolderPart(path));
+  bool allDeleted = true;
+  for (const auto* file : folder.FilesWithBaseName(BaseNameOf(path))) {
+    allDeleted = platform::DeleteFileForced(folder.Folder() + file->Name) && allDeleted;
+  }
+  return allDeleted;
+}
+
+void TCatalogue::RescanCatalogue(const std::string& archiveFolder) {
+  entries_.clear();
+  selected_.reset();
+  totalArchiveBytes_ = 0;
+  const TFolderSnapshot folder(archiveFolder);
+  std::unordered_set<std::string> listedLogNames;
+
+  for (const char* extension : kArchiveExtensions) {
+    const std::string pattern = std::string("*.") + extension;
+    for (const auto& file : folder.Files()) {
+      if (!platform::MatchesFileSearchPattern(file.Name, pattern)) continue;
+      const auto logName = folder.FindIgnoringCase(BaseNameOf(file.Name) + ".log");
+      if (!logName) continue;
+      tNoltItem item(archiveFolder + file.Name, file.Size, archiveFolder + *logName);
+      const std::int64_t bytes = ArchiveSize(folder, item.FileName);
+      totalArchiveBytes_ += bytes;
+      listedLogNames.insert(*logName);
+      entries_.push_back({std::move(item), bytes});
+    }
+  }
+  for (const auto& file : folder.Files()) {
+    if (!platform::MatchesFileSearchPattern(file.Name, "Data*.log")) continue;
+    if (listedLogNames.contains(file.Name)) continue;
+    const std::string logPath = archiveFolder + file.Name;
+    totalArchiveBytes_ += file.Size;
+    entries_.push_back({tNoltItem(logPath, file.Size, logPath), file.Size});
+  }
+
+  if (entries_.empty()) return;
+  const std::string lastFound = entries_.back().Item.FileName;
+  std::stable_sort(entries_.begin(), entries_.end(), [](const auto& a, const auto& b) {
+    return a.Item.Created < b.Item.Created;
+  });
+  const auto found = std::find_if(entries_.begin(), entries_.end(),
+                                  [&](const auto& e) { return e.Item.FileName == lastFound; });
+  selected_ = static_cast<std::size_t>(found - entries_.begin());
+}
+
+TCatalogueRow DescribeCatalogueEntry(const TCatalogueEntry& entry, const ILocaleFormat& locale,
+                                     const TMessageTable& infoText) {
+  const tNoltItem& item = entry.Item;
+  TCatalogueRow row;
+  row.Name = item.Name;
+  row.Created = FormatDateTime(locale, item.Created);
+  if (item.IsLogOnly) {
+    row.Length = std::to_string(item.Size);
+    row.Taking = infoText[itError];
+    row.Image = 1;
+    return row;
+  }
+  row.Length = FormatMegabytes(locale, entry.ArchiveBytes) + " MB";
+  if (item.Unfinished) {
+    row.Taking = infoText[itUnfinished];
+    row.Image = 1;
+  } else if (item.Duration != 0) {
+    row.Taking = FormatClock(locale, item.Duration);
+  }
+  return row;
+}
+
+TCatalogueTotals DescribeCatalogueTotals(const TCatalogue& catalogue, const ILocaleFormat& locale,
+                                         const TMessageTable& infoText) {
+  return {FormatText(infoText[itFileCount], {static_cast<std::int64_t>(catalogue.Entries().size())}),
+          FormatText(infoText[itTotalSize], {FormatMegabytes(locale, catalogue.TotalArchiveBytes())})};
+}

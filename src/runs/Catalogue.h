@@ -1,0 +1,79 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/DateTime.h"
+#include "runs/FolderSnapshot.h"
+#include "runs/LocaleFormat.h"
+#include "runs/MessageTable.h"
+
+// One archive, or one log whose archive is missing, as the catalogue lists it.
+struct tNoltItem {
+  // The log is looked for beside the file with the extension ".log".
+  tNoltItem(const std::string& path, std::int64_t size);
+  tNoltItem(const std::string& path, std::int64_t size, const std::string& logPath);
+
+  std::string FileName;
+  std::int64_t Size = 0;
+  std::string LogName;
+  TDateTime Created = 0;   // last write, at the two-second precision of DOS times
+  TDateTime Duration = 0;  // Created minus the start in the log; 0 without one
+  bool IsLogOnly = false;
+  bool Unfinished = true;  // the log does not end with its END line
+  std::string Name;
+};
+
+// Bytes of an archive with all its volumes, without its log.
+std::int64_t ArchiveSize(const std::string& path);
+std::int64_t ArchiveSize(const TFolderSnapshot& folder, const std::string& path);
+
+// Deletes the archive, its volumes and its log, read-only ones too; false
+// when one of them stayed.
+bool DeleteArchiveFiles(const std::string& path);
+
+struct TCatalogueEntry {
+  tNoltItem Item;
+  std::int64_t ArchiveBytes = 0;  // ArchiveSize of an archive, Size of a lone log
+};
+
+// The archives of the archive folder, oldest first, each with its log; an
+// archive without a log is not listed, a log without an archive is.
+class TCatalogue {
+ public:
+  void RescanCatalogue(const std::string& archiveFolder);
+
+  const std::vector<TCatalogueEntry>& Entries() const { return entries_; }
+  bool Empty() const { return entries_.empty(); }
+  const TCatalogueEntry* Newest() const { return entries_.empty() ? nullptr : &entries_.back(); }
+  // The entry found last by the rescan, which the list selects.
+  std::optional<std::size_t> SelectedIndex() const { return selected_; }
+  std::int64_t TotalArchiveBytes() const { return totalArchiveBytes_; }
+
+ private:
+  std::vector<TCatalogueEntry> entries_;
+  std::optional<std::size_t> selected_;
+  std::int64_t totalArchiveBytes_ = 0;
+};
+
+// What the list shows of one entry: image 0 for an archive, 1 for a lone log
+// or an unfinished run.
+struct TCatalogueRow {
+  std::string Name;
+  std::string Length;
+  std::string Created;
+  std::string Taking;
+  int Image = 0;
+};
+TCatalogueRow DescribeCatalogueEntry(const TCatalogueEntry& entry, const ILocaleFormat& locale,
+                                     const TMessageTable& infoText);
+
+// Status panels 0 (number of entries) and 1 (total size).
+struct TCatalogueTotals {
+  std::string FileCount;
+  std::string TotalSize;
+};
+TCatalogueTotals DescribeCatalogueTotals(const TCatalogue& catalogue, const ILocaleFormat& locale,
+                                         const TMessageTable& infoText);

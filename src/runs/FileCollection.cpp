@@ -1,0 +1,88 @@
+#include "runs/FileCollection.h"
+
+#include <algorithm>
+#include <map>
+
+#include "platform/CaseInsensitive.h"
+#include "runs/PathMask.h"
+#include "runs/SourceSelection.h"
+
+namespace {
+
+constexpr int kPercentMaximum = 100;
+
+// Paths compared without regard to letter case; the first of equal ones stays.
+class TSortedUniquePaths {
+ public:
+  void Add(const std::string& path) { paths_.emplace(platform::FoldCase(path), path); }
+  std::int64_t Count() const { return static_cast<std::int64_t>(paths_.size()); }
+  std::vector<std::string> Take() {
+    std::vector<std::string> sorted;
+    sorted.reserve(paths_.size());
+    for (auto& entry : paths_) sorted.push_back(std::move(entry.second));
+    return sorted;
+  }
+
+ private:
+  std::map<std::u32string, std::string> paths_;
+};
+
+std::vector<TPathMask> ExclusionMasks(const std::string& text) {
+  std::vector<std::string> masks;
+  SplitMasks(masks, text);
+  return {masks.begin(), masks.end()};
+}
+
+bool IsExcluded(const std::vector<TPathMask>& masks, const std::string& path) {
+  return std::any_of(masks.begin(), masks.end(), [&](const TPathMask& mask) { return mask.Matches(path); });
+}
+
+}  // namespace
+
+TZipFileLists CollectForZip(const SourceList& sources,
+                            const std::optional<std::vector<std::string>>& fetchedFiles,
+                            const ArchiverSettings& settings, const TCollectionProgress& progress) {
+  TZipFileLists lists;
+  const int lineCount = static_cast<int>(sources.size());
+  progress.SetProgress(0, lineCount);
+  std::vector<std::string> scratch;
+  for (int line = 0; line < lineCount; ++line) {
+    scratch.clear();
+    ExpandMask(sources[static_cast<std::size_t>(line)], scratch);
+    lists.FilesList.insert(lists.FilesList.end(), scratch.begin(), scratch.end());
+    progress.SetProgress(line, lineCount);
+    progress.ShowCount(static_cast<std::int64_t>(lists.FilesList.size()));
+    progress.ProcessMessages();
+  }
+  progress.SetProgress(0, kPercentMaximum);
+  if (fetchedFiles) lists.FilesList.insert(lists.FilesList.end(), fetchedFiles->begin(), fetchedFiles->end());
+  SplitMasks(lists.NoCompressList, settings.NoCompressMasks);
+  SplitMasks(lists.ExcludeList, settings.ExcludeMasks);
+  return lists;
+}
+
+std::vector<std::string> CollectForSevenZip(const SourceList& sources,
+                                            const std::optional<std::vector<std::string>>& fetchedFiles,
+                                            const ArchiverSettings& settings,
+                                            const TCollectionProgress& progress) {
+  TSortedUniquePaths files;
+  const auto exclusions = ExclusionMasks(settings.ExcludeMasks);
+  const int lineCount = static_cast<int>(sources.size());
+  progress.SetProgress(0, lineCount);
+  std::vector<std::string> scratch;
+  for (int line = 0; line < lineCount; ++line) {
+    scratch.clear();
+    ExpandMask(sources[static_cast<std::size_t>(line)], scratch);
+    for (const auto& path : scratch) {
+      if (!IsExcluded(exclusions, path)) files.Add(path);
+      progress.ShowCount(files.Count());
+    }
+    progress.SetProgress(line, lineCount);
+    progress.ProcessMessages();
+  }
+  progress.SetProgress(0, kPercentMaximum);
+  if (fetchedFiles) {
+    for (const auto& path : *fetchedFiles) files.Add(path);
+  }
+  return files.Take();
+}

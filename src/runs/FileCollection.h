@@ -1,0 +1,37 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "config/ArchiverSettings.h"
+
+// How the collection shows its progress: the bar runs over the source lines,
+// the count of files gathered so far goes into the status text.
+struct TCollectionProgress {
+  std::function<void(int Position, int Maximum)> SetProgress;
+  std::function<void(std::int64_t Collected)> ShowCount;
+  std::function<void()> ProcessMessages;
+};
+
+// The ZIP writer's lists: every expanded source line in order, duplicates
+// kept (the writer keeps the first), then the fetched files; the writer
+// applies the exclusion and no-compression masks itself.
+struct TZipFileLists {
+  std::vector<std::string> FilesList;
+  std::vector<std::string> NoCompressList;
+  std::vector<std::string> ExcludeList;
+};
+TZipFileLists CollectForZip(const SourceList& sources,
+                            const std::optional<std::vector<std::string>>& fetchedFiles,
+                            const ArchiverSettings& settings, const TCollectionProgress& progress);
+
+// The 7-Zip list: every path once, sorted without regard to letter case,
+// local paths that match an exclusion mask left out; fetched files are added
+// unfiltered.
+std::vector<std::string> CollectForSevenZip(const SourceList& sources,
+                                            const std::optional<std::vector<std::string>>& fetchedFiles,
+                                            const ArchiverSettings& settings,
+                                            const TCollectionProgress& progress);

@@ -1,0 +1,94 @@
+#include "runs/LogFileEnds.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <string_view>
+#include <utility>
+
+namespace {
+
+constexpr off_t kLineLimit = 64 * 1024;
+// Enough for a whole log line; the read doubles only for a longer one.
+constexpr off_t kFirstRead = 256;
+
+class ReadOnlyFile {
+ public:
+  explicit ReadOnlyFile(const std::string& path) : fd_(open(path.c_str(), O_RDONLY | O_CLOEXEC)) {}
+  ~ReadOnlyFile() {
+    if (fd_ >= 0) close(fd_);
+  }
+  ReadOnlyFile(const ReadOnlyFile&) = delete;
+  ReadOnlyFile& operator=(const ReadOnlyFile&) = delete;
+
+  bool IsOpen() const { return fd_ >= 0; }
+  std::optional<off_t> Size() const {
+    struct stat st {};
+    if (fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+    return st.st_size;
+  }
+  // The bytes at [offset, offset + length), fewer at the end; empty on an error.
+  std::optional<std::string> ReadAt(off_t offset, off_t length) const {
+    std::string bytes(static_cast<std::size_t>(length), '\0');
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+      const ssize_t got = pread(fd_, bytes.data() + done, bytes.size() - done,
+                                offset + static_cast<off_t>(done));
+      if (got < 0 && errno == EINTR) continue;
+      if (got < 0) return std::nullopt;
+      if (got == 0) break;
+      done += static_cast<std::size_t>(got);
+    }
+    bytes.resize(done);
+    return bytes;
+  }
+
+ private:
+  int fd_;
+};
+
+bool IsLineBreak(char c) { return c == '\r' || c == '\n'; }
+
+std::string_view WithoutFinalLineEnding(std::string_view text) {
+  if (text.ends_with("\r\n")) return text.substr(0, text.size() - 2);
+  if (!text.empty() && IsLineBreak(text.back())) return text.substr(0, text.size() - 1);
+  return text;
+}
+
+std::optional<std::string> ReadFirstLine(const ReadOnlyFile& file, off_t size) {
+  const off_t limit = std::min(size, kLineLimit);
+  for (off_t length = std::min(size, kFirstRead);; length = std::min(length * 2, limit)) {
+    const auto head = file.ReadAt(0, length);
+    if (!head) return std::nullopt;
+    const auto end = std::find_if(head->begin(), head->end(), IsLineBreak);
+    if (end != head->end() || length == limit) return std::string(head->begin(), end);
+  }
+}
+
+std::optional<std::string> ReadLastLine(const ReadOnlyFile& file, off_t size) {
+  // Two more bytes than a line may keep: the line ending at the very end.
+  const off_t limit = std::min(size, kLineLimit + 2);
+  for (off_t length = std::min(size, kFirstRead);; length = std::min(length * 2, limit)) {
+    const auto tail = file.ReadAt(size - length, length);
+    if (!tail) return std::nullopt;
+    const std::string_view text = WithoutFinalLineEnding(*tail);
+    const auto lastBreak = std::find_if(text.rbegin(), text.rend(), IsLineBreak);
+    if (lastBreak != text.rend() || length == limit) return std::string(lastBreak.base(), text.end());
+  }
+}
+
+}  // namespace
+
+std::optional<TFileEnds> ReadFileEnds(const std::string& path) {
+  const ReadOnlyFile file(path);
+  if (!file.IsOpen()) return std::nullopt;
+  const auto size = file.Size();
+  if (!size) return std::nullopt;
+  auto first = ReadFirstLine(file, *size);
+  auto last = ReadLastLine(file, *size);
+  if (!first || !last) return std::nullopt;
+  return TFileEnds{std::move(*first), std::move(*last)};
+}

@@ -1,0 +1,45 @@
+#include "runs/RunLog.h"
+
+#include <cerrno>
+#include <cstring>
+
+TRunLog::~TRunLog() { Close(); }
+
+bool TRunLog::Create(const std::string& path) {
+  Close();
+  file_ = std::fopen(path.c_str(), "wb");
+  error_ = file_ ? std::string() : std::strerror(errno);
+  lineOpen_ = false;
+  return file_ != nullptr;
+}
+
+void TRunLog::Write(std::string_view text) {
+  if (!file_ || text.empty()) return;
+  std::fwrite(text.data(), 1, text.size(), file_);
+  lineOpen_ = true;
+}
+
+void TRunLog::EndLine() {
+  if (!file_) return;
+  std::fputs("\r\n", file_);
+  lineOpen_ = false;
+}
+
+void TRunLog::WriteLine(std::string_view text) {
+  Write(text);
+  EndLine();
+}
+
+void TRunLog::EndOpenLine() {
+  if (lineOpen_) EndLine();
+}
+
+void TRunLog::Flush() {
+  if (file_) std::fflush(file_);
+}
+
+void TRunLog::Close() {
+  if (!file_) return;
+  std::fclose(file_);
+  file_ = nullptr;
+}

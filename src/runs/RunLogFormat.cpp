@@ -1,0 +1,46 @@
+#include "runs/RunLogFormat.h"
+
+#include "runs/LocaleFormat.h"
+
+namespace {
+
+// A field that is not a number counts as 0.
+int FieldAt(std::string_view line, std::size_t position, std::size_t length) {
+  if (position > line.size()) return 0;
+  const std::string_view field = line.substr(position, length);
+  int value = 0;
+  for (const char c : field) {
+    if (c < '0' || c > '9') return 0;
+    value = value * 10 + (c - '0');
+  }
+  return field.empty() ? 0 : value;
+}
+
+}  // namespace
+
+std::string LogBeginLine(TDateTime start) {
+  return std::string(24, '+') + " BEGIN " + FormatLogTime(start) + " " + std::string(24, '+');
+}
+
+std::string LogEndLine(TDateTime end) {
+  return std::string(25, '-') + " END " + FormatLogTime(end) + " " + std::string(25, '-');
+}
+
+std::string LogErrorsLine(long long errorCount) {
+  return "Found " + std::to_string(errorCount) + " errors!";
+}
+
+std::optional<TDateTime> ParseLogBeginTime(std::string_view firstLine) {
+  if (firstLine.find("BEGIN ") == std::string_view::npos) return std::nullopt;
+  platform::DateTimeParts parts;
+  parts.day = FieldAt(firstLine, 31, 2);
+  parts.month = FieldAt(firstLine, 34, 2);
+  parts.year = FieldAt(firstLine, 37, 4);
+  parts.hour = FieldAt(firstLine, 43, 2);
+  parts.minute = FieldAt(firstLine, 46, 2);
+  parts.second = FieldAt(firstLine, 49, 2);
+  if (!platform::IsValidDateTime(parts)) return std::nullopt;
+  return platform::EncodeDateTime(parts);
+}
+
+bool IsLogEndLine(std::string_view lastLine) { return lastLine.find("END ") != std::string_view::npos; }

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/DateTime.h"
+
+// The fixed lines of a run log that the catalogue reads back. The start time
+// stands at fixed character positions: day at 32, month 35, year 38, hour 44,
+// minutes 47, seconds 50 (counting from 1).
+std::string LogBeginLine(TDateTime start);
+std::string LogEndLine(TDateTime end);
+std::string LogErrorsLine(long long errorCount);
+
+// The start time of a first line that holds "BEGIN ", when its fields form a
+// valid moment.
+std::optional<TDateTime> ParseLogBeginTime(std::string_view firstLine);
+// A run that reached its end wrote a last line holding "END ".
+bool IsLogEndLine(std::string_view lastLine);

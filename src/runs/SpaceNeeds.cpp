@@ -1,0 +1,87 @@
+#include "runs/SpaceNeeds.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/FileFacts.h"
+
+namespace {
+
+constexpr std::int64_t kMegabyte = 1048576;
+
+std::int64_t WithGrowth(std::int64_t bytes, const ArchiverSettings& settings) {
+  const std::int64_t value = settings.GrowthValue;
+  switch (settings.GrowthUnit) {
+    case kGrowthBytes:
+      return bytes + value;
+    case kGrowthKB:
+      return bytes + value * 1024;
+    case kGrowthMB:
+      return bytes + value * kMegabyte;
+    default:  // percent, and any unit the settings do not know
+      return static_cast<std::int64_t>(
+          std::nearbyint(static_cast<double>(bytes) * (static_cast<double>(value) / 100.0 + 1.0)));
+  }
+}
+
+}  // namespace
+
+TSpaceNeeds ComputeSpaceNeeds(const TCatalogue& catalogue, const ArchiverSettings& settings,
+                              const FreeBytesQuery& freeBytes) {
+  TSpaceNeeds needs;
+  needs.FreeBytes = freeBytes(settings.ArchiveFolder);
+  const TFolderSnapshot folder(settings.ArchiveFolder);
+  const auto& entries = catalogue.Entries();
+  const std::size_t newest = entries.size() - std::min<std::size_t>(entries.size(), 3);
+  for (std::size_t i = newest; i < entries.size(); ++i) {
+    needs.NeededBytes = std::max(needs.NeededBytes, ArchiveSize(folder, entries[i].Item.FileName));
+  }
+  needs.NeededBytes = WithGrowth(needs.NeededBytes, settings);
+  if (!needs.FreeBytes) return needs;
+
+  std::int64_t available = *needs.FreeBytes;
+  if (settings.SpaceAllowanceMB != 0) {
+    available = std::min(settings.SpaceAllowanceMB * kMegabyte - catalogue.TotalArchiveBytes(), available);
+  }
+  for (const auto& entry : entries) {
+    if (needs.NeededBytes <= available) break;
+    needs.ToDelete.push_back(entry.Item.FileName);
+    available += ArchiveSize(folder, entry.Item.FileName);
+  }
+  needs.Sufficient = needs.NeededBytes < available;
+  return needs;
+}
+
+bool TSpaceCheck::IsDue(bool force, TDateTime now) const {
+  constexpr TDateTime kOneMinute = 60 * platform::kOneSecond;
+  return force || !lastCheck_ || last_.FreeBytes.value_or(0) == 0 || now - *lastCheck_ > kOneMinute;
+}
+
+void TSpaceCheck::Record(TSpaceNeeds needs, TDateTime now) {
+  last_ = std::move(needs);
+  lastCheck_ = now;
+}
+
+TSpaceFigures DescribeSpace(const TSpaceNeeds& needs, const ArchiverSettings& settings,
+                            const ILocaleFormat& locale, const TMessageTable& infoText,
+                            const TMessageTable& runText) {
+  TSpaceFigures figures;
+  figures.FreeUnknown = !needs.FreeBytes.has_value();
+  figures.Free = needs.FreeBytes ? FormatMegabytes(locale, *needs.FreeBytes) + " MB" : runText[rtFreeSpaceUnknown];
+  figures.Granted = settings.SpaceAllowanceMB == 0
+                        ? infoText[itAllSpace]
+                        : FormatWholeMegabytes(locale, settings.SpaceAllowanceMB) + " MB";
+  figures.Needed = FormatMegabytes(locale, needs.NeededBytes) + " MB";
+  return figures;
+}
+
+TDeletionNotice DescribeDeletions(const TSpaceNeeds& needs, const TMessageTable& infoText) {
+  TDeletionNotice notice;
+  if (needs.ToDelete.size() == 1) notice.Heading = infoText[itWillBeDeletedOne];
+  if (needs.ToDelete.size() > 1) notice.Heading = infoText[itWillBeDeletedMany];
+  for (const auto& path : needs.ToDelete) notice.Text += platform::FileNamePart(path) + " ";
+  // Without a free-space figure nothing is known to be missing.
+  if (needs.FreeBytes && !needs.Sufficient) notice.Text = infoText[itNotEnoughSpace];
+  notice.Visible = !notice.Text.empty();
+  return notice;
+}

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "config/ArchiverSettings.h"
+#include "runs/Catalogue.h"
+#include "runs/LocaleFormat.h"
+#include "runs/MessageTable.h"
+
+// Bytes this user may still write in a folder; empty when that cannot be read.
+using FreeBytesQuery = std::function<std::optional<std::int64_t>(const std::string& folder)>;
+
+// The room the next archive needs and the archives to delete for it.
+struct TSpaceNeeds {
+  std::optional<std::int64_t> FreeBytes;  // empty: unreadable, so nothing is deleted
+  std::int64_t NeededBytes = 0;
+  std::vector<std::string> ToDelete;      // FileName of each, oldest first
+  bool Sufficient = false;
+};
+
+// The next archive is expected to be as large as the largest of the three
+// newest plus the configured growth; the oldest entries are listed for
+// deletion until it fits in the free space and the allowance.
+TSpaceNeeds ComputeSpaceNeeds(const TCatalogue& catalogue, const ArchiverSettings& settings,
+                              const FreeBytesQuery& freeBytes);
+
+// Recomputes at most once a minute unless forced, and always while no free
+// space is known.
+class TSpaceCheck {
+ public:
+  bool IsDue(bool force, TDateTime now) const;
+  void Record(TSpaceNeeds needs, TDateTime now);
+  const TSpaceNeeds& Last() const { return last_; }
+
+ private:
+  TSpaceNeeds last_;
+  std::optional<TDateTime> lastCheck_;
+};
+
+// The info panel's space rows.
+struct TSpaceFigures {
+  std::string Free;
+  std::string Granted;
+  std::string Needed;
+  bool FreeUnknown = false;
+};
+TSpaceFigures DescribeSpace(const TSpaceNeeds& needs, const ArchiverSettings& settings,
+                            const ILocaleFormat& locale, const TMessageTable& infoText,
+                            const TMessageTable& runText);
+
+// The info panel's deletion notice; a heading left empty keeps the one shown.
+struct TDeletionNotice {
+  std::string Heading;
+  std::string Text;
+  bool Visible = false;
+};
+TDeletionNotice DescribeDeletions(const TSpaceNeeds& needs, const TMessageTable& infoText);
