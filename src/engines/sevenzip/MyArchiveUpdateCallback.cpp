@@ -11,10 +11,25 @@ using namespace lib7z;
 
 TMyArchiveUpdateCallback::TMyArchiveUpdateCallback(TSevenZip& owner, TItemTable items, TNamingRules naming,
                                                    std::string password)
-    : owner_(owner), items_(std::move(items)), naming_(std::move(naming)), password_(std::move(password)) {}
+    : owner_(owner),
+      items_(std::move(items)),
+      naming_(std::move(naming)),
+      password_(std::move(password)),
+      announced_(items_.rows.size(), false) {}
 
-void TMyArchiveUpdateCallback::FinishUpdate() {
-  if (!handlerFailure_) ReportReadFailures();
+void TMyArchiveUpdateCallback::FinishUpdate(bool succeeded) {
+  if (!handlerFailure_) {
+    try {
+      if (succeeded) {
+        std::vector<std::uint32_t> all(items_.rows.size());
+        for (std::uint32_t index = 0; index < all.size(); ++index) all[index] = index;
+        Announce(all);
+      }
+      ReportReadFailures();
+    } catch (...) {
+      handlerFailure_ = std::current_exception();
+    }
+  }
   if (handlerFailure_) std::rethrow_exception(std::exchange(handlerFailure_, nullptr));
 }
 
@@ -33,28 +48,34 @@ HRESULT TMyArchiveUpdateCallback::SetCompleted(const std::uint64_t* completed) n
 }
 
 void TMyArchiveUpdateCallback::Progress(std::uint64_t completed) {
-  ReportReadFailures();
-  bool announce = false;
+  std::vector<std::uint32_t> opened;
   std::string name;
-  std::uint64_t size = 0;
   std::int64_t processed = 0;
   {
     std::lock_guard lock(mutex_);
-    // An item is announced once, at the first report after its stream was
-    // asked for; items opened between two reports are not announced.
-    announce = hasCurrentItem_ && !currentAnnounced_;
-    currentAnnounced_ = currentAnnounced_ || hasCurrentItem_;
+    opened.swap(openedSinceReport_);
     currentProcessed_ += static_cast<std::int64_t>(completed - lastCompleted_);
     lastCompleted_ = completed;
-    name = currentName_;
-    size = currentSize_;
+    if (hasCurrentItem_) name = items_.rows[currentIndex_].path;
     processed = currentProcessed_;
   }
-  if (announce && owner_.OnAddfile) owner_.OnAddfile(name, static_cast<std::int64_t>(size));
+  // Every file the library opened since the last report, not just the last
+  // one: several small files are often read between two reports.
+  Announce(opened);
+  ReportReadFailures();
   if (owner_.OnProgress) owner_.OnProgress(name, static_cast<std::int64_t>(completed), processed);
   if (owner_.cancelRequested_) {
     cancelReported_ = true;
     owner_.ReportMessage(TSevenZip::kUserCanceled, name);
+  }
+}
+
+void TMyArchiveUpdateCallback::Announce(const std::vector<std::uint32_t>& indices) {
+  for (const std::uint32_t index : indices) {
+    const TArchiveItem& item = items_.rows[index];
+    if (announced_[index] || item.IsDirectory()) continue;
+    announced_[index] = true;
+    if (owner_.OnAddfile) owner_.OnAddfile(item.path, static_cast<std::int64_t>(item.size));
   }
 }
 
@@ -114,10 +135,9 @@ HRESULT TMyArchiveUpdateCallback::GetStream(std::uint32_t index, ISequentialInSt
   try {
     {
       std::lock_guard lock(mutex_);
+      openedSinceReport_.push_back(index);
       hasCurrentItem_ = true;
-      currentAnnounced_ = false;
-      currentName_ = item.path;
-      currentSize_ = item.size;
+      currentIndex_ = index;
       currentProcessed_ = 0;
     }
     TComPtr<TMyArchiveUpdateCallback> self(this);

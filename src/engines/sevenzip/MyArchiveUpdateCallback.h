@@ -23,10 +23,12 @@ class TMyArchiveUpdateCallback final
 
   const TItemTable& Items() const { return items_; }
 
-  // On the calling thread once the update is over: reports the sources that
-  // could not be read since the last progress report, then rethrows what an
-  // event handler threw (the update was abandoned because of it).
-  void FinishUpdate();
+  // On the calling thread once the update is over: after a successful one
+  // announces the files not announced yet (the library never opens an empty
+  // file, and ends without a report after the last ones it opened), reports
+  // the sources that could not be read, and rethrows what an event handler
+  // threw (the update was abandoned because of it).
+  void FinishUpdate(bool succeeded);
   bool CancelReported() const { return cancelReported_; }
 
   lib7z::HRESULT SetTotal(std::uint64_t total) noexcept override;
@@ -42,6 +44,7 @@ class TMyArchiveUpdateCallback final
   ~TMyArchiveUpdateCallback() override = default;
 
   void Progress(std::uint64_t completed);
+  void Announce(const std::vector<std::uint32_t>& indices);
   void AnswerProperty(const TArchiveItem& item, std::uint32_t index, lib7z::PROPID id,
                       lib7z::PROPVARIANT& value) const;
   void RecordReadFailure(const std::string& path, int systemError);
@@ -55,14 +58,14 @@ class TMyArchiveUpdateCallback final
   // Shared with the library's worker thread.
   std::mutex mutex_;
   bool hasCurrentItem_ = false;
-  bool currentAnnounced_ = false;
-  std::string currentName_;
-  std::uint64_t currentSize_ = 0;
+  std::uint32_t currentIndex_ = 0;
   std::int64_t currentProcessed_ = 0;
   std::uint64_t lastCompleted_ = 0;
+  std::vector<std::uint32_t> openedSinceReport_;
   std::vector<std::string> unreadablePaths_;
 
   // Calling thread only.
+  std::vector<bool> announced_;
   bool cancelReported_ = false;
   std::exception_ptr handlerFailure_;
 };

@@ -101,7 +101,7 @@ int TSevenZip::Add() {
   HRESULT result = library_->Writer().UpdateItems(writer.Get(), itemCount, callback.Get());
   if (!writer->Close() && result == S_OK) result = HResultFromErrno(writer->SystemError());
   writer.Reset();
-  callback->FinishUpdate();
+  callback->FinishUpdate(result == S_OK);
   // The library's failure would otherwise reach nobody but the caller's
   // result: report it, so a run counts a broken archive as an error.
   if (result != S_OK && !callback->CancelReported()) ReportMessage(kCouldNotWriteArchive, SZFileName);

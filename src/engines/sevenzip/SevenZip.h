@@ -75,7 +75,9 @@ class TSevenZip {
 
   // Once per Add, before compression: the total bytes of the items.
   std::function<void(std::int64_t MaxProgress)> OnPreProgress;
-  // The library started on a file: its full path and size.
+  // Once for every file stored (not for folders): its full path and size, at
+  // the first progress report after the library opened it, or at the end of
+  // the update for empty files and files opened after the last report.
   std::function<void(const std::string& Filename, std::int64_t Filesize)> OnAddfile;
   // Bytes of the whole update done so far, and of the current file.
   std::function<void(const std::string& Filename, std::int64_t FilePosArc, std::int64_t FilePosFile)> OnProgress;

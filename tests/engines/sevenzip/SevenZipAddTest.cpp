@@ -73,7 +73,12 @@ TEST_F(SevenZipAdd, WritesArchivesThatThePeerToolAcceptsAtEveryLevel) {
     EXPECT_EQ(method.rfind(level == 0 ? "Copy" : "LZMA", 0), 0u) << method;
 
     EXPECT_EQ(events.preProgress, std::vector<std::int64_t>{20003 + 30000 + 12 + 11});
-    EXPECT_FALSE(events.addedFiles.empty());
+    // Every file is announced once, also the empty one; folders are not.
+    std::multiset<std::string> announced;
+    for (const std::string& path : events.addedFiles) announced.insert(Stored(path));
+    std::multiset<std::string> files;
+    for (const auto& [path, size] : expectedFiles) files.insert(path);
+    EXPECT_EQ(announced, files);
     EXPECT_FALSE(events.progress.empty());
     EXPECT_TRUE(events.messages.empty());
   }

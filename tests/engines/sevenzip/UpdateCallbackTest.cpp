@@ -21,9 +21,10 @@ class UpdateCallback : public ::testing::Test {
   void SetUp() override {
     WriteFile(dir / "first", "1111");
     WriteFile(dir / "second", "22");
+    WriteFile(dir / "folder/empty", "");
     const std::atomic<bool> noCancel{false};
-    callback = MakeCom<TMyArchiveUpdateCallback>(engine, GatherItems({dir / "first", dir / "second"}, {}, noCancel),
-                                                 TNamingRules{}, "");
+    const auto items = GatherItems({dir / "first", dir / "second", dir / "folder", dir / "folder/empty"}, {}, noCancel);
+    callback = MakeCom<TMyArchiveUpdateCallback>(engine, items, TNamingRules{}, "");
     engine.OnAddfile = [this](const std::string& name, std::int64_t size) {
       announced.push_back(name + ":" + std::to_string(size));
     };
@@ -43,7 +44,7 @@ class UpdateCallback : public ::testing::Test {
   std::vector<std::string> announced;
 };
 
-TEST_F(UpdateCallback, AnnouncesOnlyTheLastItemOpenedBeforeAReportAndOnlyOnce) {
+TEST_F(UpdateCallback, AnnouncesEveryOpenedFileOnceAtTheNextReport) {
   EXPECT_EQ(Completed(0), S_OK);
   EXPECT_TRUE(announced.empty()) << "no item has been opened yet";
 
@@ -51,7 +52,19 @@ TEST_F(UpdateCallback, AnnouncesOnlyTheLastItemOpenedBeforeAReportAndOnlyOnce) {
   const auto second = Stream(1);
   EXPECT_EQ(Completed(0), S_OK);
   EXPECT_EQ(Completed(6), S_OK);
-  EXPECT_EQ(announced, std::vector<std::string>{dir / "second" + ":2"});
+  EXPECT_EQ(announced, (std::vector<std::string>{dir / "first:4", dir / "second:2"}));
+}
+
+TEST_F(UpdateCallback, AnnouncesTheFilesNeverOpenedOnlyWhenTheUpdateSucceeds) {
+  const auto first = Stream(0);
+  Completed(4);
+  callback->FinishUpdate(false);
+  EXPECT_EQ(announced, std::vector<std::string>{dir / "first:4"});
+
+  // The library opens no empty file and may end without a report after the
+  // last file it opened; folders are not files.
+  callback->FinishUpdate(true);
+  EXPECT_EQ(announced, (std::vector<std::string>{dir / "first:4", dir / "second:2", dir / "folder/empty:0"}));
 }
 
 TEST_F(UpdateCallback, ReportsTheBytesOfTheCurrentItem) {
@@ -83,7 +96,7 @@ TEST_F(UpdateCallback, StreamsReadTheItemAndAnswerPropertiesByIndex) {
   PROPVARIANT unknown{};
   EXPECT_EQ(callback->GetProperty(0, 999, &unknown), S_OK);
   EXPECT_EQ(unknown.vt, VT_EMPTY);
-  EXPECT_EQ(callback->GetProperty(2, kpidSize, &size), E_INVALIDARG);
+  EXPECT_EQ(callback->GetProperty(4, kpidSize, &size), E_INVALIDARG);
 }
 
 }  // namespace
