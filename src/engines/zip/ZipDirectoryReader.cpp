@@ -40,7 +40,21 @@ void ReadZip64EndRecord(ZipVolumeInput& input, std::uint64_t endPosition, TEndCe
   if (end.ThisDisk != input.LastDisk()) throw EBadZipFile();
 }
 
-// The last end record in the final 65557 bytes whose comment fits in the file.
+// Whether the end record at pos of the tail agrees with what precedes it: a
+// Zip64 locator, or a central directory on the same volume that ends right
+// before it.
+bool AgreesWithDirectory(const std::string& tail, std::size_t pos, std::uint64_t tailStart, const TEndCentral& end) {
+  if (pos >= kZip64LocatorSize && zipbytes::Get32(zipbytes::Bytes(tail, pos - kZip64LocatorSize)) == kZip64LocatorSignature) {
+    return true;
+  }
+  return end.CentralDirectoryDisk == end.ThisDisk &&
+         end.CentralDirectoryOffset + end.CentralDirectorySize == tailStart + pos;
+}
+
+// The end record in the final 65557 bytes: the last one whose comment fits in
+// the file and that agrees with the directory before it, else the last one
+// whose comment fits. So a comment that holds the signature does not hide
+// the real record.
 std::optional<TEndCentral> FindEndRecord(ZipVolumeInput& input) {
   const std::uint64_t size = input.FileSize();
   if (size < kEndRecordSize) return std::nullopt;
@@ -48,19 +62,28 @@ std::optional<TEndCentral> FindEndRecord(ZipVolumeInput& input) {
   const std::uint64_t spanStart = size - span;
   std::string tail(span, '\0');
   if (!input.Seek(spanStart) || !input.Read(tail.data(), span)) return std::nullopt;
+  std::optional<std::size_t> chosen;
   for (std::size_t pos = span - kEndRecordSize + 1; pos-- > 0;) {
     if (zipbytes::Get32(zipbytes::Bytes(tail, pos)) != kEndRecordSignature) continue;
     std::uint16_t commentLength = 0;
-    TEndCentral end = DecodeEndRecord(zipbytes::Bytes(tail, pos), commentLength);
+    const TEndCentral candidate = DecodeEndRecord(zipbytes::Bytes(tail, pos), commentLength);
     if (pos + kEndRecordSize + commentLength > span) continue;
-    end.Comment = tail.substr(pos + kEndRecordSize, commentLength);
-    end.CommentPosition = spanStart + pos + kEndRecordSize;
-    input.SetLastDisk(end.ThisDisk);
-    ReadZip64EndRecord(input, spanStart + pos, end);
-    if (end.ThisDisk < end.CentralDirectoryDisk) return std::nullopt;
-    return end;
+    if (!chosen) chosen = pos;
+    if (AgreesWithDirectory(tail, pos, spanStart, candidate)) {
+      chosen = pos;
+      break;
+    }
   }
-  return std::nullopt;
+  if (!chosen) return std::nullopt;
+  const std::size_t pos = *chosen;
+  std::uint16_t commentLength = 0;
+  TEndCentral end = DecodeEndRecord(zipbytes::Bytes(tail, pos), commentLength);
+  end.Comment = tail.substr(pos + kEndRecordSize, commentLength);
+  end.CommentPosition = spanStart + pos + kEndRecordSize;
+  input.SetLastDisk(end.ThisDisk);
+  ReadZip64EndRecord(input, spanStart + pos, end);
+  if (end.ThisDisk < end.CentralDirectoryDisk) return std::nullopt;
+  return end;
 }
 
 // Reads the name, extra field and comment that follow a fixed header.

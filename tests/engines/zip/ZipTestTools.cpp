@@ -1,0 +1,57 @@
+#include "ZipTestTools.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+namespace ziptest {
+
+std::string RandomBytes(std::size_t size, std::uint32_t seed) {
+  std::mt19937 random(seed);
+  std::string bytes(size, '\0');
+  for (auto& byte : bytes) byte = static_cast<char>(random() & 0xFF);
+  return bytes;
+}
+
+std::string TextBytes(std::size_t size) {
+  static const std::string line = "The quick brown fox jumps over the lazy dog 0123456789\n";
+  std::string text;
+  while (text.size() < size) text += line;
+  text.resize(size);
+  return text;
+}
+
+testsupport::CommandResult InspectWithPython(const std::string& archive, const std::string& root) {
+  return testsupport::RunCommand("python3 " + testsupport::ShellQuote(ZIP_TEST_SOURCE_DIR "/inspect_zip.py") + " " +
+                                 testsupport::ShellQuote(archive) + " " + testsupport::ShellQuote(root));
+}
+
+testsupport::CommandResult Run(const std::string& tool, const std::string& archive) {
+  return testsupport::RunCommand(tool + " " + testsupport::ShellQuote(archive));
+}
+
+void WriterEvents::Attach(TZipWriter& writer) {
+  writer.OnNoSuchFile = [this](const std::string& name) { noSuchFile.push_back(name); };
+  writer.OnSkippingFile = [this](TSkipReason reason, const std::string& name, int fileIndex, bool& retry) {
+    EXPECT_EQ(fileIndex, -1);
+    EXPECT_FALSE(retry);
+    skipped.emplace_back(reason, name);
+    if (reason == srFileOpenError && retriesToGrant > 0) {
+      --retriesToGrant;
+      retry = true;
+    }
+  };
+  writer.OnStartZip = [this](const std::string& name, TZipHeaderInfo&, bool& skip) {
+    EXPECT_FALSE(skip);
+    started.push_back(name);
+    skip = skipFromStart > 0 && static_cast<int>(started.size()) >= skipFromStart;
+  };
+  writer.OnEndZip = [this](const std::string& name, std::uint64_t, std::uint64_t, std::uint64_t) {
+    ended.push_back(name);
+  };
+  writer.OnTotalPercentDone = [this](int percent) { percents.push_back(percent); };
+  writer.OnMessage = [this](const std::string& name, const std::string& text) { messages.push_back(name + ": " + text); };
+  writer.OnZipComplete = [this](int count) { completedWith = count; };
+}
+
+}  // namespace ziptest

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engines/zip/ZipWriter.h"
+#include "support/TempDir.h"
+
+namespace ziptest {
+
+// Bytes that deflate cannot shrink.
+std::string RandomBytes(std::size_t size, std::uint32_t seed = 1);
+// Text that deflate shrinks well.
+std::string TextBytes(std::size_t size);
+
+// Python's zipfile view of the archive; see inspect_zip.py.
+testsupport::CommandResult InspectWithPython(const std::string& archive, const std::string& root);
+testsupport::CommandResult Run(const std::string& tool, const std::string& archive);
+
+// Everything a writer reported through its events, in order.
+struct WriterEvents {
+  std::vector<std::string> noSuchFile;
+  std::vector<std::pair<TSkipReason, std::string>> skipped;
+  std::vector<std::string> started;
+  std::vector<std::string> ended;
+  std::vector<int> percents;
+  std::vector<std::string> messages;
+  int completedWith = -1;
+  // Answer of OnSkippingFile for open failures.
+  int retriesToGrant = 0;
+  // OnStartZip answers Skip from this call on (1-based); 0 never.
+  int skipFromStart = 0;
+
+  void Attach(TZipWriter& writer);
+};
+
+}  // namespace ziptest

@@ -1,0 +1,318 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "ZipTestTools.h"
+#include "engines/zip/ZipErrors.h"
+#include "engines/zip/ZipWriter.h"
+#include "platform/InputFile.h"
+
+using testing::ElementsAre;
+using testing::HasSubstr;
+using testing::Pair;
+using ziptest::WriterEvents;
+
+namespace {
+
+class ZipWriterTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    events.Attach(writer);
+    writer.SetZipName(archive);
+  }
+  void TearDown() override { platform::SetOpenFailureForTesting({}); }
+
+  std::string Source(const std::string& name, const std::string& content) {
+    const std::string path = sources / name;
+    testsupport::WriteFile(path, content);
+    return path;
+  }
+  // Python's per-entry lines (after "testzip" and "comment").
+  std::vector<std::string> PythonEntries() {
+    const auto report = ziptest::InspectWithPython(archive, sources.Path());
+    EXPECT_EQ(report.exitCode, 0) << report.output;
+    EXPECT_THAT(report.output, HasSubstr("testzip ok")) << report.output;
+    std::vector<std::string> lines;
+    std::istringstream in(report.output);
+    for (std::string line; std::getline(in, line);) {
+      if (line.rfind("testzip", 0) != 0 && line.rfind("comment", 0) != 0) lines.push_back(line);
+    }
+    return lines;
+  }
+  void ExpectStandardToolsAccept() {
+    const auto unzip = ziptest::Run("unzip -t", archive);
+    EXPECT_EQ(unzip.exitCode, 0) << unzip.output;
+    const auto sevenZip = ziptest::Run("7z t", archive);
+    EXPECT_EQ(sevenZip.exitCode, 0) << sevenZip.output;
+  }
+
+  testsupport::TempDir sources;
+  testsupport::TempDir output;
+  std::string archive = output / "Data01.zip";
+  TZipWriter writer;
+  WriterEvents events;
+};
+
+struct LevelCase {
+  int level;
+  int method;
+  const char* flags;
+};
+
+class ZipWriterLevelTest : public ZipWriterTest, public testing::WithParamInterface<LevelCase> {};
+
+TEST_P(ZipWriterLevelTest, EntriesCarryMethodFlagsCrcAndContentThatOtherToolsAccept) {
+  const LevelCase c = GetParam();
+  writer.FilesList = {Source("text.txt", ziptest::TextBytes(300000)), Source("random.bin", ziptest::RandomBytes(100000)),
+                      Source("empty.txt", "")};
+  writer.PackLevel = c.level;
+  EXPECT_EQ(writer.BuildArchive(), 3);
+  EXPECT_EQ(events.completedWith, 3);
+  EXPECT_TRUE(writer.FilesList.empty());
+  const std::string method = std::to_string(c.method) + " " + c.flags;
+  const auto entries = PythonEntries();
+  ASSERT_EQ(entries.size(), 3u);
+  for (const auto& line : entries) {
+    EXPECT_THAT(line, HasSubstr(" " + method + " ")) << line;
+    EXPECT_THAT(line, testing::EndsWith(" 3 0o100644 same")) << line;  // Unix host, mode kept
+  }
+  // An empty file: size 0 and CRC 0; deflated it is the 2-byte empty stream.
+  EXPECT_THAT(entries[2], HasSubstr(c.method == 8 ? " 0 2 00000000 " : " 0 0 00000000 "));
+  ExpectStandardToolsAccept();
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, ZipWriterLevelTest,
+                         testing::Values(LevelCase{0, 0, "0x0004"}, LevelCase{1, 8, "0x0004"},
+                                         LevelCase{6, 8, "0x0000"}, LevelCase{9, 8, "0x0002"}));
+
+TEST_F(ZipWriterTest, NoCompressMaskStoresMatchingFilesWithTheLevelFlags) {
+  writer.FilesList = {Source("inner.ZIP", ziptest::TextBytes(50000)), Source("plain.txt", ziptest::TextBytes(50000))};
+  writer.NoCompressList = {"*.zip", "*.7z"};
+  writer.PackLevel = 9;
+  writer.BuildArchive();
+  const auto entries = PythonEntries();
+  ASSERT_EQ(entries.size(), 2u);
+  EXPECT_THAT(entries[0], HasSubstr("inner.ZIP 0 0x0002 50000 50000 "));
+  EXPECT_THAT(entries[1], HasSubstr("plain.txt 8 0x0002 50000 "));
+  EXPECT_EQ(writer.EntryMethodName(0), "STOR");
+  EXPECT_EQ(writer.EntryMethodName(1), "DEF");
+}
+
+TEST_F(ZipWriterTest, StoredNamesKeepFoldersWithoutTheRootAndFlagUtf8) {
+  const std::string nested = Source("Docs/A/b.txt", "b");
+  const std::string cyrillic = Source("Docs/пример.txt", "п");
+  writer.FilesList = {nested, cyrillic};
+  writer.StorePaths = true;
+  writer.BuildArchive();
+  const std::string stored = nested.substr(1);
+  ASSERT_EQ(writer.EntryCount(), 2);
+  EXPECT_EQ(writer.EntryFullName(0), stored);
+  EXPECT_EQ(writer.EntryFullName(1), cyrillic.substr(1));
+  const auto report = ziptest::InspectWithPython(archive, "/");
+  EXPECT_THAT(report.output, HasSubstr(stored + " 8 0x0000 "));
+  EXPECT_THAT(report.output, HasSubstr(cyrillic.substr(1) + " 8 0x0800 "));
+  ExpectStandardToolsAccept();
+}
+
+TEST_F(ZipWriterTest, DotFilesGetTheDosHiddenBitAndReadOnlyFilesTheirs) {
+  const std::string dotFile = Source(".profile", "x");
+  const std::string readOnly = Source("locked.txt", "y");
+  chmod(readOnly.c_str(), 0444);
+  writer.FilesList = {dotFile, readOnly};
+  writer.BuildArchive();
+  const std::uint32_t dot = writer.Entry(0).ExternalAttributes;
+  const std::uint32_t ro = writer.Entry(1).ExternalAttributes;
+  EXPECT_EQ(dot & 0xFF, 0x22u);  // hidden + archive
+  EXPECT_EQ(ro & 0xFF, 0x21u);   // read-only + archive
+  EXPECT_EQ(ro >> 16, 0100444u);
+  EXPECT_EQ(writer.Entry(0).VersionMadeBy, 0x032D);
+}
+
+TEST_F(ZipWriterTest, MissingSystemAndExcludedFilesAreReportedAndLeftOut) {
+  const std::string fifo = sources / "pipe";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+  const std::string dangling = sources / "dangling";
+  ASSERT_EQ(symlink((sources / "nowhere").c_str(), dangling.c_str()), 0);
+  const std::string kept = Source("kept.txt", "k");
+  const std::string excluded = Source("skip.tmp", "t");
+  const std::string missing = sources / "missing.txt";
+  writer.FilesList = {fifo, excluded, kept, dangling, missing, sources.Path() + "sub/"};
+  writer.ExcludeList = {"*.tmp"};
+  EXPECT_EQ(writer.BuildArchive(), 1);
+  EXPECT_THAT(events.noSuchFile, ElementsAre(fifo, dangling, missing, sources.Path() + "sub/"));
+  EXPECT_THAT(events.skipped, ElementsAre(Pair(srExcludeList, excluded)));
+  EXPECT_THAT(events.started, ElementsAre(kept));
+}
+
+TEST_F(ZipWriterTest, OpenFailureIsRetriedAsLongAsTheHandlerAsks) {
+  const std::string locked = Source("locked.txt", "data");
+  const std::string other = Source("other.txt", "more");
+  int openAttempts = 0;
+  platform::SetOpenFailureForTesting([&](const std::string& path) {
+    if (path != locked) return false;
+    ++openAttempts;
+    return true;
+  });
+  events.retriesToGrant = 5;
+  writer.FilesList = {locked, other};
+  EXPECT_EQ(writer.BuildArchive(), 1);
+  EXPECT_EQ(openAttempts, 6);  // one attempt and five retries
+  EXPECT_EQ(events.skipped.size(), 6u);
+  EXPECT_EQ(events.skipped.back(), std::make_pair(srFileOpenError, locked));
+  EXPECT_THAT(events.started, ElementsAre(other));
+}
+
+TEST_F(ZipWriterTest, FileThatOpensOnARetryIsPacked) {
+  const std::string flaky = Source("flaky.txt", "data");
+  int openAttempts = 0;
+  platform::SetOpenFailureForTesting([&](const std::string& path) { return path == flaky && ++openAttempts < 3; });
+  events.retriesToGrant = 5;
+  writer.FilesList = {flaky};
+  EXPECT_EQ(writer.BuildArchive(), 1);
+  EXPECT_EQ(events.skipped.size(), 2u);
+  EXPECT_EQ(PythonEntries().size(), 1u);
+}
+
+TEST_F(ZipWriterTest, SamePathTwiceGivesOneEntry) {
+  const std::string file = Source("a.txt", "a");
+  writer.FilesList = {file, file};
+  EXPECT_EQ(writer.BuildArchive(), 1);
+  EXPECT_THAT(events.skipped, ElementsAre(Pair(srNoOverwrite, file)));
+  EXPECT_EQ(writer.EntryCount(), 1);
+}
+
+TEST_F(ZipWriterTest, NamesDifferingInCaseAreDifferentFiles) {
+  writer.FilesList = {Source("a.txt", "lower"), Source("A.txt", "upper")};
+  EXPECT_EQ(writer.BuildArchive(), 2);
+  EXPECT_EQ(PythonEntries().size(), 2u);
+}
+
+TEST_F(ZipWriterTest, StopDuringTheThirdOfTenFilesKeepsThreeAndSkipsSeven) {
+  for (int i = 0; i < 10; ++i) writer.FilesList.push_back(Source("f" + std::to_string(i), ziptest::TextBytes(200000)));
+  bool stopPressed = false;
+  writer.ProcessMessages = [&] {
+    if (events.started.size() == 3) stopPressed = true;
+  };
+  writer.OnStartZip = [&](const std::string& name, TZipHeaderInfo&, bool& skip) {
+    if (stopPressed) {
+      skip = true;
+    } else {
+      events.started.push_back(name);
+    }
+  };
+  EXPECT_EQ(writer.BuildArchive(), 3);
+  EXPECT_EQ(events.completedWith, 3);
+  EXPECT_EQ(events.skipped.size(), 7u);
+  for (const auto& skip : events.skipped) EXPECT_EQ(skip.first, srSkippedInStartZip);
+  EXPECT_EQ(PythonEntries().size(), 3u);
+  EXPECT_EQ(events.percents.back(), 100);
+}
+
+TEST_F(ZipWriterTest, ProgressRisesToOneHundred) {
+  writer.FilesList = {Source("a", ziptest::TextBytes(500000)), Source("b", ziptest::TextBytes(500000))};
+  writer.BuildArchive();
+  ASSERT_GT(events.percents.size(), 4u);
+  EXPECT_TRUE(std::is_sorted(events.percents.begin(), events.percents.end()));
+  EXPECT_EQ(events.percents.back(), 100);
+  EXPECT_NEAR(events.percents[events.percents.size() / 2], 50, 15);
+}
+
+TEST_F(ZipWriterTest, FileThatGrowsWhilePackedIsKeptWholeWithAMessage) {
+  const std::string growing = Source("growing.log", ziptest::TextBytes(200000));
+  bool grown = false;
+  writer.OnTotalPercentDone = [&](int) {
+    if (grown) return;
+    grown = true;
+    std::ofstream(growing, std::ios::app) << std::string(1000, 'x');
+  };
+  writer.FilesList = {growing};
+  writer.BuildArchive();
+  EXPECT_EQ(writer.EntryUncompressedSize(0), 201000u);
+  ASSERT_EQ(events.messages.size(), 1u);
+  EXPECT_THAT(events.messages[0], HasSubstr("1000 more than its size at the start"));
+  EXPECT_THAT(PythonEntries()[0], HasSubstr(" same"));
+}
+
+TEST_F(ZipWriterTest, BlankNameWritesNothingAndKeepsTheList) {
+  writer.SetZipName("  ");
+  writer.FilesList = {Source("a", "a")};
+  EXPECT_EQ(writer.BuildArchive(), 0);
+  EXPECT_EQ(events.completedWith, 0);
+  EXPECT_EQ(writer.FilesList.size(), 1u);
+}
+
+TEST_F(ZipWriterTest, NoFileAddedStillWritesAnEmptyArchive) {
+  writer.FilesList = {sources / "missing"};
+  EXPECT_EQ(writer.BuildArchive(), 0);
+  EXPECT_EQ(std::filesystem::file_size(archive), 22u);
+  EXPECT_TRUE(PythonEntries().empty());
+}
+
+TEST_F(ZipWriterTest, BuildIntoAnExistingArchiveAddsToItAndKeepsItsComment) {
+  writer.FilesList = {Source("first.txt", "1")};
+  writer.BuildArchive();
+  writer.SetArchiveComment("kept");
+  writer.CommitChanges();
+  writer.FilesList = {Source("second.txt", "2"), sources / "first.txt"};
+  EXPECT_EQ(writer.BuildArchive(), 1);
+  EXPECT_THAT(events.skipped, ElementsAre(Pair(srNoOverwrite, sources / "first.txt")));
+  EXPECT_EQ(PythonEntries().size(), 2u);
+  EXPECT_EQ(writer.ArchiveComment(), "kept");
+  ExpectStandardToolsAccept();
+}
+
+// Runs the build in a child process whose files may not grow past limit
+// bytes; the child exits 0 when the build raised ENotEnoughRoom.
+int BuildUnderFileSizeLimit(TZipWriter& writer, rlim_t limit) {
+  const pid_t child = fork();
+  if (child == 0) {
+    signal(SIGXFSZ, SIG_IGN);
+    const rlimit rl{limit, limit};
+    setrlimit(RLIMIT_FSIZE, &rl);
+    try {
+      writer.BuildArchive();
+    } catch (const ENotEnoughRoom&) {
+      _exit(0);
+    } catch (...) {
+      _exit(2);
+    }
+    _exit(1);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST_F(ZipWriterTest, DiskFullRaisesNotEnoughRoomAndLeavesNothingBehind) {
+  writer.FilesList = {Source("big.bin", ziptest::RandomBytes(1 << 20))};
+  EXPECT_EQ(BuildUnderFileSizeLimit(writer, 100000), 0);
+  EXPECT_TRUE(std::filesystem::is_empty(output.Path()));
+}
+
+TEST_F(ZipWriterTest, DiskFullOnAnExistingArchiveLeavesItComplete) {
+  writer.FilesList = {Source("small.txt", "small")};
+  writer.BuildArchive();
+  const std::string before = testsupport::ReadFile(archive);
+  writer.FilesList = {Source("big.bin", ziptest::RandomBytes(1 << 20))};
+  EXPECT_EQ(BuildUnderFileSizeLimit(writer, 100000), 0);
+  EXPECT_EQ(testsupport::ReadFile(archive), before);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(output.Path()), {}), 1);
+}
+
+TEST_F(ZipWriterTest, LevelOutsideZeroToNineIsRefused) {
+  writer.PackLevel = 10;
+  writer.FilesList = {Source("a", "a")};
+  EXPECT_THROW(writer.BuildArchive(), EZipException);
+  EXPECT_FALSE(std::filesystem::exists(archive));
+}
+
+}  // namespace
