@@ -1,0 +1,117 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "runs/PathMask.h"
+#include "runs/SourceSelection.h"
+#include "support/TempDir.h"
+
+namespace {
+
+using testsupport::TempDir;
+using testsupport::WriteFile;
+using Paths = std::vector<std::string>;
+
+Paths Expand(const std::string& mask) {
+  Paths found;
+  ExpandMask(mask, found);
+  return found;
+}
+
+class ExpandMaskTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (const char* name : {"docs/z.doc", "docs/a/x.doc", "docs/a/b/y.doc", "docs/B/w.DOC", "docs/.hidden/h.doc",
+                             "docs/.h.doc", "docs/note.txt", "docs/noext", "elsewhere/l.doc"}) {
+      WriteFile(dir / name, "x");
+    }
+    symlink((dir / "elsewhere").c_str(), (dir / "docs/link").c_str());
+    mkfifo((dir / "docs/pipe.doc").c_str(), 0600);
+  }
+  TempDir dir;
+};
+
+TEST_F(ExpandMaskTest, SubFolderMarkerListsTheDeepestFoldersFirst) {
+  const std::string docs = dir / "docs/";
+  Paths found;
+  // Only the files of the mask's own folder are counted.
+  EXPECT_EQ(ExpandMask(docs + "*/*.doc", found), 3);
+  // Sorted without regard to case; ".hidden" and the linked folder are not
+  // entered; the dot-file and the FIFO of the folder itself are listed.
+  EXPECT_EQ(found, (Paths{docs + "a/b/y.doc", docs + "a/x.doc", docs + "B/w.DOC", docs + ".h.doc",
+                          docs + "pipe.doc", docs + "z.doc"}));
+}
+
+TEST_F(ExpandMaskTest, PlainMaskListsOnlyItsOwnFolder) {
+  const std::string docs = dir / "docs/";
+  EXPECT_EQ(Expand(docs + "*.*"), (Paths{docs + ".h.doc", docs + "noext", docs + "note.txt", docs + "pipe.doc",
+                                         docs + "z.doc"}));
+  EXPECT_EQ(Expand(docs + "Z.DOC"), (Paths{docs + "z.doc"}));
+  EXPECT_EQ(Expand(docs + "n?te.*"), (Paths{docs + "note.txt"}));
+}
+
+TEST_F(ExpandMaskTest, NothingWithoutANamePartOrAFolder) {
+  EXPECT_TRUE(Expand(dir / "docs/").empty());
+  EXPECT_TRUE(Expand(dir / "docs/*/").empty());
+  EXPECT_TRUE(Expand(dir / "missing/*.*").empty());
+  EXPECT_TRUE(Expand(dir / "docs/*/none.*").empty());
+}
+
+TEST_F(ExpandMaskTest, RelativeMasksStayRelativeToTheCurrentFolder) {
+  const std::string before = get_current_dir_name();
+  ASSERT_EQ(chdir((dir / "docs").c_str()), 0);
+  const Paths found = Expand("a/*/*.doc");
+  const Paths plain = Expand("*.txt");
+  ASSERT_EQ(chdir(before.c_str()), 0);
+  EXPECT_EQ(found, (Paths{"a/b/y.doc", "a/x.doc"}));
+  EXPECT_EQ(plain, (Paths{"note.txt"}));
+}
+
+TEST(SplitMasks, SplitsAtEverySemicolonWithoutTrimming) {
+  const std::vector<std::pair<std::string, Paths>> cases = {
+      {"*.tmp;;*.bak", {"*.tmp", "", "*.bak"}},
+      {"*.tmp;", {"*.tmp"}},
+      {"", {}},
+      {"*.tmp; *.bak", {"*.tmp", " *.bak"}},
+      {";", {""}},
+  };
+  for (const auto& [text, expected] : cases) {
+    Paths target = {"left over"};
+    SplitMasks(target, text);
+    EXPECT_EQ(target, expected) << text;
+  }
+}
+
+TEST(PathMask, MatchesWholePaths) {
+  struct Case {
+    const char* mask;
+    const char* path;
+    bool matches;
+  };
+  const Case cases[] = {
+      {"*.tmp", "/home/u/a.tmp", true},
+      {"*.tmp", "/home/u/a.tmp.txt", false},
+      {"a.tmp", "/home/u/a.tmp", false},  // compared with the whole path
+      {"*/cache/*", "/home/u/cache/x", true},
+      {"*.TMP", "/home/u/a.tmp", true},
+      {" *.bak", "/home/u/a.bak", false},  // the space is part of the mask
+      {"*/?.log", "/var/a.log", true},
+      {"*/?.log", "/var/ab.log", false},
+      {"*/[a-c].txt", "/d/B.txt", true},
+      {"*/[!a-c].txt", "/d/b.txt", false},
+      {"*/[!a-c].txt", "/d/x.txt", true},
+      {"*\\x", "/d\\x", true},  // a backslash is an ordinary character
+      {"*[a.txt", "/d/[a.txt", false},  // an unclosed set matches nothing
+      {"", "/d/a", false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(TPathMask(c.mask).Matches(c.path), c.matches) << c.mask << " ~ " << c.path;
+  }
+  EXPECT_TRUE(TPathMask("*[a.txt").IsMalformed());
+  EXPECT_FALSE(TPathMask("*[]a].txt").IsMalformed());
+}
+
+}  // namespace
