@@ -37,7 +37,11 @@ TSortedZip CopyZipEntries(const std::string& sourcePath, const TSortedZip& entri
   TSortedZip copied;
   copied.Reserve(entries.Count());
   std::vector<char> piece(kCopyPiece);
+  // Entries come in archive order; one that starts inside the previous one
+  // would have a crafted archive copy the same bytes again and again.
+  std::uint64_t previousEnd = 0;
   for (const auto& entry : entries) {
+    if (entry.LocalHeaderOffset < previousEnd) throw EBadZipFile();
     const std::string otherLocalExtra = WithoutZip64Record(ReadLocalExtra(input, entry));
     TZipHeaderInfo header = entry;
     header.Flags &= static_cast<std::uint16_t>(~kFlagDataDescriptor);
@@ -53,6 +57,7 @@ TSortedZip CopyZipEntries(const std::string& sourcePath, const TSortedZip& entri
       left -= size;
       if (onPiece) onPiece(size);
     }
+    previousEnd = input.Position();
     copied.Add(std::move(header));
   }
   return copied;

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <sstream>
 
 #include "ZipTestTools.h"
@@ -179,15 +180,28 @@ TEST_F(ZipReaderTest, CommitOfAForeignArchiveDropsDataDescriptorsAndStaysValid) 
 
 TEST_F(ZipReaderTest, FailedCommitLeavesTheOldArchiveAndNoTemporaryFile) {
   Source("a.txt", "a");
-  InfoZip("", "a.txt");
-  std::string bytes = testsupport::ReadFile(archive);
-  bytes[1] = 'X';  // local header spoiled, directory intact
-  testsupport::WriteFile(archive, bytes);
-  Load();
-  reader.SetArchiveComment("new");
-  EXPECT_THROW(reader.CommitChanges(), EBadZipFile);
-  EXPECT_EQ(testsupport::ReadFile(archive), bytes);
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.Path()), {}), 2);  // a.txt and the archive
+  Source("b.txt", "b");
+  const std::vector<std::pair<const char*, std::function<void(std::string&)>>> damages = {
+      {"local header spoiled", [](std::string& bytes) { bytes[1] = 'X'; }},
+      {"second entry points into the first",
+       [](std::string& bytes) { bytes.replace(bytes.rfind("PK\x01\x02") + 42, 4, std::string(4, '\0')); }},
+  };
+  for (const auto& [what, damage] : damages) {
+    SCOPED_TRACE(what);
+    std::filesystem::remove(archive);
+    InfoZip("", "a.txt b.txt");
+    std::string bytes = testsupport::ReadFile(archive);
+    damage(bytes);
+    testsupport::WriteFile(archive, bytes);
+    TZipReader damaged;
+    damaged.SetZipName(archive);
+    damaged.LoadDirectory();
+    ASSERT_EQ(damaged.EntryCount(), 2);
+    damaged.SetArchiveComment("new");
+    EXPECT_THROW(damaged.CommitChanges(), EBadZipFile);
+    EXPECT_EQ(testsupport::ReadFile(archive), bytes);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.Path()), {}), 3);  // sources and archive
+  }
 }
 
 TEST_F(ZipReaderTest, ChangedFileIsReadAgainAndAnotherNameDropsWhatWasLoaded) {
