@@ -1,6 +1,7 @@
 #include "engines/sevenzip/MyArchiveUpdateCallback.h"
 
 #include <new>
+#include <numeric>
 
 #include "engines/sevenzip/MyStreamReader.h"
 #include "engines/sevenzip/PropVariant.h"
@@ -22,7 +23,7 @@ void TMyArchiveUpdateCallback::FinishUpdate(bool succeeded) {
     try {
       if (succeeded) {
         std::vector<std::uint32_t> all(items_.rows.size());
-        for (std::uint32_t index = 0; index < all.size(); ++index) all[index] = index;
+        std::iota(all.begin(), all.end(), 0u);
         Announce(all);
       }
       ReportReadFailures();
