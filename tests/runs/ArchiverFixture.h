@@ -1,0 +1,73 @@
+#pragma once
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <random>
+#include <string>
+
+#include "platform/DateTime.h"
+#include "platform/FileFacts.h"
+#include "runs/Archiver.h"
+#include "runs/RunLogFormat.h"
+#include "runs/RecordingView.h"
+#include "support/TempDir.h"
+
+// An archiver on a temporary source and archive folder, with a clock and a
+// free-space figure the test sets, and a window that records what it shows.
+class ArchiverFixture : public ::testing::Test {
+ protected:
+  ArchiverFixture() {
+    mkdir(source.c_str(), 0700);
+    mkdir(archive.c_str(), 0700);
+    options.Now = [this] { return now; };
+    options.FreeBytes = [this](const std::string&) {
+      ++freeQueries;
+      return free;
+    };
+  }
+
+  TArchiver& Archiver() {
+    if (!archiver) {
+      archiver = std::make_unique<TArchiver>(view, locale, options);
+      archiver->Settings.ArchiveFolder = archive;
+      archiver->Settings.SpaceAllowanceMB = 0;
+      archiver->Settings.WaitSeconds = 60;
+      archiver->Sources = {source + "*.*"};
+    }
+    return *archiver;
+  }
+
+  static std::string RandomBytes(std::size_t size, unsigned seed = 1) {
+    std::mt19937 random(seed);
+    std::string bytes(size, '\0');
+    for (char& c : bytes) c = static_cast<char>(random());
+    return bytes;
+  }
+
+  // A finished run of the past: an archive and its complete log.
+  void PlaceArchive(const std::string& name, TDateTime written, const std::string& content = "zip") {
+    const std::string path = archive + name;
+    testsupport::WriteFile(path, content);
+    const std::string log = platform::ChangeExtension(path, ".log");
+    testsupport::WriteFile(log, LogBeginLine(written) + "\r\n\r\nFound 0 errors!\r\n" + LogEndLine(written) + "\r\n");
+    platform::SetLastWriteTime(path, written);
+    platform::SetLastWriteTime(log, written);
+  }
+
+  std::string ReadLog(const std::string& name) const { return testsupport::ReadFile(archive + name); }
+
+  testsupport::TempDir dir;
+  const std::string source = dir / "src/";
+  const std::string archive = dir / "archive/";
+  TDateTime now = platform::EncodeDateTime({2026, 3, 9, 7, 5, 9, 0});
+  std::optional<std::int64_t> free = std::int64_t{1} << 40;
+  int freeQueries = 0;
+  RecordingView view;
+  TFixedLocaleFormat locale;
+  TArchiverOptions options;
+  std::unique_ptr<TArchiver> archiver;
+};
