@@ -1,8 +1,6 @@
 // Compares the ZIP writer at level 6 with Info-ZIP "zip -6 -r" and with raw
 // zlib deflate of the same bytes, and measures the writer's peak memory for a
 // 10 MB and a 1 GB file. Run: zip_bench [work folder]; nothing is left behind.
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -150,25 +148,29 @@ double TimeRawZlib(const std::vector<std::string>& files) {
   return seconds;
 }
 
-// Peak resident memory in KiB of a fresh process that packs one file.
+// Peak resident memory in KiB of a fresh process that packs one file, as the
+// process itself reports it (VmHWM starts anew with exec).
 long PeakMemoryPacking(const std::string& file, const std::string& archive) {
-  const pid_t child = fork();
-  if (child == 0) {
-    execl("/proc/self/exe", "zip_bench", "--pack", file.c_str(), archive.c_str(), static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  int status = 0;
-  rusage usage{};
-  wait4(child, &status, 0, &usage);
+  const std::string command = "'" + fs::read_symlink("/proc/self/exe").string() + "' --pack '" + file + "' '" +
+                              archive + "'";
+  FILE* child = popen(command.c_str(), "r");
+  long peak = -1;
+  if (child == nullptr || std::fscanf(child, "%ld", &peak) != 1) std::fprintf(stderr, "packing failed\n");
+  if (child != nullptr) pclose(child);
   fs::remove(archive);
-  return usage.ru_maxrss;
+  return peak;
 }
 
 int PackOneFile(const std::string& file, const std::string& archive) {
   TZipWriter writer;
   writer.SetZipName(archive);
   writer.FilesList = {file};
-  return writer.BuildArchive() == 1 ? 0 : 1;
+  if (writer.BuildArchive() != 1) return 1;
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind("VmHWM:", 0) == 0) std::printf("%ld\n", std::strtol(line.c_str() + 6, nullptr, 10));
+  }
+  return 0;
 }
 
 void MakeSparseFile(const std::string& path, std::uint64_t size) {
