@@ -41,6 +41,32 @@ std::string Zip64Extra(const std::string& data) {
   return extra + data;
 }
 
+// Local and central headers share one block of fields, from the version
+// needed to the extra field length.
+void AppendSharedFields(std::string& out, const TZipHeaderInfo& header, std::uint16_t versionNeeded,
+                        std::uint32_t compressedSize, std::uint32_t uncompressedSize, std::size_t extraLength) {
+  Put16(out, versionNeeded);
+  Put16(out, header.Flags);
+  Put16(out, header.CompressionMethod);
+  Put32(out, header.LastModified);
+  Put32(out, header.Crc32);
+  Put32(out, compressedSize);
+  Put32(out, uncompressedSize);
+  Put16(out, Length16(header.StoredName.size(), "A file name"));
+  Put16(out, Length16(extraLength, "An extra field"));
+}
+
+void DecodeSharedFields(const unsigned char* p, TZipHeaderInfo& header, VariableLengths& lengths) {
+  header.VersionNeeded = Get16(p);
+  header.Flags = Get16(p + 2);
+  header.CompressionMethod = Get16(p + 4);
+  header.LastModified = Get32(p + 6);
+  header.Crc32 = Get32(p + 10);
+  header.CompressedSize = Get32(p + 14);
+  header.UncompressedSize = Get32(p + 18);
+  lengths = {Get16(p + 22), Get16(p + 24), 0};
+}
+
 bool EndNeedsZip64(const TEndCentral& end) {
   return end.ThisDisk >= kAllOnes16 || end.CentralDirectoryDisk >= kAllOnes16 ||
          end.EntriesOnThisDisk >= kAllOnes16 || end.TotalEntries >= kAllOnes16 ||
@@ -77,15 +103,9 @@ std::string EncodeLocalHeader(const TZipHeaderInfo& header, bool zip64Sizes, std
   std::string out;
   out.reserve(kLocalHeaderSize + header.StoredName.size() + extra.size());
   Put32(out, kLocalHeaderSignature);
-  Put16(out, zip64Sizes ? std::max(header.VersionNeeded, kVersionNeededZip64) : header.VersionNeeded);
-  Put16(out, header.Flags);
-  Put16(out, header.CompressionMethod);
-  Put32(out, header.LastModified);
-  Put32(out, header.Crc32);
-  Put32(out, zip64Sizes ? kAllOnes32 : Field32(header.CompressedSize));
-  Put32(out, zip64Sizes ? kAllOnes32 : Field32(header.UncompressedSize));
-  Put16(out, Length16(header.StoredName.size(), "A file name"));
-  Put16(out, Length16(extra.size(), "An extra field"));
+  AppendSharedFields(out, header, zip64Sizes ? std::max(header.VersionNeeded, kVersionNeededZip64) : header.VersionNeeded,
+                     zip64Sizes ? kAllOnes32 : Field32(header.CompressedSize),
+                     zip64Sizes ? kAllOnes32 : Field32(header.UncompressedSize), extra.size());
   return out + header.StoredName + extra;
 }
 
@@ -100,15 +120,9 @@ std::string EncodeCentralHeader(const TZipHeaderInfo& header) {
   out.reserve(kCentralHeaderSize + header.StoredName.size() + extra.size() + header.FileComment.size());
   Put32(out, kCentralHeaderSignature);
   Put16(out, header.VersionMadeBy);
-  Put16(out, zip64.empty() ? header.VersionNeeded : std::max(header.VersionNeeded, kVersionNeededZip64));
-  Put16(out, header.Flags);
-  Put16(out, header.CompressionMethod);
-  Put32(out, header.LastModified);
-  Put32(out, header.Crc32);
-  Put32(out, Field32(header.CompressedSize));
-  Put32(out, Field32(header.UncompressedSize));
-  Put16(out, Length16(header.StoredName.size(), "A file name"));
-  Put16(out, Length16(extra.size(), "An extra field"));
+  AppendSharedFields(out, header,
+                     zip64.empty() ? header.VersionNeeded : std::max(header.VersionNeeded, kVersionNeededZip64),
+                     Field32(header.CompressedSize), Field32(header.UncompressedSize), extra.size());
   Put16(out, Length16(header.FileComment.size(), "A file comment"));
   Put16(out, Field16(header.DiskNumberStart));
   Put16(out, header.InternalAttributes);
@@ -153,28 +167,15 @@ std::string EncodeEndRecords(const TEndCentral& end, std::uint64_t zip64Position
 
 bool DecodeLocalHeader(const unsigned char* p, TZipHeaderInfo& header, VariableLengths& lengths) {
   if (Get32(p) != kLocalHeaderSignature) return false;
-  header.VersionNeeded = Get16(p + 4);
-  header.Flags = Get16(p + 6);
-  header.CompressionMethod = Get16(p + 8);
-  header.LastModified = Get32(p + 10);
-  header.Crc32 = Get32(p + 14);
-  header.CompressedSize = Get32(p + 18);
-  header.UncompressedSize = Get32(p + 22);
-  lengths = {Get16(p + 26), Get16(p + 28), 0};
+  DecodeSharedFields(p + 4, header, lengths);
   return true;
 }
 
 bool DecodeCentralHeader(const unsigned char* p, TZipHeaderInfo& header, VariableLengths& lengths) {
   if (Get32(p) != kCentralHeaderSignature) return false;
   header.VersionMadeBy = Get16(p + 4);
-  header.VersionNeeded = Get16(p + 6);
-  header.Flags = Get16(p + 8);
-  header.CompressionMethod = Get16(p + 10);
-  header.LastModified = Get32(p + 12);
-  header.Crc32 = Get32(p + 16);
-  header.CompressedSize = Get32(p + 20);
-  header.UncompressedSize = Get32(p + 24);
-  lengths = {Get16(p + 28), Get16(p + 30), Get16(p + 32)};
+  DecodeSharedFields(p + 6, header, lengths);
+  lengths.comment = Get16(p + 32);
   header.DiskNumberStart = Get16(p + 34);
   header.InternalAttributes = Get16(p + 36);
   header.ExternalAttributes = Get32(p + 38);
