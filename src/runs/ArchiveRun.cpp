@@ -336,10 +336,10 @@ void TArchiveRun::EndRun() {
 }
 
 void TArchiveRun::DeletePartialArchive() {
-  // The archive and the volumes named after it; the log stays.
+  // The archive with its volumes and temporary files; the log stays.
   const TFolderSnapshot folder(platform::FolderPart(archivePath_));
-  for (const auto* file : folder.FilesWithBaseName(platform::FileNamePart(archivePath_))) {
-    platform::DeleteFileForced(folder.Folder() + file->Name);
+  for (const auto* file : folder.FilesWithBaseName(BaseNameOf(archivePath_))) {
+    if (file->Name != platform::FileNamePart(logPath_)) platform::DeleteFileForced(folder.Folder() + file->Name);
   }
 }
 

@@ -1,0 +1,441 @@
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/FileFacts.h"
+#include "platform/InputFile.h"
+#include "runs/ArchiveNaming.h"
+#include "runs/ArchiverFixture.h"
+
+namespace {
+
+using testsupport::ReadFile;
+using testsupport::RunCommand;
+using testsupport::ShellQuote;
+using testsupport::WriteFile;
+
+const char* const kEndOfRun = "\r\nFound 0 errors!\r\n";
+
+std::string Begin(TDateTime at) { return LogBeginLine(at) + "\r\n"; }
+std::string End(TDateTime at) { return LogEndLine(at) + "\r\n"; }
+
+// Entry names with their compressed and full sizes, and the archive comment,
+// as Python's zipfile reads them.
+std::string PythonZipListing(const std::string& path) {
+  const std::string script =
+      "import sys, zipfile\n"
+      "z = zipfile.ZipFile(sys.argv[1])\n"
+      "print('comment=' + z.comment.decode())\n"
+      "for i in z.infolist(): print(i.filename, i.compress_size, i.file_size)\n";
+  return RunCommand("python3 -c " + ShellQuote(script) + " " + ShellQuote(path)).output;
+}
+
+std::string Ratio(long long compressed, long long full) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f", full == 0 ? 0.0 : 100.0 * compressed / full);
+  return text;
+}
+
+class ArchiveRunTest : public ArchiverFixture {
+ protected:
+  bool Exists(const std::string& name) const { return platform::GetFileFacts(archive + name).has_value(); }
+  void ExpectRunEndedCleanly() {
+    EXPECT_TRUE(view.scheduleTimer);
+    EXPECT_TRUE(view.commands[ArchiverCommand::Run]);
+    EXPECT_TRUE(view.commands[ArchiverCommand::Pause]);
+    EXPECT_FALSE(view.commands[ArchiverCommand::Stop]);
+    EXPECT_FALSE(view.progressShown);
+    EXPECT_FALSE(Archiver().Running());
+  }
+};
+
+TEST(ChooseArchiveNumber, FirstNumberWithNoArchiveOfEitherKindAndNoLog) {
+  struct Case {
+    std::vector<const char*> existing;
+    int number;
+  };
+  const Case cases[] = {
+      {{}, 1},
+      {{"Data01.zip", "Data01.log", "Data02.log"}, 3},  // a lone log blocks its number
+      {{"Data01.ZIP", "data02.7Z", "Data03.log.bak"}, 3},
+      {{"Data01.zip", "Data02.zip", "Data04.7z"}, 3},  // freed numbers are used again
+  };
+  for (const auto& c : cases) {
+    testsupport::TempDir dir;
+    for (const char* name : c.existing) WriteFile(dir / name, "");
+    EXPECT_EQ(ChooseArchiveNumber(dir.Path()), c.number) << (c.existing.empty() ? "" : c.existing[0]);
+  }
+  EXPECT_EQ(ArchiveBaseName(7) + ArchiveExtension(kArchiverSevenZip), "Data07.7z");
+  EXPECT_EQ(ArchiveBaseName(100) + ArchiveExtension(kArchiverZip), "Data100.zip");
+}
+
+TEST(ConvertVolumeNames, NumberedPartsBecomeZipVolumes) {
+  testsupport::TempDir dir;
+  for (const char* name : {"Data01.001", "Data01.002", "Data01.003"}) WriteFile(dir / name, name);
+  ConvertVolumeNames(dir / "Data01.003");
+  EXPECT_EQ(ReadFile(dir / "Data01.zip"), "Data01.003");
+  EXPECT_EQ(ReadFile(dir / "Data01.z02"), "Data01.002");
+  EXPECT_EQ(ReadFile(dir / "Data01.z01"), "Data01.001");
+  ConvertVolumeNames(dir / "Data01.zip");  // already a ZIP name: nothing moves
+  EXPECT_TRUE(platform::FileExists(dir / "Data01.zip"));
+}
+
+TEST_F(ArchiveRunTest, ZipRunWritesItsLogLineByLine) {
+  WriteFile(source + "a.txt", std::string(5000, 'a') + "tail");
+  WriteFile(source + "b.txt", "");
+  PlaceArchive("Data01.zip", now - 1);
+  WriteFile(archive + "Data02.log", "lone log");
+  platform::SetLastWriteTime(archive + "Data02.log", now - 1);
+  WriteFile(archive + "Data03.7z", "7z without a log");
+  TArchiver& archiver = Archiver();
+  archiver.Start();
+  archiver.RunArchive("Ръчно създаден архив");
+
+  ASSERT_TRUE(Exists("Data04.zip"));  // past the lone log and the 7z archive
+  const std::string listing = PythonZipListing(archive + "Data04.zip");
+  EXPECT_NE(listing.find("comment=Ръчно създаден архив\n"), std::string::npos) << listing;
+  long long compressed = 0;
+  const std::string storedA = source.substr(1) + "a.txt";
+  ASSERT_EQ(std::sscanf(listing.substr(listing.find(storedA) + storedA.size()).c_str(), " %lld", &compressed), 1)
+      << listing;
+  EXPECT_EQ(ReadLog("Data04.log"), Begin(now) + "Ziping files...\r\n" + source + "a.txt - " +
+                                        Ratio(compressed, 5004) + "% OK\r\n" + source + "b.txt - 0.0% OK\r\n" +
+                                        kEndOfRun + End(now));
+  EXPECT_EQ(RunCommand("unzip -tq " + ShellQuote(archive + "Data04.zip")).exitCode, 0);
+
+  EXPECT_EQ(view.LastStatus().text, "В архива са добавени 2 файла");
+  EXPECT_FALSE(view.LastStatus().red);
+  EXPECT_EQ(view.LastStatus().image, StatusImage::Success);
+  EXPECT_EQ(view.traySet, TrayIconSet::Normal);
+  EXPECT_FALSE(view.trayCycling);
+  EXPECT_TRUE(view.balloons.empty());
+  ExpectRunEndedCleanly();
+  EXPECT_EQ(archiver.Catalogue().Newest()->Item.Name, "Data04.zip");
+}
+
+TEST_F(ArchiveRunTest, LockedFileIsTriedSixTimesThenSkipped) {
+  WriteFile(source + "locked.txt", "busy");
+  WriteFile(source + "open.txt", "free");
+  const std::string locked = source + "locked.txt";
+  platform::SetOpenFailureForTesting([&](const std::string& path) { return path == locked; });
+  Archiver().RunArchive("c");
+  platform::SetOpenFailureForTesting(nullptr);
+
+  const std::string log = ReadLog("Data01.log");
+  std::string retries;
+  for (int i = 1; i <= 5; ++i) retries += locked + " - Retry " + std::to_string(i) + "\r\n";
+  EXPECT_NE(log.find(retries + locked + " - Skipping\r\n" + source + "open.txt - "), std::string::npos) << log;
+  EXPECT_NE(log.find("\r\n\r\nFound 1 errors!\r\n"), std::string::npos);
+
+  EXPECT_EQ(view.LastStatus().text, "В архива са добавени 1 файла, но има 1 грешки!");
+  EXPECT_TRUE(view.LastStatus().red);
+  EXPECT_EQ(view.LastStatus().image, StatusImage::Error);
+  EXPECT_EQ(view.traySet, TrayIconSet::Attention);
+  EXPECT_TRUE(view.trayCycling);
+  ASSERT_EQ(view.balloons.size(), 1u);  // the window is hidden
+  EXPECT_EQ(view.balloons[0].title, "Внимание!");
+  EXPECT_EQ(view.balloons[0].text, "Архива е създаден успешно,\rно са открити 1 грешки.");
+  EXPECT_EQ(view.balloons[0].icon, BalloonIcon::Warning);
+}
+
+TEST_F(ArchiveRunTest, ExcludedAndMissingFilesOfAZipRun) {
+  WriteFile(source + "keep.txt", "k");
+  WriteFile(source + "skip.tmp", "t");
+  TArchiver& archiver = Archiver();
+  archiver.Settings.ExcludeMasks = "*.tmp";
+  archiver.Sources.push_back(source + "gone.txt");  // named, but not there
+  archiver.Sources.push_back(source + "keep.txt");  // twice: the writer keeps the first
+  archiver.RunArchive("c");
+  const std::string log = ReadLog("Data01.log");
+  // Excluded files are reported as skipped once, and not counted.
+  EXPECT_NE(log.find(source + "skip.tmp - Retry 1\r\n"), std::string::npos) << log;
+  EXPECT_EQ(log.find(source + "skip.tmp - Skipping"), std::string::npos);
+  EXPECT_EQ(log.find(source + "gone.txt"), std::string::npos);  // a mask that finds nothing names nothing
+  EXPECT_NE(log.find(source + "keep.txt - Retry 1\r\n"), std::string::npos);
+  EXPECT_NE(log.find("Found 0 errors!"), std::string::npos);
+  EXPECT_EQ(view.LastStatus().text, "В архива са добавени 1 файла");
+}
+
+TEST_F(ArchiveRunTest, StopKeepsWhatWasWrittenAndLeavesTheRestOut) {
+  const char* names[] = {"a", "b", "c", "d", "e", "f"};
+  for (unsigned i = 0; i < 6; ++i) WriteFile(source + names[i] + ".bin", RandomBytes(200000, i));
+  TArchiver& archiver = Archiver();
+  view.onProcessMessages = [&] {
+    if (!view.statuses.empty() && view.statuses.back().text.ends_with("(c.bin)")) archiver.Stop();
+  };
+  archiver.RunArchive("stopped");
+
+  const std::string log = ReadLog("Data01.log");
+  for (const char* left : {"d", "e", "f"}) {
+    EXPECT_NE(log.find(source + left + ".bin - Retry 1\r\n"), std::string::npos) << left;
+  }
+  EXPECT_NE(log.find(source + "c.bin - "), log.find(source + "c.bin - Retry"));
+  const std::string listing = PythonZipListing(archive + "Data01.zip");
+  EXPECT_NE(listing.find("c.bin"), std::string::npos);
+  EXPECT_EQ(listing.find("d.bin"), std::string::npos);
+  EXPECT_EQ(view.LastStatus().text, "В архива са добавени 3 файла");
+  EXPECT_FALSE(view.commands[ArchiverCommand::Stop]);
+}
+
+TEST_F(ArchiveRunTest, RunThatArchivesNothingKeepsOnlyItsLog) {
+  for (const int type : {kArchiverZip, kArchiverSevenZip}) {
+    SCOPED_TRACE(type);
+    std::filesystem::remove_all(archive);
+    mkdir(archive.c_str(), 0700);
+    archiver.reset();
+    view = RecordingView();
+    TArchiver& archiver = Archiver();
+    archiver.Settings.ArchiverType = type;
+    archiver.Sources.clear();
+    archiver.RunArchive("empty");
+
+    EXPECT_FALSE(Exists(type == kArchiverZip ? "Data01.zip" : "Data01.7z"));
+    const std::string log = ReadLog("Data01.log");
+    EXPECT_TRUE(log.starts_with(Begin(now) + "Ziping files...\r\n")) << log;
+    EXPECT_TRUE(log.ends_with(End(now)));
+    EXPECT_EQ(view.LastStatus().text, "Не са архивирани никакви файлове!");
+    EXPECT_TRUE(view.LastStatus().red);
+    ASSERT_EQ(view.balloons.size(), 1u);
+    EXPECT_EQ(view.balloons[0].title, "Грешка!");
+    EXPECT_EQ(view.balloons[0].text, "Не са архивирани никакви файлове!\rПроверете настройките на архиватора.");
+    EXPECT_EQ(view.balloons[0].icon, BalloonIcon::Error);
+    EXPECT_EQ(view.traySet, TrayIconSet::Attention);
+    ASSERT_EQ(archiver.Catalogue().Entries().size(), 1u);
+    EXPECT_TRUE(archiver.Catalogue().Newest()->Item.IsLogOnly);
+    ExpectRunEndedCleanly();
+  }
+}
+
+TEST_F(ArchiveRunTest, ShownWindowGetsNoBalloon) {
+  view.visible = true;
+  Archiver().Sources.clear();
+  Archiver().RunArchive("c");
+  EXPECT_TRUE(view.balloons.empty());
+  EXPECT_EQ(view.hints.back(), "Nolt 2");
+}
+
+TEST_F(ArchiveRunTest, FullDiskEndsTheRunCleanly) {
+  WriteFile(source + "big.bin", RandomBytes(3 << 20));
+  WriteFile(source + "small.txt", "s");
+  // The archive cannot grow past 1 MB in a child process.
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    std::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{1 << 20, 1 << 20};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    Archiver().RunArchive("full");
+    const auto& status = view.LastStatus();
+    std::ofstream(dir / "seen") << status.text << "\n"
+                                << status.red << static_cast<int>(status.image) << view.scheduleTimer
+                                << view.commands[ArchiverCommand::Run] << view.progressShown;
+    _exit(0);
+  }
+  int exitStatus = 0;
+  waitpid(child, &exitStatus, 0);
+  ASSERT_TRUE(WIFEXITED(exitStatus) && WEXITSTATUS(exitStatus) == 0);
+
+  EXPECT_EQ(ReadFile(dir / "seen"), "Архивирането е прекъснато от грешка: Not enough room to write archive\n11110");
+  const std::string log = ReadLog("Data01.log");
+  EXPECT_NE(log.find("\r\n" + archive + "Data01.zip - Error: Not enough room to write archive\r\n\r\n"
+                     "Found 1 errors!\r\n" + End(now)),
+            std::string::npos)
+      << log;
+  std::vector<std::string> left;
+  for (const auto& entry : std::filesystem::directory_iterator(archive)) left.push_back(entry.path().filename());
+  EXPECT_EQ(left, std::vector<std::string>{"Data01.log"});  // the partial archive is gone
+}
+
+TEST_F(ArchiveRunTest, LogThatCannotBeCreatedStopsTheRunBeforePacking) {
+  WriteFile(source + "a.txt", "a");
+  TArchiver& archiver = Archiver();
+  archiver.Settings.ArchiveFolder = dir / "no such folder/";
+  archiver.RunArchive("c");
+  EXPECT_EQ(view.LastStatus().text, "Log файлът " + dir / "no such folder/Data01.log" +
+                                        " не може да бъде създаден: No such file or directory");
+  EXPECT_TRUE(view.LastStatus().red);
+  EXPECT_FALSE(platform::GetFileFacts(dir / "no such folder"));
+  ExpectRunEndedCleanly();
+}
+
+TEST_F(ArchiveRunTest, RotationMakesRoomBeforeTheNumberIsChosen) {
+  PlaceArchive("Data01.zip", now - 3, RandomBytes(400000, 1));
+  PlaceArchive("Data02.zip", now - 2, RandomBytes(300000, 2));
+  WriteFile(source + "a.txt", "a");
+  TArchiver& archiver = Archiver();
+  archiver.Settings.SpaceAllowanceMB = 1;  // 700 kB used, 300 kB needed: the oldest goes
+  archiver.Settings.GrowthUnit = kGrowthBytes;
+  archiver.Settings.GrowthValue = 0;
+  archiver.Start();
+  EXPECT_EQ(view.deletion.Text, "Data01.zip ");
+  archiver.RunArchive("c");
+  EXPECT_TRUE(Exists("Data01.zip"));  // the new archive under the freed number
+  EXPECT_NE(ReadLog("Data01.log").find("Ziping files"), std::string::npos);
+  EXPECT_TRUE(Exists("Data02.zip"));
+
+  free = std::nullopt;  // free space unknown: nothing is deleted
+  archiver.Settings.SpaceAllowanceMB = 1;
+  archiver.RunArchive("c");
+  EXPECT_TRUE(Exists("Data02.zip"));
+  EXPECT_TRUE(view.space.FreeUnknown);
+}
+
+TEST_F(ArchiveRunTest, SplitArchiveCarriesItsComment) {
+  WriteFile(source + "big.bin", RandomBytes(200000));
+  TArchiver& archiver = Archiver();
+  archiver.Settings.SolidArchive = false;
+  archiver.Settings.BlockSize = 65536;
+  archiver.RunArchive("split comment");
+  ASSERT_TRUE(Exists("Data01.zip"));
+  EXPECT_TRUE(Exists("Data01.z01"));
+  const std::string joined = dir / "joined.zip";
+  ASSERT_EQ(RunCommand("zip -q -s 0 " + ShellQuote(archive + "Data01.zip") + " --out " + ShellQuote(joined))
+                .exitCode,
+            0);
+  EXPECT_NE(PythonZipListing(joined).find("comment=split comment\n"), std::string::npos);
+  EXPECT_GT(archiver.Catalogue().Newest()->ArchiveBytes, 200000);
+
+  // Its comment is never rewritten: the volumes stay as they are.
+  const auto edit = archiver.BeginCommentEdit(0);
+  ASSERT_TRUE(edit);
+  EXPECT_FALSE(edit->Editable);
+  EXPECT_EQ(edit->Text, "Коментарът на архив от няколко тома не може да бъде променян.");
+}
+
+TEST_F(ArchiveRunTest, SevenZipRunWithCommentBlockAndSortedUniqueFiles) {
+  WriteFile(source + "b.txt", "bee");
+  WriteFile(source + "A.txt", "ay");
+  WriteFile(source + "x.tmp", "excluded");
+  TArchiver& archiver = Archiver();
+  archiver.Settings.ArchiverType = kArchiverSevenZip;
+  archiver.Settings.ExcludeMasks = "*.tmp";
+  archiver.Sources = {source + "b.txt", source + "*.txt"};
+  const std::string comment = std::string(60, 'x') + std::string(30, 'y') + std::string(30, 'z');
+  archiver.RunArchive(comment);
+
+  const std::string archived = ReadFile(archive + "Data01.7z");
+  EXPECT_TRUE(archived.ends_with("COMMENT:" + comment.substr(0, 90)));
+  const auto test = RunCommand("7z t " + ShellQuote(archive + "Data01.7z"));
+  EXPECT_EQ(test.exitCode, 0) << test.output;
+  const auto list = RunCommand("7z l -slt " + ShellQuote(archive + "Data01.7z"));
+  EXPECT_NE(list.output.find("A.txt"), std::string::npos);
+  EXPECT_EQ(list.output.find("x.tmp"), std::string::npos);
+  const std::string log = ReadLog("Data01.log");
+  EXPECT_NE(log.find("Ziping files...\r\n"), std::string::npos);
+  EXPECT_NE(log.find("Found 0 errors!"), std::string::npos);
+  EXPECT_EQ(view.LastStatus().image, StatusImage::Success);
+
+  archiver.ShowComment(0);
+  EXPECT_EQ(view.LastStatus().text, comment.substr(0, 90));
+  EXPECT_EQ(view.LastStatus().image, StatusImage::Working);
+}
+
+TEST_F(ArchiveRunTest, StoppedSevenZipRunLeavesNoBrokenArchive) {
+  for (int i = 0; i < 4; ++i) WriteFile(source + std::to_string(i) + ".bin", RandomBytes(3 << 20, i));
+  TArchiver& archiver = Archiver();
+  archiver.Settings.ArchiverType = kArchiverSevenZip;
+  view.onProcessMessages = [&] {
+    if (view.commands[ArchiverCommand::Stop]) archiver.Stop();
+  };
+  archiver.RunArchive("stopped");
+  EXPECT_FALSE(Exists("Data01.7z"));
+  const std::string log = ReadLog("Data01.log");
+  EXPECT_NE(log.find(" User canceled operation6\r\n"), std::string::npos) << log;
+  EXPECT_EQ(view.LastStatus().text, "Не са архивирани никакви файлове!");
+  ExpectRunEndedCleanly();
+}
+
+// Writes lines and errors the way a connection to a server does.
+class FakeRemoteFetch : public IRemoteFetch {
+ public:
+  explicit FakeRemoteFetch(std::string copy) : copy_(std::move(copy)) {}
+  void FetchRemoteFiles(TFetchContext& context) override {
+    ++calls;
+    context.ShowStatus("remote.txt");
+    context.Log.WriteLine("Opening host - Ok");
+    context.Log.WriteLine("Opening /srv - Ok");
+    context.Log.WriteLine("remote.txt - Ok");
+    context.Log.WriteLine("other.txt - Error open");
+    context.Log.WriteLine("third.txt - Error open");
+    context.ErrorCount += 2;
+    fetched_ = std::vector<std::string>{copy_};
+  }
+  const std::optional<std::vector<std::string>>& FetchedFiles() const override { return fetched_; }
+  int calls = 0;
+
+ private:
+  std::string copy_;
+  std::optional<std::vector<std::string>> fetched_;
+};
+
+TEST_F(ArchiveRunTest, FetchedFilesFollowTheLocalOnesAndTheirErrorsCount) {
+  WriteFile(source + "local.txt", "l");
+  const std::string copy = archive + "tmp/srv/remote.txt";
+  WriteFile(copy, "r");
+  for (const int type : {kArchiverZip, kArchiverSevenZip}) {
+    SCOPED_TRACE(type);
+    FakeRemoteFetch remote(copy);
+    options.RemoteFetch = &remote;
+    archiver.reset();
+    view = RecordingView();
+    TArchiver& archiver = Archiver();
+    archiver.Settings.ArchiverType = type;
+    archiver.Remote = {"/srv/remote.txt"};
+    archiver.RunArchive("remote");
+    EXPECT_EQ(remote.calls, 1);
+    const std::string name = type == kArchiverZip ? "Data01.log" : "Data02.log";
+    const std::string log = ReadLog(name);
+    EXPECT_TRUE(log.starts_with(Begin(now) + "Download files...\r\nOpening host - Ok\r\nOpening /srv - Ok\r\n"
+                                             "remote.txt - Ok\r\nother.txt - Error open\r\nthird.txt - Error open\r\n"
+                                             "\r\nZiping files...\r\n"))
+        << log;
+    if (type == kArchiverZip) EXPECT_LT(log.find(source + "local.txt"), log.find(copy));
+    // Both engines report the two failed downloads.
+    EXPECT_NE(log.find("\r\n\r\nFound 2 errors!\r\n"), std::string::npos) << log;
+    EXPECT_EQ(view.LastStatus().text, "В архива са добавени 2 файла, но има 2 грешки!");
+    const bool downloadShown = std::any_of(view.statuses.begin(), view.statuses.end(), [](const auto& s) {
+      return s.image == StatusImage::Downloading && s.text == "Сваляне на файлове...";
+    });
+    EXPECT_TRUE(downloadShown);
+  }
+}
+
+TEST_F(ArchiveRunTest, CommentOfAZipArchiveIsChangedInPlace) {
+  WriteFile(source + "a.txt", "a");
+  TArchiver& archiver = Archiver();
+  archiver.RunArchive("first");
+  const TDateTime created = archiver.Catalogue().Newest()->Item.Created;
+  const std::size_t index = archiver.Catalogue().Entries().size() - 1;
+
+  const auto edit = archiver.BeginCommentEdit(index);
+  ASSERT_TRUE(edit);
+  EXPECT_TRUE(edit->Editable);
+  EXPECT_EQ(edit->Text, "first");
+  EXPECT_FALSE(archiver.CommitCommentEdit(index, "второ"));
+  EXPECT_NE(PythonZipListing(archive + "Data01.zip").find("comment=второ\n"), std::string::npos);
+  EXPECT_EQ(platform::GetFileFacts(archive + "Data01.zip")->lastWrite, created);
+
+  archiver.ShowComment(index);
+  EXPECT_EQ(view.LastStatus().text, "второ");
+  EXPECT_EQ(view.LastStatus().image, StatusImage::Working);
+
+  // A damaged archive shows the error image; a lone log nothing.
+  // An end record whose directory is not there.
+  WriteFile(archive + "Data01.zip", std::string(46, 'x') + std::string("PK\x05\x06\0\0\0\0\1\0\1\0\x2e\0\0\0\0\0\0\0\0\0", 22));
+  archiver.ShowComment(index);
+  EXPECT_EQ(view.LastStatus().image, StatusImage::Error);
+  WriteFile(archive + "Data02.log", "log");
+  archiver.RescanCatalogue();
+  archiver.ShowComment(archiver.Catalogue().Entries().size() - 1);
+  EXPECT_EQ(view.LastStatus().image, StatusImage::None);
+  EXPECT_FALSE(archiver.BeginCommentEdit(archiver.Catalogue().Entries().size() - 1));
+}
+
+}  // namespace
