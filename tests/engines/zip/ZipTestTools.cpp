@@ -2,7 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
 #include <random>
+
+#include "engines/zip/ZipErrors.h"
 
 namespace ziptest {
 
@@ -28,6 +35,26 @@ testsupport::CommandResult InspectWithPython(const std::string& archive, const s
 
 testsupport::CommandResult Run(const std::string& tool, const std::string& archive) {
   return testsupport::RunCommand(tool + " " + testsupport::ShellQuote(archive));
+}
+
+int BuildUnderFileSizeLimit(TZipWriter& writer, unsigned long limit) {
+  const pid_t child = fork();
+  if (child == 0) {
+    signal(SIGXFSZ, SIG_IGN);
+    const rlimit rl{limit, limit};
+    setrlimit(RLIMIT_FSIZE, &rl);
+    try {
+      writer.BuildArchive();
+    } catch (const ENotEnoughRoom&) {
+      _exit(0);
+    } catch (...) {
+      _exit(2);
+    }
+    _exit(1);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 void WriterEvents::Attach(TZipWriter& writer) {

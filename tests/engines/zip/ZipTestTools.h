@@ -18,6 +18,10 @@ std::string TextBytes(std::size_t size);
 testsupport::CommandResult InspectWithPython(const std::string& archive, const std::string& root);
 testsupport::CommandResult Run(const std::string& tool, const std::string& archive);
 
+// Runs the build in a child process whose files may not grow past limit
+// bytes; returns 0 when the build raised ENotEnoughRoom there.
+int BuildUnderFileSizeLimit(TZipWriter& writer, unsigned long limit);
+
 // Everything a writer reported through its events, in order.
 struct WriterEvents {
   std::vector<std::string> noSuchFile;

@@ -132,6 +132,16 @@ TEST_F(ZipVolumeTest, CommentSetBeforeTheBuildEndsTheSetAndCommitIsRefused) {
   EXPECT_EQ(testsupport::ReadFile(archive), bytes);
 }
 
+TEST_F(ZipVolumeTest, DiskFullDeletesTheVolumeBeingWrittenAndKeepsEarlierOnes) {
+  writer.MultiZipInfo.FirstBlockSize = 65536;
+  writer.MultiZipInfo.BlockSize = 400000;
+  writer.FilesList = {Source("random.bin", ziptest::RandomBytes(1 << 20))};
+  EXPECT_EQ(ziptest::BuildUnderFileSizeLimit(writer, 200000), 0);
+  EXPECT_EQ(std::filesystem::file_size(output / "Data01.z01"), 65536u);
+  EXPECT_FALSE(std::filesystem::exists(output / "Data01.z02"));
+  EXPECT_FALSE(std::filesystem::exists(archive));
+}
+
 TEST_F(ZipVolumeTest, VolumeTooSmallForTheHeadersIsRefused) {
   writer.MultiZipInfo.BlockSize = 1000;
   writer.FilesList = {Source("a", "a")};

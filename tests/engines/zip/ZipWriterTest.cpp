@@ -1,12 +1,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -270,31 +266,9 @@ TEST_F(ZipWriterTest, BuildIntoAnExistingArchiveAddsToItAndKeepsItsComment) {
   ExpectStandardToolsAccept();
 }
 
-// Runs the build in a child process whose files may not grow past limit
-// bytes; the child exits 0 when the build raised ENotEnoughRoom.
-int BuildUnderFileSizeLimit(TZipWriter& writer, rlim_t limit) {
-  const pid_t child = fork();
-  if (child == 0) {
-    signal(SIGXFSZ, SIG_IGN);
-    const rlimit rl{limit, limit};
-    setrlimit(RLIMIT_FSIZE, &rl);
-    try {
-      writer.BuildArchive();
-    } catch (const ENotEnoughRoom&) {
-      _exit(0);
-    } catch (...) {
-      _exit(2);
-    }
-    _exit(1);
-  }
-  int status = 0;
-  waitpid(child, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
 TEST_F(ZipWriterTest, DiskFullRaisesNotEnoughRoomAndLeavesNothingBehind) {
   writer.FilesList = {Source("big.bin", ziptest::RandomBytes(1 << 20))};
-  EXPECT_EQ(BuildUnderFileSizeLimit(writer, 100000), 0);
+  EXPECT_EQ(ziptest::BuildUnderFileSizeLimit(writer, 100000), 0);
   EXPECT_TRUE(std::filesystem::is_empty(output.Path()));
 }
 
@@ -303,7 +277,7 @@ TEST_F(ZipWriterTest, DiskFullOnAnExistingArchiveLeavesItComplete) {
   writer.BuildArchive();
   const std::string before = testsupport::ReadFile(archive);
   writer.FilesList = {Source("big.bin", ziptest::RandomBytes(1 << 20))};
-  EXPECT_EQ(BuildUnderFileSizeLimit(writer, 100000), 0);
+  EXPECT_EQ(ziptest::BuildUnderFileSizeLimit(writer, 100000), 0);
   EXPECT_EQ(testsupport::ReadFile(archive), before);
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(output.Path()), {}), 1);
 }

@@ -12,14 +12,23 @@
 
 namespace {
 
-const std::string& ArchivePath() {
-  static const std::string path = [] {
+// One folder for all inputs of the process, removed when it ends.
+class ScratchFolder {
+ public:
+  ScratchFolder() {
     std::string pattern = (std::filesystem::temp_directory_path() / "nolt2-zipfuzz-XXXXXX").string();
     if (mkdtemp(pattern.data()) == nullptr) std::abort();
-    return pattern + "/Data01.zip";
-  }();
-  return path;
-}
+    folder_ = pattern;
+  }
+  ~ScratchFolder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(folder_, ignored);
+  }
+  std::string ArchivePath() const { return folder_ + "/Data01.zip"; }
+
+ private:
+  std::string folder_;
+};
 
 void Check(bool condition, const char* what) {
   if (condition) return;
@@ -41,7 +50,8 @@ std::vector<std::string> EntryNames(const TZipReader& reader) {
 }  // namespace
 
 void ReadArchiveBytes(const std::uint8_t* data, std::size_t size) {
-  const std::string& path = ArchivePath();
+  static const ScratchFolder scratch;
+  const std::string path = scratch.ArchivePath();
   {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
