@@ -85,7 +85,7 @@ class CorpusMaker {
   std::uint64_t total_ = 0;
 };
 
-void MakeCorpus(const fs::path& root, CorpusMaker& maker) {
+void MakeCorpus(CorpusMaker& maker) {
   for (int i = 0; i < 20; ++i) maker.Write("text/book" + std::to_string(i) + ".txt", maker.Prose(3 << 20));
   for (int i = 0; i < 4000; ++i) {
     maker.Write("src/module" + std::to_string(i / 100) + "/file" + std::to_string(i) + ".cpp",
@@ -94,7 +94,6 @@ void MakeCorpus(const fs::path& root, CorpusMaker& maker) {
   for (int i = 0; i < 8; ++i) maker.Write("media/photo" + std::to_string(i) + ".jpg", maker.Random(6 << 20));
   for (int i = 0; i < 2; ++i) maker.Write("large/dump" + std::to_string(i) + ".bin", maker.Mixed(25 << 20));
   for (int i = 0; i < 6000; ++i) maker.Write("small/note" + std::to_string(i) + ".txt", maker.Prose(100 + (i * 31) % 2000));
-  (void)root;
 }
 
 std::vector<std::string> FilesUnder(const fs::path& root) {
@@ -188,7 +187,7 @@ int main(int argc, char** argv) {
   fs::create_directories(corpus);
 
   CorpusMaker maker(corpus);
-  MakeCorpus(corpus, maker);
+  MakeCorpus(maker);
   const std::vector<std::string> files = FilesUnder(corpus);
   std::printf("corpus: %zu files, %.1f MB\n", files.size(), static_cast<double>(maker.Total()) / 1e6);
 

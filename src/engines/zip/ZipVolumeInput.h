@@ -25,7 +25,7 @@ class ZipVolumeInput {
   bool Read(void* data, std::size_t size);
   // Like Read, continuing in the next volumes when the current one ends.
   bool ReadAcross(void* data, std::size_t size);
-  bool Skip(std::uint64_t size) { return Seek(position_ + size) && position_ <= fileSize_; }
+  bool Skip(std::uint64_t size) { return size <= fileSize_ - position_ && Seek(position_ + size); }
 
  private:
   std::string VolumePath(std::uint32_t disk) const;

@@ -62,6 +62,7 @@ struct LevelCase {
   int level;
   int method;
   const char* flags;
+  const char* zipinfoMethod;  // zipinfo's name for the method and its level flags
 };
 
 class ZipWriterLevelTest : public ZipWriterTest, public testing::WithParamInterface<LevelCase> {};
@@ -83,12 +84,15 @@ TEST_P(ZipWriterLevelTest, EntriesCarryMethodFlagsCrcAndContentThatOtherToolsAcc
   }
   // An empty file: size 0 and CRC 0; deflated it is the 2-byte empty stream.
   EXPECT_THAT(entries[2], HasSubstr(c.method == 8 ? " 0 2 00000000 " : " 0 0 00000000 "));
+  const auto listing = ziptest::Run("zipinfo", archive);
+  EXPECT_THAT(listing.output, HasSubstr("  300000 b- " + std::string(c.zipinfoMethod) + " ")) << listing.output;
+  EXPECT_THAT(listing.output, HasSubstr("\n3 files, 400000 bytes uncompressed")) << listing.output;
   ExpectStandardToolsAccept();
 }
 
 INSTANTIATE_TEST_SUITE_P(Levels, ZipWriterLevelTest,
-                         testing::Values(LevelCase{0, 0, "0x0004"}, LevelCase{1, 8, "0x0004"},
-                                         LevelCase{6, 8, "0x0000"}, LevelCase{9, 8, "0x0002"}));
+                         testing::Values(LevelCase{0, 0, "0x0004", "stor"}, LevelCase{1, 8, "0x0004", "defF"},
+                                         LevelCase{6, 8, "0x0000", "defN"}, LevelCase{9, 8, "0x0002", "defX"}));
 
 TEST_F(ZipWriterTest, NoCompressMaskStoresMatchingFilesWithTheLevelFlags) {
   writer.FilesList = {Source("inner.ZIP", ziptest::TextBytes(50000)), Source("plain.txt", ziptest::TextBytes(50000))};
