@@ -37,24 +37,33 @@ bool IsExcluded(const std::vector<TPathMask>& masks, const std::string& path) {
   return std::any_of(masks.begin(), masks.end(), [&](const TPathMask& mask) { return mask.Matches(path); });
 }
 
-}  // namespace
-
-TZipFileLists CollectForZip(const SourceList& sources,
-                            const std::optional<std::vector<std::string>>& fetchedFiles,
-                            const ArchiverSettings& settings, const TCollectionProgress& progress) {
-  TZipFileLists lists;
+// Expands every source line in turn into a scratch list for perLine, with
+// the progress bar running over the lines.
+template <typename PerLine>
+void ExpandSourceLines(const SourceList& sources, const TCollectionProgress& progress, PerLine perLine) {
   const int lineCount = static_cast<int>(sources.size());
   progress.SetProgress(0, lineCount);
   std::vector<std::string> scratch;
   for (int line = 0; line < lineCount; ++line) {
     scratch.clear();
     ExpandMask(sources[static_cast<std::size_t>(line)], scratch);
-    lists.FilesList.insert(lists.FilesList.end(), scratch.begin(), scratch.end());
+    perLine(scratch);
     progress.SetProgress(line, lineCount);
-    progress.ShowCount(static_cast<std::int64_t>(lists.FilesList.size()));
     progress.ProcessMessages();
   }
   progress.SetProgress(0, kPercentMaximum);
+}
+
+}  // namespace
+
+TZipFileLists CollectForZip(const SourceList& sources,
+                            const std::optional<std::vector<std::string>>& fetchedFiles,
+                            const ArchiverSettings& settings, const TCollectionProgress& progress) {
+  TZipFileLists lists;
+  ExpandSourceLines(sources, progress, [&](const std::vector<std::string>& found) {
+    lists.FilesList.insert(lists.FilesList.end(), found.begin(), found.end());
+    progress.ShowCount(static_cast<std::int64_t>(lists.FilesList.size()));
+  });
   if (fetchedFiles) lists.FilesList.insert(lists.FilesList.end(), fetchedFiles->begin(), fetchedFiles->end());
   SplitMasks(lists.NoCompressList, settings.NoCompressMasks);
   SplitMasks(lists.ExcludeList, settings.ExcludeMasks);
@@ -67,20 +76,12 @@ std::vector<std::string> CollectForSevenZip(const SourceList& sources,
                                             const TCollectionProgress& progress) {
   TSortedUniquePaths files;
   const auto exclusions = ExclusionMasks(settings.ExcludeMasks);
-  const int lineCount = static_cast<int>(sources.size());
-  progress.SetProgress(0, lineCount);
-  std::vector<std::string> scratch;
-  for (int line = 0; line < lineCount; ++line) {
-    scratch.clear();
-    ExpandMask(sources[static_cast<std::size_t>(line)], scratch);
-    for (const auto& path : scratch) {
+  ExpandSourceLines(sources, progress, [&](const std::vector<std::string>& found) {
+    for (const auto& path : found) {
       if (!IsExcluded(exclusions, path)) files.Add(path);
       progress.ShowCount(files.Count());
     }
-    progress.SetProgress(line, lineCount);
-    progress.ProcessMessages();
-  }
-  progress.SetProgress(0, kPercentMaximum);
+  });
   if (fetchedFiles) {
     for (const auto& path : *fetchedFiles) files.Add(path);
   }

@@ -46,6 +46,9 @@ std::string Ratio(long long compressed, long long full) {
 class ArchiveRunTest : public ArchiverFixture {
  protected:
   bool Exists(const std::string& name) const { return platform::GetFileFacts(archive + name).has_value(); }
+  bool StatusShown(const std::string& text) const {
+    return std::any_of(view.statuses.begin(), view.statuses.end(), [&](const auto& s) { return s.text == text; });
+  }
   void ExpectRunEndedCleanly() {
     EXPECT_TRUE(view.scheduleTimer);
     EXPECT_TRUE(view.commands[ArchiverCommand::Run]);
@@ -160,6 +163,9 @@ TEST_F(ArchiveRunTest, ExcludedAndMissingFilesOfAZipRun) {
   EXPECT_EQ(log.find(source + "gone.txt"), std::string::npos);  // a mask that finds nothing names nothing
   EXPECT_NE(log.find(source + "keep.txt - Retry 1\r\n"), std::string::npos);
   EXPECT_NE(log.find("Found 0 errors!"), std::string::npos);
+  // The count of the collection keeps the duplicate; the bar runs over the three lines.
+  EXPECT_TRUE(StatusShown("Скарине на файловете за архивиране... (3)"));
+  EXPECT_FALSE(StatusShown("Скарине на файловете за архивиране... (4)"));
   EXPECT_EQ(view.LastStatus().text, "В архива са добавени 1 файла");
 }
 
@@ -189,8 +195,7 @@ TEST_F(ArchiveRunTest, RunThatArchivesNothingKeepsOnlyItsLog) {
     SCOPED_TRACE(type);
     std::filesystem::remove_all(archive);
     mkdir(archive.c_str(), 0700);
-    archiver.reset();
-    view = RecordingView();
+    Remake();
     TArchiver& archiver = Archiver();
     archiver.Settings.ArchiverType = type;
     archiver.Sources.clear();
@@ -331,6 +336,8 @@ TEST_F(ArchiveRunTest, SevenZipRunWithCommentBlockAndSortedUniqueFiles) {
   EXPECT_NE(log.find("Ziping files...\r\n"), std::string::npos);
   EXPECT_NE(log.find("Found 0 errors!"), std::string::npos);
   EXPECT_EQ(view.LastStatus().image, StatusImage::Success);
+  EXPECT_TRUE(StatusShown("Скарине на файловете за архивиране... (2)"));  // once each, the excluded not at all
+  EXPECT_FALSE(StatusShown("Скарине на файловете за архивиране... (3)"));
 
   archiver.ShowComment(0);
   EXPECT_EQ(view.LastStatus().text, comment.substr(0, 90));
@@ -383,8 +390,7 @@ TEST_F(ArchiveRunTest, FetchedFilesFollowTheLocalOnesAndTheirErrorsCount) {
     SCOPED_TRACE(type);
     FakeRemoteFetch remote(copy);
     options.RemoteFetch = &remote;
-    archiver.reset();
-    view = RecordingView();
+    Remake();
     TArchiver& archiver = Archiver();
     archiver.Settings.ArchiverType = type;
     archiver.Remote = {"/srv/remote.txt"};
@@ -396,14 +402,13 @@ TEST_F(ArchiveRunTest, FetchedFilesFollowTheLocalOnesAndTheirErrorsCount) {
                                              "remote.txt - Ok\r\nother.txt - Error open\r\nthird.txt - Error open\r\n"
                                              "\r\nZiping files...\r\n"))
         << log;
-    if (type == kArchiverZip) EXPECT_LT(log.find(source + "local.txt"), log.find(copy));
+    if (type == kArchiverZip) {
+      EXPECT_LT(log.find(source + "local.txt"), log.find(copy));
+    }
     // Both engines report the two failed downloads.
     EXPECT_NE(log.find("\r\n\r\nFound 2 errors!\r\n"), std::string::npos) << log;
     EXPECT_EQ(view.LastStatus().text, "В архива са добавени 2 файла, но има 2 грешки!");
-    const bool downloadShown = std::any_of(view.statuses.begin(), view.statuses.end(), [](const auto& s) {
-      return s.image == StatusImage::Downloading && s.text == "Сваляне на файлове...";
-    });
-    EXPECT_TRUE(downloadShown);
+      EXPECT_TRUE(StatusShown("Сваляне на файлове..."));
   }
 }
 

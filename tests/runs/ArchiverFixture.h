@@ -31,14 +31,19 @@ class ArchiverFixture : public ::testing::Test {
   }
 
   TArchiver& Archiver() {
-    if (!archiver) {
-      archiver = std::make_unique<TArchiver>(view, locale, options);
-      archiver->Settings.ArchiveFolder = archive;
-      archiver->Settings.SpaceAllowanceMB = 0;
-      archiver->Settings.WaitSeconds = 60;
-      archiver->Sources = {source + "*.*"};
+    if (!instance) {
+      instance = std::make_unique<TArchiver>(view, locale, options);
+      instance->Settings.ArchiveFolder = archive;
+      instance->Settings.SpaceAllowanceMB = 0;
+      instance->Settings.WaitSeconds = 60;
+      instance->Sources = {source + "*.*"};
     }
-    return *archiver;
+    return *instance;
+  }
+  // A new archiver and window for the next case of a table.
+  void Remake() {
+    instance.reset();
+    view = RecordingView();
   }
 
   static std::string RandomBytes(std::size_t size, unsigned seed = 1) {
@@ -69,5 +74,5 @@ class ArchiverFixture : public ::testing::Test {
   RecordingView view;
   TFixedLocaleFormat locale;
   TArchiverOptions options;
-  std::unique_ptr<TArchiver> archiver;
+  std::unique_ptr<TArchiver> instance;
 };

@@ -115,8 +115,7 @@ TEST_F(ArchiverScheduleTest, StartupChecksWarnOnce) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    archiver.reset();
-    view = RecordingView();
+    Remake();
     std::filesystem::remove_all(archive);
     mkdir(archive.c_str(), 0700);
     const std::string newest = archive + c.newestName;
