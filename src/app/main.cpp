@@ -1,11 +1,17 @@
-// Start-up until the main window exists: fixes the program folder, honours the
-// start delay, opens the stores and loads the settings.
+// The program entry: the start sequence up to the message loop.
+#include <QApplication>
+#include <QStringList>
+#include <QSystemTrayIcon>
 #include <string>
 #include <vector>
 
-#include "config/ArchiverSettings.h"
+#include "app/DisplayPlatform.h"
+#include "app/MainForm.h"
+#include "app/ProgramContext.h"
+#include "app/ProgramIcons.h"
+#include "app/SessionEnd.h"
+#include "app/SingleInstance.h"
 #include "config/Kript.h"
-#include "config/SettingsStore.h"
 #include "config/StoreValues.h"
 #include "platform/IniFile.h"
 #include "platform/ProgramFolder.h"
@@ -17,14 +23,29 @@ int main(int argc, char** argv) {
   const std::string programFolder = platform::FindProgramFolder();
   platform::HonourStartDelay(arguments);
 
+  UseOffscreenPlatformWithoutDisplay();
+  QApplication application(argc, argv);
+  QApplication::setApplicationDisplayName(QStringLiteral("Nolt 2"));
+  QApplication::setWindowIcon(ProgramIcon());
+  // Closing the window only hides it; the program ends through its exit.
+  QApplication::setQuitOnLastWindowClosed(false);
+  TSessionEnd sessionEnd;
+
   platform::TMyRegFile store;
   platform::TMyIniFile settingsFile(programFolder + "Nolt2.ini");
   TKript kript;
   kript.SetKod(ReadCipherKey(store));
+  TProgramContext context{store, settingsFile, kript, programFolder, ReadLanguage(store), arguments};
 
-  ArchiverSettings settings;
-  SourceList sources;
-  RemoteList remotes;
-  LoadSettings({settingsFile, programFolder, kript}, settings, sources, remotes);
+  TSingleInstance instance(TSingleInstance::ServerNameForThisProgram());
+  if (instance.Claim(QApplication::arguments().mid(1)) == TSingleInstance::Role::Second) return 0;
+
+  TMainForm mainForm(context);
+  // Without a notification area the window is the only way to reach the program.
+  if (!QSystemTrayIcon::isSystemTrayAvailable()) mainForm.OnInstanceStarted();
+  QObject::connect(&instance, &TSingleInstance::InstanceStarted, &mainForm, &TMainForm::OnInstanceStarted);
+  QObject::connect(&sessionEnd, &TSessionEnd::Ending, &mainForm, &TMainForm::EndSession, Qt::QueuedConnection);
+
+  QApplication::exec();
   return 0;
 }

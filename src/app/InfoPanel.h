@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QDockWidget>
+
+class QLabel;
+
+// The dockable panel " Информация": disk-space figures, the archives the next
+// run deletes, and the start of the next run with its countdown.
+class TInfoPanel : public QDockWidget {
+  Q_OBJECT
+
+ public:
+  static constexpr int kDockedWidth = 183;
+
+  explicit TInfoPanel(QWidget* parent = nullptr);
+
+  QLabel* lbFree;
+  QLabel* lbGranted;
+  QLabel* lbNeeded;
+  QLabel* lbDeleteHeading;
+  QLabel* lbDelete;
+  QLabel* lbTime;
+  QLabel* lbElapsed;
+
+ signals:
+  // The user closed the panel with its close button.
+  void Closed();
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+};

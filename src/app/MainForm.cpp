@@ -1,0 +1,205 @@
+#include "app/MainForm.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDesktopServices>
+#include <QMenu>
+#include <QMessageBox>
+#include <QStatusBar>
+#include <QTimer>
+#include <QToolBar>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include "app/ArchiveList.h"
+#include "app/DisplayText.h"
+#include "app/InfoPanel.h"
+#include "app/MainFormState.h"
+#include "app/MainToolbar.h"
+#include "app/ProgramIcons.h"
+#include "app/StatusPanels.h"
+#include "app/TrayIcon.h"
+#include "config/SettingsStore.h"
+#include "config/WindowState.h"
+#include "ui/dialogs/AboutForm.h"
+
+namespace {
+
+constexpr int kListMargin = 6;
+
+}  // namespace
+
+TMainForm::TMainForm(TProgramContext& context, QWidget* parent)
+    : QMainWindow(parent), context_(context), commands_(CreateMainCommands(this)) {
+  setObjectName(QStringLiteral("MainForm"));
+  BuildWindow();
+  LoadSettings({context_.SettingsFile, context_.ProgramFolder, context_.Kript}, settings_, sources_, remote_);
+  RestoreMainFormState(context_.Store, StateParts());
+  commands_.acInfo->setChecked(!infoPanel_->isHidden());
+  const int textMode = ToolbarTextMode(*toolbar_);
+  for (QAction* mode : {commands_.acToolbarTextAll, commands_.acToolbarTextSel, commands_.acToolbarTextNone}) {
+    mode->setChecked(mode == commands_.acToolbarTextAll    ? textMode == kToolbarTextAll
+                     : mode == commands_.acToolbarTextSel  ? textMode == kToolbarTextSome
+                                                           : textMode == kToolbarTextNone);
+  }
+  ConnectCommands();
+  tray_->SetDefaultItem(commands_.acShow);
+}
+
+TMainForm::~TMainForm() = default;
+
+void TMainForm::BuildWindow() {
+  setWindowTitle(QStringLiteral("Corvalen Nolt 2"));
+  setWindowIcon(ProgramIcon());
+  toolbar_ = CreateMainToolbar(this, commands_);
+  addToolBar(Qt::TopToolBarArea, toolbar_);
+
+  auto* centre = new QWidget(this);
+  auto* centreLayout = new QVBoxLayout(centre);
+  centreLayout->setContentsMargins(kListMargin, kListMargin, kListMargin, kListMargin);
+  list_ = new TArchiveList(centre);
+  centreLayout->addWidget(list_);
+  setCentralWidget(centre);
+
+  listMenu_ = new QMenu(this);
+  listMenu_->addActions({commands_.acOpen, commands_.acComment, commands_.acOpenLog, commands_.acOpenFolder});
+  listMenu_->addSeparator();
+  listMenu_->addAction(commands_.acDelete);
+  list_->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(list_, &QWidget::customContextMenuRequested, this,
+          [this](const QPoint& position) { listMenu_->popup(list_->viewport()->mapToGlobal(position)); });
+
+  infoPanel_ = new TInfoPanel(this);
+  addDockWidget(Qt::RightDockWidgetArea, infoPanel_);
+  resizeDocks({infoPanel_}, {TInfoPanel::kDockedWidth}, Qt::Horizontal);
+
+  statusPanels_ = new TStatusPanels(*statusBar());
+
+  auto* trayMenu = new QMenu(this);
+  trayMenu->addActions({commands_.acRun, commands_.acPause, commands_.acStop});
+  trayMenu->addSeparator();
+  trayMenu->addAction(commands_.acConfig);
+  trayMenu->addSeparator();
+  trayMenu->addActions({commands_.acShow, commands_.acHide});
+  trayMenu->addSeparator();
+  trayMenu->addAction(commands_.acExit);
+  tray_ = new TTrayIcon(trayMenu, this);
+}
+
+void TMainForm::ConnectCommands() {
+  connect(commands_.acExit, &QAction::triggered, this, &TMainForm::acExitExecute);
+  connect(commands_.acShow, &QAction::triggered, this, &TMainForm::acShowExecute);
+  connect(commands_.acHide, &QAction::triggered, this, &TMainForm::acHideExecute);
+  connect(commands_.acInfo, &QAction::triggered, this, &TMainForm::acInfoExecute);
+  connect(infoPanel_, &TInfoPanel::Closed, commands_.acInfo, [this] { commands_.acInfo->setChecked(false); });
+  connect(commands_.acOpenFolder, &QAction::triggered, this, &TMainForm::acOpenFolderExecute);
+  connect(commands_.acAbout, &QAction::triggered, this, &TMainForm::acAboutExecute);
+  connect(commands_.acConfig, &QAction::triggered, this, &TMainForm::OpenSettingsDialog);
+  connect(commands_.acWebUpdate, &QAction::triggered, this, &TMainForm::RunUpdateDialog);
+  connect(commands_.acToolbarTextAll, &QAction::triggered, this, [this] { SetToolbarText(kToolbarTextAll); });
+  connect(commands_.acToolbarTextSel, &QAction::triggered, this, [this] { SetToolbarText(kToolbarTextSome); });
+  connect(commands_.acToolbarTextNone, &QAction::triggered, this, [this] { SetToolbarText(kToolbarTextNone); });
+  connect(tray_, &TTrayIcon::Clicked, this, &TMainForm::TrayClick);
+  connect(tray_, &TTrayIcon::BalloonClicked, this, &TMainForm::acShowExecute);
+}
+
+TMainFormParts TMainForm::StateParts() const {
+  return {const_cast<TMainForm&>(*this), *list_, *toolbar_, *commands_.acShutDown};
+}
+
+void TMainForm::OnInstanceStarted() {
+  if (isHidden() || isMinimized()) acShowExecute();
+}
+
+void TMainForm::EndSession() {
+  CloseAllowed = true;
+  close();
+}
+
+void TMainForm::acExitExecute() {
+  if (SilentExit) {
+    CloseAllowed = true;
+  } else {
+    const auto answer = QMessageBox::warning(this, QApplication::applicationDisplayName(),
+                                             DisplayText(infoText_[itExitQuestion]),
+                                             QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Cancel);
+    CloseAllowed = answer == QMessageBox::Ok;
+    if (!CloseAllowed) return;
+  }
+  close();
+}
+
+void TMainForm::closeEvent(QCloseEvent* event) {
+  SaveMainFormState(context_.Store, StateParts());
+  if (CloseAllowed) {
+    event->accept();
+    QCoreApplication::quit();
+    return;
+  }
+  event->ignore();
+  acHideExecute();
+}
+
+void TMainForm::acShowExecute() {
+  tray_->SetIconSet(false, false);
+  setWindowState(windowState() & ~Qt::WindowMinimized);
+  show();
+  raise();
+  activateWindow();
+}
+
+void TMainForm::acHideExecute() { hide(); }
+
+void TMainForm::showEvent(QShowEvent* event) {
+  QMainWindow::showEvent(event);
+  tray_->SetDefaultItem(commands_.acHide);
+}
+
+void TMainForm::hideEvent(QHideEvent* event) {
+  QMainWindow::hideEvent(event);
+  if (event->spontaneous()) return;  // minimised: changeEvent sends it to the tray
+  SaveMainFormState(context_.Store, StateParts());
+  tray_->SetDefaultItem(commands_.acShow);
+}
+
+void TMainForm::changeEvent(QEvent* event) {
+  QMainWindow::changeEvent(event);
+  if (event->type() == QEvent::WindowStateChange && isMinimized()) {
+    QTimer::singleShot(0, this, &TMainForm::acHideExecute);
+  }
+}
+
+void TMainForm::TrayClick() {
+  if (isVisible()) {
+    acHideExecute();
+  } else {
+    acShowExecute();
+  }
+}
+
+void TMainForm::acInfoExecute(bool checked) { infoPanel_->setVisible(checked); }
+
+void TMainForm::SetToolbarText(int mode) {
+  SetToolbarTextMode(*toolbar_, mode);
+  ApplyToolbarTextMode(*toolbar_);
+}
+
+void TMainForm::acOpenFolderExecute() {
+  QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(settings_.ArchiveFolder)));
+}
+
+void TMainForm::acAboutExecute() {
+  TAboutForm about(this);
+  about.exec();
+}
+
+void TMainForm::OpenSettingsDialog() { ShowNotInThisVersion(); }
+
+void TMainForm::OpenViewer(const QString&) { ShowNotInThisVersion(); }
+
+void TMainForm::RunUpdateDialog() { ShowNotInThisVersion(); }
+
+void TMainForm::ShowNotInThisVersion() {
+  QMessageBox::information(this, QApplication::applicationDisplayName(),
+                           QStringLiteral("Този прозорец не е част от тази версия."));
+}

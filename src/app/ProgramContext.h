@@ -1,0 +1,19 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "config/Kript.h"
+#include "platform/IniFile.h"
+#include "platform/RegFile.h"
+
+// The process-wide objects of the start sequence that the main window uses;
+// they live from start-up to exit.
+struct TProgramContext {
+  platform::TMyRegFile& Store;
+  platform::TMyIniFile& SettingsFile;
+  const TKript& Kript;
+  std::string ProgramFolder;  // ends with "/"
+  std::string Language;       // the stored language code
+  std::vector<std::string> Arguments;  // after the program path
+};

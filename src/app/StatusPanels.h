@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QIcon>
+#include <QObject>
+
+class QLabel;
+class QProgressBar;
+class QStatusBar;
+
+// The three panels of the status bar: the number of catalogue entries, the
+// total size (where the progress bar shows during a run), and the run status
+// or the selected archive's comment with its image.
+class TStatusPanels : public QObject {
+ public:
+  static constexpr int kCountWidth = 90;
+  static constexpr int kSizeWidth = 140;
+
+  explicit TStatusPanels(QStatusBar& bar);
+
+  void ShowTotals(const QString& fileCount, const QString& totalSize);
+  void ShowProgressBar(bool shown);
+  void SetProgress(int position, int maximum);
+  // A null image leaves the panel without one. The panel is painted at once,
+  // as long work shows its steps here.
+  void ShowStatus(const QString& text, bool red, const QIcon& image);
+
+  QString CountText() const;
+  QString SizeText() const;
+  QString StatusText() const;
+  bool StatusIsRed() const { return red_; }
+  bool StatusHasImage() const;
+  QProgressBar* ProgressBar() const { return progress_; }
+
+ private:
+  QLabel* count_;
+  QLabel* size_;
+  QProgressBar* progress_;
+  QLabel* statusImage_;
+  QLabel* statusText_;
+  bool red_ = false;
+};

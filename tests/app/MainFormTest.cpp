@@ -1,0 +1,213 @@
+#include <QLabel>
+#include <QMenu>
+#include <QTest>
+#include <QToolBar>
+#include <QToolButton>
+
+#include "app/InfoPanel.h"
+#include "app/MainFormFixture.h"
+#include "app/ModalAnswer.h"
+#include "app/TrayIcon.h"
+
+namespace {
+
+using MainFormTest = MainFormFixture;
+
+QStringList Names(const QList<QAction*>& actions) {
+  QStringList names;
+  for (const QAction* action : actions) names << (action->isSeparator() ? QStringLiteral("-") : action->objectName());
+  return names;
+}
+
+Qt::ToolButtonStyle ButtonStyle(QToolBar& toolbar, QAction* item) {
+  return qobject_cast<QToolButton*>(toolbar.widgetForAction(item))->toolButtonStyle();
+}
+
+}  // namespace
+
+TEST_F(MainFormTest, CommandsStartWithTheirImagesShortcutsAndStates) {
+  const auto form = MakeForm();
+  const TMainCommands& commands = form->Commands();
+  EXPECT_EQ(form->windowTitle(), QStringLiteral("Corvalen Nolt 2"));
+  const QList<QAction*> withoutImage = {commands.acToolbarTextAll, commands.acToolbarTextSel,
+                                        commands.acToolbarTextNone};
+  const QList<QAction*> disabledAtStart = {commands.acStop, commands.acOpen, commands.acComment, commands.acOpenLog,
+                                           commands.acDelete};
+  for (QAction* command : commands.All()) {
+    SCOPED_TRACE(command->objectName().toStdString());
+    // The image is drawn from the compiled-in resources, so a missing file shows here.
+    EXPECT_EQ(command->icon().pixmap(16, 16).isNull(), withoutImage.contains(command));
+    EXPECT_EQ(command->isEnabled(), !disabledAtStart.contains(command));
+  }
+  EXPECT_EQ(commands.acRun->text(), QStringLiteral("Нов архив"));
+  EXPECT_EQ(commands.acShutDown->toolTip(),
+            QStringLiteral("Изключване на компютъра след създаване на редовния архив"));
+  EXPECT_EQ(commands.acOpen->shortcut(), QKeySequence(Qt::Key_Return));
+  EXPECT_EQ(commands.acDelete->shortcut(), QKeySequence(Qt::Key_Delete));
+  for (QAction* toggled : {commands.acPause, commands.acShutDown, commands.acInfo}) {
+    EXPECT_TRUE(toggled->isCheckable()) << toggled->objectName().toStdString();
+  }
+  commands.acShutDown->trigger();
+  EXPECT_TRUE(commands.acShutDown->isChecked());
+  commands.acToolbarTextNone->trigger();
+  EXPECT_FALSE(commands.acToolbarTextSel->isChecked());
+}
+
+TEST_F(MainFormTest, MenusHoldTheirCommandsInOrder) {
+  const auto form = MakeForm();
+  EXPECT_EQ(Names(form->Toolbar1().actions()),
+            QStringList({"acRun", "acPause", "acStop", "-", "acOpen", "acComment", "acOpenLog", "acDelete", "-",
+                         "acInfo", "acShutDown", "acConfig", "-", "acWebUpdate", "acAbout", "-", "acExit"}));
+  EXPECT_EQ(Names(form->ListMenu().actions()),
+            QStringList({"acOpen", "acComment", "acOpenLog", "acOpenFolder", "-", "acDelete"}));
+  EXPECT_EQ(Names(form->Tray().Menu()->actions()),
+            QStringList({"acRun", "acPause", "acStop", "-", "acConfig", "-", "acShow", "acHide", "-", "acExit"}));
+}
+
+TEST_F(MainFormTest, ToolbarTextModesChangeCaptionsAndButtons) {
+  const auto form = MakeForm();
+  const TMainCommands& commands = form->Commands();
+  QToolBar& toolbar = form->Toolbar1();
+  EXPECT_TRUE(commands.acToolbarTextSel->isChecked());  // mode 1 unless stored otherwise
+
+  commands.acToolbarTextAll->trigger();
+  for (QAction* item : {commands.acRun, commands.acStop, commands.acComment}) {
+    EXPECT_EQ(ButtonStyle(toolbar, item), Qt::ToolButtonTextUnderIcon) << item->objectName().toStdString();
+  }
+  EXPECT_EQ(commands.acComment->iconText(), QStringLiteral("Смяна\nкоментар..."));
+  EXPECT_EQ(commands.acRun->iconText(), QStringLiteral("Нов архив"));
+
+  commands.acToolbarTextSel->trigger();
+  EXPECT_EQ(commands.acComment->iconText(), QStringLiteral("Смяна коментар..."));
+  for (QAction* item : {commands.acRun, commands.acInfo, commands.acShutDown, commands.acConfig}) {
+    EXPECT_EQ(ButtonStyle(toolbar, item), Qt::ToolButtonTextBesideIcon) << item->objectName().toStdString();
+  }
+  EXPECT_EQ(ButtonStyle(toolbar, commands.acComment), Qt::ToolButtonIconOnly);
+
+  commands.acToolbarTextNone->trigger();
+  for (QAction* item : {commands.acRun, commands.acComment}) {
+    EXPECT_EQ(ButtonStyle(toolbar, item), Qt::ToolButtonIconOnly) << item->objectName().toStdString();
+  }
+}
+
+TEST_F(MainFormTest, TrayDefaultItemAndClicksFollowTheWindow) {
+  const auto form = MakeForm();
+  TTrayIcon& tray = form->Tray();
+  const TMainCommands& commands = form->Commands();
+  EXPECT_TRUE(form->isHidden());
+  EXPECT_EQ(tray.Menu()->defaultAction(), commands.acShow);
+  EXPECT_EQ(tray.Hint(), QStringLiteral("Nolt 2"));
+
+  tray.SetIconSet(true, true);
+  emit tray.Clicked();
+  EXPECT_TRUE(form->isVisible());
+  EXPECT_EQ(tray.Menu()->defaultAction(), commands.acHide);
+  // Showing the window clears the attention icons.
+  EXPECT_FALSE(tray.Attention());
+  EXPECT_FALSE(tray.Cycling());
+
+  emit tray.Clicked();
+  EXPECT_TRUE(form->isHidden());
+  EXPECT_EQ(tray.Menu()->defaultAction(), commands.acShow);
+  emit tray.BalloonClicked();
+  EXPECT_TRUE(form->isVisible());
+  commands.acHide->trigger();
+  EXPECT_TRUE(form->isHidden());
+}
+
+TEST_F(MainFormTest, TrayCyclesThroughTheFramesOfItsSet) {
+  const auto form = MakeForm();
+  TTrayIcon& tray = form->Tray();
+  tray.SetIconSet(false, true);
+  QTest::qWait(TTrayIcon::kFrameMilliseconds * 3 + 200);
+  EXPECT_GE(tray.Frame(), 2);
+  tray.SetIconSet(true, true);
+  EXPECT_EQ(tray.Frame(), 0);
+  QTest::qWait(TTrayIcon::kFrameMilliseconds + 200);
+  EXPECT_EQ(tray.Frame(), 1);
+  tray.SetIconSet(false, false);
+  QTest::qWait(TTrayIcon::kFrameMilliseconds + 200);
+  EXPECT_EQ(tray.Frame(), 0);
+}
+
+TEST_F(MainFormTest, InfoPanelFollowsItsCommand) {
+  const auto form = MakeForm();
+  form->show();
+  TInfoPanel& panel = form->InfoPanel();
+  EXPECT_EQ(panel.windowTitle(), QStringLiteral(" Информация"));
+  EXPECT_EQ(panel.lbFree->text(), QStringLiteral("0 MB"));
+  EXPECT_EQ(panel.lbDelete->text(), QStringLiteral("-"));
+  EXPECT_TRUE(panel.lbTime->font().bold());
+  EXPECT_TRUE(form->Commands().acInfo->isChecked());
+
+  form->Commands().acInfo->trigger();
+  EXPECT_TRUE(panel.isHidden());
+  form->Commands().acInfo->trigger();
+  EXPECT_FALSE(panel.isHidden());
+  panel.close();
+  EXPECT_FALSE(form->Commands().acInfo->isChecked());
+  // Hiding the whole window to the tray does not count as closing the panel.
+  form->Commands().acInfo->trigger();
+  form->hide();
+  EXPECT_TRUE(form->Commands().acInfo->isChecked());
+}
+
+TEST_F(MainFormTest, ClosingHidesAndTheExitAsksFirst) {
+  const auto form = MakeForm();
+  form->Commands().acShow->trigger();
+  EXPECT_FALSE(form->close());
+  EXPECT_TRUE(form->isHidden());
+  EXPECT_FALSE(form->CloseAllowed);
+
+  form->Commands().acShow->trigger();
+  QString question;
+  PressInNextMessageBox(QMessageBox::Cancel, &question);
+  form->Commands().acExit->trigger();
+  EXPECT_EQ(question, QStringLiteral("Изход от програмата?\nАко затворите програмата, няма да бъдат създавани архиви!"));
+  EXPECT_FALSE(form->CloseAllowed);
+  EXPECT_TRUE(form->isVisible());
+
+  PressInNextMessageBox(QMessageBox::Ok);
+  form->Commands().acExit->trigger();
+  EXPECT_TRUE(form->CloseAllowed);
+  EXPECT_TRUE(form->isHidden());
+}
+
+TEST_F(MainFormTest, SessionEndAndSilentExitCloseWithoutAQuestion) {
+  for (const bool silentExit : {true, false}) {
+    const auto form = MakeForm();
+    form->Commands().acShow->trigger();
+    // A question would stay open and fail the test instead of blocking it.
+    QString unexpected;
+    PressInNextMessageBox(QMessageBox::Cancel, &unexpected, 20);
+    if (silentExit) {
+      form->SilentExit = true;
+      form->Commands().acExit->trigger();
+    } else {
+      form->EndSession();
+    }
+    QTest::qWait(300);
+    EXPECT_TRUE(unexpected.isEmpty()) << unexpected.toStdString();
+    EXPECT_TRUE(form->CloseAllowed);
+    EXPECT_TRUE(form->isHidden());
+  }
+}
+
+TEST_F(MainFormTest, ALaterCopyBringsTheHiddenWindowBack) {
+  const auto form = MakeForm();
+  form->OnInstanceStarted();
+  EXPECT_TRUE(form->isVisible());
+  form->showMinimized();
+  form->OnInstanceStarted();
+  EXPECT_FALSE(form->isMinimized());
+}
+
+TEST_F(MainFormTest, WindowsOfLaterVersionsSaySoInsteadOfOpening) {
+  const auto form = MakeForm();
+  for (QAction* command : {form->Commands().acConfig, form->Commands().acWebUpdate}) {
+    QString message;
+    PressInNextMessageBox(QMessageBox::Ok, &message);
+    command->trigger();
+    EXPECT_EQ(message, QStringLiteral("Този прозорец не е част от тази версия.")) << command->objectName().toStdString();
+  }
+}

@@ -1,0 +1,57 @@
+#include "app/ProgramProcess.h"
+
+#include <sys/stat.h>
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QThread>
+
+TProgramWorld::TProgramWorld() {
+  QDir().mkpath(QString::fromStdString(ProgramFolder()));
+  mkdir((folder_ / "runtime").c_str(), 0700);
+}
+
+QProcessEnvironment TProgramWorld::Environment() const {
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.remove(QStringLiteral("DISPLAY"));
+  environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+  environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+  const auto set = [&environment](const char* name, const std::string& value) {
+    environment.insert(QString::fromLatin1(name), QString::fromStdString(value));
+  };
+  set("HOME", folder_ / "home");
+  set("NOLT2_HOME", ProgramFolder());
+  set("XDG_CONFIG_HOME", folder_ / "config");
+  set("XDG_RUNTIME_DIR", folder_ / "runtime");
+  set("NOLT2_SHUTDOWN_COMMAND", "echo shutdown >> '" + ShutdownLog() + "'");
+  return environment;
+}
+
+void TProgramWorld::Start(QProcess& process, const QStringList& arguments) const {
+  process.setProcessEnvironment(Environment());
+  process.setProcessChannelMode(QProcess::MergedChannels);
+  process.start(QStringLiteral(NOLT2_EXECUTABLE), arguments);
+  process.waitForStarted();
+}
+
+int TProgramWorld::Run(const QStringList& arguments, std::chrono::milliseconds limit) const {
+  QProcess process;
+  Start(process, arguments);
+  if (!process.waitForFinished(static_cast<int>(limit.count()))) {
+    process.kill();
+    process.waitForFinished();
+    return -1;
+  }
+  return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+}
+
+bool TProgramWorld::WaitUntilRunning(std::chrono::milliseconds limit) const {
+  QElapsedTimer clock;
+  clock.start();
+  const QDir runtime(QString::fromStdString(folder_ / "runtime"));
+  while (clock.elapsed() < limit.count()) {
+    if (!runtime.entryList({QStringLiteral("*-nolt2")}, QDir::System).isEmpty()) return true;
+    QThread::msleep(20);
+  }
+  return false;
+}

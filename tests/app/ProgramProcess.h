@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QProcess>
+#include <QStringList>
+#include <chrono>
+#include <string>
+
+#include "support/TempDir.h"
+
+// The built program started as a person would start it, in a private world:
+// its program folder, configuration, runtime folder (so the single-instance
+// socket is its own) and shutdown command all lie in a temporary folder, and
+// it gets no display.
+class TProgramWorld {
+ public:
+  TProgramWorld();
+
+  std::string ProgramFolder() const { return folder_ / "program/"; }
+  std::string ConfigFile() const { return folder_ / "config/Corvalen/Nolt2.conf"; }
+  // Each time the program asks to switch the computer off, a line is added here.
+  std::string ShutdownLog() const { return folder_ / "shutdown.log"; }
+  QProcessEnvironment Environment() const;
+
+  // Starts a copy in the background.
+  void Start(QProcess& process, const QStringList& arguments = {}) const;
+  // Runs a copy to its end; the exit code, or -1 when it did not end in time.
+  int Run(const QStringList& arguments, std::chrono::milliseconds limit) const;
+  // True once the running copy has claimed the single-instance name.
+  bool WaitUntilRunning(std::chrono::milliseconds limit) const;
+
+ private:
+  testsupport::TempDir folder_;
+};

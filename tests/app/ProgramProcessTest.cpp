@@ -1,0 +1,73 @@
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <QElapsedTimer>
+
+#include "app/ProgramProcess.h"
+
+using namespace std::chrono_literals;
+
+namespace {
+
+// Ends a copy that a failing test left behind.
+struct KillAtEnd {
+  QProcess& process;
+  ~KillAtEnd() {
+    if (process.state() != QProcess::NotRunning) {
+      process.kill();
+      process.waitForFinished();
+    }
+  }
+};
+
+}  // namespace
+
+TEST(ProgramProcess, ASecondCopyHandsOverAndEndsAtOnce) {
+  const TProgramWorld world;
+  QProcess first;
+  const KillAtEnd cleanup{first};
+  world.Start(first);
+  ASSERT_TRUE(world.WaitUntilRunning(10s));
+
+  QElapsedTimer clock;
+  clock.start();
+  EXPECT_EQ(world.Run({QStringLiteral("anything")}, 10s), 0);
+  EXPECT_LT(clock.elapsed(), 3000);
+  EXPECT_EQ(first.state(), QProcess::Running);
+}
+
+TEST(ProgramProcess, StartDelayHoldsTheStartOnlyForANumber) {
+  const TProgramWorld world;
+  QProcess first;
+  const KillAtEnd cleanup{first};
+  world.Start(first);
+  ASSERT_TRUE(world.WaitUntilRunning(10s));
+
+  // A second copy ends right after its delay, so its run time shows the delay.
+  QElapsedTimer clock;
+  clock.start();
+  ASSERT_EQ(world.Run({QStringLiteral("STARTDELAY=abc")}, 10s), 0);
+  const qint64 withoutDelay = clock.restart();
+  ASSERT_EQ(world.Run({QStringLiteral("STARTDELAY=1")}, 10s), 0);
+  const qint64 withDelay = clock.elapsed();
+  EXPECT_LT(withoutDelay, 1000);
+  EXPECT_GE(withDelay, 1000);
+  EXPECT_GE(withDelay - withoutDelay, 700);
+}
+
+TEST(ProgramProcess, TerminationEndsWithoutAQuestionAndKeepsTheWindowState) {
+  for (const int signal : {SIGTERM, SIGHUP}) {
+    const TProgramWorld world;
+    QProcess program;
+    const KillAtEnd cleanup{program};
+    world.Start(program);
+    ASSERT_TRUE(world.WaitUntilRunning(10s));
+    kill(static_cast<pid_t>(program.processId()), signal);
+    ASSERT_TRUE(program.waitForFinished(10000)) << "signal " << signal;
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 0);
+    // An orderly end stores the window state, as a close does.
+    EXPECT_NE(testsupport::ReadFile(world.ConfigFile()).find("Width=631"), std::string::npos) << signal;
+  }
+}
