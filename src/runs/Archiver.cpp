@@ -206,16 +206,16 @@ void TArchiver::ShowComment(std::optional<std::size_t> index) {
     view_.ShowStatus("", false, StatusImage::None);
     return;
   }
-  const TCommentDisplay display = DescribeComment(zipWriter_, catalogue_.Entries()[*index].Item);
+  const TCommentDisplay display = DescribeComment(commentReader_, catalogue_.Entries()[*index].Item);
   view_.ShowStatus(display.Text, false, display.Image);
 }
 
 std::optional<TCommentEdit> TArchiver::BeginCommentEdit(std::size_t index) {
-  return ::BeginCommentEdit(zipWriter_, catalogue_.Entries().at(index).Item, RunText);
+  return ::BeginCommentEdit(commentReader_, catalogue_.Entries().at(index).Item, RunText);
 }
 
 std::optional<std::string> TArchiver::CommitCommentEdit(std::size_t index, const std::string& comment) {
-  return ::CommitCommentEdit(zipWriter_, catalogue_.Entries().at(index).Item, comment);
+  return ::CommitCommentEdit(commentReader_, catalogue_.Entries().at(index).Item, comment);
 }
 
 TCatalogueRow TArchiver::DescribeEntry(std::size_t index) const {

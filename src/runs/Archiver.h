@@ -104,6 +104,9 @@ class TArchiver {
   TArchiverOptions options_;
   TCatalogue catalogue_;
   TZipWriter zipWriter_;
+  // Comments are read and changed through a reader of their own: the command
+  // stays enabled during a run, and the writer's name must not change mid-build.
+  TZipReader commentReader_;
   std::unique_ptr<TSevenZip> sevenZip_;
   TSkipCounter skipCounter_;
   TArchiveRun run_;

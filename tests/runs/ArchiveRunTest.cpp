@@ -314,6 +314,43 @@ TEST_F(ArchiveRunTest, SplitArchiveCarriesItsComment) {
   EXPECT_EQ(edit->Text, "Коментарът на архив от няколко тома не може да бъде променян.");
 }
 
+TEST_F(ArchiveRunTest, CommentCommandDuringARunLeavesTheBuildAlone) {
+  WriteFile(source + "a.txt", "a");
+  TArchiver& archiver = Archiver();
+  archiver.RunArchive("old");
+  const std::string oldArchive = ReadFile(archive + "Data01.zip");
+  WriteFile(source + "big.bin", RandomBytes(300000));
+  archiver.Settings.SolidArchive = false;
+  archiver.Settings.BlockSize = 65536;
+  bool edited = false;
+  view.onProcessMessages = [&] {
+    if (!view.commands[ArchiverCommand::Stop] || edited) return;  // the writer is at work
+    edited = true;  // the entry selected before the run still offers the command
+    const auto edit = archiver.BeginCommentEdit(0);
+    EXPECT_TRUE(edit && edit->Editable);
+  };
+  archiver.RunArchive("new");
+  EXPECT_TRUE(edited);
+  EXPECT_EQ(ReadFile(archive + "Data01.zip"), oldArchive);
+  EXPECT_TRUE(Exists("Data02.z01"));
+  EXPECT_FALSE(Exists("Data01.z01"));
+}
+
+TEST_F(ArchiveRunTest, MissingSevenZipLibraryFailsTheRunWithItsReason) {
+  WriteFile(source + "a.txt", "a");
+  options.MakeSevenZip = [] { return std::make_unique<TSevenZip>(std::vector<std::string>{"/nonexistent/7z.so"}); };
+  TArchiver& archiver = Archiver();
+  archiver.Settings.ArchiverType = kArchiverSevenZip;
+  archiver.RunArchive("c");
+  EXPECT_TRUE(view.LastStatus().red);
+  EXPECT_TRUE(view.LastStatus().text.starts_with("Архивирането е прекъснато от грешка: ")) << view.LastStatus().text;
+  const std::string log = ReadLog("Data01.log");
+  EXPECT_NE(log.find(archive + "Data01.7z - Error: "), std::string::npos) << log;
+  EXPECT_NE(log.find("Found 1 errors!"), std::string::npos);
+  EXPECT_FALSE(Exists("Data01.7z"));
+  ExpectRunEndedCleanly();
+}
+
 TEST_F(ArchiveRunTest, SevenZipRunWithCommentBlockAndSortedUniqueFiles) {
   WriteFile(source + "b.txt", "bee");
   WriteFile(source + "A.txt", "ay");
