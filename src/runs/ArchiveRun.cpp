@@ -166,6 +166,7 @@ void TArchiveRun::PackWithZip(const std::string& comment) {
   // written: the archive is not copied a second time, and a volume set,
   // which is never rewritten, gets its comment too.
   writer.SetArchiveComment(comment);
+  pendingFileNote_.clear();
   const TDisconnectOnExit disconnect([&writer] { DisconnectZipEvents(writer); });
   ConnectZipEvents();
   writer.BuildArchive();

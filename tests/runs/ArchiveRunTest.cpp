@@ -169,6 +169,22 @@ TEST_F(ArchiveRunTest, ExcludedAndMissingFilesOfAZipRun) {
   EXPECT_EQ(view.LastStatus().text, "В архива са добавени 1 файла");
 }
 
+TEST_F(ArchiveRunTest, FileThatGrowsWhilePackedIsReportedAsAnError) {
+  const std::string growing = source + "growing.bin";
+  WriteFile(growing, RandomBytes(1 << 20));
+  bool grown = false;
+  view.onProcessMessages = [&] {
+    if (grown || !view.commands[ArchiverCommand::Stop]) return;
+    grown = true;
+    std::ofstream(growing, std::ios::binary | std::ios::app) << RandomBytes(100000, 2);
+  };
+  Archiver().RunArchive("c");
+  const std::string log = ReadLog("Data01.log");
+  EXPECT_NE(log.find("% OK\r\n" + growing + " - Error: The file grew"), std::string::npos) << log;
+  EXPECT_NE(log.find("Found 1 errors!"), std::string::npos);
+  EXPECT_EQ(view.LastStatus().text, "В архива са добавени 1 файла, но има 1 грешки!");
+}
+
 TEST_F(ArchiveRunTest, StopKeepsWhatWasWrittenAndLeavesTheRestOut) {
   const char* names[] = {"a", "b", "c", "d", "e", "f"};
   for (unsigned i = 0; i < 6; ++i) WriteFile(source + names[i] + ".bin", RandomBytes(200000, i));
