@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -61,7 +62,7 @@ TEST_F(ExpandMaskTest, NothingWithoutANamePartOrAFolder) {
 }
 
 TEST_F(ExpandMaskTest, RelativeMasksStayRelativeToTheCurrentFolder) {
-  const std::string before = get_current_dir_name();
+  const std::string before = std::filesystem::current_path();
   ASSERT_EQ(chdir((dir / "docs").c_str()), 0);
   const Paths found = Expand("a/*/*.doc");
   const Paths plain = Expand("*.txt");
