@@ -29,7 +29,8 @@ bool OnSomeScreen(const QRect& rect) {
 
 void RestorePlacement(const platform::TMyRegFile& store, QMainWindow& window) {
   const auto placement = ReadWindowPlacement(store, kFormName);
-  QRect rect = CentredOnDesktop(kDesignedSize);
+  // Wider than designed where this desktop's fonts need it for the whole toolbar.
+  QRect rect = CentredOnDesktop(kDesignedSize.expandedTo(QSize(window.sizeHint().width(), 0)));
   if (placement) {
     const QRect stored(placement->Left, placement->Top, placement->Width, placement->Height);
     rect = OnSomeScreen(stored) ? stored : CentredOnDesktop(stored.size());

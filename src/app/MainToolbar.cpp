@@ -8,6 +8,7 @@
 namespace {
 
 constexpr char kTag[] = "Tag";
+constexpr int kImageSize = 16;
 
 void StyleButton(QToolBar& toolbar, QAction* item, Qt::ToolButtonStyle style) {
   if (auto* button = qobject_cast<QToolButton*>(toolbar.widgetForAction(item))) button->setToolButtonStyle(style);
@@ -18,6 +19,7 @@ void StyleButton(QToolBar& toolbar, QAction* item, Qt::ToolButtonStyle style) {
 QToolBar* CreateMainToolbar(QWidget* window, const TMainCommands& commands) {
   auto* toolbar = new QToolBar(QStringLiteral("Nolt2"), window);
   toolbar->setObjectName(QStringLiteral("Toolbar1"));
+  toolbar->setIconSize(QSize(kImageSize, kImageSize));
   const QList<QAction*> items = {commands.acRun,     commands.acPause,    commands.acStop,     nullptr,
                                  commands.acOpen,    commands.acComment,  commands.acOpenLog,  commands.acDelete,
                                  nullptr,            commands.acInfo,     commands.acShutDown, commands.acConfig,

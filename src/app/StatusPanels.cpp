@@ -1,9 +1,9 @@
 #include "app/StatusPanels.h"
 
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
-#include <QStackedLayout>
 #include <QStatusBar>
 
 namespace {
@@ -29,16 +29,16 @@ TStatusPanels::TStatusPanels(QStatusBar& bar)
   count_->setFixedWidth(kCountWidth);
   bar.addWidget(count_);
 
-  // The progress bar covers the size panel while it is shown.
+  // The progress bar shares the size panel's cell and covers it while shown.
   auto* sizePanel = new QWidget(&bar);
   sizePanel->setFixedWidth(kSizeWidth);
-  auto* sizeLayout = new QStackedLayout(sizePanel);
-  sizeLayout->setStackingMode(QStackedLayout::StackAll);
+  auto* sizeLayout = new QGridLayout(sizePanel);
+  sizeLayout->setContentsMargins(0, 0, 0, 0);
+  sizeLayout->addWidget(size_, 0, 0);
+  sizeLayout->addWidget(progress_, 0, 0);
   progress_->setRange(0, 100);
   progress_->setTextVisible(false);
   progress_->hide();
-  sizeLayout->addWidget(progress_);
-  sizeLayout->addWidget(size_);
   bar.addWidget(sizePanel);
 
   auto* statusPanel = new QFrame(&bar);
@@ -59,7 +59,6 @@ void TStatusPanels::ShowTotals(const QString& fileCount, const QString& totalSiz
 
 void TStatusPanels::ShowProgressBar(bool shown) {
   progress_->setVisible(shown);
-  if (shown) progress_->raise();
 }
 
 void TStatusPanels::SetProgress(int position, int maximum) {

@@ -6,9 +6,12 @@
 
 using MainFormStateTest = MainFormFixture;
 
-TEST_F(MainFormStateTest, StartsCentredAtItsDesignedSize) {
+TEST_F(MainFormStateTest, StartsAtItsDesignedSizeWithTheWholeToolbar) {
   const auto form = MakeForm();
-  EXPECT_EQ(form->size(), QSize(631, 404));
+  EXPECT_GE(form->width(), 631);
+  EXPECT_EQ(form->height(), 404);
+  form->show();
+  EXPECT_TRUE(form->Toolbar1().findChild<QWidget*>(QStringLiteral("qt_toolbar_ext_button"))->isHidden());
   EXPECT_EQ(form->ListView1().ColumnWidths(), TArchiveList::DesignedColumnWidths());
   EXPECT_FALSE(form->Commands().acShutDown->isChecked());
 }
