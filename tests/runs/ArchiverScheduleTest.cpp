@@ -226,6 +226,25 @@ TEST_F(ArchiverScheduleTest, SpaceFiguresAreComputedAtMostOnceAMinute) {
   EXPECT_EQ(freeQueries, afterStart + 2);
 }
 
+TEST_F(ArchiverScheduleTest, DeletingAnArchiveTakesItsFilesAndDelaysADueRun) {
+  PlaceArchive("Data01.zip", kToday - 2 + Clock(9, 0));
+  PlaceArchive("Data02.zip", kToday + Clock(9, 0));
+  testsupport::WriteFile(archive + "Data02.z01", "volume");
+  TArchiver& archiver = Make();
+  archiver.Start();
+  now += Clock(0, 30);
+  archiver.SchedulerTick();  // the window is served
+  EXPECT_EQ(archiver.DeleteQuestion(1), "Изтриване на архива " + archive + "Data02.zip?");
+  archiver.DeleteArchive(1);
+  EXPECT_FALSE(MadeArchive("Data02.zip"));
+  EXPECT_FALSE(MadeArchive("Data02.z01"));
+  EXPECT_FALSE(MadeArchive("Data02.log"));
+  EXPECT_EQ(archiver.Catalogue().Entries().size(), 1u);
+  EXPECT_EQ(view.totals.FileCount, " Файлове: 1");
+  // Now the window is open again, and its run waits WaitSeconds.
+  EXPECT_EQ(view.startTime, "10.03.2026 10:31:00");
+}
+
 TEST_F(ArchiverScheduleTest, FolderChangesAreFollowedOnlyWhileTheWindowIsShown) {
   TArchiver& archiver = Make();
   archiver.Start();
