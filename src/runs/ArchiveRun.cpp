@@ -12,9 +12,6 @@
 
 namespace {
 
-constexpr const char* kProgramTitle = "Nolt 2";
-constexpr int kBalloonSeconds = 60;
-constexpr int kPercentMaximum = 100;
 constexpr int kRetriesOfLockedFile = 5;
 const std::optional<std::vector<std::string>> kNothingFetched;
 
@@ -81,7 +78,7 @@ void TArchiveRun::RunArchive(const std::string& Comment) {
     log_.WriteLine("Ziping files...");
     ShowPhase(s_.InfoText[itScanningFiles], StatusImage::Working);
     currentFileName_.clear();
-    s_.View.SetProgress(0, kPercentMaximum);
+    s_.View.SetProgress(0, kProgressMaximum);
     s_.View.ShowProgressBar(true);
     stopRequested_ = false;
     if (settings.ArchiverType == kArchiverSevenZip) {
@@ -117,7 +114,7 @@ void TArchiveRun::FetchRemoteFiles() {
         errorCount_,
         [this](const std::string& text) { s_.View.ShowStatus(text, false, StatusImage::Downloading); },
         [this](bool shown, int position) {
-          s_.View.SetProgress(position, kPercentMaximum);
+          s_.View.SetProgress(position, kProgressMaximum);
           s_.View.ShowProgressBar(shown);
         },
         [this] { s_.View.ProcessMessages(); },
@@ -292,7 +289,7 @@ void TArchiveRun::ShowPercent(int percent) {
   s_.View.SetTrayHint(s_.View.IsMainWindowVisible() ? kProgramTitle : text);
   s_.View.ShowStatus(currentFileName_.empty() ? text : text + " (" + currentFileName_ + ")", false,
                      StatusImage::Working);
-  s_.View.SetProgress(percent, kPercentMaximum);
+  s_.View.SetProgress(percent, kProgressMaximum);
 }
 
 void TArchiveRun::FinishRun(std::int64_t FileCount) {

@@ -2,12 +2,6 @@
 
 #include "runs/FormatText.h"
 
-namespace {
-
-constexpr int kBalloonSeconds = 60;
-
-}  // namespace
-
 TArchiver::TArchiver(IArchiverView& view, const ILocaleFormat& locale, TArchiverOptions options)
     : view_(view),
       locale_(locale),

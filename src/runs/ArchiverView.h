@@ -5,6 +5,13 @@
 #include "runs/Catalogue.h"
 #include "runs/SpaceNeeds.h"
 
+// The tray hint when there is nothing else to say, and the application title.
+constexpr const char* kProgramTitle = "Nolt 2";
+// Balloons about a run or the start stay this long.
+constexpr int kBalloonSeconds = 60;
+// The progress bar's full scale outside the collection of files.
+constexpr int kProgressMaximum = 100;
+
 // Images of status panel 2.
 enum class StatusImage { None = -1, Working = 0, Error = 1, Success = 2, Downloading = 4 };
 enum class TrayIconSet { Normal, Attention };

@@ -4,12 +4,11 @@
 #include <map>
 
 #include "platform/CaseInsensitive.h"
+#include "runs/ArchiverView.h"
 #include "runs/PathMask.h"
 #include "runs/SourceSelection.h"
 
 namespace {
-
-constexpr int kPercentMaximum = 100;
 
 // Paths compared without regard to letter case; the first of equal ones stays.
 class TSortedUniquePaths {
@@ -51,7 +50,7 @@ void ExpandSourceLines(const SourceList& sources, const TCollectionProgress& pro
     progress.SetProgress(line, lineCount);
     progress.ProcessMessages();
   }
-  progress.SetProgress(0, kPercentMaximum);
+  progress.SetProgress(0, kProgressMaximum);
 }
 
 }  // namespace

@@ -62,7 +62,7 @@ enum InfoTextIndex : std::size_t {
 
 TMessageTable BuiltInInfoText();
 
-// Texts for situations the Windows program had no words for; the window
+// Texts for failures "InfoText" has no entry for; the window
 // translates this table as "RunText" like its "InfoText".
 enum RunTextIndex : std::size_t {
   rtFreeSpaceUnknown = 0,

@@ -2,11 +2,10 @@
 
 #include <algorithm>
 
+#include "runs/ArchiverView.h"
 #include "runs/FormatText.h"
 
 namespace {
-
-constexpr const char* kProgramTitle = "Nolt 2";
 
 // No archive yet, or the newest lies outside the window.
 bool IsStillToServe(const TScheduleInput& input, TDateTime begin, TDateTime end) {

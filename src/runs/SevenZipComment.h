@@ -10,5 +10,5 @@ bool AppendSevenZipComment(const std::string& archivePath, const std::string& co
 
 // The text after the last "COMMENT:" in the last 100 bytes of the file (the
 // whole file when it is shorter); empty when there is none, nothing when the
-// file cannot be read. Text from the Windows program is Windows-1251.
+// file cannot be read. Text that is not UTF-8 is read as Windows-1251.
 std::optional<std::string> ReadSevenZipComment(const std::string& archivePath);
