@@ -11,11 +11,12 @@ TProgramWorld::TProgramWorld() {
   mkdir((folder_ / "runtime").c_str(), 0700);
 }
 
-QProcessEnvironment TProgramWorld::Environment() const {
+QProcessEnvironment TProgramWorld::Environment(const QString& display) const {
   QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
   environment.remove(QStringLiteral("DISPLAY"));
   environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
-  environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+  environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
+  if (!display.isEmpty()) environment.insert(QStringLiteral("DISPLAY"), display);
   const auto set = [&environment](const char* name, const std::string& value) {
     environment.insert(QString::fromLatin1(name), QString::fromStdString(value));
   };
@@ -27,16 +28,16 @@ QProcessEnvironment TProgramWorld::Environment() const {
   return environment;
 }
 
-void TProgramWorld::Start(QProcess& process, const QStringList& arguments) const {
-  process.setProcessEnvironment(Environment());
+void TProgramWorld::Start(QProcess& process, const QStringList& arguments, const QString& display) const {
+  process.setProcessEnvironment(Environment(display));
   process.setProcessChannelMode(QProcess::MergedChannels);
   process.start(QStringLiteral(NOLT2_EXECUTABLE), arguments);
   process.waitForStarted();
 }
 
-int TProgramWorld::Run(const QStringList& arguments, std::chrono::milliseconds limit) const {
+int TProgramWorld::Run(const QStringList& arguments, std::chrono::milliseconds limit, const QString& display) const {
   QProcess process;
-  Start(process, arguments);
+  Start(process, arguments, display);
   if (!process.waitForFinished(static_cast<int>(limit.count()))) {
     process.kill();
     process.waitForFinished();

@@ -19,12 +19,13 @@ class TProgramWorld {
   std::string ConfigFile() const { return folder_ / "config/Corvalen/Nolt2.conf"; }
   // Each time the program asks to switch the computer off, a line is added here.
   std::string ShutdownLog() const { return folder_ / "shutdown.log"; }
-  QProcessEnvironment Environment() const;
+  // Without a display the program runs on Qt's offscreen platform.
+  QProcessEnvironment Environment(const QString& display = {}) const;
 
   // Starts a copy in the background.
-  void Start(QProcess& process, const QStringList& arguments = {}) const;
+  void Start(QProcess& process, const QStringList& arguments = {}, const QString& display = {}) const;
   // Runs a copy to its end; the exit code, or -1 when it did not end in time.
-  int Run(const QStringList& arguments, std::chrono::milliseconds limit) const;
+  int Run(const QStringList& arguments, std::chrono::milliseconds limit, const QString& display = {}) const;
   // True once the running copy has claimed the single-instance name.
   bool WaitUntilRunning(std::chrono::milliseconds limit) const;
 

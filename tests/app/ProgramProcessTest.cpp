@@ -5,6 +5,7 @@
 #include <QElapsedTimer>
 
 #include "app/ProgramProcess.h"
+#include "app/VirtualDisplay.h"
 
 using namespace std::chrono_literals;
 
@@ -35,6 +36,27 @@ TEST(ProgramProcess, ASecondCopyHandsOverAndEndsAtOnce) {
   EXPECT_EQ(world.Run({QStringLiteral("anything")}, 10s), 0);
   EXPECT_LT(clock.elapsed(), 3000);
   EXPECT_EQ(first.state(), QProcess::Running);
+}
+
+TEST(ProgramProcess, ASecondCopyShowsTheHiddenWindowOfTheFirst) {
+  const TVirtualDisplay display;
+  if (!display.Ready()) GTEST_SKIP() << "Xvfb is not available";
+  const TProgramWorld world;
+  QProcess first;
+  const KillAtEnd cleanup{first};
+  world.Start(first, {}, display.Name());
+  const QString title = QStringLiteral("Corvalen Nolt 2");
+  // Without a notification area the window is shown at start.
+  ASSERT_TRUE(display.WaitForWindowMapped(title, true, 10s));
+  // Its close box only hides it.
+  ASSERT_EQ(QProcess::execute(QStringLiteral("python3"),
+                              {QStringLiteral(CLOSE_WINDOW_SCRIPT), display.Name(), display.WindowId(title)}),
+            0);
+  ASSERT_TRUE(display.WaitForWindowMapped(title, false, 10s));
+  EXPECT_EQ(first.state(), QProcess::Running);
+
+  EXPECT_EQ(world.Run({}, 10s, display.Name()), 0);
+  EXPECT_TRUE(display.WaitForWindowMapped(title, true, 10s));
 }
 
 TEST(ProgramProcess, StartDelayHoldsTheStartOnlyForANumber) {
@@ -68,6 +90,6 @@ TEST(ProgramProcess, TerminationEndsWithoutAQuestionAndKeepsTheWindowState) {
     EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(program.exitCode(), 0);
     // An orderly end stores the window state, as a close does.
-    EXPECT_NE(testsupport::ReadFile(world.ConfigFile()).find("Width=631"), std::string::npos) << signal;
+    EXPECT_NE(testsupport::ReadFile(world.ConfigFile()).find("WindowState=0"), std::string::npos) << signal;
   }
 }
