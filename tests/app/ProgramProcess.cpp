@@ -56,3 +56,13 @@ bool TProgramWorld::WaitUntilRunning(std::chrono::milliseconds limit) const {
   }
   return false;
 }
+
+TRunningCopy::TRunningCopy(const TProgramWorld& world, const QStringList& arguments, const QString& display) {
+  world.Start(process_, arguments, display);
+}
+
+TRunningCopy::~TRunningCopy() {
+  if (process_.state() == QProcess::NotRunning) return;
+  process_.kill();
+  process_.waitForFinished();
+}

@@ -32,3 +32,18 @@ class TProgramWorld {
  private:
   testsupport::TempDir folder_;
 };
+
+// A copy running in the background; killed at the end if a failing test
+// left it running.
+class TRunningCopy {
+ public:
+  explicit TRunningCopy(const TProgramWorld& world, const QStringList& arguments = {}, const QString& display = {});
+  ~TRunningCopy();
+  TRunningCopy(const TRunningCopy&) = delete;
+  TRunningCopy& operator=(const TRunningCopy&) = delete;
+
+  QProcess& Process() { return process_; }
+
+ private:
+  QProcess process_;
+};

@@ -9,42 +9,23 @@
 
 using namespace std::chrono_literals;
 
-namespace {
-
-// Ends a copy that a failing test left behind.
-struct KillAtEnd {
-  QProcess& process;
-  ~KillAtEnd() {
-    if (process.state() != QProcess::NotRunning) {
-      process.kill();
-      process.waitForFinished();
-    }
-  }
-};
-
-}  // namespace
-
 TEST(ProgramProcess, ASecondCopyHandsOverAndEndsAtOnce) {
   const TProgramWorld world;
-  QProcess first;
-  const KillAtEnd cleanup{first};
-  world.Start(first);
+  TRunningCopy first(world);
   ASSERT_TRUE(world.WaitUntilRunning(10s));
 
   QElapsedTimer clock;
   clock.start();
   EXPECT_EQ(world.Run({QStringLiteral("anything")}, 10s), 0);
   EXPECT_LT(clock.elapsed(), 3000);
-  EXPECT_EQ(first.state(), QProcess::Running);
+  EXPECT_EQ(first.Process().state(), QProcess::Running);
 }
 
 TEST(ProgramProcess, ASecondCopyShowsTheHiddenWindowOfTheFirst) {
   const TVirtualDisplay display;
   if (!display.Ready()) GTEST_SKIP() << "Xvfb is not available";
   const TProgramWorld world;
-  QProcess first;
-  const KillAtEnd cleanup{first};
-  world.Start(first, {}, display.Name());
+  TRunningCopy first(world, {}, display.Name());
   const QString title = QStringLiteral("Corvalen Nolt 2");
   // Without a notification area the window is shown at start.
   ASSERT_TRUE(display.WaitForWindowMapped(title, true, 10s));
@@ -53,7 +34,7 @@ TEST(ProgramProcess, ASecondCopyShowsTheHiddenWindowOfTheFirst) {
                               {QStringLiteral(CLOSE_WINDOW_SCRIPT), display.Name(), display.WindowId(title)}),
             0);
   ASSERT_TRUE(display.WaitForWindowMapped(title, false, 10s));
-  EXPECT_EQ(first.state(), QProcess::Running);
+  EXPECT_EQ(first.Process().state(), QProcess::Running);
 
   EXPECT_EQ(world.Run({}, 10s, display.Name()), 0);
   EXPECT_TRUE(display.WaitForWindowMapped(title, true, 10s));
@@ -61,9 +42,7 @@ TEST(ProgramProcess, ASecondCopyShowsTheHiddenWindowOfTheFirst) {
 
 TEST(ProgramProcess, StartDelayHoldsTheStartOnlyForANumber) {
   const TProgramWorld world;
-  QProcess first;
-  const KillAtEnd cleanup{first};
-  world.Start(first);
+  TRunningCopy first(world);
   ASSERT_TRUE(world.WaitUntilRunning(10s));
 
   // A second copy ends right after its delay, so its run time shows the delay.
@@ -81,9 +60,8 @@ TEST(ProgramProcess, StartDelayHoldsTheStartOnlyForANumber) {
 TEST(ProgramProcess, TerminationEndsWithoutAQuestionAndKeepsTheWindowState) {
   for (const int signal : {SIGTERM, SIGHUP}) {
     const TProgramWorld world;
-    QProcess program;
-    const KillAtEnd cleanup{program};
-    world.Start(program);
+    TRunningCopy copy(world);
+    QProcess& program = copy.Process();
     ASSERT_TRUE(world.WaitUntilRunning(10s));
     kill(static_cast<pid_t>(program.processId()), signal);
     ASSERT_TRUE(program.waitForFinished(10000)) << "signal " << signal;
