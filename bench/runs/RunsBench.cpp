@@ -27,15 +27,23 @@ constexpr int kFilesPerFolder = 1000;  // 200 000 files in all
 constexpr int kArchives = 2000;
 constexpr off_t kLargeLog = 50LL << 20;
 constexpr off_t kSmallLog = 1 << 10;
-constexpr int kRepeats = 3;
+constexpr off_t kHugeLog = 5LL << 30;
+constexpr int kRepeats = 9;
 
-// The shortest of a few runs, in seconds: the machine is shared.
-double BestSeconds(const std::function<void()>& work) {
-  double best = 1e9;
+using Work = std::function<void()>;
+
+double Seconds(const Work& work) {
+  const auto start = std::chrono::steady_clock::now();
+  work();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// The shortest of several runs of each, taken in turn, so that a burst of
+// load on the shared machine does not fall on one side only.
+std::vector<double> BestSeconds(const std::vector<Work>& works) {
+  std::vector<double> best(works.size(), 1e9);
   for (int i = 0; i < kRepeats; ++i) {
-    const auto start = std::chrono::steady_clock::now();
-    work();
-    best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    for (std::size_t w = 0; w < works.size(); ++w) best[w] = std::min(best[w], Seconds(works[w]));
   }
   return best;
 }
@@ -92,27 +100,30 @@ int main() {
   mkdir(tree.c_str(), 0755);
   MakeTree(tree);
   std::size_t found = 0;
-  const double expand = BestSeconds([&] {
-    std::vector<std::string> files;
-    ExpandMask(tree + "*/*.*", files);
-    found = files.size();
-  });
   const std::string findCommand = "find " + tree + " -type f > /dev/null";
-  const double find = BestSeconds([&] { std::system(findCommand.c_str()); });
+  const auto expand = BestSeconds({[&] {
+                                     std::vector<std::string> files;
+                                     ExpandMask(tree + "*/*.*", files);
+                                     found = files.size();
+                                   },
+                                   [&] { std::system(findCommand.c_str()); }});
   std::printf("ExpandMask %s*/*.*: %zu files in %.3f s; find -type f: %.3f s; ratio %.2f\n", tree.c_str(), found,
-              expand, find, expand / find);
+              expand[0], expand[1], expand[0] / expand[1]);
   std::filesystem::remove_all(tree);
 
+  const std::string huge = root + "huge/";
   const std::string large = root + "large/";
   const std::string small = root + "small/";
+  MakeArchiveFolder(huge, kHugeLog);
   MakeArchiveFolder(large, kLargeLog);
   MakeArchiveFolder(small, kSmallLog);
   TCatalogue catalogue;
-  const double largeScan = BestSeconds([&] { catalogue.RescanCatalogue(large); });
-  const std::size_t listed = catalogue.Entries().size();
-  const double smallScan = BestSeconds([&] { catalogue.RescanCatalogue(small); });
-  std::printf("RescanCatalogue of %zu archives: logs of 50 MB %.3f s, logs of 1 KB %.3f s; ratio %.2f (target <= 1.2)\n",
-              listed, largeScan, smallScan, largeScan / smallScan);
+  const auto scan = BestSeconds({[&] { catalogue.RescanCatalogue(large); },
+                                 [&] { catalogue.RescanCatalogue(small); },
+                                 [&] { catalogue.RescanCatalogue(huge); }});
+  std::printf("RescanCatalogue of %zu archives: logs of 50 MB %.4f s, logs of 1 KB %.4f s; ratio %.2f (target <= 1.2)\n",
+              catalogue.Entries().size(), scan[0], scan[1], scan[0] / scan[1]);
+  std::printf("RescanCatalogue with logs of 5 GB: %.4f s; ratio to 50 MB %.2f\n", scan[2], scan[2] / scan[0]);
   std::filesystem::remove_all(root);
 
   std::printf("load after: ");

@@ -17,7 +17,10 @@ constexpr off_t kFirstRead = 256;
 
 class ReadOnlyFile {
  public:
-  explicit ReadOnlyFile(const std::string& path) : fd_(open(path.c_str(), O_RDONLY | O_CLOEXEC)) {}
+  explicit ReadOnlyFile(const std::string& path) : fd_(open(path.c_str(), O_RDONLY | O_CLOEXEC)) {
+    // Only the two ends are read: read-ahead would fetch what nobody needs.
+    if (fd_ >= 0) posix_fadvise(fd_, 0, 0, POSIX_FADV_RANDOM);
+  }
   ~ReadOnlyFile() {
     if (fd_ >= 0) close(fd_);
   }
