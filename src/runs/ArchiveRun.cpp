@@ -58,8 +58,8 @@ void DisconnectSevenZipEvents(TSevenZip& engine) {
 void TArchiveRun::RunArchive(const std::string& Comment) {
   MakeRoom();
   const ArchiverSettings& settings = s_.Settings;
-  const int number = ChooseArchiveNumber(settings.ArchiveFolder);
-  archivePath_ = settings.ArchiveFolder + ArchiveBaseName(number) + ArchiveExtension(settings.ArchiverType);
+  const std::string folder = platform::WithTrailingSlash(settings.ArchiveFolder);
+  archivePath_ = folder + ArchiveBaseName(ChooseArchiveNumber(folder)) + ArchiveExtension(settings.ArchiverType);
   logPath_ = platform::ChangeExtension(archivePath_, ".log");
   if (!log_.Create(logPath_)) {
     // Nothing is packed without a log to account for it.

@@ -57,10 +57,11 @@ bool DeleteArchiveFiles(const std::string& path) {
   return allDeleted;
 }
 
-void TCatalogue::RescanCatalogue(const std::string& archiveFolder) {
+void TCatalogue::RescanCatalogue(const std::string& folderPath) {
   entries_.clear();
   selected_.reset();
   totalArchiveBytes_ = 0;
+  const std::string archiveFolder = platform::WithTrailingSlash(folderPath);
   const TFolderSnapshot folder(archiveFolder);
   std::unordered_set<std::string> listedLogNames;
 

@@ -286,6 +286,16 @@ TEST_F(ArchiveRunTest, LogThatCannotBeCreatedStopsTheRunBeforePacking) {
   ExpectRunEndedCleanly();
 }
 
+TEST_F(ArchiveRunTest, ArchiveFolderWithoutItsSlashStillHoldsTheArchives) {
+  WriteFile(source + "a.txt", "a");
+  TArchiver& archiver = Archiver();
+  archiver.Settings.ArchiveFolder = archive.substr(0, archive.size() - 1);
+  archiver.RunArchive("c");
+  EXPECT_TRUE(Exists("Data01.zip"));
+  ASSERT_EQ(archiver.Catalogue().Entries().size(), 1u);
+  EXPECT_EQ(archiver.Catalogue().Newest()->Item.FileName, archive + "Data01.zip");
+}
+
 TEST_F(ArchiveRunTest, RotationMakesRoomBeforeTheNumberIsChosen) {
   PlaceArchive("Data01.zip", now - 3, RandomBytes(400000, 1));
   PlaceArchive("Data02.zip", now - 2, RandomBytes(300000, 2));
