@@ -19,7 +19,9 @@ void Notify(const std::function<void()>& processMessages) {
   if (processMessages) processMessages();
 }
 
-// Reads the Zip64 end record that the locator before the end record points to.
+// Takes the overflowed values from the Zip64 end record that the locator
+// before the end record points to. A locator that leads to no Zip64 record is
+// ignored: those bytes may as well end a file name.
 void ReadZip64EndRecord(ZipVolumeInput& input, std::uint64_t endPosition, TEndCentral& end) {
   std::array<unsigned char, kZip64LocatorSize> locator{};
   if (endPosition < kZip64LocatorSize || !input.Seek(endPosition - kZip64LocatorSize) ||
@@ -29,15 +31,19 @@ void ReadZip64EndRecord(ZipVolumeInput& input, std::uint64_t endPosition, TEndCe
   const std::uint32_t recordDisk = zipbytes::Get32(locator.data() + 4);
   const std::uint64_t recordOffset = zipbytes::Get64(locator.data() + 8);
   const std::uint32_t diskCount = zipbytes::Get32(locator.data() + 16);
-  if (diskCount == 0 || recordDisk >= diskCount) throw EBadZipFile();
+  if (diskCount == 0 || recordDisk >= diskCount) return;
   input.SetLastDisk(diskCount - 1);
-  if (recordDisk != input.LastDisk()) input.Open(recordDisk);
+  const bool otherVolume = recordDisk != input.LastDisk();
+  if (otherVolume) input.Open(recordDisk);
   std::array<unsigned char, kZip64EndRecordSize> record{};
-  if (!input.Seek(recordOffset) || !input.Read(record.data(), record.size()) ||
-      !ApplyZip64EndRecord(record.data(), end)) {
-    throw EBadZipFile();
+  TEndCentral extended = end;
+  if (input.Seek(recordOffset) && input.Read(record.data(), record.size()) &&
+      ApplyZip64EndRecord(record.data(), extended) && extended.ThisDisk == input.LastDisk()) {
+    end = extended;
+  } else {
+    input.SetLastDisk(end.ThisDisk);
+    if (otherVolume) input.Open(end.ThisDisk);  // the archive itself again
   }
-  if (end.ThisDisk != input.LastDisk()) throw EBadZipFile();
 }
 
 // Whether the end record at pos of the tail agrees with what precedes it: a
@@ -81,7 +87,7 @@ std::optional<TEndCentral> FindEndRecord(ZipVolumeInput& input) {
   end.Comment = tail.substr(pos + kEndRecordSize, commentLength);
   end.CommentPosition = spanStart + pos + kEndRecordSize;
   input.SetLastDisk(end.ThisDisk);
-  ReadZip64EndRecord(input, spanStart + pos, end);
+  if (EndRecordNeedsZip64(end)) ReadZip64EndRecord(input, spanStart + pos, end);
   if (end.ThisDisk < end.CentralDirectoryDisk) return std::nullopt;
   return end;
 }

@@ -67,11 +67,15 @@ void DecodeSharedFields(const unsigned char* p, TZipHeaderInfo& header, Variable
   lengths = {Get16(p + 22), Get16(p + 24), 0};
 }
 
-bool EndNeedsZip64(const TEndCentral& end) {
+}  // namespace
+
+bool EndRecordNeedsZip64(const TEndCentral& end) {
   return end.ThisDisk >= kAllOnes16 || end.CentralDirectoryDisk >= kAllOnes16 ||
          end.EntriesOnThisDisk >= kAllOnes16 || end.TotalEntries >= kAllOnes16 ||
          end.CentralDirectorySize >= kAllOnes32 || end.CentralDirectoryOffset >= kAllOnes32;
 }
+
+namespace {
 
 // Calls visit(tag, data) for every well-formed record of an extra field.
 template <typename Visit>
@@ -132,13 +136,13 @@ std::string EncodeCentralHeader(const TZipHeaderInfo& header) {
 }
 
 std::size_t EndRecordsSize(const TEndCentral& end) {
-  return (EndNeedsZip64(end) ? kZip64EndRecordSize + kZip64LocatorSize : 0) + kEndRecordSize +
+  return (EndRecordNeedsZip64(end) ? kZip64EndRecordSize + kZip64LocatorSize : 0) + kEndRecordSize +
          end.Comment.size();
 }
 
 std::string EncodeEndRecords(const TEndCentral& end, std::uint64_t zip64Position) {
   std::string out;
-  if (EndNeedsZip64(end)) {
+  if (EndRecordNeedsZip64(end)) {
     Put32(out, kZip64EndRecordSignature);
     Put64(out, kZip64EndRecordSize - 12);
     Put16(out, kVersionNeededZip64);

@@ -117,6 +117,8 @@ std::string EncodeCentralHeader(const TZipHeaderInfo& header);
 // and the comment; zip64Position is where those bytes will start.
 std::string EncodeEndRecords(const TEndCentral& end, std::uint64_t zip64Position);
 std::size_t EndRecordsSize(const TEndCentral& end);
+// A field of the end record overflows (or, as read, holds its all-ones value).
+bool EndRecordNeedsZip64(const TEndCentral& end);
 
 // Fixed fields of a header at p (30 or 46 bytes); false when the signature
 // does not match.
