@@ -234,6 +234,14 @@ TEST_F(ArchiveRunTest, RunThatArchivesNothingKeepsOnlyItsLog) {
   }
 }
 
+TEST_F(ArchiveRunTest, ATranslationReachesTheNextRun) {
+  WriteFile(source + "a.txt", "a");
+  TArchiver& archiver = Archiver();
+  archiver.InfoText.Replace(itAddedFiles, "%d files were added to the archive");
+  archiver.RunArchive("c");
+  EXPECT_EQ(view.LastStatus().text, "1 files were added to the archive");
+}
+
 TEST_F(ArchiveRunTest, ShownWindowGetsNoBalloon) {
   view.visible = true;
   Archiver().Sources.clear();
