@@ -42,6 +42,10 @@ std::u32string FoldCase(std::string_view utf8) {
   std::u32string folded;
   folded.reserve(utf8.size());
   for (std::size_t i = 0; i < utf8.size();) {
+    if (static_cast<unsigned char>(utf8[i]) < 0x80) {
+      folded.push_back(static_cast<unsigned char>(FoldAscii(utf8[i++])));
+      continue;
+    }
     const char32_t codePoint = NextCodePoint(utf8, i);
     folded.push_back(codePoint > 0x10FFFF ? codePoint : QChar::toCaseFolded(codePoint));
   }

@@ -96,10 +96,14 @@ std::vector<FolderEntry> ListFolder(const std::string& folder, std::string_view 
     if (!matchAll && !MatchesFileSearchPattern(name, pattern)) continue;
     entries.push_back({std::string(name), KindOf(prefix, *entry)});
   }
-  std::sort(entries.begin(), entries.end(), [](const FolderEntry& a, const FolderEntry& b) {
-    const int order = CompareIgnoringCase(a.name, b.name);
-    return order != 0 ? order < 0 : a.name < b.name;
+  // Fold every name once rather than in each comparison: folders can hold many thousands.
+  std::vector<std::pair<std::u32string, FolderEntry>> keyed;
+  keyed.reserve(entries.size());
+  for (auto& entry : entries) keyed.emplace_back(FoldCase(entry.name), std::move(entry));
+  std::sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) {
+    return a.first != b.first ? a.first < b.first : a.second.name < b.second.name;
   });
+  for (std::size_t i = 0; i < keyed.size(); ++i) entries[i] = std::move(keyed[i].second);
   return entries;
 }
 
