@@ -30,19 +30,26 @@ constexpr int kListMargin = 6;
 }  // namespace
 
 TMainForm::TMainForm(TProgramContext& context, QWidget* parent)
-    : QMainWindow(parent), context_(context), commands_(CreateMainCommands(this)) {
+    : QMainWindow(parent),
+      context_(context),
+      archiver_(*this, locale_, context.ArchiverOptions),
+      commands_(CreateMainCommands(this)) {
   setObjectName(QStringLiteral("MainForm"));
   BuildWindow();
-  LoadSettings({context_.SettingsFile, context_.ProgramFolder, context_.Kript}, settings_, sources_, remote_);
+  ConnectCommands();
+  ConnectArchiveCommands();
+  LoadSettings({context_.SettingsFile, context_.ProgramFolder, context_.Kript}, archiver_.Settings,
+               archiver_.Sources, archiver_.Remote);
+  archiver_.StartupArchiveRequested =
+      !context_.Arguments.empty() && QString::fromStdString(context_.Arguments.front()).toUpper() == "START";
   RestoreMainFormState(context_.Store, StateParts());
   commands_.acInfo->setChecked(!infoPanel_->isHidden());
   const int textMode = ToolbarTextMode(*toolbar_);
-  for (QAction* mode : {commands_.acToolbarTextAll, commands_.acToolbarTextSel, commands_.acToolbarTextNone}) {
-    mode->setChecked(mode == commands_.acToolbarTextAll    ? textMode == kToolbarTextAll
-                     : mode == commands_.acToolbarTextSel  ? textMode == kToolbarTextSome
-                                                           : textMode == kToolbarTextNone);
-  }
-  ConnectCommands();
+  commands_.acToolbarTextAll->setChecked(textMode == kToolbarTextAll);
+  commands_.acToolbarTextSel->setChecked(textMode == kToolbarTextSome);
+  commands_.acToolbarTextNone->setChecked(textMode == kToolbarTextNone);
+  archiver_.Start();
+  UpdateArchiveCommands();
   tray_->SetDefaultItem(commands_.acShow);
 }
 
@@ -101,6 +108,8 @@ void TMainForm::ConnectCommands() {
   connect(commands_.acToolbarTextNone, &QAction::triggered, this, [this] { SetToolbarText(kToolbarTextNone); });
   connect(tray_, &TTrayIcon::Clicked, this, &TMainForm::TrayClick);
   connect(tray_, &TTrayIcon::BalloonClicked, this, &TMainForm::acShowExecute);
+  connect(commands_.acShutDown, &QAction::toggled, this,
+          [this](bool checked) { archiver_.ShutDownAfterRegularRun = checked; });
 }
 
 TMainFormParts TMainForm::StateParts() const {
@@ -121,7 +130,7 @@ void TMainForm::acExitExecute() {
     CloseAllowed = true;
   } else {
     const auto answer = QMessageBox::warning(this, QApplication::applicationDisplayName(),
-                                             DisplayText(infoText_[itExitQuestion]),
+                                             DisplayText(archiver_.InfoText[itExitQuestion]),
                                              QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Cancel);
     CloseAllowed = answer == QMessageBox::Ok;
     if (!CloseAllowed) return;
@@ -141,7 +150,7 @@ void TMainForm::closeEvent(QCloseEvent* event) {
 }
 
 void TMainForm::acShowExecute() {
-  tray_->SetIconSet(false, false);
+  SetTrayIcons(TrayIconSet::Normal, false);
   setWindowState(windowState() & ~Qt::WindowMinimized);
   show();
   raise();
@@ -152,6 +161,7 @@ void TMainForm::acHideExecute() { hide(); }
 
 void TMainForm::showEvent(QShowEvent* event) {
   QMainWindow::showEvent(event);
+  archiver_.MainWindowShown();
   tray_->SetDefaultItem(commands_.acHide);
 }
 
@@ -160,6 +170,7 @@ void TMainForm::hideEvent(QHideEvent* event) {
   if (event->spontaneous()) return;  // minimised: changeEvent sends it to the tray
   SaveMainFormState(context_.Store, StateParts());
   tray_->SetDefaultItem(commands_.acShow);
+  archiver_.MainWindowHidden();
 }
 
 void TMainForm::changeEvent(QEvent* event) {
@@ -185,7 +196,7 @@ void TMainForm::SetToolbarText(int mode) {
 }
 
 void TMainForm::acOpenFolderExecute() {
-  QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(settings_.ArchiveFolder)));
+  QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(archiver_.Settings.ArchiveFolder)));
 }
 
 void TMainForm::acAboutExecute() {

@@ -1,11 +1,14 @@
 #pragma once
 
+#include <QFileSystemWatcher>
 #include <QMainWindow>
+#include <QTimer>
+#include <chrono>
 
 #include "app/MainCommands.h"
 #include "app/ProgramContext.h"
-#include "config/ArchiverSettings.h"
-#include "runs/MessageTable.h"
+#include "app/QtLocaleFormat.h"
+#include "runs/Archiver.h"
 
 class QMenu;
 class QToolBar;
@@ -16,8 +19,9 @@ class TTrayIcon;
 struct TMainFormParts;
 
 // "Corvalen Nolt 2", the program's only permanent window: the archive list,
-// the info panel, the status bar and the tray icon with every command.
-class TMainForm : public QMainWindow {
+// the info panel, the status bar and the tray icon with every command. What
+// it does besides drawing, the archiver does; the window shows what it is told.
+class TMainForm : public QMainWindow, public IArchiverView {
   Q_OBJECT
 
  public:
@@ -28,6 +32,8 @@ class TMainForm : public QMainWindow {
   bool CloseAllowed = false;
   // The exit command skips its confirmation.
   bool SilentExit = false;
+  // One step of the countdown before switching the computer off.
+  std::chrono::milliseconds ShutdownCountdownTick = std::chrono::seconds(1);
 
   // A later copy of the program was started.
   void OnInstanceStarted();
@@ -35,12 +41,37 @@ class TMainForm : public QMainWindow {
   void EndSession();
 
   const TMainCommands& Commands() const { return commands_; }
+  TArchiver& Archiver() { return archiver_; }
   TArchiveList& ListView1() const { return *list_; }
   TInfoPanel& InfoPanel() const { return *infoPanel_; }
   TStatusPanels& StatusPanels() const { return *statusPanels_; }
   TTrayIcon& Tray() const { return *tray_; }
   QToolBar& Toolbar1() const { return *toolbar_; }
   QMenu& ListMenu() const { return *listMenu_; }
+  const QTimer& Timer1() const { return timer1_; }
+  const QFileSystemWatcher& FolderWatcher() const { return folderWatcher_; }
+
+  // What the archiver shows.
+  void ShowStatus(const std::string& text, bool red, StatusImage image) override;
+  void ShowCatalogueTotals(const TCatalogueTotals& totals) override;
+  void ShowProgressBar(bool shown) override;
+  void SetProgress(int position, int maximum) override;
+  void SetTrayIcons(TrayIconSet set, bool cycling) override;
+  void SetTrayHint(const std::string& hint) override;
+  void ShowBalloon(const std::string& title, const std::string& text, BalloonIcon icon, int seconds) override;
+  void EnableCommand(ArchiverCommand command, bool enabled) override;
+  bool IsMainWindowVisible() const override;
+  void EnableScheduleTimer(bool enabled) override;
+  void SetCountdownBlinking(bool blinking) override;
+  void ShowSpaceFigures(const TSpaceFigures& figures) override;
+  void ShowDeletionNotice(const TDeletionNotice& notice) override;
+  void ShowStartTime(const std::string& text) override;
+  void ShowRemaining(const std::string& text) override;
+  void CatalogueChanged(const TCatalogue& catalogue) override;
+  void ShowMainWindow() override;
+  void CloseProgram() override;
+  bool ConfirmShutdown() override;
+  void ProcessMessages() override;
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -51,7 +82,10 @@ class TMainForm : public QMainWindow {
  private:
   void BuildWindow();
   void ConnectCommands();
+  void ConnectArchiveCommands();
   TMainFormParts StateParts() const;
+  const tNoltItem* SelectedItem() const;
+  void WatchArchiveFolder();
 
   void acExitExecute();
   void acShowExecute();
@@ -62,6 +96,16 @@ class TMainForm : public QMainWindow {
   void SetToolbarText(int mode);
   void TrayClick();
 
+  void acRunExecute();
+  void acStopExecute();
+  void acOpenExecute();
+  void acOpenLogExecute();
+  void acDeleteExecute();
+  void acCommentExecute();
+  void UpdateArchiveCommands();
+  void ListSelectionChanged();
+  void BlinkTimerTimer();
+
   // Windows of later versions: the settings dialog, the archive and log
   // viewer, and the update window.
   void OpenSettingsDialog();
@@ -70,10 +114,8 @@ class TMainForm : public QMainWindow {
   void ShowNotInThisVersion();
 
   TProgramContext& context_;
-  TMessageTable infoText_ = BuiltInInfoText();
-  ArchiverSettings settings_;
-  SourceList sources_;
-  RemoteList remote_;
+  TQtLocaleFormat locale_;
+  TArchiver archiver_;
 
   TMainCommands commands_;
   QToolBar* toolbar_ = nullptr;
@@ -82,4 +124,9 @@ class TMainForm : public QMainWindow {
   TInfoPanel* infoPanel_ = nullptr;
   TStatusPanels* statusPanels_ = nullptr;
   TTrayIcon* tray_ = nullptr;
+
+  QTimer timer1_;        // the schedule, every second
+  QTimer blinkTimer_;    // the countdown's last seconds
+  QTimer commentTimer_;  // the selected archive's comment, half a second after the selection
+  QFileSystemWatcher folderWatcher_;
 };

@@ -6,6 +6,8 @@
 #include "config/Kript.h"
 #include "platform/IniFile.h"
 #include "platform/RegFile.h"
+#include "platform/Shutdown.h"
+#include "runs/Archiver.h"
 
 // The process-wide objects of the start sequence that the main window uses;
 // they live from start-up to exit.
@@ -16,4 +18,5 @@ struct TProgramContext {
   std::string ProgramFolder;  // ends with "/"
   std::string Language;       // the stored language code
   std::vector<std::string> Arguments;  // after the program path
+  TArchiverOptions ArchiverOptions{.RequestShutdown = [] { platform::RequestShutdown(); }};
 };

@@ -1,21 +1,43 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <functional>
 #include <memory>
 
 #include "app/MainForm.h"
+#include "config/SettingsStore.h"
 #include "support/TempDir.h"
 #include "ui/dialogs/TestApplication.h"
 
-// A main window on a program folder and a store of its own.
+// A main window on a program folder and a store of its own; its archives go
+// to archive/ and it packs the files of source/.
 class MainFormFixture : public ::testing::Test {
  protected:
+  MainFormFixture() {
+    mkdir(source.c_str(), 0700);
+    mkdir(archive.c_str(), 0700);
+    Configure([](ArchiverSettings&) {});
+  }
+
   void SetUp() override { TestApplication(); }
+
+  // Stores settings as the settings dialog would, before the window is made.
+  void Configure(const std::function<void(ArchiverSettings&)>& change) {
+    ArchiverSettings settings;
+    settings.ArchiveFolder = archive;
+    settings.SpaceAllowanceMB = 0;
+    change(settings);
+    SaveSettings({settingsFile, folder.Path(), kript}, settings, {source + "*.*"}, {},
+                 TAutostartEntry::ForThisProgram(), false);
+  }
 
   std::unique_ptr<TMainForm> MakeForm() { return std::make_unique<TMainForm>(context); }
 
   testsupport::TempDir folder;
+  const std::string source = folder / "source/";
+  const std::string archive = folder / "archive/";
   platform::TMyRegFile store;
   platform::TMyIniFile settingsFile{folder / "Nolt2.ini"};
   TKript kript;

@@ -115,9 +115,11 @@ TEST_F(MainFormTest, TrayDefaultItemAndClicksFollowTheWindow) {
   EXPECT_TRUE(form->isHidden());
 }
 
-TEST_F(MainFormTest, TrayCyclesThroughTheFramesOfItsSet) {
-  const auto form = MakeForm();
-  TTrayIcon& tray = form->Tray();
+TEST(TrayIcon, CyclesThroughTheFramesOfItsSet) {
+  TestApplication();
+  QMenu menu;
+  TTrayIcon tray(&menu);
+  EXPECT_FALSE(tray.Cycling());
   tray.SetIconSet(false, true);
   QTest::qWait(TTrayIcon::kFrameMilliseconds * 3 + 200);
   EXPECT_GE(tray.Frame(), 2);
@@ -125,6 +127,8 @@ TEST_F(MainFormTest, TrayCyclesThroughTheFramesOfItsSet) {
   EXPECT_EQ(tray.Frame(), 0);
   QTest::qWait(TTrayIcon::kFrameMilliseconds + 200);
   EXPECT_EQ(tray.Frame(), 1);
+  QTest::qWait(TTrayIcon::kFrameMilliseconds);
+  EXPECT_EQ(tray.Frame(), 0);  // the attention set has two frames
   tray.SetIconSet(false, false);
   QTest::qWait(TTrayIcon::kFrameMilliseconds + 200);
   EXPECT_EQ(tray.Frame(), 0);
@@ -135,8 +139,6 @@ TEST_F(MainFormTest, InfoPanelFollowsItsCommand) {
   form->show();
   TInfoPanel& panel = form->InfoPanel();
   EXPECT_EQ(panel.windowTitle(), QStringLiteral(" Информация"));
-  EXPECT_EQ(panel.lbFree->text(), QStringLiteral("0 MB"));
-  EXPECT_EQ(panel.lbDelete->text(), QStringLiteral("-"));
   EXPECT_TRUE(panel.lbTime->font().bold());
   EXPECT_TRUE(form->Commands().acInfo->isChecked());
 

@@ -6,15 +6,25 @@
 #include <QTimer>
 #include <functional>
 
-// Answers the next modal message box once it is open, and hands over its text.
-inline void PressInNextMessageBox(QMessageBox::StandardButton button, QString* text = nullptr, int triesLeft = 200) {
+// Acts on the next modal dialog once it is open (it runs its own event loop).
+inline void WhenDialogOpens(const std::function<void(QWidget*)>& act, int triesLeft = 200) {
   QTimer::singleShot(10, [=] {
-    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-    if (box == nullptr) {
-      if (triesLeft > 0) PressInNextMessageBox(button, text, triesLeft - 1);
-      return;
+    if (QWidget* dialog = QApplication::activeModalWidget()) {
+      act(dialog);
+    } else if (triesLeft > 0) {
+      WhenDialogOpens(act, triesLeft - 1);
     }
-    if (text != nullptr) *text = box->text();
-    box->button(button)->click();
   });
+}
+
+// Presses a button of the next message box and hands over its text.
+inline void PressInNextMessageBox(QMessageBox::StandardButton button, QString* text = nullptr, int triesLeft = 200) {
+  WhenDialogOpens(
+      [=](QWidget* dialog) {
+        auto* box = qobject_cast<QMessageBox*>(dialog);
+        if (box == nullptr) return;
+        if (text != nullptr) *text = box->text();
+        box->button(button)->click();
+      },
+      triesLeft);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QApplication>
+#include <ostream>
 
 // The one application object a widget test needs, made on first use. It is
 // never destroyed: Qt does not allow one to outlive main().
@@ -15,3 +16,6 @@ inline QApplication& TestApplication() {
   }();
   return *application;
 }
+
+// Failure messages show texts as text.
+inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }

@@ -1,0 +1,115 @@
+// The main window's commands on archives: runs, pause, the selected entry.
+#include <QApplication>
+#include <QInputDialog>
+#include <QMessageBox>
+
+#include "app/ArchiveList.h"
+#include "app/DisplayText.h"
+#include "app/MainForm.h"
+#include "runs/FormatText.h"
+
+namespace {
+
+constexpr int kScheduleMilliseconds = 1000;
+constexpr int kBlinkMilliseconds = 250;
+constexpr int kCommentDelayMilliseconds = 500;
+
+}  // namespace
+
+void TMainForm::ConnectArchiveCommands() {
+  timer1_.setInterval(kScheduleMilliseconds);
+  connect(&timer1_, &QTimer::timeout, this, [this] { archiver_.SchedulerTick(); });
+  blinkTimer_.setInterval(kBlinkMilliseconds);
+  connect(&blinkTimer_, &QTimer::timeout, this, &TMainForm::BlinkTimerTimer);
+  commentTimer_.setSingleShot(true);
+  commentTimer_.setInterval(kCommentDelayMilliseconds);
+  connect(&commentTimer_, &QTimer::timeout, this, [this] { archiver_.ShowComment(list_->SelectedIndex()); });
+  connect(&folderWatcher_, &QFileSystemWatcher::directoryChanged, this, [this] { archiver_.FolderChanged(); });
+
+  connect(commands_.acRun, &QAction::triggered, this, &TMainForm::acRunExecute);
+  connect(commands_.acStop, &QAction::triggered, this, &TMainForm::acStopExecute);
+  connect(commands_.acPause, &QAction::triggered, this, [this](bool checked) { archiver_.SetPaused(checked); });
+  connect(commands_.acOpen, &QAction::triggered, this, &TMainForm::acOpenExecute);
+  connect(commands_.acOpenLog, &QAction::triggered, this, &TMainForm::acOpenLogExecute);
+  connect(commands_.acDelete, &QAction::triggered, this, &TMainForm::acDeleteExecute);
+  connect(commands_.acComment, &QAction::triggered, this, &TMainForm::acCommentExecute);
+  connect(list_, &QTreeWidget::itemSelectionChanged, this, &TMainForm::ListSelectionChanged);
+  connect(list_, &QTreeWidget::itemClicked, this, &TMainForm::UpdateArchiveCommands);
+  connect(list_, &QTreeWidget::itemDoubleClicked, commands_.acOpen, &QAction::trigger);
+}
+
+void TMainForm::WatchArchiveFolder() {
+  const QString folder = QString::fromStdString(archiver_.Settings.ArchiveFolder);
+  // The folder may appear only with the first archive.
+  if (!folder.isEmpty() && !folderWatcher_.directories().contains(folder)) folderWatcher_.addPath(folder);
+}
+
+const tNoltItem* TMainForm::SelectedItem() const {
+  const auto index = list_->SelectedIndex();
+  if (!index || *index >= archiver_.Catalogue().Entries().size()) return nullptr;
+  return &archiver_.Catalogue().Entries()[*index].Item;
+}
+
+void TMainForm::UpdateArchiveCommands() {
+  const bool enabled = !archiver_.Running() && SelectedItem() != nullptr;
+  for (QAction* command : commands_.ArchiveCommands()) command->setEnabled(enabled);
+}
+
+void TMainForm::ListSelectionChanged() {
+  UpdateArchiveCommands();
+  commentTimer_.start();
+}
+
+void TMainForm::acRunExecute() {
+  bool confirmed = false;
+  const QString comment = QInputDialog::getText(this, DisplayText(archiver_.InfoText[itNewArchiveCaption]),
+                                                DisplayText(archiver_.InfoText[itCommentPrompt]), QLineEdit::Normal,
+                                                QString::fromStdString(archiver_.ManualRunComment()), &confirmed);
+  if (confirmed) archiver_.RunArchive(comment.toStdString());
+}
+
+void TMainForm::acStopExecute() {
+  archiver_.Stop();
+  commands_.acStop->setEnabled(false);
+}
+
+void TMainForm::acOpenExecute() {
+  const tNoltItem* item = SelectedItem();
+  if (item == nullptr) return;
+  ShowStatus(FormatText(archiver_.InfoText[itOpening], {item->FileName}), false, StatusImage::Working);
+  OpenViewer(QString::fromStdString(item->FileName));
+  ShowStatus("", false, StatusImage::None);
+}
+
+void TMainForm::acOpenLogExecute() {
+  if (const tNoltItem* item = SelectedItem()) OpenViewer(QString::fromStdString(item->LogName));
+}
+
+void TMainForm::acDeleteExecute() {
+  const auto index = list_->SelectedIndex();
+  if (!index) return;
+  const auto answer = QMessageBox::question(this, QApplication::applicationDisplayName(),
+                                            DisplayText(archiver_.DeleteQuestion(*index)),
+                                            QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+  if (answer == QMessageBox::Yes) archiver_.DeleteArchive(*index);
+}
+
+void TMainForm::acCommentExecute() {
+  const auto index = list_->SelectedIndex();
+  if (!index) return;
+  const auto edit = archiver_.BeginCommentEdit(*index);
+  if (!edit) return;  // not a ZIP archive
+  if (!edit->Editable) {
+    QMessageBox::warning(this, QApplication::applicationDisplayName(), DisplayText(edit->Text));
+    return;
+  }
+  bool confirmed = false;
+  const QString caption = QString::fromStdString(archiver_.Catalogue().Entries()[*index].Item.Name);
+  const QString comment =
+      QInputDialog::getMultiLineText(this, caption, DisplayText(archiver_.InfoText[itCommentPrompt]),
+                                     DisplayText(edit->Text), &confirmed);
+  if (!confirmed) return;
+  if (const auto failure = archiver_.CommitCommentEdit(*index, comment.toStdString())) {
+    QMessageBox::warning(this, QApplication::applicationDisplayName(), DisplayText(*failure));
+  }
+}

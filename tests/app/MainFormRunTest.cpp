@@ -1,0 +1,260 @@
+#include <QInputDialog>
+#include <QLabel>
+#include <QProgressBar>
+#include <QTest>
+
+#include "app/ArchiveList.h"
+#include "app/InfoPanel.h"
+#include "app/MainFormFixture.h"
+#include "app/ModalAnswer.h"
+#include "app/StatusPanels.h"
+#include "app/TrayIcon.h"
+#include "platform/FileFacts.h"
+#include "ui/dialogs/ShutdownConfirmation.h"
+
+namespace {
+
+class MainFormRunTest : public MainFormFixture {
+ protected:
+  // Runs acRun and answers its dialog with a comment; hands over the offered one.
+  static QString RunByHand(TMainForm& form, const QString& comment) {
+    QString offered;
+    WhenDialogOpens([&offered, comment](QWidget* dialog) {
+      auto* input = qobject_cast<QInputDialog*>(dialog);
+      if (input == nullptr) return;
+      offered = input->windowTitle() + "|" + input->labelText() + "|" + input->textValue();
+      input->setTextValue(comment);
+      input->accept();
+    });
+    form.Commands().acRun->trigger();
+    return offered;
+  }
+
+  std::string ZipComment(const std::string& path) const {
+    return testsupport::RunCommand("python3 -c \"import zipfile,sys; print(zipfile.ZipFile(sys.argv[1]).comment.decode())\" " +
+                                   testsupport::ShellQuote(path))
+        .output;
+  }
+};
+
+}  // namespace
+
+TEST_F(MainFormRunTest, ManualRunMakesAnArchiveAndReportsIt) {
+  testsupport::WriteFile(source + "a.txt", "first file");
+  testsupport::WriteFile(source + "b.txt", std::string(100000, 'b'));
+  const auto form = MakeForm();
+  form->Commands().acShow->trigger();
+
+  const QString offered = RunByHand(*form, QStringLiteral("по ръка"));
+  EXPECT_TRUE(offered.startsWith(QStringLiteral("Създаване на нов архив?|Коментар към архива:|Ръчно създаден архив ")))
+      << offered.toStdString();
+  ASSERT_TRUE(platform::FileExists(archive + "Data01.zip"));
+  EXPECT_EQ(testsupport::RunCommand("unzip -tq " + testsupport::ShellQuote(archive + "Data01.zip")).exitCode, 0);
+  EXPECT_EQ(ZipComment(archive + "Data01.zip"), "по ръка\n");
+
+  const TStatusPanels& status = form->StatusPanels();
+  EXPECT_EQ(status.StatusText(), QStringLiteral("В архива са добавени 2 файла"));
+  EXPECT_FALSE(status.StatusIsRed());
+  EXPECT_TRUE(status.StatusHasImage());
+  EXPECT_TRUE(status.ProgressBar()->isHidden());
+  EXPECT_EQ(status.CountText(), QStringLiteral(" Файлове: 1"));
+  ASSERT_EQ(form->ListView1().topLevelItemCount(), 1);
+  EXPECT_EQ(form->ListView1().topLevelItem(0)->text(0), QStringLiteral("Data01.zip"));
+  EXPECT_TRUE(form->Commands().acRun->isEnabled());
+  EXPECT_FALSE(form->Commands().acStop->isEnabled());
+  EXPECT_TRUE(form->Timer1().isActive());
+}
+
+TEST_F(MainFormRunTest, ARunWithoutFilesIsReportedInRed) {
+  const auto form = MakeForm();
+  form->Commands().acShow->trigger();
+  RunByHand(*form, QStringLiteral("празен"));
+  EXPECT_FALSE(platform::FileExists(archive + "Data01.zip"));
+  EXPECT_TRUE(platform::FileExists(archive + "Data01.log"));
+  EXPECT_EQ(form->StatusPanels().StatusText(), QStringLiteral("Не са архивирани никакви файлове!"));
+  EXPECT_TRUE(form->StatusPanels().StatusIsRed());
+  EXPECT_TRUE(form->Tray().Attention());
+  // Showing the window again clears the attention icons but keeps the red text.
+  form->Commands().acHide->trigger();
+  form->Commands().acShow->trigger();
+  EXPECT_FALSE(form->Tray().Attention());
+  EXPECT_TRUE(form->StatusPanels().StatusIsRed());
+}
+
+TEST_F(MainFormRunTest, ArchiveCommandsFollowTheSelectionAndTheRun) {
+  testsupport::WriteFile(source + "big.bin", std::string(30 << 20, 'x'));
+  const auto form = MakeForm();
+  const TMainCommands& commands = form->Commands();
+  form->Commands().acShow->trigger();
+  EXPECT_FALSE(commands.acOpen->isEnabled());
+  RunByHand(*form, QStringLiteral("първи"));
+  // The rebuilt list selects its newest entry.
+  EXPECT_TRUE(commands.acOpen->isEnabled());
+  EXPECT_TRUE(commands.acDelete->isEnabled());
+  form->ListView1().clearSelection();
+  EXPECT_FALSE(commands.acComment->isEnabled());
+
+  // Watch the commands while the second run goes on.
+  struct Seen {
+    bool run = false, pause = false, stop = false, openAfterSelecting = false, duringRun = false;
+  } seen;
+  QTimer watch;
+  QObject::connect(&watch, &QTimer::timeout, [&] {
+    if (!form->Archiver().Running()) return;
+    seen.duringRun = true;
+    seen.run |= commands.acRun->isEnabled();
+    seen.pause |= commands.acPause->isEnabled();
+    seen.stop |= commands.acStop->isEnabled();
+    // A click in the list during the run.
+    TArchiveList& list = form->ListView1();
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, list.visualItemRect(list.topLevelItem(0)).center());
+    seen.openAfterSelecting |= commands.acOpen->isEnabled();
+  });
+  watch.start(1);
+  RunByHand(*form, QStringLiteral("втори"));
+  watch.stop();
+  ASSERT_TRUE(seen.duringRun);
+  EXPECT_FALSE(seen.run);
+  EXPECT_FALSE(seen.pause);
+  EXPECT_TRUE(seen.stop);
+  EXPECT_FALSE(seen.openAfterSelecting);
+  EXPECT_TRUE(platform::FileExists(archive + "Data02.zip"));
+}
+
+TEST_F(MainFormRunTest, StopDuringARunKeepsAValidArchive) {
+  for (int i = 0; i < 40; ++i) testsupport::WriteFile(source + "f" + std::to_string(i) + ".bin", std::string(1 << 20, 'y'));
+  const auto form = MakeForm();
+  form->Commands().acShow->trigger();
+  QTimer stopper;
+  QObject::connect(&stopper, &QTimer::timeout, [&] {
+    if (form->Commands().acStop->isEnabled()) form->Commands().acStop->trigger();
+  });
+  stopper.start(1);
+  RunByHand(*form, QStringLiteral("спрян"));
+  stopper.stop();
+  ASSERT_TRUE(platform::FileExists(archive + "Data01.zip"));
+  EXPECT_EQ(testsupport::RunCommand("unzip -tq " + testsupport::ShellQuote(archive + "Data01.zip")).exitCode, 0);
+  const std::string listing = testsupport::RunCommand("zipinfo -1 " + testsupport::ShellQuote(archive + "Data01.zip")).output;
+  EXPECT_LT(std::count(listing.begin(), listing.end(), '\n'), 40) << listing;
+}
+
+TEST_F(MainFormRunTest, DeleteAsksFirst) {
+  testsupport::WriteFile(source + "a.txt", "a");
+  const auto form = MakeForm();
+  form->Commands().acShow->trigger();
+  RunByHand(*form, QStringLiteral("за триене"));
+  ASSERT_EQ(form->ListView1().SelectedIndex(), std::optional<std::size_t>(0));
+
+  QString question;
+  PressInNextMessageBox(QMessageBox::No, &question);
+  form->Commands().acDelete->trigger();
+  EXPECT_EQ(question, QString::fromStdString("Изтриване на архива " + archive + "Data01.zip?"));
+  EXPECT_TRUE(platform::FileExists(archive + "Data01.zip"));
+
+  PressInNextMessageBox(QMessageBox::Yes);
+  form->Commands().acDelete->trigger();
+  EXPECT_FALSE(platform::FileExists(archive + "Data01.zip"));
+  EXPECT_FALSE(platform::FileExists(archive + "Data01.log"));
+  EXPECT_EQ(form->ListView1().topLevelItemCount(), 0);
+  EXPECT_FALSE(form->Commands().acDelete->isEnabled());
+}
+
+TEST_F(MainFormRunTest, PauseStopsTheScheduleUntilResumed) {
+  Configure([](ArchiverSettings& settings) { settings.Periods = {{2.0 / 24, 6.0 / 24}}; });
+  const auto form = MakeForm();
+  const TMainCommands& commands = form->Commands();
+  EXPECT_TRUE(form->Timer1().isActive());
+
+  commands.acPause->trigger();  // while the window is hidden
+  EXPECT_TRUE(commands.acPause->isChecked());
+  EXPECT_FALSE(form->Timer1().isActive());
+  EXPECT_EQ(form->InfoPanel().lbElapsed->text(), QStringLiteral("пауза"));
+  EXPECT_EQ(form->Tray().Hint(), QStringLiteral("Архивирането е спряно!"));
+  EXPECT_TRUE(form->Tray().Attention());
+  EXPECT_TRUE(form->Tray().Cycling());
+  QTest::qWait(600);  // the paused countdown blinks
+  const bool blinkedOnce = form->InfoPanel().lbElapsed->isHidden();
+  QTest::qWait(250);
+  EXPECT_NE(form->InfoPanel().lbElapsed->isHidden(), blinkedOnce);
+
+  commands.acPause->trigger();
+  EXPECT_FALSE(commands.acPause->isChecked());
+  EXPECT_TRUE(form->Timer1().isActive());
+  EXPECT_FALSE(form->Tray().Attention());
+  EXPECT_FALSE(form->Tray().Cycling());
+  EXPECT_FALSE(form->InfoPanel().lbElapsed->isHidden());
+}
+
+TEST_F(MainFormRunTest, InfoPanelAndTrayHintShowTheSchedule) {
+  context.ArchiverOptions.FreeBytes = [](const std::string&) { return std::optional<std::int64_t>(100 << 20); };
+  Configure([](ArchiverSettings& settings) {
+    settings.SpaceAllowanceMB = 0;
+    settings.Periods = {{0, 1.0 / 86400}};  // a window at midnight, never now
+  });
+  const auto form = MakeForm();
+  const TInfoPanel& panel = form->InfoPanel();
+  EXPECT_EQ(panel.lbFree->text(), QStringLiteral("100.0 MB"));
+  EXPECT_EQ(panel.lbGranted->text(), QStringLiteral("всичко"));
+  EXPECT_EQ(panel.lbNeeded->text(), QStringLiteral("0.0 MB"));
+  EXPECT_TRUE(panel.lbDelete->isHidden());
+  EXPECT_NE(panel.lbTime->text(), QStringLiteral("-"));
+  EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d$")).match(panel.lbElapsed->text()).hasMatch())
+      << panel.lbElapsed->text().toStdString();
+
+  // Hidden: the countdown, with the last archive once there is one.
+  QTest::qWait(1100);
+  EXPECT_TRUE(form->Tray().Hint().startsWith(QStringLiteral("Архивиране след: "))) << form->Tray().Hint().toStdString();
+  testsupport::WriteFile(source + "a.txt", "a");
+  form->Archiver().RunArchive("test");
+  QTest::qWait(1100);
+  const QStringList lines = form->Tray().Hint().split('\n');
+  ASSERT_EQ(lines.size(), 2) << form->Tray().Hint().toStdString();
+  EXPECT_TRUE(lines[0].startsWith(QStringLiteral("Последен архив: ")));
+  EXPECT_TRUE(lines[1].startsWith(QStringLiteral("Архивиране след: ")));
+  // Shown: the program's name.
+  form->Commands().acShow->trigger();
+  EXPECT_EQ(form->Tray().Hint(), QStringLiteral("Nolt 2"));
+}
+
+TEST_F(MainFormRunTest, ARegularRunWithShutdownCheckedCountsDownAndSwitchesOff) {
+  const std::string shutdownLog = folder / "shutdown.log";
+  setenv("NOLT2_SHUTDOWN_COMMAND", ("echo off >> " + testsupport::ShellQuote(shutdownLog)).c_str(), 1);
+  testsupport::WriteFile(source + "a.txt", "a");
+  // A window over the whole day with no wait: the run is due at the first tick.
+  Configure([](ArchiverSettings& settings) {
+    settings.Periods = {{0, 86399.0 / 86400}};
+    settings.WaitSeconds = 0;
+  });
+  const auto form = MakeForm();
+  form->ShutdownCountdownTick = std::chrono::milliseconds(1);
+  form->Commands().acShutDown->trigger();
+
+  int countdownTicks = -1;
+  WhenDialogOpens([&countdownTicks](QWidget* dialog) {
+    // Leave it alone, and note how far it counted when it closed by itself.
+    auto* countdown = qobject_cast<TForm3*>(dialog);
+    if (countdown == nullptr) return;
+    QObject::connect(countdown, &QDialog::finished, [&countdownTicks, countdown] { countdownTicks = countdown->Ticks(); });
+  });
+  ASSERT_TRUE(QTest::qWaitFor([&] { return platform::FileExists(shutdownLog); }, 10000));
+  EXPECT_TRUE(platform::FileExists(archive + "Data01.zip"));
+  EXPECT_EQ(countdownTicks, 61);
+  EXPECT_EQ(testsupport::ReadFile(shutdownLog), "off\n");
+  EXPECT_TRUE(form->CloseAllowed);
+  EXPECT_TRUE(form->isHidden());
+  setenv("NOLT2_SHUTDOWN_COMMAND", "/bin/true", 1);
+}
+
+TEST_F(MainFormRunTest, AManualRunNeverSwitchesOff) {
+  const std::string shutdownLog = folder / "shutdown.log";
+  setenv("NOLT2_SHUTDOWN_COMMAND", ("echo off >> " + testsupport::ShellQuote(shutdownLog)).c_str(), 1);
+  testsupport::WriteFile(source + "a.txt", "a");
+  const auto form = MakeForm();
+  form->Commands().acShutDown->trigger();
+  RunByHand(*form, QStringLiteral("ръчен"));
+  QTest::qWait(300);
+  EXPECT_TRUE(platform::FileExists(archive + "Data01.zip"));
+  EXPECT_FALSE(platform::FileExists(shutdownLog));
+  EXPECT_FALSE(form->CloseAllowed);
+  setenv("NOLT2_SHUTDOWN_COMMAND", "/bin/true", 1);
+}
