@@ -8,6 +8,7 @@
 #include "app/DisplayPlatform.h"
 #include "app/MainForm.h"
 #include "app/ProgramContext.h"
+#include "app/ProgramExitCode.h"
 #include "app/ProgramIcons.h"
 #include "app/SessionEnd.h"
 #include "app/SingleInstance.h"
@@ -47,5 +48,5 @@ int main(int argc, char** argv) {
   QObject::connect(&sessionEnd, &TSessionEnd::Ending, &mainForm, &TMainForm::EndSession, Qt::QueuedConnection);
 
   QApplication::exec();
-  return 0;
+  return ProgramExitCode(mainForm.Archiver());
 }

@@ -11,6 +11,14 @@ TProgramWorld::TProgramWorld() {
   mkdir((folder_ / "runtime").c_str(), 0700);
 }
 
+void TProgramWorld::ConfigureArchiving(bool withFile) const {
+  QDir().mkpath(QString::fromStdString(folder_ / "source"));
+  if (withFile) testsupport::WriteFile(folder_ / "source/notes.txt", "kept safe");
+  testsupport::WriteFile(ProgramFolder() + "Nolt2.ini",
+                         "[Архивиране]\r\nПът до архивите=" + ArchiveFolder() + "\r\n");
+  testsupport::WriteFile(ProgramFolder() + "Nolt.lst", folder_ / "source/*.*\r\n");
+}
+
 QProcessEnvironment TProgramWorld::Environment(const QString& display) const {
   QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
   environment.remove(QStringLiteral("DISPLAY"));

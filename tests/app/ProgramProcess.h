@@ -19,6 +19,10 @@ class TProgramWorld {
   std::string ConfigFile() const { return folder_ / "config/Corvalen/Nolt2.conf"; }
   // Each time the program asks to switch the computer off, a line is added here.
   std::string ShutdownLog() const { return folder_ / "shutdown.log"; }
+  std::string ArchiveFolder() const { return folder_ / "archive/"; }
+  // Settings that pack the files of source/ into archive/ (which does not
+  // exist yet); source/ holds one file unless asked to stay empty.
+  void ConfigureArchiving(bool withFile = true) const;
   // Without a display the program runs on Qt's offscreen platform.
   QProcessEnvironment Environment(const QString& display = {}) const;
 

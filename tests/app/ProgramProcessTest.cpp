@@ -3,6 +3,8 @@
 #include <signal.h>
 
 #include <QElapsedTimer>
+#include <QFile>
+#include <QThread>
 
 #include "app/ProgramProcess.h"
 #include "app/VirtualDisplay.h"
@@ -70,4 +72,44 @@ TEST(ProgramProcess, TerminationEndsWithoutAQuestionAndKeepsTheWindowState) {
     // An orderly end stores the window state, as a close does.
     EXPECT_NE(testsupport::ReadFile(world.ConfigFile()).find("WindowState=0"), std::string::npos) << signal;
   }
+}
+
+TEST(ProgramProcess, StartFirstMakesTheStartupArchiveAndEnds) {
+  const struct {
+    QStringList arguments;
+    qint64 atLeastMilliseconds;
+  } cases[] = {{{QStringLiteral("START")}, 0}, {{QStringLiteral("start"), QStringLiteral("STARTDELAY=1")}, 1000}};
+  for (const auto& c : cases) {
+    const TProgramWorld world;
+    world.ConfigureArchiving();
+    QElapsedTimer clock;
+    clock.start();
+    ASSERT_EQ(world.Run(c.arguments, 30s), 0) << c.arguments.join(' ').toStdString();
+    EXPECT_GE(clock.elapsed(), c.atLeastMilliseconds);
+    const std::string archive = world.ArchiveFolder() + "Data01.zip";
+    EXPECT_EQ(testsupport::RunCommand("unzip -tq " + testsupport::ShellQuote(archive)).exitCode, 0);
+    const std::string comment = testsupport::RunCommand("unzip -z " + testsupport::ShellQuote(archive)).output;
+    EXPECT_NE(comment.find("При стартиране"), std::string::npos) << comment;
+  }
+}
+
+TEST(ProgramProcess, AStartupArchiveThatCouldNotBeMadeEndsWithAFailureCode) {
+  const TProgramWorld world;
+  world.ConfigureArchiving(false);
+  EXPECT_EQ(world.Run({QStringLiteral("START")}, 30s), 1);
+  EXPECT_FALSE(QFile::exists(QString::fromStdString(world.ArchiveFolder() + "Data01.zip")));
+  EXPECT_TRUE(QFile::exists(QString::fromStdString(world.ArchiveFolder() + "Data01.log")));
+}
+
+TEST(ProgramProcess, StartAfterAnotherArgumentMakesNoArchive) {
+  const TProgramWorld world;
+  world.ConfigureArchiving();
+  TRunningCopy copy(world, {QStringLiteral("STARTDELAY=1"), QStringLiteral("START")});
+  ASSERT_TRUE(world.WaitUntilRunning(10s));
+  // The one-time checks of the first schedule tick have passed.
+  QThread::msleep(2000);
+  EXPECT_EQ(copy.Process().state(), QProcess::Running);
+  EXPECT_FALSE(QFile::exists(QString::fromStdString(world.ArchiveFolder() + "Data01.zip")));
+  kill(static_cast<pid_t>(copy.Process().processId()), SIGTERM);
+  EXPECT_TRUE(copy.Process().waitForFinished(10000));
 }
