@@ -27,8 +27,8 @@ QLabel* Value(const char* text, Qt::Alignment alignment, QWidget* parent) {
 TInfoPanel::TInfoPanel(QWidget* parent) : QDockWidget(QStringLiteral(" Информация"), parent) {
   setObjectName(QStringLiteral("InfoPanel"));
   setAllowedAreas(Qt::LeftDockWidgetArea | Qt::RightDockWidgetArea);
+  // No fixed width: the panel grows with its values, so none is clipped.
   auto* content = new QWidget(this);
-  content->setMinimumWidth(kDockedWidth);
 
   lbFree = Value("0 MB", Qt::AlignRight, content);
   lbGranted = Value("0 MB", Qt::AlignRight, content);

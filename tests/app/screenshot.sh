@@ -18,21 +18,26 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# A private program folder, configuration, runtime folder and shutdown
-# command, so the real settings and the power state are never touched.
+# A private program folder, configuration, runtime folder, archive folder and
+# shutdown command, so the real settings and the power state are never touched.
 cp -r sample "$world/program"
+sed -i "s|^Път до архивите=.*|Път до архивите=$world/archives/|" "$world/program/Nolt2.ini"
 mkdir -m 700 "$world/runtime"
+run_program() {
+  env -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM HOME="$world" NOLT2_HOME="$world/program/" \
+    XDG_CONFIG_HOME="$world/config" XDG_RUNTIME_DIR="$world/runtime" NOLT2_SHUTDOWN_COMMAND=/bin/true "$@"
+}
+# One archive of the sample documents first, so the list has an entry.
+run_program env -u DISPLAY "$program" START >"$world/start.log" 2>&1
 
 display=99
 while [[ -e "/tmp/.X11-unix/X$display" || -e "/tmp/.X$display-lock" ]]; do display=$((display + 1)); done
-Xvfb ":$display" -screen 0 1024x600x24 -nolisten tcp >/dev/null 2>&1 &
+Xvfb ":$display" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
 xvfb_pid=$!
 for _ in $(seq 50); do xwininfo -display ":$display" -root >/dev/null 2>&1 && break; sleep 0.1; done
 
 # Without a notification area the program shows its window at start.
-(cd "$world/program" && exec env -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM DISPLAY=":$display" HOME="$world" \
-  NOLT2_HOME="$world/program/" XDG_CONFIG_HOME="$world/config" XDG_RUNTIME_DIR="$world/runtime" \
-  NOLT2_SHUTDOWN_COMMAND=/bin/true "$program") >"$world/program.log" 2>&1 &
+run_program DISPLAY=":$display" "$program" >"$world/program.log" 2>&1 &
 program_pid=$!
 for _ in $(seq 100); do
   xwininfo -display ":$display" -name "Corvalen Nolt 2" 2>/dev/null | grep -q IsViewable && break
