@@ -63,6 +63,17 @@ TEST_F(MainFormRunTest, ManualRunMakesAnArchiveAndReportsIt) {
   EXPECT_TRUE(form->Commands().acRun->isEnabled());
   EXPECT_FALSE(form->Commands().acStop->isEnabled());
   EXPECT_TRUE(form->Timer1().isActive());
+
+  // Half a second after a selection, panel 2 shows the archive's comment.
+  form->ListView1().clearSelection();
+  form->ListView1().SelectIndex(0);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return status.StatusText() == QStringLiteral("по ръка"); }, 2000))
+      << status.StatusText().toStdString();
+
+  // Files removed behind the program's back leave the list.
+  std::remove((archive + "Data01.zip").c_str());
+  std::remove((archive + "Data01.log").c_str());
+  EXPECT_TRUE(QTest::qWaitFor([&] { return form->ListView1().topLevelItemCount() == 0; }, 5000));
 }
 
 TEST_F(MainFormRunTest, ARunWithoutFilesIsReportedInRed) {

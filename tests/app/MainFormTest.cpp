@@ -141,6 +141,13 @@ TEST_F(MainFormTest, InfoPanelFollowsItsCommand) {
   EXPECT_EQ(panel.windowTitle(), QStringLiteral(" Информация"));
   EXPECT_TRUE(panel.lbTime->font().bold());
   EXPECT_TRUE(form->Commands().acInfo->isChecked());
+  // Long values widen the panel rather than being cut.
+  panel.lbTime->setText(QStringLiteral("Wednesday, 30 September 2026 23:59:59"));
+  panel.lbFree->setText(QStringLiteral("1,234,567,890.1 MB"));
+  QTest::qWait(50);
+  for (const QLabel* value : {panel.lbTime, panel.lbFree}) {
+    EXPECT_GE(value->width(), value->sizeHint().width()) << value->text().toStdString();
+  }
 
   form->Commands().acInfo->trigger();
   EXPECT_TRUE(panel.isHidden());
