@@ -11,18 +11,6 @@
 
 using namespace std::chrono_literals;
 
-TEST(ProgramProcess, ASecondCopyHandsOverAndEndsAtOnce) {
-  const TProgramWorld world;
-  TRunningCopy first(world);
-  ASSERT_TRUE(world.WaitUntilRunning(10s));
-
-  QElapsedTimer clock;
-  clock.start();
-  EXPECT_EQ(world.Run({QStringLiteral("anything")}, 10s), 0);
-  EXPECT_LT(clock.elapsed(), 3000);
-  EXPECT_EQ(first.Process().state(), QProcess::Running);
-}
-
 TEST(ProgramProcess, ASecondCopyShowsTheHiddenWindowOfTheFirst) {
   const TVirtualDisplay display;
   if (!display.Ready()) GTEST_SKIP() << "Xvfb is not available";
@@ -42,7 +30,7 @@ TEST(ProgramProcess, ASecondCopyShowsTheHiddenWindowOfTheFirst) {
   EXPECT_TRUE(display.WaitForWindowMapped(title, true, 10s));
 }
 
-TEST(ProgramProcess, StartDelayHoldsTheStartOnlyForANumber) {
+TEST(ProgramProcess, ASecondCopyEndsAtOnceAfterItsStartDelay) {
   const TProgramWorld world;
   TRunningCopy first(world);
   ASSERT_TRUE(world.WaitUntilRunning(10s));
@@ -57,6 +45,7 @@ TEST(ProgramProcess, StartDelayHoldsTheStartOnlyForANumber) {
   EXPECT_LT(withoutDelay, 1000);
   EXPECT_GE(withDelay, 1000);
   EXPECT_GE(withDelay - withoutDelay, 700);
+  EXPECT_EQ(first.Process().state(), QProcess::Running);
 }
 
 TEST(ProgramProcess, TerminationEndsWithoutAQuestionAndKeepsTheWindowState) {
