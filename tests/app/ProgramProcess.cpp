@@ -19,6 +19,14 @@ void TProgramWorld::ConfigureArchiving(bool withFile) const {
   testsupport::WriteFile(ProgramFolder() + "Nolt.lst", folder_ / "source/*.*\r\n");
 }
 
+void TProgramWorld::ConfigureRegularRunWithShutdown() const {
+  ConfigureArchiving();
+  testsupport::WriteFile(ProgramFolder() + "Nolt2.ini",
+                         "[Архивиране]\r\nПът до архивите=" + ArchiveFolder() +
+                             "\r\nИзчакване=0\r\n[Периоди]\r\nОт_0=00:00:00\r\nДо_0=23:59:59\r\n");
+  testsupport::WriteFile(ConfigFile(), "[General]\nShutdown=1\n");
+}
+
 QProcessEnvironment TProgramWorld::Environment(const QString& display) const {
   QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
   environment.remove(QStringLiteral("DISPLAY"));

@@ -23,6 +23,9 @@ class TProgramWorld {
   // Settings that pack the files of source/ into archive/ (which does not
   // exist yet); source/ holds one file unless asked to stay empty.
   void ConfigureArchiving(bool withFile = true) const;
+  // As above, with a regular run due at the first tick of the schedule and
+  // the computer to be switched off after it.
+  void ConfigureRegularRunWithShutdown() const;
   // Without a display the program runs on Qt's offscreen platform.
   QProcessEnvironment Environment(const QString& display = {}) const;
 

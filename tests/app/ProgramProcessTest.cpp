@@ -102,3 +102,14 @@ TEST(ProgramProcess, StartAfterAnotherArgumentMakesNoArchive) {
   kill(static_cast<pid_t>(copy.Process().processId()), SIGTERM);
   EXPECT_TRUE(copy.Process().waitForFinished(10000));
 }
+
+TEST(ProgramProcess, AfterARegularRunTheCountdownConfirmsAndSwitchesOff) {
+  const TProgramWorld world;
+  world.ConfigureRegularRunWithShutdown();
+  TRunningCopy copy(world);
+  // The run at the first tick, then the full countdown of 61 one-second ticks.
+  ASSERT_TRUE(copy.Process().waitForFinished(90000));
+  EXPECT_EQ(copy.Process().exitCode(), 0);
+  EXPECT_EQ(testsupport::ReadFile(world.ShutdownLog()), "shutdown\n");
+  EXPECT_TRUE(QFile::exists(QString::fromStdString(world.ArchiveFolder() + "Data01.zip")));
+}
