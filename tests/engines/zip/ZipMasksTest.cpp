@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "engines/zip/ZipMasks.h"
 
 namespace {
@@ -9,6 +11,8 @@ struct MaskCase {
   const char* mask;
   bool matches;
 };
+
+void PrintTo(const MaskCase& c, std::ostream* out) { *out << c.name << " ~ " << c.mask; }
 
 class ZipMaskTest : public testing::TestWithParam<MaskCase> {};
 

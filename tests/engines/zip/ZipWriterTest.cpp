@@ -65,6 +65,8 @@ struct LevelCase {
   const char* zipinfoMethod;  // zipinfo's name for the method and its level flags
 };
 
+void PrintTo(const LevelCase& c, std::ostream* out) { *out << "level " << c.level; }
+
 class ZipWriterLevelTest : public ZipWriterTest, public testing::WithParamInterface<LevelCase> {};
 
 TEST_P(ZipWriterLevelTest, EntriesCarryMethodFlagsCrcAndContentThatOtherToolsAccept) {
