@@ -11,19 +11,11 @@ constexpr std::string_view kMarker = "COMMENT:";
 constexpr std::size_t kCommentBytes = 90;
 constexpr std::streamoff kTailBytes = 100;
 
-// At most the given number of bytes, without a character cut in two.
-std::string CutAtCharacter(const std::string& text, std::size_t limit) {
-  if (text.size() <= limit) return text;
-  std::size_t end = limit;
-  while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
-  return text.substr(0, end);
-}
-
 }  // namespace
 
 bool AppendSevenZipComment(const std::string& archivePath, const std::string& comment) {
   std::ofstream archive(archivePath, std::ios::binary | std::ios::app);
-  archive << kMarker << CutAtCharacter(comment, kCommentBytes);
+  archive << kMarker << platform::CutAtCharacter(comment, kCommentBytes);
   archive.close();
   return !archive.fail();
 }

@@ -48,3 +48,10 @@ TEST(AtomicFile, ReplacesWholeFileWithTheGivenMode) {
   EXPECT_EQ(st.st_mode & 0777, 0600u);
   EXPECT_FALSE(WriteFileAtomically(dir / "missing/x.ini", "x", kPrivateFileMode));
 }
+
+TEST(TextCodec, CutsOnlyBetweenCharacters) {
+  EXPECT_EQ(CutAtCharacter("Архив", 3), "А");  // the second letter would be cut in two
+  EXPECT_EQ(CutAtCharacter("Архив", 4), "Ар");
+  EXPECT_EQ(CutAtCharacter("abc", 10), "abc");
+  EXPECT_EQ(CutAtCharacter("Я", 1), "");
+}

@@ -15,14 +15,6 @@ namespace {
 constexpr std::array<const char*, 9> kMethodNames = {"STOR", "SHR", "RED1", "RED2", "RED3",
                                                      "RED4", "IMP", "TOK",  "DEF"};
 
-// The longest prefix of at most maxBytes that does not cut a UTF-8 character.
-std::string CutAtCharacter(const std::string& text, std::size_t maxBytes) {
-  if (text.size() <= maxBytes) return text;
-  std::size_t cut = maxBytes;
-  while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
-  return text.substr(0, cut);
-}
-
 }  // namespace
 
 void TZipReader::SetZipName(const std::string& name) {
@@ -85,7 +77,7 @@ std::string TZipReader::EntryMethodName(int index) const {
 std::string TZipReader::ArchiveComment() const { return platform::DecodeText(directory_.End.Comment); }
 
 void TZipReader::SetArchiveComment(const std::string& comment) {
-  const std::string stored = CutAtCharacter(comment, zipformat::kMaxCommentLength);
+  const std::string stored = platform::CutAtCharacter(comment, zipformat::kMaxCommentLength);
   if (stored == ArchiveComment()) return;
   directory_.End.Comment = stored;
   directory_.End.Modified = true;
