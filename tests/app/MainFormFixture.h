@@ -9,7 +9,7 @@
 #include "app/MainForm.h"
 #include "config/SettingsStore.h"
 #include "support/TempDir.h"
-#include "ui/dialogs/TestApplication.h"
+#include "support/TestApplication.h"
 
 // A main window on a program folder and a store of its own; its archives go
 // to archive/ and it packs the files of source/.

@@ -9,7 +9,7 @@
 #include <QUrl>
 
 #include "ui/dialogs/AboutForm.h"
-#include "ui/dialogs/TestApplication.h"
+#include "support/TestApplication.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <QTimer>
 
 #include "ui/dialogs/ShutdownConfirmation.h"
-#include "ui/dialogs/TestApplication.h"
+#include "support/TestApplication.h"
 
 using namespace std::chrono_literals;
 
