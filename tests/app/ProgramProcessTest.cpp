@@ -18,16 +18,16 @@ TEST(ProgramProcess, ASecondCopyShowsTheHiddenWindowOfTheFirst) {
   TRunningCopy first(world, {}, display.Name());
   const QString title = QStringLiteral("Corvalen Nolt 2");
   // Without a notification area the window is shown at start.
-  ASSERT_TRUE(display.WaitForWindowMapped(title, true, 10s));
+  ASSERT_TRUE(display.WaitForWindowMapped(title, true, 30s));
   // Its close box only hides it.
   ASSERT_EQ(QProcess::execute(QStringLiteral("python3"),
                               {QStringLiteral(CLOSE_WINDOW_SCRIPT), display.Name(), display.WindowId(title)}),
             0);
-  ASSERT_TRUE(display.WaitForWindowMapped(title, false, 10s));
+  ASSERT_TRUE(display.WaitForWindowMapped(title, false, 30s));
   EXPECT_EQ(first.Process().state(), QProcess::Running);
 
-  EXPECT_EQ(world.Run({}, 10s, display.Name()), 0);
-  EXPECT_TRUE(display.WaitForWindowMapped(title, true, 10s));
+  EXPECT_EQ(world.Run({}, 30s, display.Name()), 0);
+  EXPECT_TRUE(display.WaitForWindowMapped(title, true, 30s));
 }
 
 TEST(ProgramProcess, ASecondCopyEndsAtOnceAfterItsStartDelay) {

@@ -1,7 +1,6 @@
 #include "app/VirtualDisplay.h"
 
 #include <QElapsedTimer>
-#include <QFile>
 #include <QRegularExpression>
 #include <QThread>
 
@@ -28,19 +27,23 @@ bool WaitFor(Condition condition, std::chrono::milliseconds limit) {
 }  // namespace
 
 TVirtualDisplay::TVirtualDisplay() {
-  int number = 90;
-  while (QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(number)) ||
-         QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(number))) {
-    ++number;
-  }
-  name_ = QStringLiteral(":%1").arg(number);
-  server_.start(QStringLiteral("Xvfb"), {name_, QStringLiteral("-screen"), QStringLiteral("0"),
-                                         QStringLiteral("1024x600x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+  // Xvfb picks a free display number itself and writes it to standard output,
+  // so tests running side by side never race for the same one. Without
+  // -noreset the server resets whenever its last client leaves (the readiness
+  // probe below) and refuses the program that connects in that moment.
+  server_.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-noreset"), QStringLiteral("-screen"),
+                                         QStringLiteral("0"), QStringLiteral("1024x600x24"), QStringLiteral("-nolisten"),
+                                         QStringLiteral("tcp")});
   if (!server_.waitForStarted(5000)) return;
-  ready_ = WaitFor([this] { return !RunTool(QStringLiteral("xwininfo"), {QStringLiteral("-display"), name_,
-                                                                          QStringLiteral("-root")})
-                                       .isEmpty(); },
-                   std::chrono::seconds(10));
+  QByteArray number;
+  const bool announced = WaitFor([this, &number] {
+    server_.waitForReadyRead(50);
+    number += server_.readAllStandardOutput();
+    return number.contains('\n');
+  }, std::chrono::seconds(30));
+  if (!announced) return;
+  name_ = QStringLiteral(":%1").arg(QString::fromLatin1(number).trimmed());
+  ready_ = !RunTool(QStringLiteral("xwininfo"), {QStringLiteral("-display"), name_, QStringLiteral("-root")}).isEmpty();
 }
 
 TVirtualDisplay::~TVirtualDisplay() {
