@@ -3,11 +3,12 @@
 #include <QMenu>
 
 #include "app/ProgramIcons.h"
+#include "runs/ArchiverView.h"
 
 TTrayIcon::TTrayIcon(QMenu* menu, QObject* parent)
     : QObject(parent), menu_(menu), normalFrames_(TrayFrames(false)), attentionFrames_(TrayFrames(true)) {
   icon_.setContextMenu(menu_);
-  icon_.setToolTip(QStringLiteral("Nolt 2"));
+  icon_.setToolTip(QString::fromUtf8(kProgramTitle));
   cycling_.setInterval(kFrameMilliseconds);
   connect(&cycling_, &QTimer::timeout, this, &TTrayIcon::NextFrame);
   connect(&icon_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {

@@ -18,6 +18,7 @@
 #include "platform/ProgramFolder.h"
 #include "platform/RegFile.h"
 #include "platform/StartDelay.h"
+#include "runs/ArchiverView.h"
 
 int main(int argc, char** argv) {
   const std::vector<std::string> arguments(argv + 1, argv + argc);
@@ -26,7 +27,7 @@ int main(int argc, char** argv) {
 
   UseOffscreenPlatformWithoutDisplay();
   QApplication application(argc, argv);
-  QApplication::setApplicationDisplayName(QStringLiteral("Nolt 2"));
+  QApplication::setApplicationDisplayName(QString::fromUtf8(kProgramTitle));
   QApplication::setWindowIcon(ProgramIcon());
   // Closing the window only hides it; the program ends through its exit.
   QApplication::setQuitOnLastWindowClosed(false);

@@ -22,7 +22,7 @@ TForm3::TForm3(QWidget* parent, std::chrono::milliseconds tick)
       ok_(new QPushButton(CountdownCaption(kCountdownTicks), this)),
       cancel_(new QPushButton(QStringLiteral("Отказ"), this)) {
   setObjectName(QStringLiteral("Form3"));
-  setWindowTitle(QStringLiteral("Nolt 2"));
+  setWindowTitle(QApplication::applicationDisplayName());
   setFixedSize(kClientWidth, kClientHeight);
 
   auto* picture = new QLabel(this);
