@@ -14,7 +14,7 @@ std::string RandomBytes(std::size_t size, std::uint32_t seed = 1);
 // Text that deflate shrinks well.
 std::string TextBytes(std::size_t size);
 
-// Python's zipfile view of the archive; see inspect_zip.py.
+// Python's zipfile view of the archive; see read_with_zipfile.py.
 testsupport::CommandResult InspectWithPython(const std::string& archive, const std::string& root);
 testsupport::CommandResult Run(const std::string& tool, const std::string& archive);
 
