@@ -86,14 +86,6 @@ bool CanStore(std::string_view section, std::string_view ident, std::string_view
          key.front() != ';' && key.front() != '[' && !HasLineBreak(value);
 }
 
-// Cuts at the limit without splitting a UTF-8 sequence.
-std::string CutToValueLimit(std::string_view value) {
-  if (value.size() <= TMyIniFile::kMaxValueBytes) return std::string(value);
-  std::size_t cut = TMyIniFile::kMaxValueBytes;
-  while (cut > 0 && (static_cast<unsigned char>(value[cut]) & 0xC0) == 0x80) --cut;
-  return std::string(value.substr(0, cut));
-}
-
 std::string KeyLine(std::string_view ident, std::string_view value) {
   std::string line(ident);
   line += '=';
@@ -112,7 +104,7 @@ std::string TMyIniFile::ReadString(std::string_view section, std::string_view id
   if (!span) return std::string(defaultValue);
   const auto key = FindKey(lines, *span, ident);
   if (!key) return std::string(defaultValue);
-  return CutToValueLimit(ValueOf(lines[*key]));
+  return CutAtCharacter(ValueOf(lines[*key]), kMaxValueBytes);
 }
 
 int TMyIniFile::ReadInteger(std::string_view section, std::string_view ident, int defaultValue) const {
@@ -141,7 +133,9 @@ std::vector<TMyIniFile::Entry> TMyIniFile::ReadSectionValues(std::string_view se
   const auto span = FindSection(lines, section);
   if (!span) return entries;
   for (std::size_t i = span->header + 1; i < span->end; ++i) {
-    if (const auto key = KeyOf(lines[i])) entries.push_back({std::string(*key), CutToValueLimit(ValueOf(lines[i]))});
+    if (const auto key = KeyOf(lines[i])) {
+      entries.push_back({std::string(*key), CutAtCharacter(ValueOf(lines[i]), kMaxValueBytes)});
+    }
   }
   return entries;
 }

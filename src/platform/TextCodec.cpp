@@ -123,11 +123,11 @@ std::string Cp1251ToUtf8(std::string_view bytes) { return DecodeSingleByte(bytes
 
 std::string Cp866ToUtf8(std::string_view bytes) { return DecodeSingleByte(bytes, kCp866); }
 
-std::string CutAtCharacter(const std::string& text, std::size_t maxBytes) {
-  if (text.size() <= maxBytes) return text;
+std::string CutAtCharacter(std::string_view text, std::size_t maxBytes) {
+  if (text.size() <= maxBytes) return std::string(text);
   std::size_t cut = maxBytes;
   while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
-  return text.substr(0, cut);
+  return std::string(text.substr(0, cut));
 }
 
 std::string DecodeText(std::string_view bytes) {

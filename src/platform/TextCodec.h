@@ -16,7 +16,7 @@ std::string Cp1251ToUtf8(std::string_view bytes);
 std::string Cp866ToUtf8(std::string_view bytes);
 
 // At most maxBytes of the text, never ending inside a character.
-std::string CutAtCharacter(const std::string& text, std::size_t maxBytes);
+std::string CutAtCharacter(std::string_view text, std::size_t maxBytes);
 
 // UTF-8 with its byte-order mark skipped, or Windows-1251 when the bytes are
 // not valid UTF-8.
