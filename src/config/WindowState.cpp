@@ -12,32 +12,11 @@ constexpr std::string_view kShutdown = "Shutdown";
 constexpr std::string_view kToolbarSection = "MainForm\\Toolbar1";
 constexpr std::string_view kToolbarOptions = "Options";
 
-// Captions are measured in characters, not in bytes of their UTF-8 form.
-std::u32string DecodeUtf8(std::string_view text) {
-  std::u32string result;
-  for (std::size_t i = 0; i < text.size();) {
-    const auto lead = static_cast<unsigned char>(text[i]);
-    const int extra = lead < 0x80 ? 0 : lead < 0xE0 ? 1 : lead < 0xF0 ? 2 : 3;
-    char32_t codePoint = extra == 0 ? lead : lead & (0x3F >> extra);
-    for (int k = 1; k <= extra && i + k < text.size(); ++k) {
-      codePoint = (codePoint << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
-    }
-    result += codePoint;
-    i += extra + 1;
-  }
-  return result;
-}
-
-std::string EncodeUtf8(const std::u32string& text) {
-  std::string result;
-  for (const char32_t codePoint : text) platform::AppendUtf8(result, codePoint);
-  return result;
-}
-
 }  // namespace
 
 std::string WrapToolbarCaption(std::string_view caption) {
-  std::u32string text = DecodeUtf8(caption);
+  // Captions are measured in characters, not in bytes of their UTF-8 form.
+  std::u32string text = platform::DecodeUtf8(caption);
   if (text.find(U' ') == std::u32string::npos) return std::string(caption);
   const bool ellipsis = text.ends_with(U"...");
   if (ellipsis) text.pop_back();
@@ -90,7 +69,7 @@ std::string WrapToolbarCaption(std::string_view caption) {
 
   if (ampersand != std::u32string::npos) text.insert(ampersand, 1, U'&');
   if (ellipsis) text += U'.';
-  return EncodeUtf8(text);
+  return platform::EncodeUtf8(text);
 }
 
 std::string UnwrapToolbarCaption(std::string_view caption) {

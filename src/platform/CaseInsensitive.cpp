@@ -2,6 +2,8 @@
 
 #include <QChar>
 
+#include "platform/TextCodec.h"
+
 namespace platform {
 namespace {
 
@@ -13,28 +15,6 @@ bool IsAscii(std::string_view text) {
 }
 
 char FoldAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
-
-// Decodes one code point at i and advances i; an invalid byte maps to a
-// private value above the Unicode range so it never equals a real letter.
-char32_t NextCodePoint(std::string_view text, std::size_t& i) {
-  const auto lead = static_cast<unsigned char>(text[i]);
-  std::size_t length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 0;
-  if (length == 0 || i + length > text.size()) {
-    ++i;
-    return 0x110000u + lead;
-  }
-  char32_t codePoint = length == 1 ? lead : lead & (0x7F >> length);
-  for (std::size_t k = 1; k < length; ++k) {
-    const auto next = static_cast<unsigned char>(text[i + k]);
-    if ((next & 0xC0) != 0x80) {
-      ++i;
-      return 0x110000u + lead;
-    }
-    codePoint = codePoint << 6 | (next & 0x3F);
-  }
-  i += length;
-  return codePoint;
-}
 
 }  // namespace
 

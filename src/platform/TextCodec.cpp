@@ -82,6 +82,46 @@ void AppendUtf8(std::string& out, char32_t codePoint) {
   }
 }
 
+char32_t NextCodePoint(std::string_view text, std::size_t& position) {
+  constexpr char32_t kStrayByte = 0x110000;
+  const auto lead = static_cast<unsigned char>(text[position]);
+  const std::size_t length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 0;
+  if (length == 0 || position + length > text.size()) {
+    ++position;
+    return kStrayByte + lead;
+  }
+  char32_t codePoint = length == 1 ? lead : lead & (0x7F >> length);
+  for (std::size_t k = 1; k < length; ++k) {
+    const auto next = static_cast<unsigned char>(text[position + k]);
+    if ((next & 0xC0) != 0x80) {
+      ++position;
+      return kStrayByte + lead;
+    }
+    codePoint = codePoint << 6 | (next & 0x3F);
+  }
+  position += length;
+  return codePoint;
+}
+
+std::u32string DecodeUtf8(std::string_view text) {
+  std::u32string codePoints;
+  codePoints.reserve(text.size());
+  for (std::size_t position = 0; position < text.size();) codePoints.push_back(NextCodePoint(text, position));
+  return codePoints;
+}
+
+std::string EncodeUtf8(std::u32string_view codePoints) {
+  std::string text;
+  for (const char32_t codePoint : codePoints) {
+    if (codePoint > 0x10FFFF) {
+      text.push_back(static_cast<char>(codePoint - 0x110000));
+    } else {
+      AppendUtf8(text, codePoint);
+    }
+  }
+  return text;
+}
+
 bool IsValidUtf8(std::string_view text) {
   std::size_t i = 0;
   while (i < text.size()) {

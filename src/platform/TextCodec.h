@@ -11,6 +11,14 @@
 namespace platform {
 
 void AppendUtf8(std::string& out, char32_t codePoint);
+// The code point at position, which then moves past it. A byte that starts no
+// complete sequence gives 0x110000 + the byte, above every real code point,
+// and is passed over alone.
+char32_t NextCodePoint(std::string_view text, std::size_t& position);
+// Every code point of the text, as NextCodePoint reads them; EncodeUtf8 gives
+// the same bytes back, stray bytes included.
+std::u32string DecodeUtf8(std::string_view text);
+std::string EncodeUtf8(std::u32string_view codePoints);
 bool IsValidUtf8(std::string_view text);
 std::string Cp1251ToUtf8(std::string_view bytes);
 std::string Cp866ToUtf8(std::string_view bytes);

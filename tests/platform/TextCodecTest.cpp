@@ -55,3 +55,12 @@ TEST(TextCodec, CutsOnlyBetweenCharacters) {
   EXPECT_EQ(CutAtCharacter("abc", 10), "abc");
   EXPECT_EQ(CutAtCharacter("Я", 1), "");
 }
+
+TEST(TextCodec, DecodesCodePointsAndKeepsStrayBytes) {
+  EXPECT_EQ(DecodeUtf8("aЖ€😀"), (std::u32string{U'a', U'Ж', U'€', U'😀'}));
+  // A lone continuation byte, a lead cut short, and a lead whose sequence breaks off.
+  const std::string stray = "\x80" "a\xD0" "b\xE2\x82" "c\xE2";
+  EXPECT_EQ(DecodeUtf8(stray), (std::u32string{0x110080, U'a', 0x1100D0, U'b', 0x1100E2, 0x110082, U'c', 0x1100E2}));
+  EXPECT_EQ(EncodeUtf8(DecodeUtf8(stray)), stray);
+  EXPECT_EQ(EncodeUtf8(DecodeUtf8("Нолт 😀")), "Нолт 😀");
+}

@@ -12,21 +12,6 @@ namespace {
 
 constexpr char32_t kReplacement = 0xFFFD;
 
-// Code points of text already known to be valid UTF-8.
-template <class Visit>
-void ForEachCodePoint(std::string_view utf8, Visit visit) {
-  for (std::size_t i = 0; i < utf8.size();) {
-    const auto lead = static_cast<unsigned char>(utf8[i]);
-    const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-    char32_t codePoint = length == 1 ? lead : lead & (0x7F >> length);
-    for (std::size_t k = 1; k < length; ++k) {
-      codePoint = (codePoint << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
-    }
-    visit(codePoint);
-    i += length;
-  }
-}
-
 bool IsHighSurrogate(char32_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
 bool IsLowSurrogate(char32_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
 
@@ -36,7 +21,8 @@ std::wstring ToLibraryText(std::string_view text) {
   const std::string utf8 = platform::IsValidUtf8(text) ? std::string(text) : platform::Cp1251ToUtf8(text);
   std::wstring units;
   units.reserve(utf8.size());
-  ForEachCodePoint(utf8, [&units](char32_t codePoint) {
+  for (std::size_t position = 0; position < utf8.size();) {
+    char32_t codePoint = platform::NextCodePoint(utf8, position);
     if (codePoint > 0xFFFF) {
       codePoint -= 0x10000;
       units.push_back(static_cast<wchar_t>(0xD800 + (codePoint >> 10)));
@@ -44,7 +30,7 @@ std::wstring ToLibraryText(std::string_view text) {
     } else {
       units.push_back(static_cast<wchar_t>(codePoint));
     }
-  });
+  }
   return units;
 }
 
