@@ -13,6 +13,8 @@ std::u32string FoldCase(std::string_view utf8);
 bool EqualsIgnoringCase(std::string_view a, std::string_view b);
 // Negative, zero or positive, like strcmp, on the folded code points.
 int CompareIgnoringCase(std::string_view a, std::string_view b);
+bool IsAscii(std::string_view text);
 std::string ToUpperAscii(std::string_view text);
+std::string ToLowerAscii(std::string_view text);
 
 }  // namespace platform

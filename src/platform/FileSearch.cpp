@@ -34,20 +34,8 @@ bool MatchGlob(const Text& name, const Text& pattern) {
   return p == pattern.size();
 }
 
-bool IsAscii(std::string_view text) {
-  return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-}
-
-std::string LowerAscii(std::string_view text) {
-  std::string lower(text);
-  for (char& c : lower) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-  }
-  return lower;
-}
-
 bool MatchIgnoringCase(std::string_view name, std::string_view pattern) {
-  if (IsAscii(name) && IsAscii(pattern)) return MatchGlob(LowerAscii(name), LowerAscii(pattern));
+  if (IsAscii(name) && IsAscii(pattern)) return MatchGlob(ToLowerAscii(name), ToLowerAscii(pattern));
   return MatchGlob(FoldCase(name), FoldCase(pattern));
 }
 
