@@ -13,9 +13,11 @@
 #include "platform/InputFile.h"
 #include "runs/ArchiveNaming.h"
 #include "runs/ArchiverFixture.h"
+#include "support/RandomBytes.h"
 
 namespace {
 
+using testsupport::RandomBytes;
 using testsupport::ReadFile;
 using testsupport::RunCommand;
 using testsupport::ShellQuote;

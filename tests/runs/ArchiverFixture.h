@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
-#include <random>
 #include <string>
 
 #include "platform/DateTime.h"
@@ -44,13 +43,6 @@ class ArchiverFixture : public ::testing::Test {
   void Remake() {
     instance.reset();
     view = RecordingView();
-  }
-
-  static std::string RandomBytes(std::size_t size, unsigned seed = 1) {
-    std::mt19937 random(seed);
-    std::string bytes(size, '\0');
-    for (char& c : bytes) c = static_cast<char>(random());
-    return bytes;
   }
 
   // A finished run of the past: an archive and its complete log.

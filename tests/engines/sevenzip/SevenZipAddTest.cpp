@@ -9,6 +9,7 @@
 #include "engines/sevenzip/SevenZip.h"
 #include "platform/FileSearch.h"
 #include "platform/InputFile.h"
+#include "support/RandomBytes.h"
 #include "support/TempDir.h"
 
 using namespace sevenziptest;
@@ -25,7 +26,7 @@ class SevenZipAdd : public ::testing::Test {
  protected:
   void SetUp() override {
     WriteFile(source / "docs/report.txt", std::string(20000, 'r') + "end");
-    WriteFile(source / "docs/noise.bin", IncompressibleBytes(30000));
+    WriteFile(source / "docs/noise.bin", testsupport::RandomBytes(30000));
     WriteFile(source / "docs/README", "no extension");
     WriteFile(source / "docs/empty.txt", "");
     WriteFile(source / "docs/sub/inner.txt", "inside");
@@ -151,7 +152,7 @@ TEST_F(SevenZipAdd, NothingToAddLeavesAnEmptyArchiveFile) {
 }
 
 TEST_F(SevenZipAdd, CancelReportsOnceAndStopsTheUpdate) {
-  WriteFile(source / "big.bin", IncompressibleBytes(2 << 20));
+  WriteFile(source / "big.bin", testsupport::RandomBytes(2 << 20));
   engine.Files = {source / "big.bin"};
   engine.OnProgress = [this](const std::string&, std::int64_t, std::int64_t) { engine.Cancel(); };
 

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <random>
 #include <sstream>
 
 #include "support/TempDir.h"
@@ -64,13 +63,6 @@ void TEventLog::Attach(TSevenZip& engine) {
   engine.OnMessage = [this](int code, const std::string& text, const std::string& fileName) {
     messages.push_back({code, text, fileName});
   };
-}
-
-std::string IncompressibleBytes(std::size_t count, unsigned seed) {
-  std::mt19937 random(seed);
-  std::string bytes(count, '\0');
-  for (char& byte : bytes) byte = static_cast<char>(random() & 0xFF);
-  return bytes;
 }
 
 }  // namespace sevenziptest

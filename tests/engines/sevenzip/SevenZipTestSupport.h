@@ -43,7 +43,4 @@ struct TEventLog {
   void Attach(TSevenZip& engine);
 };
 
-// Bytes that do not compress, from a fixed seed.
-std::string IncompressibleBytes(std::size_t count, unsigned seed = 1);
-
 }  // namespace sevenziptest

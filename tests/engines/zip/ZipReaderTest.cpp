@@ -9,6 +9,7 @@
 #include "engines/zip/ZipErrors.h"
 #include "engines/zip/ZipReader.h"
 #include "engines/zip/ZipWriter.h"
+#include "support/RandomBytes.h"
 
 using testing::HasSubstr;
 
@@ -50,7 +51,7 @@ TEST_F(ZipReaderTest, FortyByteCommentIsFoundBeforeTheEndOfTheFile) {
 }
 
 TEST_F(ZipReaderTest, FilesThatAreNotArchivesReadAsEmpty) {
-  for (const std::string& content : {std::string(), std::string("0123456789"), ziptest::RandomBytes(70000)}) {
+  for (const std::string& content : {std::string(), std::string("0123456789"), testsupport::RandomBytes(70000)}) {
     testsupport::WriteFile(archive, content);
     TZipReader fresh;
     fresh.SetZipName(archive);
@@ -133,7 +134,7 @@ TEST_F(ZipReaderTest, SameCommentAgainLeavesTheArchiveUntouched) {
 TEST_F(ZipReaderTest, CommitKeepsEntriesAndDataAndOnlyTheCommentChanges) {
   TZipWriter writer;
   writer.SetZipName(archive);
-  writer.FilesList = {Source("one.txt", ziptest::TextBytes(30000)), Source("two.bin", ziptest::RandomBytes(20000)),
+  writer.FilesList = {Source("one.txt", ziptest::TextBytes(30000)), Source("two.bin", testsupport::RandomBytes(20000)),
                       Source("three.txt", "")};
   writer.BuildArchive();
   const std::string before = testsupport::ReadFile(archive);

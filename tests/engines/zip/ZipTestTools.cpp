@@ -7,18 +7,10 @@
 #include <unistd.h>
 
 #include <csignal>
-#include <random>
 
 #include "engines/zip/ZipErrors.h"
 
 namespace ziptest {
-
-std::string RandomBytes(std::size_t size, std::uint32_t seed) {
-  std::mt19937 random(seed);
-  std::string bytes(size, '\0');
-  for (auto& byte : bytes) byte = static_cast<char>(random() & 0xFF);
-  return bytes;
-}
 
 std::string TextBytes(std::size_t size) {
   static const std::string line = "The quick brown fox jumps over the lazy dog 0123456789\n";

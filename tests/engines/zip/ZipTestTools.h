@@ -9,8 +9,6 @@
 
 namespace ziptest {
 
-// Bytes that deflate cannot shrink.
-std::string RandomBytes(std::size_t size, std::uint32_t seed = 1);
 // Text that deflate shrinks well.
 std::string TextBytes(std::size_t size);
 

@@ -7,6 +7,7 @@
 #include "engines/zip/LittleEndian.h"
 #include "engines/zip/ZipErrors.h"
 #include "engines/zip/ZipWriter.h"
+#include "support/RandomBytes.h"
 
 using testing::HasSubstr;
 
@@ -46,7 +47,7 @@ class ZipVolumeTest : public testing::Test {
 };
 
 TEST_F(ZipVolumeTest, VolumesAreFilledToExactlyTheBlockSizeAndJoinCleanly) {
-  writer.FilesList = {Source("random.bin", ziptest::RandomBytes(4000000)), Source("text.txt", ziptest::TextBytes(10000))};
+  writer.FilesList = {Source("random.bin", testsupport::RandomBytes(4000000)), Source("text.txt", ziptest::TextBytes(10000))};
   writer.PackLevel = 6;
   EXPECT_EQ(writer.BuildArchive(), 2);
   EXPECT_EQ(std::filesystem::file_size(output / "Data01.z01"), 1457600u);
@@ -73,7 +74,7 @@ TEST_F(ZipVolumeTest, SetSmallerThanOneVolumeIsOneFileWithTheSplitSignature) {
 TEST_F(ZipVolumeTest, SetIsReadThroughItsLastVolumeWithTheDirectorySpanningVolumes) {
   writer.MultiZipInfo.BlockSize = 65536;
   writer.PackLevel = 0;
-  writer.FilesList = {Source("random.bin", ziptest::RandomBytes(100000))};
+  writer.FilesList = {Source("random.bin", testsupport::RandomBytes(100000))};
   const std::string longFolder = std::string(60, 'd') + "/";
   for (int i = 0; i < 3000; ++i) writer.FilesList.push_back(Source(longFolder + "small" + std::to_string(i), "s"));
   writer.StorePaths = true;
@@ -102,7 +103,7 @@ TEST_F(ZipVolumeTest, SetIsReadThroughItsLastVolumeWithTheDirectorySpanningVolum
 }
 
 TEST_F(ZipVolumeTest, SetsNamedTheEarlierWayAreRead) {
-  writer.FilesList = {Source("random.bin", ziptest::RandomBytes(2000000))};
+  writer.FilesList = {Source("random.bin", testsupport::RandomBytes(2000000))};
   writer.BuildArchive();
   std::filesystem::rename(output / "Data01.z01", output / "Data01.zip.z01");
   TZipReader reader;
@@ -112,7 +113,7 @@ TEST_F(ZipVolumeTest, SetsNamedTheEarlierWayAreRead) {
 }
 
 TEST_F(ZipVolumeTest, CommentSetBeforeTheBuildEndsTheSetAndCommitIsRefused) {
-  writer.FilesList = {Source("random.bin", ziptest::RandomBytes(2000000))};
+  writer.FilesList = {Source("random.bin", testsupport::RandomBytes(2000000))};
   writer.SetArchiveComment("Планов архив");
   writer.BuildArchive();
   const std::string bytes = testsupport::ReadFile(archive);
@@ -135,7 +136,7 @@ TEST_F(ZipVolumeTest, CommentSetBeforeTheBuildEndsTheSetAndCommitIsRefused) {
 TEST_F(ZipVolumeTest, DiskFullDeletesTheVolumeBeingWrittenAndKeepsEarlierOnes) {
   writer.MultiZipInfo.FirstBlockSize = 65536;
   writer.MultiZipInfo.BlockSize = 400000;
-  writer.FilesList = {Source("random.bin", ziptest::RandomBytes(1 << 20))};
+  writer.FilesList = {Source("random.bin", testsupport::RandomBytes(1 << 20))};
   EXPECT_EQ(ziptest::BuildUnderFileSizeLimit(writer, 200000), 0);
   EXPECT_EQ(std::filesystem::file_size(output / "Data01.z01"), 65536u);
   EXPECT_FALSE(std::filesystem::exists(output / "Data01.z02"));

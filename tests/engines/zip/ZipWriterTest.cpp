@@ -11,6 +11,7 @@
 #include "engines/zip/ZipErrors.h"
 #include "engines/zip/ZipWriter.h"
 #include "platform/InputFile.h"
+#include "support/RandomBytes.h"
 
 using testing::ElementsAre;
 using testing::HasSubstr;
@@ -71,7 +72,7 @@ class ZipWriterLevelTest : public ZipWriterTest, public testing::WithParamInterf
 
 TEST_P(ZipWriterLevelTest, EntriesCarryMethodFlagsCrcAndContentThatOtherToolsAccept) {
   const LevelCase c = GetParam();
-  writer.FilesList = {Source("text.txt", ziptest::TextBytes(300000)), Source("random.bin", ziptest::RandomBytes(100000)),
+  writer.FilesList = {Source("text.txt", ziptest::TextBytes(300000)), Source("random.bin", testsupport::RandomBytes(100000)),
                       Source("empty.txt", "")};
   writer.PackLevel = c.level;
   EXPECT_EQ(writer.BuildArchive(), 3);
@@ -273,7 +274,7 @@ TEST_F(ZipWriterTest, BuildIntoAnExistingArchiveAddsToItAndKeepsItsComment) {
 }
 
 TEST_F(ZipWriterTest, DiskFullRaisesNotEnoughRoomAndLeavesNothingBehind) {
-  writer.FilesList = {Source("big.bin", ziptest::RandomBytes(1 << 20))};
+  writer.FilesList = {Source("big.bin", testsupport::RandomBytes(1 << 20))};
   EXPECT_EQ(ziptest::BuildUnderFileSizeLimit(writer, 100000), 0);
   EXPECT_TRUE(std::filesystem::is_empty(output.Path()));
 }
@@ -282,7 +283,7 @@ TEST_F(ZipWriterTest, DiskFullOnAnExistingArchiveLeavesItComplete) {
   writer.FilesList = {Source("small.txt", "small")};
   writer.BuildArchive();
   const std::string before = testsupport::ReadFile(archive);
-  writer.FilesList = {Source("big.bin", ziptest::RandomBytes(1 << 20))};
+  writer.FilesList = {Source("big.bin", testsupport::RandomBytes(1 << 20))};
   EXPECT_EQ(ziptest::BuildUnderFileSizeLimit(writer, 100000), 0);
   EXPECT_EQ(testsupport::ReadFile(archive), before);
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(output.Path()), {}), 1);
