@@ -49,7 +49,6 @@ class TMainForm : public QMainWindow, public IArchiverView {
   QToolBar& Toolbar1() const { return *toolbar_; }
   QMenu& ListMenu() const { return *listMenu_; }
   const QTimer& Timer1() const { return timer1_; }
-  const QFileSystemWatcher& FolderWatcher() const { return folderWatcher_; }
 
   // What the archiver shows.
   void ShowStatus(const std::string& text, bool red, StatusImage image) override;

@@ -77,6 +77,5 @@ void TStatusPanels::ShowStatus(const QString& text, bool red, const QIcon& image
 }
 
 QString TStatusPanels::CountText() const { return count_->text(); }
-QString TStatusPanels::SizeText() const { return size_->text(); }
 QString TStatusPanels::StatusText() const { return statusText_->text(); }
 bool TStatusPanels::StatusHasImage() const { return !statusImage_->pixmap().isNull(); }

@@ -25,7 +25,6 @@ class TStatusPanels : public QObject {
   void ShowStatus(const QString& text, bool red, const QIcon& image);
 
   QString CountText() const;
-  QString SizeText() const;
   QString StatusText() const;
   bool StatusIsRed() const { return red_; }
   bool StatusHasImage() const;

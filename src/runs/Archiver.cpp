@@ -29,7 +29,7 @@ TArchiver::TArchiver(IArchiverView& view, const ILocaleFormat& locale, TArchiver
 void TArchiver::Start() {
   waitPending_ = true;
   extraDelay_ = 0;
-  EnableScheduleTimer(true);
+  view_.EnableScheduleTimer(true);
   RescanCatalogue();
   RefreshSchedule(true);
 }
@@ -120,7 +120,7 @@ void TArchiver::WarnOnStartup(InfoTextIndex warning) {
 void TArchiver::SetPaused(bool paused) {
   paused_ = paused;
   if (paused) {
-    EnableScheduleTimer(false);
+    view_.EnableScheduleTimer(false);
     view_.ShowRemaining(InfoText[itPause]);
     view_.SetCountdownBlinking(true);
     if (!view_.IsMainWindowVisible()) {
@@ -130,7 +130,7 @@ void TArchiver::SetPaused(bool paused) {
   } else {
     SetTrayIcons(TrayIconSet::Normal, false);
     view_.SetCountdownBlinking(false);
-    EnableScheduleTimer(true);
+    view_.EnableScheduleTimer(true);
   }
   waitPending_ = true;
 }
@@ -142,7 +142,7 @@ std::string TArchiver::ManualRunComment() const {
 void TArchiver::RunArchive(const std::string& Comment) {
   if (runInProgress_) return;
   runInProgress_ = true;
-  EnableScheduleTimer(false);
+  view_.EnableScheduleTimer(false);
   view_.SetCountdownBlinking(false);
   SetTrayIcons(TrayIconSet::Normal, true);
   view_.EnableCommand(ArchiverCommand::Run, false);
@@ -155,7 +155,7 @@ void TArchiver::RunArchive(const std::string& Comment) {
 }
 
 void TArchiver::AfterRun() {
-  EnableScheduleTimer(true);
+  view_.EnableScheduleTimer(true);
   RescanCatalogue();
   RefreshSchedule(true);
 }
@@ -212,18 +212,9 @@ std::optional<std::string> TArchiver::CommitCommentEdit(std::size_t index, const
   return ::CommitCommentEdit(commentReader_, catalogue_.Entries().at(index).Item, comment);
 }
 
-TCatalogueRow TArchiver::DescribeEntry(std::size_t index) const {
-  return DescribeCatalogueEntry(catalogue_.Entries().at(index), locale_, InfoText);
-}
-
 void TArchiver::SetTrayIcons(TrayIconSet set, bool cycling) {
   trayAttention_ = set == TrayIconSet::Attention;
   view_.SetTrayIcons(set, cycling);
-}
-
-void TArchiver::EnableScheduleTimer(bool enabled) {
-  scheduleTimerEnabled_ = enabled;
-  view_.EnableScheduleTimer(enabled);
 }
 
 TSevenZip& TArchiver::SevenZip() {

@@ -78,11 +78,7 @@ class TArchiver {
   std::optional<std::string> CommitCommentEdit(std::size_t index, const std::string& comment);
 
   const TCatalogue& Catalogue() const { return catalogue_; }
-  TCatalogueRow DescribeEntry(std::size_t index) const;
-  const TSpaceNeeds& SpaceNeeds() const { return spaceCheck_.Last(); }
   bool Running() const { return run_.Running(); }
-  bool Paused() const { return paused_; }
-  bool ScheduleTimerEnabled() const { return scheduleTimerEnabled_; }
   TDateTime TimeToRun() const { return timeToRun_; }
   TDateTime PlannedStart() const { return plannedStart_; }
   TDateTime ExtraDelay() const { return extraDelay_; }
@@ -95,7 +91,6 @@ class TArchiver {
   void StartupChecks();
   void WarnOnStartup(InfoTextIndex warning);
   void SetTrayIcons(TrayIconSet set, bool cycling);
-  void EnableScheduleTimer(bool enabled);
   void AfterRun();
   TSevenZip& SevenZip();
 
@@ -118,7 +113,6 @@ class TArchiver {
   bool waitPending_ = true;
   bool startupChecksDone_ = false;
   bool paused_ = false;
-  bool scheduleTimerEnabled_ = true;
   bool trayAttention_ = false;
   bool runInProgress_ = false;
 };

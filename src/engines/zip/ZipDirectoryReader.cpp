@@ -134,7 +134,6 @@ bool ReadCentralHeaders(ZipVolumeInput& input, const TEndCentral& end, bool volu
               DecodeCentralHeader(fixed.data(), header, lengths);
     }
     if (!found) return false;
-    header.CentralHeaderPosition = start;
     if (!ReadVariableParts(input, volumeSet, lengths, header)) return false;
     previousExtraLength = lengths.extra;
     entries.Add(std::move(header));

@@ -56,7 +56,6 @@ struct TZipHeaderInfo {
   std::uint16_t InternalAttributes = 0;
   std::uint32_t ExternalAttributes = 0;
   std::uint64_t LocalHeaderOffset = 0;
-  std::uint64_t CentralHeaderPosition = 0;  // in memory only
   std::string StoredName;        // the name bytes as they stand in the archive
   std::string FileName;          // UTF-8, without folder
   std::string Directory;         // UTF-8, empty or ending in "/"
