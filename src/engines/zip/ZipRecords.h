@@ -135,8 +135,8 @@ void ApplyExtraField(std::string_view extra, TZipHeaderInfo& header);
 // The extra records without any Zip64 record.
 std::string WithoutZip64Record(std::string_view extra);
 
-// Fills FileName and Directory from StoredName: UTF-8 when flag bit 11 is set
-// or the bytes are valid UTF-8, CP866 otherwise; "\" becomes "/".
+// Fills FileName and Directory from StoredName: UTF-8 when the bytes are valid
+// UTF-8, CP866 otherwise, whatever flag bit 11 claims; "\" becomes "/".
 void DecodeStoredName(TZipHeaderInfo& header);
 // The UTF-8 stored name; flag bit 11 is set when it has a byte >= 0x80.
 void SetStoredName(TZipHeaderInfo& header, const std::string& directory, const std::string& fileName);
