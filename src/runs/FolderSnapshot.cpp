@@ -26,8 +26,6 @@ TFolderSnapshot::TFolderSnapshot(std::string folder) : folder_(std::move(folder)
     file.Name = std::move(entry.name);
     files_.push_back(std::move(file));
   }
-  std::stable_sort(files_.begin(), files_.end(),
-                   [](const File& a, const File& b) { return a.FoldedName < b.FoldedName; });
 }
 
 std::optional<std::string> TFolderSnapshot::FindIgnoringCase(const std::string& name) const {

@@ -28,7 +28,7 @@ class TFolderSnapshot {
 
  private:
   std::string folder_;
-  std::vector<File> files_;  // sorted by folded name
+  std::vector<File> files_;  // sorted by folded name, as ListFolder gives them
 };
 
 // "Data01" for ".../Data01.zip".
