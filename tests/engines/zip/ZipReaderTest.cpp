@@ -158,7 +158,7 @@ TEST_F(ZipReaderTest, CommitKeepsEntriesAndDataAndOnlyTheCommentChanges) {
   again.LoadDirectory();
   EXPECT_EQ(again.EntryCount(), 3);
   EXPECT_EQ(again.ArchiveComment(), "Ръчно създаден архив");
-  const auto report = ziptest::InspectWithPython(archive, folder.Path());
+  const auto report = ziptest::ReadWithPython(archive, folder.Path());
   EXPECT_THAT(report.output, HasSubstr("testzip ok"));
   EXPECT_THAT(report.output, HasSubstr("comment Ръчно създаден архив"));
   EXPECT_EQ(ziptest::Run("unzip -t", archive).exitCode, 0);

@@ -20,7 +20,7 @@ std::string TextBytes(std::size_t size) {
   return text;
 }
 
-testsupport::CommandResult InspectWithPython(const std::string& archive, const std::string& root) {
+testsupport::CommandResult ReadWithPython(const std::string& archive, const std::string& root) {
   return testsupport::RunCommand("python3 " + testsupport::ShellQuote(ZIP_TEST_SOURCE_DIR "/read_with_zipfile.py") + " " +
                                  testsupport::ShellQuote(archive) + " " + testsupport::ShellQuote(root));
 }

@@ -13,7 +13,7 @@ namespace ziptest {
 std::string TextBytes(std::size_t size);
 
 // Python's zipfile view of the archive; see read_with_zipfile.py.
-testsupport::CommandResult InspectWithPython(const std::string& archive, const std::string& root);
+testsupport::CommandResult ReadWithPython(const std::string& archive, const std::string& root);
 testsupport::CommandResult Run(const std::string& tool, const std::string& archive);
 
 // Runs the build in a child process whose files may not grow past limit

@@ -35,7 +35,7 @@ class ZipWriterTest : public testing::Test {
   }
   // Python's per-entry lines (after "testzip" and "comment").
   std::vector<std::string> PythonEntries() {
-    const auto report = ziptest::InspectWithPython(archive, sources.Path());
+    const auto report = ziptest::ReadWithPython(archive, sources.Path());
     EXPECT_EQ(report.exitCode, 0) << report.output;
     EXPECT_THAT(report.output, HasSubstr("testzip ok")) << report.output;
     std::vector<std::string> lines;
@@ -120,7 +120,7 @@ TEST_F(ZipWriterTest, StoredNamesKeepFoldersWithoutTheRootAndFlagUtf8) {
   ASSERT_EQ(writer.EntryCount(), 2);
   EXPECT_EQ(writer.EntryFullName(0), stored);
   EXPECT_EQ(writer.EntryFullName(1), cyrillic.substr(1));
-  const auto report = ziptest::InspectWithPython(archive, "/");
+  const auto report = ziptest::ReadWithPython(archive, "/");
   EXPECT_THAT(report.output, HasSubstr(stored + " 8 0x0000 "));
   EXPECT_THAT(report.output, HasSubstr(cyrillic.substr(1) + " 8 0x0800 "));
   ExpectStandardToolsAccept();
