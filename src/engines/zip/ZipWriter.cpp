@@ -5,6 +5,7 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <unordered_set>
 #include <utility>
 
 #include "engines/zip/ZipArchiveOutput.h"
