@@ -18,8 +18,9 @@ constexpr std::array<const char*, 9> kMethodNames = {"STOR", "SHR", "RED1", "RED
 }  // namespace
 
 void TZipReader::SetZipName(const std::string& name) {
-  // File names are case-sensitive here: only the very same name keeps what is loaded.
-  if (name == zipName_) return;
+  // Only the very same name (case-sensitive here) of an unchanged file keeps
+  // what is loaded: a deleted or replaced archive must be read anew.
+  if (name == zipName_ && (!loaded_ || StampOf(name) == stamp_)) return;
   zipName_ = name;
   directory_ = {};
   loaded_ = false;

@@ -297,3 +297,19 @@ TEST_F(ZipWriterTest, LevelOutsideZeroToNineIsRefused) {
 }
 
 }  // namespace
+
+TEST_F(ZipWriterTest, ANewArchiveUnderTheNameOfADeletedOneGetsItsComment) {
+  // The writer lives across runs: a deleted archive's number comes back with
+  // the same comment text, which must not be taken as already stored.
+  for (int round = 0; round < 2; ++round) {
+    writer.SetZipName(archive);
+    writer.SetArchiveComment("same comment");
+    writer.FilesList = {Source("a.txt", "a")};
+    ASSERT_EQ(writer.BuildArchive(), 1);
+    TZipReader reader;
+    reader.SetZipName(archive);
+    reader.LoadDirectory();
+    EXPECT_EQ(reader.ArchiveComment(), "same comment") << "round " << round;
+    std::filesystem::remove(archive);
+  }
+}
