@@ -49,7 +49,10 @@ bool TakesCaption(const QWidget& control, const QString& caption) {
 
 void TranslateAction(tTranslation& translation, QAction& action) {
   const std::string prefix = i18n::ComponentKey(i18n::OwnerForm(action), i18n::KeyName(action));
-  action.setText(Translated(translation, prefix + ".Caption", action.text()));
+  const QString caption = action.text();
+  action.setText(Translated(translation, prefix + ".Caption", caption));
+  // A toolbar caption set to the whole caption keeps following it.
+  if (action.iconText() == caption) action.setIconText(action.text());
   const QString hint = Translated(translation, prefix + ".Hint", action.statusTip());
   action.setStatusTip(hint);
   action.setToolTip(hint);
