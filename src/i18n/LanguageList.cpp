@@ -1,6 +1,8 @@
 #include "i18n/LanguageList.h"
 
 #include <algorithm>
+#include <filesystem>
+#include <system_error>
 
 #include "i18n/LanguageFile.h"
 #include "i18n/LanguageIcon.h"
@@ -22,8 +24,11 @@ TLanguage BuiltInLanguage(const std::string& folder) {
   const std::string path = folder + kBuiltInFileName;
   const std::string code = kBuiltInLanguageCode;
   const std::string name = kBuiltInLanguageName;
-  // An installed program folder may be read-only; the language exists anyway.
-  const bool written = platform::WriteTextLines(path, {"LANGUAGE=" + code, "LANGUAGE_UI=" + name});
+  // A file of that name that could not be read is the user's: it stays. An
+  // installed program folder may be read-only. The language exists anyway.
+  std::error_code error;
+  const bool free = std::filesystem::symlink_status(path, error).type() == std::filesystem::file_type::not_found;
+  const bool written = free && platform::WriteTextLines(path, {"LANGUAGE=" + code, "LANGUAGE_UI=" + name});
   return {code, written ? path : std::string(), name, {}};
 }
 

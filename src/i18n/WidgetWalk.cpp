@@ -164,14 +164,6 @@ void TranslateControl(QWidget& control) {
   if (tTranslation* translation = tTranslation::Current()) TranslateOneControl(*translation, control);
 }
 
-void TranslateActionList(const QList<QAction*>& actions) {
-  tTranslation* translation = tTranslation::Current();
-  if (translation == nullptr) return;
-  for (QAction* action : actions) {
-    if (IsTranslatableAction(*action)) TranslateAction(*translation, *action);
-  }
-}
-
 void TranslateListViewColumns(QAbstractItemView& listView) {
   if (tTranslation* translation = tTranslation::Current()) TranslateColumns(*translation, listView);
 }

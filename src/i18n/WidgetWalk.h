@@ -1,9 +1,6 @@
 #pragma once
 
-#include <QList>
-
 class QAbstractItemView;
-class QAction;
 class QObject;
 class QWidget;
 
@@ -22,7 +19,7 @@ class QWidget;
 void TranslateForm(QWidget& form);
 // One control's texts, as the walk translates them, without its children.
 void TranslateControl(QWidget& control);
-void TranslateActionList(const QList<QAction*>& actions);
+// The column captions of a list view whose columns were made anew.
 void TranslateListViewColumns(QAbstractItemView& listView);
 
 // Values and texts that their window fills itself (with translated patterns)

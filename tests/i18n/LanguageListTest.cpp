@@ -79,10 +79,18 @@ TEST(LanguageList, WithoutAnyFileTheBuiltInLanguageGetsAFileOrAtLeastAnEntry) {
   EXPECT_EQ(testsupport::ReadFile(languages[0].Path),
             "LANGUAGE=BLG\r\nLANGUAGE_UI=Bulgarian (Български)\r\n");
 
-  // An installed program folder cannot be written: the language lives in memory.
-  const std::vector<TLanguage> readOnly = BuildLanguageList({"/proc/"});
-  ASSERT_EQ(Codes(readOnly), std::vector<std::string>{"BLG"});
-  EXPECT_EQ(readOnly[0].Path, "");
+  // An installed program folder cannot be written, and a damaged file of the
+  // same name is the user's to mend: the language lives in memory.
+  const testsupport::TempDir damaged;
+  const std::string broken = "LANGUAGE_UI=Bulgarian\r\nForm3.Label1.Caption=Моят превод\r\n";
+  testsupport::WriteFile(damaged / "Bulgarian.lng", broken);
+  for (const std::string& folder : {std::string("/proc/"), damaged.Path(), folder / "missing/"}) {
+    const std::vector<TLanguage> inMemory = BuildLanguageList({folder});
+    ASSERT_EQ(Codes(inMemory), std::vector<std::string>{"BLG"}) << folder;
+    EXPECT_EQ(inMemory[0].Path, "") << folder;
+  }
+  EXPECT_EQ(testsupport::ReadFile(damaged / "Bulgarian.lng"), broken);
+  EXPECT_FALSE(std::filesystem::exists(folder / "missing"));
 }
 
 TEST(SelectLang, TheStoredCodeWinsElseTheLocaleChoosesByFileNameElseBulgarian) {

@@ -231,6 +231,21 @@ TEST_F(WidgetWalkTest, AKeyMissingFromTheNewLanguageKeepsTheTextOfThePreviousOne
   EXPECT_EQ(later.pageLabel->text(), QStringLiteral("На страницата"));
 }
 
+TEST_F(WidgetWalkTest, OneControlOrTheColumnsOfAListAreTranslatedAlone) {
+  languages.Write("English.lng", {"LANGUAGE=ENG", "Form2.Label1.Caption=Folder:", "Form2.Label2.Caption=On the page",
+                                  "Form2.lvPeriods.Column[0].Caption=File"});
+  const auto translation = languages.Translation("ENG");
+  TTestForm window;
+  TranslateControl(*window.label);
+  EXPECT_EQ(window.label->text(), QStringLiteral("Folder:"));
+  EXPECT_EQ(window.pageLabel->text(), QStringLiteral("На страницата"));
+  // A list that shows something else gets new columns.
+  window.list->setHeaderLabels({QStringLiteral("Файл"), QStringLiteral("Размер")});
+  TranslateListViewColumns(*window.list);
+  EXPECT_EQ(window.list->headerItem()->text(0), QStringLiteral("File"));
+  EXPECT_EQ(window.list->headerItem()->text(1), QStringLiteral("Размер"));
+}
+
 TEST_F(WidgetWalkTest, WithoutATranslationSystemNothingChanges) {
   TTestForm window;
   TranslateForm(window.form);
