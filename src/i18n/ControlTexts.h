@@ -7,11 +7,11 @@
 #include <string_view>
 
 class QAction;
-class tTranslation;
 class QGroupBox;
 class QRadioButton;
 class QToolButton;
 class QWidget;
+class tTranslation;
 
 // The texts of Qt widgets as the translation system sees them.
 namespace i18n {

@@ -38,7 +38,7 @@ std::string UserMessagesLocale() {
 
 std::string StartLanguageCode(const std::optional<std::string>& stored, const std::vector<TLanguage>& languages,
                               std::string_view locale) {
-  if (stored) return *stored;
+  if (stored && !stored->empty()) return *stored;
   const std::string_view name = WithoutCodesetAndModifier(locale);
   const QLocale::Language language = QLocale(QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()))).language();
   if (!name.empty() && language != QLocale::C && language != QLocale::AnyLanguage) {

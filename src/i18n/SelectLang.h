@@ -17,7 +17,7 @@ std::vector<std::string> LanguageFolders(const std::string& programFolder);
 std::string UserMessagesLocale();
 
 // The language to set at start: the stored code when there is one (even one
-// without a file); else the language whose file name is the locale's language
+// without a file; an empty one counts as none); else the language whose file name is the locale's language
 // in English ("en_GB.UTF-8" -> "English.lng"); else the built-in language.
 std::string StartLanguageCode(const std::optional<std::string>& stored, const std::vector<TLanguage>& languages,
                               std::string_view locale);

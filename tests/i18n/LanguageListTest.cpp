@@ -106,6 +106,7 @@ TEST(SelectLang, TheStoredCodeWinsElseTheLocaleChoosesByFileNameElseBulgarian) {
       {std::nullopt, "de_DE.UTF-8@euro", "BLG"}, {std::nullopt, "C.UTF-8", "BLG"},
       {std::nullopt, "POSIX", "BLG"},        {std::nullopt, "", "BLG"},
       {std::string("BLG"), "en_US.UTF-8", "BLG"}, {std::string("XYZ"), "en_US.UTF-8", "XYZ"},
+      {std::string(""), "en_US.UTF-8", "ENG"},
   };
   for (const auto& c : cases) EXPECT_EQ(StartLanguageCode(c.stored, languages, c.locale), c.code) << c.locale;
 }
