@@ -84,10 +84,10 @@ TEST(LanguageList, WithoutAnyFileTheBuiltInLanguageGetsAFileOrAtLeastAnEntry) {
   const testsupport::TempDir damaged;
   const std::string broken = "LANGUAGE_UI=Bulgarian\r\nForm3.Label1.Caption=Моят превод\r\n";
   testsupport::WriteFile(damaged / "Bulgarian.lng", broken);
-  for (const std::string& folder : {std::string("/proc/"), damaged.Path(), folder / "missing/"}) {
-    const std::vector<TLanguage> inMemory = BuildLanguageList({folder});
-    ASSERT_EQ(Codes(inMemory), std::vector<std::string>{"BLG"}) << folder;
-    EXPECT_EQ(inMemory[0].Path, "") << folder;
+  for (const std::string& unwritable : {std::string("/proc/"), damaged.Path(), folder / "missing/"}) {
+    const std::vector<TLanguage> inMemory = BuildLanguageList({unwritable});
+    ASSERT_EQ(Codes(inMemory), std::vector<std::string>{"BLG"}) << unwritable;
+    EXPECT_EQ(inMemory[0].Path, "") << unwritable;
   }
   EXPECT_EQ(testsupport::ReadFile(damaged / "Bulgarian.lng"), broken);
   EXPECT_FALSE(std::filesystem::exists(folder / "missing"));
