@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDesktopServices>
-#include <QDir>
 #include <QMenu>
 #include <QStatusBar>
 #include <QTimer>
@@ -19,6 +18,7 @@
 #include "app/ProgramIcons.h"
 #include "app/StatusPanels.h"
 #include "app/TrayIcon.h"
+#include "config/FolderDefaults.h"
 #include "config/SettingsStore.h"
 #include "config/WindowState.h"
 #include "i18n/MessageBox.h"
@@ -51,10 +51,8 @@ TMainForm::TMainForm(TProgramContext& context, QWidget* parent)
       if (!archiver_.Running()) archiver_.RescanCatalogue();
     });
   }
-  LoadSettings({context_.SettingsFile, context_.ProgramFolder, context_.Kript}, archiver_.Settings,
-               archiver_.Sources, archiver_.Remote);
-  // Runs write into the archive folder but do not make it.
-  QDir().mkpath(QString::fromStdString(archiver_.Settings.ArchiveFolder));
+  LoadSettings({context_.SettingsFile, context_.ProgramFolder, context_.Kript, context_.DefaultArchiveFolder},
+               archiver_.Settings, archiver_.Sources, archiver_.Remote);
   archiver_.StartupArchiveRequested =
       !context_.Arguments.empty() && QString::fromStdString(context_.Arguments.front()).toUpper() == "START";
   RestoreMainFormState(context_.Store, StateParts());
@@ -66,6 +64,13 @@ TMainForm::TMainForm(TProgramContext& context, QWidget* parent)
   archiver_.Start();
   UpdateArchiveCommands();
   tray_->SetDefaultItem(commands_.acShow);
+  // A start-up archive runs unattended, so only an interactive first start asks.
+  if (context_.FirstStart && !archiver_.StartupArchiveRequested) {
+    QTimer::singleShot(0, this, [this] {
+      acShowExecute();
+      OpenSettingsDialog(SuggestedArchiveFolder());
+    });
+  }
 }
 
 TMainForm::~TMainForm() = default;
@@ -124,7 +129,7 @@ void TMainForm::ConnectCommands() {
   connect(infoPanel_, &TInfoPanel::Closed, commands_.acInfo, [this] { commands_.acInfo->setChecked(false); });
   connect(commands_.acOpenFolder, &QAction::triggered, this, &TMainForm::acOpenFolderExecute);
   connect(commands_.acAbout, &QAction::triggered, this, &TMainForm::acAboutExecute);
-  connect(commands_.acConfig, &QAction::triggered, this, &TMainForm::OpenSettingsDialog);
+  connect(commands_.acConfig, &QAction::triggered, this, [this] { OpenSettingsDialog(); });
   connect(commands_.acWebUpdate, &QAction::triggered, this, &TMainForm::RunUpdateDialog);
   connect(commands_.acToolbarTextAll, &QAction::triggered, this, [this] { SetToolbarText(kToolbarTextAll); });
   connect(commands_.acToolbarTextSel, &QAction::triggered, this, [this] { SetToolbarText(kToolbarTextSome); });
@@ -226,7 +231,7 @@ void TMainForm::acAboutExecute() {
   about.exec();
 }
 
-void TMainForm::OpenSettingsDialog() { ShowNotInThisVersion(); }
+void TMainForm::OpenSettingsDialog(const std::string&) { ShowNotInThisVersion(); }
 
 void TMainForm::OpenViewer(const QString&) { ShowNotInThisVersion(); }
 

@@ -109,8 +109,9 @@ class TMainForm : public QMainWindow, public IArchiverView {
   void BlinkTimerTimer();
 
   // Windows of later versions: the settings dialog, the archive and log
-  // viewer, and the update window.
-  void OpenSettingsDialog();
+  // viewer, and the update window. The settings dialog of a first start gets
+  // an archive folder to suggest; it is made only when the user confirms.
+  void OpenSettingsDialog(const std::string& suggestedArchiveFolder = {});
   void OpenViewer(const QString& caption);
   void RunUpdateDialog();
   void ShowNotInThisVersion();

@@ -12,6 +12,7 @@
 #include "app/ProgramIcons.h"
 #include "app/SessionEnd.h"
 #include "app/SingleInstance.h"
+#include "config/FolderDefaults.h"
 #include "config/Kript.h"
 #include "config/StoreValues.h"
 #include "i18n/SelectLang.h"
@@ -24,7 +25,11 @@
 
 int main(int argc, char** argv) {
   const std::vector<std::string> arguments(argv + 1, argv + argc);
-  const std::string programFolder = platform::FindProgramFolder();
+  const platform::TProgramFolder located = platform::LocateProgramFolder();
+  const std::string& programFolder = located.Path;
+  const bool firstStart = IsFirstStart(located);
+  // Without its folder the program still runs on the defaults; saving reports the failure.
+  platform::MakeProgramFolder(located);
   platform::HonourStartDelay(arguments);
 
   UseOffscreenPlatformWithoutDisplay();
@@ -42,6 +47,8 @@ int main(int argc, char** argv) {
   tTranslation translation(LanguageFolders(programFolder));
   translation.SetLanguage(StartLanguageCode(ReadLanguage(store), translation.Languages(), UserMessagesLocale()));
   TProgramContext context{store, settingsFile, kript, programFolder, translation.CurrentCode(), arguments};
+  context.DefaultArchiveFolder = DefaultArchiveFolder(located);
+  context.FirstStart = firstStart;
 
   TSingleInstance instance(TSingleInstance::ServerNameForThisProgram());
   if (instance.Claim(QApplication::arguments().mid(1)) == TSingleInstance::Role::Second) return 0;
