@@ -1,3 +1,4 @@
+#include <QDialog>
 #include <QLabel>
 #include <QMenu>
 #include <QTest>
@@ -8,6 +9,8 @@
 #include "app/MainFormFixture.h"
 #include "app/ModalAnswer.h"
 #include "app/TrayIcon.h"
+#include "config/FolderDefaults.h"
+#include "platform/FileFacts.h"
 
 namespace {
 
@@ -218,5 +221,32 @@ TEST_F(MainFormTest, WindowsOfLaterVersionsSaySoInsteadOfOpening) {
     PressInNextMessageBox(QMessageBox::Ok, &message);
     command->trigger();
     EXPECT_EQ(message, QStringLiteral("Този прозорец не е част от тази версия.")) << command->objectName().toStdString();
+  }
+}
+
+TEST_F(MainFormTest, AFirstStartOpensTheSettingsOnceTheWindowIsUpAndMakesNothing) {
+  for (const std::string name : {"Nolt2.ini", "Nolt.lst"}) std::remove((folder / name).c_str());
+  context.DefaultArchiveFolder = SuggestedArchiveFolder();
+  for (const bool firstStart : {true, false}) {
+    context.FirstStart = firstStart;
+    std::unique_ptr<TMainForm> form;
+    int opened = 0;
+    bool windowWasUp = false;
+    WhenDialogOpens(
+        [&](QWidget* dialog) {
+          ++opened;
+          windowWasUp = form->isVisible();
+          qobject_cast<QDialog*>(dialog)->reject();
+        },
+        100);
+    form = MakeForm();
+    QTest::qWait(1500);
+    EXPECT_EQ(opened, firstStart ? 1 : 0);
+    EXPECT_EQ(windowWasUp, firstStart);
+    // Cancelled: the program goes on with the defaults and has made nothing.
+    EXPECT_FALSE(form->CloseAllowed);
+    EXPECT_EQ(form->Archiver().Settings.ArchiveFolder, SuggestedArchiveFolder());
+    EXPECT_FALSE(platform::FileExists(folder / "Nolt2.ini"));
+    EXPECT_FALSE(platform::DirectoryExists(SuggestedArchiveFolder()));
   }
 }
