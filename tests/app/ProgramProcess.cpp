@@ -11,6 +11,11 @@ TProgramWorld::TProgramWorld() {
   mkdir((folder_ / "runtime").c_str(), 0700);
 }
 
+TProgramWorld::TProgramWorld(std::string installedExecutable)
+    : executable_(std::move(installedExecutable)), installed_(true) {
+  mkdir((folder_ / "runtime").c_str(), 0700);
+}
+
 void TProgramWorld::ConfigureArchiving(bool withFile) const {
   QDir().mkpath(QString::fromStdString(folder_ / "source"));
   QDir().mkpath(QString::fromStdString(ArchiveFolder()));
@@ -39,10 +44,14 @@ QProcessEnvironment TProgramWorld::Environment(const QString& display) const {
   const auto set = [&environment](const char* name, const std::string& value) {
     environment.insert(QString::fromLatin1(name), QString::fromStdString(value));
   };
-  set("HOME", folder_ / "home");
-  set("NOLT2_HOME", ProgramFolder());
+  set("HOME", HomeFolder());
+  if (installed_) {
+    environment.remove(QStringLiteral("NOLT2_HOME"));
+  } else {
+    set("NOLT2_HOME", ProgramFolder());
+  }
   set("LANG", Locale);
-  set("XDG_CONFIG_HOME", folder_ / "config");
+  set("XDG_CONFIG_HOME", ConfigFolder());
   set("XDG_RUNTIME_DIR", folder_ / "runtime");
   set("NOLT2_SHUTDOWN_COMMAND", "echo shutdown >> '" + ShutdownLog() + "'");
   return environment;
@@ -51,7 +60,7 @@ QProcessEnvironment TProgramWorld::Environment(const QString& display) const {
 void TProgramWorld::Start(QProcess& process, const QStringList& arguments, const QString& display) const {
   process.setProcessEnvironment(Environment(display));
   process.setProcessChannelMode(QProcess::MergedChannels);
-  process.start(QStringLiteral(NOLT2_EXECUTABLE), arguments);
+  process.start(QString::fromStdString(executable_), arguments);
   process.waitForStarted();
 }
 

@@ -13,10 +13,16 @@
 // it gets no display.
 class TProgramWorld {
  public:
+  // The built program, with NOLT2_HOME naming its program folder.
   TProgramWorld();
+  // An installed copy: no NOLT2_HOME, so it finds its folder by its own rule.
+  explicit TProgramWorld(std::string installedExecutable);
 
-  std::string ProgramFolder() const { return folder_ / "program/"; }
-  std::string ConfigFile() const { return folder_ / "config/Corvalen/Nolt2.conf"; }
+  // The user's home and configuration home; nothing is in them at first.
+  std::string HomeFolder() const { return folder_ / "home/"; }
+  std::string ConfigFolder() const { return folder_ / "config/"; }
+  std::string ProgramFolder() const { return installed_ ? ConfigFolder() + "nolt2/" : folder_ / "program/"; }
+  std::string ConfigFile() const { return ConfigFolder() + "Corvalen/Nolt2.conf"; }
   // Each time the program asks to switch the computer off, a line is added here.
   std::string ShutdownLog() const { return folder_ / "shutdown.log"; }
   std::string ArchiveFolder() const { return folder_ / "archive/"; }
@@ -41,6 +47,8 @@ class TProgramWorld {
 
  private:
   testsupport::TempDir folder_;
+  std::string executable_ = NOLT2_EXECUTABLE;
+  bool installed_ = false;
 };
 
 // A copy running in the background; killed at the end if a failing test
