@@ -64,12 +64,19 @@ TMainForm::TMainForm(TProgramContext& context, QWidget* parent)
   archiver_.Start();
   UpdateArchiveCommands();
   tray_->SetDefaultItem(commands_.acShow);
-  // A start-up archive runs unattended, so only an interactive first start asks.
+  // A start-up archive runs unattended, so only an interactive first start
+  // asks; it asks after the first schedule tick, whose start-up checks show
+  // the window, so the dialog opens in front of it.
   if (context_.FirstStart && !archiver_.StartupArchiveRequested) {
-    QTimer::singleShot(0, this, [this] {
-      acShowExecute();
-      OpenSettingsDialog(SuggestedArchiveFolder());
-    });
+    connect(
+        &timer1_, &QTimer::timeout, this,
+        [this] {
+          QTimer::singleShot(0, this, [this] {
+            acShowExecute();
+            OpenSettingsDialog(SuggestedArchiveFolder());
+          });
+        },
+        Qt::SingleShotConnection);
   }
 }
 

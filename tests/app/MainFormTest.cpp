@@ -238,9 +238,10 @@ TEST_F(MainFormTest, AFirstStartOpensTheSettingsOnceTheWindowIsUpAndMakesNothing
           windowWasUp = form->isVisible();
           qobject_cast<QDialog*>(dialog)->reject();
         },
-        100);
+        250);
     form = MakeForm();
-    QTest::qWait(1500);
+    // Past the first schedule tick, and past the last look for a dialog.
+    QTest::qWait(3000);
     EXPECT_EQ(opened, firstStart ? 1 : 0);
     EXPECT_EQ(windowWasUp, firstStart);
     // Cancelled: the program goes on with the defaults and has made nothing.
