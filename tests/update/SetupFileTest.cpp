@@ -1,0 +1,115 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "support/TempDir.h"
+#include "update/Ed25519Signature.h"
+#include "update/TestSigningKey.h"
+#include "update/UpdateFolder.h"
+
+using namespace update;
+
+TEST(SetupSignatureTest, OnlyTheRightKeyAndContentVerify) {
+  const updatetest::TTestSigningKey key;
+  const updatetest::TTestSigningKey otherKey;
+  const std::string setup = "#!/bin/sh\necho setup\n";
+  const std::string publicKey = *DecodeBase64(key.PublicKeyBase64());
+  const std::string signature = *DecodeBase64(key.SignBase64(setup));
+
+  EXPECT_TRUE(VerifyEd25519(setup, signature, publicKey));
+  EXPECT_FALSE(VerifyEd25519(setup + " ", signature, publicKey));
+  EXPECT_FALSE(VerifyEd25519(setup, *DecodeBase64(otherKey.SignBase64(setup)), publicKey));
+  EXPECT_FALSE(VerifyEd25519(setup, signature, *DecodeBase64(otherKey.PublicKeyBase64())));
+  std::string flipped = signature;
+  flipped[10] = static_cast<char>(flipped[10] ^ 1);
+  EXPECT_FALSE(VerifyEd25519(setup, flipped, publicKey));
+  EXPECT_FALSE(VerifyEd25519(setup, signature.substr(0, 63), publicKey));
+  EXPECT_FALSE(VerifyEd25519(setup, signature, publicKey.substr(0, 31)));
+  EXPECT_FALSE(VerifyEd25519(setup, signature, std::string(32, '\0')));
+}
+
+TEST(SetupSignatureTest, Base64) {
+  EXPECT_EQ(DecodeBase64("Tm9sdCAy"), "Nolt 2");
+  EXPECT_EQ(DecodeBase64("Tm9sdA=="), "Nolt");
+  EXPECT_EQ(DecodeBase64("Tm9s\ndA=="), "Nolt");
+  EXPECT_EQ(DecodeBase64(""), "");
+  for (const char* damaged : {"Tm9sdA=", "Tm9sd", "Tm9s*A==", "====", "Tm9sdA==Tm9s"}) {
+    EXPECT_FALSE(DecodeBase64(damaged)) << damaged;
+  }
+}
+
+TEST(UpdateFolderTest, ThePrivateFolderBelongsToThisUserAlone) {
+  const testsupport::TempDir temp;
+  const std::string folder = temp / "cache/Corvalen/Nolt2/updates/";
+  ASSERT_FALSE(PreparePrivateFolder(folder));
+  struct stat facts {};
+  ASSERT_EQ(stat(folder.c_str(), &facts), 0);
+  EXPECT_EQ(facts.st_mode & 07777, 0700u);
+
+  chmod(folder.c_str(), 0755);
+  ASSERT_FALSE(PreparePrivateFolder(folder));
+  ASSERT_EQ(stat(folder.c_str(), &facts), 0);
+  EXPECT_EQ(facts.st_mode & 07777, 0700u);
+
+  // A link in the folder's place could lead downloads anywhere.
+  mkdir((temp / "elsewhere").c_str(), 0700);
+  ASSERT_EQ(symlink((temp / "elsewhere").c_str(), (temp / "linked").c_str()), 0);
+  EXPECT_TRUE(PreparePrivateFolder(temp / "linked/"));
+  testsupport::WriteFile(temp / "file", "x");
+  EXPECT_TRUE(PreparePrivateFolder(temp / "file/"));
+  EXPECT_TRUE(PreparePrivateFolder(""));
+}
+
+TEST(UpdateFolderTest, FilesAreNeverOpenedThroughALink) {
+  const testsupport::TempDir temp;
+  testsupport::WriteFile(temp / "setup.sh", "setup");
+  ASSERT_EQ(symlink((temp / "setup.sh").c_str(), (temp / "link.sh").c_str()), 0);
+  ASSERT_EQ(mkfifo((temp / "fifo").c_str(), 0600), 0);
+
+  const auto opened = TOpenedFile::Open(temp / "setup.sh");
+  ASSERT_TRUE(opened);
+  EXPECT_EQ(opened->Size(), 5);
+  EXPECT_EQ(opened->ReadAll(), "setup");
+  EXPECT_EQ(PlainFileSize(temp / "setup.sh"), 5);
+  for (const char* name : {"link.sh", "fifo", "missing"}) {
+    EXPECT_FALSE(TOpenedFile::Open(temp / name)) << name;
+    EXPECT_FALSE(PlainFileSize(temp / name)) << name;
+  }
+}
+
+TEST(UpdateFolderTest, APartFileReplacesTheFinalFileOnlyWhenPublished) {
+  const testsupport::TempDir temp;
+  const std::string final = temp / "setup.sh";
+  testsupport::WriteFile(final, "old");
+  testsupport::WriteFile(final + ".part", "left by a killed download");
+  {
+    TPartFile part(final);
+    ASSERT_FALSE(part.Create());
+    EXPECT_EQ(testsupport::ReadFile(final + ".part"), "");
+    ASSERT_TRUE(part.Write("new"));
+    ASSERT_TRUE(part.Finish());
+    EXPECT_EQ(testsupport::ReadFile(final), "old");
+  }
+  // Not published: the part is gone and the old file stays.
+  EXPECT_NE(access((final + ".part").c_str(), F_OK), 0);
+  EXPECT_EQ(testsupport::ReadFile(final), "old");
+
+  TPartFile part(final);
+  ASSERT_FALSE(part.Create());
+  ASSERT_TRUE(part.Write("new"));
+  ASSERT_TRUE(part.Finish());
+  ASSERT_TRUE(part.Publish());
+  EXPECT_EQ(testsupport::ReadFile(final), "new");
+  EXPECT_NE(access((final + ".part").c_str(), F_OK), 0);
+  struct stat facts {};
+  ASSERT_EQ(stat(final.c_str(), &facts), 0);
+  EXPECT_EQ(facts.st_mode & 07777, 0600u);
+
+  // A link planted as the part file is replaced, never written through.
+  testsupport::WriteFile(temp / "victim", "keep");
+  ASSERT_EQ(symlink((temp / "victim").c_str(), (final + ".part").c_str()), 0);
+  TPartFile planted(final);
+  ASSERT_FALSE(planted.Create());
+  ASSERT_TRUE(planted.Write("x"));
+  EXPECT_EQ(testsupport::ReadFile(temp / "victim"), "keep");
+}
