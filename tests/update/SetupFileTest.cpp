@@ -6,6 +6,7 @@
 #include "update/Ed25519Signature.h"
 #include "update/TestSigningKey.h"
 #include "update/UpdateFolder.h"
+#include "update/UpdateInfo.h"
 
 using namespace update;
 
@@ -112,4 +113,28 @@ TEST(UpdateFolderTest, APartFileReplacesTheFinalFileOnlyWhenPublished) {
   ASSERT_FALSE(planted.Create());
   ASSERT_TRUE(planted.Write("x"));
   EXPECT_EQ(testsupport::ReadFile(temp / "victim"), "keep");
+}
+
+TEST(SetupSignatureTest, TheReleaseScriptSignsWhatTheProgramVerifies) {
+  const testsupport::TempDir temp;
+  const std::string privateKey = temp / "release.pem";
+  const std::string setup = temp / "setup.run";
+  testsupport::WriteFile(setup, "#!/bin/sh\necho release\n");
+  ASSERT_EQ(testsupport::RunCommand("openssl genpkey -algorithm ed25519 -out " + testsupport::ShellQuote(privateKey))
+                .exitCode,
+            0);
+  const auto script = [&](const std::string& arguments) {
+    return testsupport::RunCommand(std::string(SIGN_UPDATE_SCRIPT) + " " + arguments);
+  };
+  const auto publicKey = script("--public-key " + testsupport::ShellQuote(privateKey));
+  ASSERT_EQ(publicKey.exitCode, 0) << publicKey.output;
+  const auto lines = script(testsupport::ShellQuote(privateKey) + " " + testsupport::ShellQuote(setup));
+  ASSERT_EQ(lines.exitCode, 0) << lines.output;
+
+  const TUpdateInfo info = ParseUpdateInfo(lines.output);
+  EXPECT_EQ(info.FileSize(), 23);
+  const auto key = DecodeBase64(publicKey.output.substr(0, publicKey.output.find('\n')));
+  const auto signature = DecodeBase64(info.Text(kSignatureTag));
+  ASSERT_TRUE(key && signature);
+  EXPECT_TRUE(VerifyEd25519(testsupport::ReadFile(setup), *signature, *key));
 }
