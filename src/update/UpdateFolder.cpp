@@ -1,6 +1,7 @@
 #include "update/UpdateFolder.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -80,16 +81,13 @@ TOpenedFile::~TOpenedFile() {
   if (fd_ >= 0) close(fd_);
 }
 
-std::optional<std::string> TOpenedFile::ReadAll() const {
-  std::string content(static_cast<std::size_t>(size_), '\0');
-  std::size_t done = 0;
-  while (done < content.size()) {
-    const ssize_t got = pread(fd_, content.data() + done, content.size() - done, static_cast<off_t>(done));
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) return std::nullopt;
-    done += static_cast<std::size_t>(got);
-  }
-  return content;
+bool TOpenedFile::UseContent(const std::function<bool(std::string_view content)>& use) const {
+  if (size_ == 0) return use({});
+  void* mapped = mmap(nullptr, static_cast<std::size_t>(size_), PROT_READ, MAP_PRIVATE, fd_, 0);
+  if (mapped == MAP_FAILED) return false;
+  const bool result = use(std::string_view(static_cast<const char*>(mapped), static_cast<std::size_t>(size_)));
+  munmap(mapped, static_cast<std::size_t>(size_));
+  return result;
 }
 
 TPartFile::TPartFile(std::string finalPath) : finalPath_(std::move(finalPath)), partPath_(finalPath_ + kPartSuffix) {}

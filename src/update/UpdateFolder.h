@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -33,8 +34,9 @@ class TOpenedFile {
 
   int Descriptor() const { return fd_; }
   std::int64_t Size() const { return size_; }
-  // The whole content; empty when it cannot be read.
-  std::optional<std::string> ReadAll() const;
+  // Hands the whole content to use, mapped rather than read, so a large
+  // setup program costs no memory; false when it cannot be mapped.
+  bool UseContent(const std::function<bool(std::string_view content)>& use) const;
 
  private:
   TOpenedFile(int fd, std::int64_t size) : fd_(fd), size_(size) {}

@@ -120,9 +120,10 @@ bool TWebUpdate::LocalFileHasExpectedSize() const {
   return size && size == info_.FileSize();
 }
 
-std::optional<TOpenedFile> TWebUpdate::OpenVerifiedSetup() const {
+std::optional<TOpenedFile> TWebUpdate::OpenVerifiedSetup() {
   const std::string path = LocalFileName();
-  if (path.empty()) return std::nullopt;
+  // The folder must still be ours alone: nobody else may swap the file.
+  if (path.empty() || PreparePrivateFolder(options_.Folder)) return std::nullopt;
   return OpenVerified(path);
 }
 
@@ -137,8 +138,9 @@ std::optional<TOpenedFile> TWebUpdate::OpenVerified(const std::string& path) con
   const std::optional<std::string> signature = DecodeBase64(info_.Text(kSignatureTag));
   const std::optional<std::string> key = DecodeBase64(options_.PublicKey);
   if (!signature || !key) return std::nullopt;
-  const std::optional<std::string> content = file->ReadAll();
-  if (!content || !VerifyEd25519(*content, *signature, *key)) return std::nullopt;
+  const bool verified = file->UseContent(
+      [&](std::string_view content) { return VerifyEd25519(content, *signature, *key); });
+  if (!verified) return std::nullopt;
   return file;
 }
 

@@ -59,7 +59,7 @@ class TWebUpdate {
   bool LocalFileHasExpectedSize() const;
   // The local file opened without following a link, when its size and
   // signature are right; what is started must be what was verified.
-  std::optional<TOpenedFile> OpenVerifiedSetup() const;
+  std::optional<TOpenedFile> OpenVerifiedSetup();
 
  private:
   bool FetchInformation(std::string address);

@@ -70,7 +70,12 @@ TEST(UpdateFolderTest, FilesAreNeverOpenedThroughALink) {
   const auto opened = TOpenedFile::Open(temp / "setup.sh");
   ASSERT_TRUE(opened);
   EXPECT_EQ(opened->Size(), 5);
-  EXPECT_EQ(opened->ReadAll(), "setup");
+  std::string content;
+  EXPECT_TRUE(opened->UseContent([&content](std::string_view mapped) {
+    content = mapped;
+    return true;
+  }));
+  EXPECT_EQ(content, "setup");
   EXPECT_EQ(PlainFileSize(temp / "setup.sh"), 5);
   for (const char* name : {"link.sh", "fifo", "missing"}) {
     EXPECT_FALSE(TOpenedFile::Open(temp / name)) << name;

@@ -9,6 +9,7 @@
 #include <QTest>
 #include <QTimer>
 #include <chrono>
+#include <filesystem>
 
 #include "app/ModalAnswer.h"
 #include "platform/FileFacts.h"
@@ -355,9 +356,15 @@ TEST_F(WebUpdateFormTest, ASetupChangedAfterItsDownloadIsNotStarted) {
          ASSERT_EQ(symlink((folder / "copy.sh").c_str(), setup.c_str()), 0);
        }},
       {"removed", [&](const std::string& setup) { std::remove(setup.c_str()); }},
+      {"its folder now a link",
+       [&](const std::string&) {
+         std::filesystem::remove_all(folder / "moved");
+         std::filesystem::rename(cache, folder / "moved");
+         std::filesystem::create_directory_symlink(folder / "moved", folder / "cache");
+       }},
   };
   for (const auto& c : cases) {
-    std::remove((cache + "setup.sh").c_str());
+    std::filesystem::remove_all(folder / "cache");
     const auto form = MakeForm();
     QString afterRefusal;
     WhenDialogOpens([&](QWidget*) {
