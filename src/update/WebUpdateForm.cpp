@@ -59,6 +59,14 @@ update::TWebUpdateOptions WebOptions(const TWebUpdateFormOptions& form, const up
 
 }  // namespace
 
+// What lblBytes advises in a state of the button.
+WebInfoTextIndex TWebUpdateForm::AdviceFor(ButtonState state, Outcome outcome) {
+  if (state == ButtonState::Download) return wiPressDownload;
+  if (state == ButtonState::Install) return wiPressInstall;
+  if (outcome == Outcome::Error) return wiTryLater;
+  return outcome == Outcome::NoUpdate ? wiCheckAnotherTime : wiPressCheck;
+}
+
 TWebUpdateForm::TWebUpdateForm(platform::TMyRegFile& store, const ILocaleFormat& locale,
                                TWebUpdateFormOptions options, QWidget* parent)
     : QDialog(parent),
@@ -179,36 +187,17 @@ QString TWebUpdateForm::Text(const std::string& text) const {
 void TWebUpdateForm::SetState(ButtonState state, Outcome outcome) {
   state_ = state;
   outcome_ = outcome;
-  switch (state) {
-    case ButtonState::Check: {
-      // The initial state keeps the designed caption with its shortcut.
-      if (outcome != Outcome::None) btnUpdate_->setText(Text(ButtonText[btCheck]));
-      progressBar_->setValue(0);
-      progressBar_->hide();
-      const WebInfoTextIndex advice = outcome == Outcome::Error      ? wiTryLater
-                                   : outcome == Outcome::NoUpdate ? wiCheckAnotherTime
-                                                                  : wiPressCheck;
-      lblBytes_->setText(Text(InfoText[advice]));
-      lblPercent_->clear();
-      break;
-    }
-    case ButtonState::Download:
-      btnUpdate_->setText(Text(ButtonText[btDownload]));
-      progressBar_->show();
-      lblBytes_->setText(Text(InfoText[wiPressDownload]));
-      lblPercent_->clear();
-      break;
-    case ButtonState::Install:
-      btnUpdate_->setText(Text(ButtonText[btInstall]));
-      progressBar_->show();
-      lblBytes_->setText(Text(InfoText[wiPressInstall]));
-      lblPercent_->clear();
-      break;
-    case ButtonState::Stop:
-      btnUpdate_->setText(Text(ButtonText[btStop]));
-      progressBar_->show();
-      break;
+  const bool checking = state == ButtonState::Check;
+  // The initial state keeps the designed caption with its shortcut.
+  if (!checking || outcome != Outcome::None) {
+    btnUpdate_->setText(Text(ButtonText[static_cast<std::size_t>(state)]));
   }
+  if (checking) progressBar_->setValue(0);
+  progressBar_->setVisible(!checking);
+  // While fetching, lblBytes shows the byte counts.
+  if (state == ButtonState::Stop) return;
+  lblBytes_->setText(Text(InfoText[AdviceFor(state, outcome)]));
+  lblPercent_->clear();
 }
 
 void TWebUpdateForm::ShowStateTexts() { SetState(state_, outcome_); }
@@ -368,8 +357,8 @@ void TWebUpdateForm::ShowByteCounts(std::int64_t total, std::int64_t received) {
   if (speed_ != 0) counts += " (" + FormatKilobytes(locale_, speed_) + " KB/sec)";
   lblBytes_->setText(QString::fromStdString(counts));
   if (total != 0) {
-    lblPercent_->setText(QString::number(std::llround(static_cast<double>(received) * 100.0 / static_cast<double>(total))) +
-                         QLatin1Char('%'));
+    const double percent = static_cast<double>(received) * 100.0 / static_cast<double>(total);
+    lblPercent_->setText(QString::number(std::llround(percent)) + QLatin1Char('%'));
   }
   displayTime_ = Clock::now();
 }

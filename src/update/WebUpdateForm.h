@@ -41,7 +41,7 @@ class TWebUpdateForm : public QDialog {
   Q_OBJECT
 
  public:
-  // What the button does now.
+  // What the button does now; in the order of its captions in ButtonText.
   enum class ButtonState { Check, Download, Install, Stop };
 
   TWebUpdateForm(platform::TMyRegFile& store, const ILocaleFormat& locale, TWebUpdateFormOptions options,
@@ -81,6 +81,7 @@ class TWebUpdateForm : public QDialog {
   void BuildWindow();
   void ConnectEvents();
   void SetState(ButtonState state, Outcome outcome = Outcome::None);
+  static update::WebInfoTextIndex AdviceFor(ButtonState state, Outcome outcome);
   void Timer1Timer();
   void btnUpdateClick();
   bool CheckServers();
