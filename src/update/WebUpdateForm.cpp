@@ -224,11 +224,18 @@ void TWebUpdateForm::Timer1Timer() {
   lastCheck_ = today;
   WriteLastCheck(store_, today);
   silent_ = true;
+  bool found = false;
   try {
-    if (!CheckServers() || !silent_) return;
-  } catch (const std::exception&) {
-    return;  // a failed automatic check shows nothing
+    found = CheckServers();
+  } catch (const std::exception& error) {
+    ShowUnexpectedError(error);
   }
+  if (openAfterCheck_) {
+    openAfterCheck_ = false;
+    RunUpdateDialog();
+    return;
+  }
+  if (!found || !silent_) return;
   const QString question = Text(FormatText(MsgText[mtUpdateQuestion], {Title().toStdString()}));
   if (QMessageBox::information(nullptr, Title(), question, QMessageBox::Ok | QMessageBox::Cancel) == QMessageBox::Ok) {
     RunUpdateDialog();
@@ -238,6 +245,14 @@ void TWebUpdateForm::Timer1Timer() {
 void TWebUpdateForm::RunUpdateDialog() {
   timer1_.stop();
   silent_ = false;
+  // The automatic check is fetching beneath this call and would hold the
+  // window's fetches until it closed: it stops, and the window opens once it
+  // has unwound.
+  if (web_.Busy()) {
+    web_.Stop();
+    openAfterCheck_ = true;
+    return;
+  }
   productKey_ = ProductKeyFromTitle(Title().toStdString());
   while (true) {
     installConfirmed_ = false;
@@ -283,9 +298,13 @@ void TWebUpdateForm::btnUpdateClick() {
         break;
     }
   } catch (const std::exception& error) {
-    lblFile_->setText(QString::fromStdString(error.what()));
-    SetState(ButtonState::Check, Outcome::Error);
+    ShowUnexpectedError(error);
   }
+}
+
+void TWebUpdateForm::ShowUnexpectedError(const std::exception& error) {
+  lblFile_->setText(QString::fromUtf8(error.what()));
+  SetState(ButtonState::Check, Outcome::Error);
 }
 
 bool TWebUpdateForm::CheckServers() {

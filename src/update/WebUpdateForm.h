@@ -3,6 +3,7 @@
 #include <QDialog>
 #include <QTimer>
 #include <chrono>
+#include <exception>
 #include <functional>
 #include <string>
 
@@ -84,6 +85,8 @@ class TWebUpdateForm : public QDialog {
   static update::WebInfoTextIndex AdviceFor(ButtonState state, Outcome outcome);
   void Timer1Timer();
   void btnUpdateClick();
+  // Nothing may cross the event loop: the window says what went wrong.
+  void ShowUnexpectedError(const std::exception& error);
   bool CheckServers();
   void DownloadSetup();
   void ConfirmInstall();
@@ -111,6 +114,7 @@ class TWebUpdateForm : public QDialog {
   int lastCheck_ = 0;
   bool autoCheckLoaded_ = false;
   bool silent_ = false;
+  bool openAfterCheck_ = false;
   bool installConfirmed_ = false;
   using Clock = std::chrono::steady_clock;
   Clock::time_point downloadStart_;

@@ -422,6 +422,29 @@ TEST_F(WebUpdateFormTest, TheAutomaticCheckRunsWhenDueAndWaitsForARun) {
   EXPECT_FALSE(again->Timer1().isActive());
 }
 
+TEST_F(WebUpdateFormTest, OpeningTheWindowDuringTheAutomaticCheckStopsIt) {
+  THttpServerProcess silent(THttpServerProcess::Misbehaving({"silent"}), folder / "silent.log");
+  store.WriteString(kUpdateSection, "Server1", silent.Url("updates/"));
+  Publish(2, PublishSetup("2.1"));
+  TWebUpdateFormOptions options;
+  options.AutoCheckDelay = std::chrono::milliseconds(10);
+  const auto form = MakeForm(options);
+  form->StartAutoCheck();
+  QString stateWhenOpened;
+  WhenDialogOpens([&](QWidget*) {
+    stateWhenOpened = form->btnUpdate()->text();
+    form->reject();
+  });
+  // Versions is chosen while the first server keeps the check waiting.
+  QTimer::singleShot(300, [&] { form->RunUpdateDialog(); });
+  const auto started = std::chrono::steady_clock::now();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !stateWhenOpened.isEmpty(); }, 10000));
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
+  // The window opened with its button free, not waiting on the stopped check.
+  EXPECT_EQ(stateWhenOpened, Shown(buttonText, btCheck));
+  EXPECT_EQ(server.RequestsFor(ServerFolder(2) + ProductKeyFromExecutable(platform::ExecutablePath())), 0);
+}
+
 TEST_F(WebUpdateFormTest, TheChoiceIsStoredWhenTheWindowCloses) {
   store.WriteInteger(kUpdateSection, "AutoCheck", kCheckDaily);
   store.WriteInteger(kUpdateSection, "LastCheck", DayNumber(platform::Now()));
