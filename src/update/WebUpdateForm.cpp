@@ -213,8 +213,9 @@ void TWebUpdateForm::StartAutoCheck() {
 
 void TWebUpdateForm::Timer1Timer() {
   timer1_.stop();
-  // A question box or a download now would stall the run under it.
-  if (options_.RunActive()) {
+  // A question box or a download now would stall the run under it, or stack
+  // on a window that waits for the user (the shutdown countdown among them).
+  if (options_.RunActive() || QApplication::activeModalWidget() != nullptr) {
     timer1_.start(options_.RunWaitInterval);
     return;
   }

@@ -28,7 +28,7 @@ struct TWebUpdateFormOptions {
   // Called with 1 once the setup program runs.
   std::function<void(int exitCode)> ExitProcess = update::EndProcessAtOnce;
   std::chrono::milliseconds AutoCheckDelay{30000};
-  // How often an automatic check that is due looks again whether the run ended.
+  // How often an automatic check looks again whether the run or a modal window ended.
   std::chrono::milliseconds RunWaitInterval{5000};
   std::function<TDateTime()> Now = platform::Now;
   std::string Folder = update::DefaultUpdateFolder();

@@ -1,6 +1,9 @@
 #include "update/HttpServerProcess.h"
 
+#include <sys/prctl.h>
+
 #include <QRegularExpression>
+#include <csignal>
 #include <stdexcept>
 
 #include "support/TempDir.h"
@@ -28,6 +31,8 @@ THttpServerProcess::THttpServerProcess(const std::vector<std::string>& arguments
   QStringList list{QStringLiteral("-u")};
   for (const std::string& argument : arguments) list << QString::fromStdString(argument);
   process_.setStandardErrorFile(QString::fromStdString(logPath));
+  // The server ends with the test program, even when that is killed.
+  process_.setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGKILL); });
   process_.start(QStringLiteral("python3"), list);
   const QRegularExpression portLine(QStringLiteral("port (\\d+)"));
   QByteArray output;

@@ -387,7 +387,7 @@ TEST_F(WebUpdateFormTest, ASetupChangedAfterItsDownloadIsNotStarted) {
   EXPECT_FALSE(Exists(marker));
 }
 
-TEST_F(WebUpdateFormTest, TheAutomaticCheckRunsWhenDueAndWaitsForARun) {
+TEST_F(WebUpdateFormTest, TheAutomaticCheckRunsWhenDueAndWaitsForARunOrAnOpenWindow) {
   Publish(1, PublishSetup("2.1"));
   Publish(2, PublishSetup("2.1"));
   const std::string automaticInformation = ServerFolder(1) + ProductKeyFromExecutable(platform::ExecutablePath());
@@ -399,14 +399,21 @@ TEST_F(WebUpdateFormTest, TheAutomaticCheckRunsWhenDueAndWaitsForARun) {
   const auto form = MakeForm(options);
 
   // First start with the defaults: weekly, never checked.
-  QString question;
-  PressInNextMessageBox(QMessageBox::Cancel, &question);
   form->StartAutoCheck();
   EXPECT_FALSE(form->AutoCheckCombo()->isHidden());
   EXPECT_EQ(form->AutoCheckCombo()->currentIndex(), kCheckWeekly);
   QTest::qWait(300);
   EXPECT_EQ(server.RequestsFor(automaticInformation), 0);
+  // Nor while another window waits for the user.
+  QDialog waiting;
+  waiting.setModal(true);
+  waiting.show();
   runActive = false;
+  QTest::qWait(300);
+  EXPECT_EQ(server.RequestsFor(automaticInformation), 0);
+  waiting.hide();
+  QString question;
+  PressInNextMessageBox(QMessageBox::Cancel, &question);
   ASSERT_TRUE(QTest::qWaitFor([&] { return !question.isEmpty(); }, 5000));
   EXPECT_EQ(question, Shown(msgText, mtUpdateQuestion).replace(QStringLiteral("%s"), QStringLiteral("Nolt 2")));
   EXPECT_EQ(server.RequestsFor(automaticInformation), 1);
