@@ -11,6 +11,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "platform/TextCodec.h"
+
 namespace update {
 
 namespace {
@@ -50,7 +52,10 @@ std::optional<std::string> PreparePrivateFolder(const std::string& folder) {
 }
 
 bool IsPlainFileName(std::string_view name) {
-  if (name.empty() || name.size() > kMaxNameBytes || name == "." || name == "..") return false;
+  // Not valid UTF-8, it could not be named when the setup program is started.
+  if (name.empty() || name.size() > kMaxNameBytes || name == "." || name == ".." || !platform::IsValidUtf8(name)) {
+    return false;
+  }
   for (const char c : name) {
     const auto byte = static_cast<unsigned char>(c);
     if (c == '/' || byte < 0x20 || byte == 0x7F) return false;

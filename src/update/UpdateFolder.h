@@ -17,8 +17,9 @@ std::string DefaultUpdateFolder();
 // swap a file in it. The reason when it cannot be.
 std::optional<std::string> PreparePrivateFolder(const std::string& folder);
 
-// A name from the information file that is a plain file name: not empty, no
-// "/", not "." or "..", no control characters, short enough for ".part".
+// A name from the information file that is a plain file name: valid UTF-8,
+// not empty, no "/", not "." or "..", no control characters, short enough for
+// ".part".
 bool IsPlainFileName(std::string_view name);
 
 // The size of a regular file at the path that is not a link; empty otherwise.

@@ -160,8 +160,10 @@ TEST(UpdateFolderTest, OnlyPlainFileNamesAreKept) {
   for (const char* name : {"setup.sh", "Nolt2 Setup 2.1.run", "..setup", "\xd0\xa1\xd0\xb5\xd1\x82\xd1\x8a\xd0\xbf"}) {
     EXPECT_TRUE(IsPlainFileName(name)) << name;
   }
-  for (const std::string& name : std::vector<std::string>{"", ".", "..", "../setup.sh", "/tmp/setup.sh", "a/b", "line\nbreak", "tab\t",
-                                 std::string(251, 'a')}) {
+  const std::vector<std::string> refused = {"",          ".",         "..",          "../setup.sh",          "/tmp/setup.sh",
+                                            "a/b",       "line\nbreak", "tab\t",        "\xff\xfe.sh (not UTF-8)",
+                                            std::string(251, 'a')};
+  for (const std::string& name : refused) {
     EXPECT_FALSE(IsPlainFileName(name)) << name;
   }
 }
