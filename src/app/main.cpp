@@ -18,6 +18,7 @@
 #include "platform/ProgramFolder.h"
 #include "platform/RegFile.h"
 #include "platform/StartDelay.h"
+#include "remote/RemoteFetcher.h"
 #include "runs/ArchiverView.h"
 
 int main(int argc, char** argv) {
@@ -38,6 +39,9 @@ int main(int argc, char** argv) {
   TKript kript;
   kript.SetKod(ReadCipherKey(store));
   TProgramContext context{store, settingsFile, kript, programFolder, ReadLanguage(store), arguments};
+  // Server keys are kept beside the settings, so cron and the desktop trust the same ones.
+  TRemoteFetcher remoteFetch(programFolder + "known_hosts");
+  context.ArchiverOptions.RemoteFetch = &remoteFetch;
 
   TSingleInstance instance(TSingleInstance::ServerNameForThisProgram());
   if (instance.Claim(QApplication::arguments().mid(1)) == TSingleInstance::Role::Second) return 0;

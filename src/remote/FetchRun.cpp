@@ -1,6 +1,9 @@
 #include "remote/FetchRun.h"
 
+#include <unordered_set>
+
 #include "platform/FileFacts.h"
+#include "platform/FileSearch.h"
 #include "remote/LocalCopy.h"
 #include "remote/RemoteEntry.h"
 #include "remote/RemoteError.h"
@@ -37,10 +40,15 @@ std::optional<std::vector<std::string>> TFetchRun::Run() {
     return std::nullopt;
   }
   std::vector<std::string> fetched;
+  // A file named twice is archived once: the engines would report the
+  // second as a duplicate.
+  std::unordered_set<std::string> listed;
   for (const auto& line : context_.Remote) {
     if (line.empty()) continue;
     if (report_.StopRequested()) break;
-    if (auto localCopy = FetchEntry(line)) fetched.push_back(std::move(*localCopy));
+    for (auto& copy : FetchEntry(line)) {
+      if (listed.insert(copy).second) fetched.push_back(std::move(copy));
+    }
   }
   source_.Close();
   return fetched;
@@ -60,22 +68,28 @@ bool TFetchRun::Connect() {
   return true;
 }
 
-std::optional<std::string> TFetchRun::FetchEntry(const std::string& line) {
+std::vector<std::string> TFetchRun::FetchEntry(const std::string& line) {
   const TRemoteEntry entry = SplitRemoteEntry(line);
   if (entry.Name == "." || entry.Name == "..") {
     // Its local copy would be a folder above the one the files go to.
     report_.FailLine(PrintableText(line) + " - Error: not a file name");
-    return std::nullopt;
+    return {};
   }
   const std::string folderPath = RemoteFolderPath(entry.Folder);
-  if (listedFolder_ != folderPath && !ListFolder(folderPath)) return std::nullopt;
+  if (listedFolder_ != folderPath && !ListFolder(folderPath)) return {};
   const std::string localFolder = MakeLocalFolder(folders_.Tmp(), LocalFolderOf(folderPath));
-  if (IsWildcardName(entry.Name)) {
-    FetchAll(folderPath, localFolder);
-  } else {
+  if (!IsWildcardName(entry.Name)) {
     FetchNamed(folderPath, localFolder, entry.Name);
+    return {localFolder + entry.Name};
   }
-  return localFolder + entry.Name;
+  // Every file of the folder is fetched; the name picks the ones archived,
+  // as a mask of the local sources would. The engines take list items as
+  // plain paths, so the mask never reaches them.
+  std::vector<std::string> matching;
+  for (auto& copy : FetchAll(folderPath, localFolder)) {
+    if (platform::MatchesFileSearchPattern(platform::FileNamePart(copy), entry.Name)) matching.push_back(std::move(copy));
+  }
+  return matching;
 }
 
 bool TFetchRun::ListFolder(const std::string& folderPath) {
@@ -91,7 +105,8 @@ bool TFetchRun::ListFolder(const std::string& folderPath) {
   return true;
 }
 
-void TFetchRun::FetchAll(const std::string& folderPath, const std::string& localFolder) {
+std::vector<std::string> TFetchRun::FetchAll(const std::string& folderPath, const std::string& localFolder) {
+  std::vector<std::string> arrived;
   for (const TRemoteItem& listed : listing_) {
     if (listed.Kind == TRemoteItemKind::Folder || listed.Kind == TRemoteItemKind::Other) continue;
     if (!IsSafeRemoteName(listed.Name)) {
@@ -102,8 +117,11 @@ void TFetchRun::FetchAll(const std::string& folderPath, const std::string& local
     // are never read (a pipe would hold the server up).
     const TRemoteItem item = source_.Resolve(folderPath, listed);
     if (item.Kind != TRemoteItemKind::File) continue;
-    if (!FetchFile(item, folderPath, localFolder) || report_.StopRequested()) return;
+    if (!FetchFile(item, folderPath, localFolder)) break;
+    arrived.push_back(localFolder + item.Name);
+    if (report_.StopRequested()) break;
   }
+  return arrived;
 }
 
 void TFetchRun::FetchNamed(const std::string& folderPath, const std::string& localFolder, const std::string& name) {

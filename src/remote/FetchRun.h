@@ -16,17 +16,20 @@ class TFetchRun {
  public:
   TFetchRun(TFetchContext& context, IFetchSource& source, TFetchReport& report);
 
-  // The local copies to archive, one per line whose folder could be listed;
-  // empty when no connection was made (or "tmp" could not be made anew), so
-  // that the previous list stays.
+  // The local copies to archive, each once, in the order of the lines: the
+  // copy a line names whether it arrived or not, and for a line with a
+  // wildcard the copies it made whose names match it. Empty when no
+  // connection was made (or "tmp" could not be made anew), so that the
+  // previous list stays.
   std::optional<std::vector<std::string>> Run();
 
  private:
   bool Connect();
-  // The line's local copy path, or nothing when its folder could not be listed.
-  std::optional<std::string> FetchEntry(const std::string& line);
+  // The copies a line adds to the list; none when its folder could not be listed.
+  std::vector<std::string> FetchEntry(const std::string& line);
   bool ListFolder(const std::string& folderPath);
-  void FetchAll(const std::string& folderPath, const std::string& localFolder);
+  // The copies that arrived.
+  std::vector<std::string> FetchAll(const std::string& folderPath, const std::string& localFolder);
   void FetchNamed(const std::string& folderPath, const std::string& localFolder, const std::string& name);
   // False when the file had to be downloaded and that failed.
   bool FetchFile(const TRemoteItem& item, const std::string& folderPath, const std::string& localFolder);

@@ -41,7 +41,7 @@ TEST_F(FtpFetchTest, NamedAndWildcardEntriesWithTheirFolders) {
   WriteFile(server.Root() + "srv/b.bin", large);
   WriteFile(server.Root() + "srv/sub/c.txt", "not entered");
   WriteFile(server.Root() + "top.txt", "at the root");
-  fetch.Remote = {"/top.txt", "/srv/*", "/srv/missing", "/nowhere/x"};
+  fetch.Remote = {"/top.txt", "/srv/*.txt", "/srv/missing", "/nowhere/x"};
 
   const std::string log = fetch.Fetch();
   EXPECT_EQ(log.find(HostLine() + "Opening / - Ok\r\ntop.txt - Ok\r\nOpening /srv - Ok\r\n"), 0u) << log;
@@ -55,7 +55,9 @@ TEST_F(FtpFetchTest, NamedAndWildcardEntriesWithTheirFolders) {
   EXPECT_FALSE(Exists(fetch.Tmp() + "srv/sub"));
   EXPECT_EQ(ModeOf(fetch.Tmp() + "srv/a.txt"), 0600u);
   EXPECT_EQ(ModeOf(fetch.Tmp() + "srv"), 0700u);
-  const std::vector<std::string> expected{fetch.Tmp() + "top.txt", fetch.Tmp() + "srv/*", fetch.Tmp() + "srv/missing"};
+  // All files of the folder came; the mask picks those archived.
+  const std::vector<std::string> expected{fetch.Tmp() + "top.txt", fetch.Tmp() + "srv/a.txt",
+                                          fetch.Tmp() + "srv/missing"};
   EXPECT_EQ(*fetch.Fetcher.FetchedFiles(), expected);
 }
 
@@ -88,6 +90,8 @@ TEST_F(FtpFetchTest, AFileNamedTwiceKeepsItsFirstCopy) {
   EXPECT_EQ(log, HostLine() + "Opening /srv - Ok\r\na.txt - Ok\r\na.txt - Error download\r\n");
   EXPECT_EQ(fetch.Errors, 1);
   EXPECT_EQ(ReadFile(fetch.Tmp() + "srv/a.txt"), "alpha");
+  // Archived once: the engines would take a second one for a duplicate.
+  EXPECT_EQ(*fetch.Fetcher.FetchedFiles(), std::vector<std::string>{fetch.Tmp() + "srv/a.txt"});
 }
 
 TEST_F(FtpFetchTest, AWrongPasswordIsAConnectionErrorWithoutThePassword) {

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <regex>
 
@@ -84,7 +85,9 @@ TEST_F(SftpFetchTest, AWildcardTakesTheRegularFilesOfItsFolder) {
   EXPECT_EQ(ModeOf(fetch.CopyOf(folder)), 0700u);
   EXPECT_EQ(ModeOf(fetch.Tmp()), 0700u);
   ASSERT_TRUE(fetch.Fetcher.FetchedFiles().has_value());
-  EXPECT_EQ(*fetch.Fetcher.FetchedFiles(), std::vector<std::string>{Copy("*")});
+  std::vector<std::string> fetched = *fetch.Fetcher.FetchedFiles();
+  std::sort(fetched.begin(), fetched.end());
+  EXPECT_EQ(fetched, (std::vector<std::string>{Copy("a.txt"), Copy("b.bin"), Copy("link.txt")}));
 }
 
 TEST_F(SftpFetchTest, AFolderIsListedOnceForEachRunOfItsEntries) {
