@@ -92,6 +92,11 @@ struct TFtpClient::TRequest {
   std::function<bool(const char* data, std::size_t size)> Receive;
   TFtpProgress Progress;
   std::vector<std::string> Replies;
+  // When bytes last arrived: a server silent for longer than the time-out is
+  // given up (the library's own speed check averages over seconds).
+  std::chrono::steady_clock::time_point LastArrival = std::chrono::steady_clock::now();
+  std::uint64_t Received = 0;
+  bool Stalled = false;
 };
 
 TFtpClient::TFtpClient() : curl_(curl_easy_init()) {}
@@ -124,8 +129,6 @@ void TFtpClient::Perform(TRequest& request, const std::string& what) {
   curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(login_.Timeout.count()));
   curl_easy_setopt(curl, CURLOPT_ACCEPTTIMEOUT_MS, static_cast<long>(login_.Timeout.count()));
   curl_easy_setopt(curl, CURLOPT_SERVER_RESPONSE_TIMEOUT, WholeSeconds(login_.Timeout));
-  curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
-  curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, WholeSeconds(login_.Timeout));
   curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, error);
   curl_easy_setopt(curl, CURLOPT_NOBODY, request.NoBody ? 1L : 0L);
@@ -146,22 +149,39 @@ void TFtpClient::Perform(TRequest& request, const std::string& what) {
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, receive);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &request);
   }
-  if (request.Progress) {
-    using Meter = int (*)(void*, curl_off_t, curl_off_t, curl_off_t, curl_off_t);
-    const Meter meter = [](void* context, curl_off_t, curl_off_t received, curl_off_t, curl_off_t) -> int {
-      return static_cast<TRequest*>(context)->Progress(static_cast<std::uint64_t>(received)) ? 0 : 1;
-    };
-    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, meter);
-    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &request);
-    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
-  }
+  // Called at least once a second, also while nothing arrives.
+  using Meter = int (*)(void*, curl_off_t, curl_off_t, curl_off_t, curl_off_t);
+  const Meter meter = [](void* context, curl_off_t, curl_off_t received, curl_off_t, curl_off_t) -> int {
+    return static_cast<TFtpClient*>(context)->KeepGoing(static_cast<std::uint64_t>(received)) ? 0 : 1;
+  };
+  curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, meter);
+  curl_easy_setopt(curl, CURLOPT_XFERINFODATA, this);
+  curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+  request_ = &request;
   const CURLcode result = curl_easy_perform(curl);
+  request_ = nullptr;
   // The options point into this request: none may outlive it.
   curl_easy_reset(curl);
+  if (request.Stalled) {
+    throw ERemoteError(what + ": no data from the server within " + std::to_string(login_.Timeout.count()) + " ms");
+  }
   if (result != CURLE_OK) {
     const std::string reason = *error != '\0' ? error : curl_easy_strerror(result);
     throw ERemoteError(what + ": " + reason);
   }
+}
+
+bool TFtpClient::KeepGoing(std::uint64_t received) {
+  TRequest& request = *request_;
+  const auto now = std::chrono::steady_clock::now();
+  if (received != request.Received) {
+    request.Received = received;
+    request.LastArrival = now;
+  } else if (now - request.LastArrival > login_.Timeout) {
+    request.Stalled = true;
+    return false;
+  }
+  return !request.Progress || request.Progress(received);
 }
 
 void TFtpClient::Connect(const TFtpLogin& login, const TFtpProgress& progress) {

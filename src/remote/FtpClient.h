@@ -51,9 +51,12 @@ class TFtpClient {
  private:
   struct TRequest;
   void Perform(TRequest& request, const std::string& what);
+  // The request's progress; false ends it.
+  bool KeepGoing(std::uint64_t received);
 
   void* curl_;
   TFtpLogin login_;
   bool connected_ = false;
   std::string current_;
+  TRequest* request_ = nullptr;  // the one being performed
 };

@@ -178,8 +178,8 @@ void TSftpClient::Open(const TSftpLogin& login, IHostKeyTrust& trust) {
   session_ = ssh_new();
   if (session_ == nullptr) throw ERemoteError("out of memory");
   try {
-    const int no = 0;
-    const int port = login.Port;
+    const bool no = false;
+    const unsigned port = static_cast<unsigned>(login.Port);
     const int verbosity = SSH_LOG_NOLOG;
     const long seconds = static_cast<long>(timeout_.count() / 1000);
     const long microseconds = static_cast<long>(timeout_.count() % 1000) * 1000;

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
-#include <regex>
+#include <signal.h>
+
+#include <chrono>
 
 #include "platform/FileFacts.h"
 #include "remote/FetchHarness.h"
@@ -113,6 +115,26 @@ TEST_F(FtpFetchTest, ACutConnectionLeavesNoPartialCopy) {
   EXPECT_EQ(log, HostLine() + "Opening / - Ok\r\nbig.bin - Error download\r\n");
   EXPECT_EQ(fetch.Errors, 1);
   EXPECT_FALSE(Exists(fetch.Tmp() + "big.bin"));
+}
+
+TEST_F(FtpFetchTest, ASilentServerIsGivenUpAfterTheTimeout) {
+  using namespace std::chrono;
+  fetch.Settings.RemoteTimeout = 1000;
+  WriteFile(server.Root() + "big.bin", RandomBytes(16 * 1048576));
+  fetch.Remote = {"/big.bin"};
+  fetch.OnBlock = [this] { server.Process().Signal(SIGSTOP); };
+  auto start = steady_clock::now();
+  EXPECT_EQ(fetch.Fetch(), HostLine() + "Opening / - Ok\r\nbig.bin - Error download\r\n");
+  EXPECT_LT(steady_clock::now() - start, seconds(5));
+  EXPECT_FALSE(Exists(fetch.Tmp() + "big.bin"));
+
+  // The server is still there but says nothing: no greeting comes.
+  fetch.OnBlock = nullptr;
+  start = steady_clock::now();
+  const std::string log = fetch.Fetch();
+  EXPECT_EQ(log.rfind("Opening " + server.Address() + " - Error: ", 0), 0u) << log;
+  EXPECT_LT(steady_clock::now() - start, seconds(5));
+  server.Process().Signal(SIGCONT);
 }
 
 TEST_F(FtpFetchTest, AForeignTmpIsLeftAloneAndNothingIsFetched) {

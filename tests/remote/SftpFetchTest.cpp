@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
+#include <filesystem>
 #include <regex>
 
 #include "platform/FileFacts.h"
@@ -230,6 +232,23 @@ TEST_F(SftpFetchTest, ASilentServerIsGivenUpAfterTheTimeout) {
                                " - Error: cannot connect: no answer from the server within 1000 ms\r\n");
   EXPECT_LT(steady_clock::now() - start, seconds(5));
   close(silent);
+}
+
+TEST_F(SftpFetchTest, TheUsersSshConfigurationAndKeysAreNeverUsed) {
+  // A run from cron must connect exactly as the settings say.
+  const std::string ssh = std::string(std::getenv("HOME")) + "/.ssh/";
+  WriteFile(ssh + "config", "Host *\n  Ciphers 3des-cbc\n  User nobody\n");
+  WriteFile(ssh + "id_ed25519", ReadFile(TSshServer::ClientKey("ed25519")));
+  chmod((ssh + "id_ed25519").c_str(), 0600);
+  WriteFile(folder + "/a.txt", "alpha");
+  fetch.Remote = {folder + "/a.txt"};
+
+  const std::string withKey = fetch.Fetch();
+  fetch.Settings.RemotePrivateKey.clear();
+  const std::string withoutKey = fetch.Fetch();
+  std::filesystem::remove_all(ssh);
+  EXPECT_EQ(withKey, HostLine() + FolderLine(folder) + "a.txt - Ok\r\n");
+  EXPECT_EQ(withoutKey.rfind("Opening " + server.Address() + " - Error: ", 0), 0u) << withoutKey;
 }
 
 TEST(SftpCiphers, WeakCiphersAreNeverOffered) {
