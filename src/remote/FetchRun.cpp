@@ -93,7 +93,7 @@ std::vector<std::string> TFetchRun::FetchEntry(const std::string& line) {
 }
 
 bool TFetchRun::ListFolder(const std::string& folderPath) {
-  report_.Begin("Opening " + folderPath);
+  report_.Begin("Opening " + PrintableText(folderPath));
   try {
     listing_ = source_.ListFolder(folderPath);
   } catch (const ERemoteError&) {

@@ -1,5 +1,6 @@
 #include "remote/KnownHostsFile.h"
 
+#include <filesystem>
 #include <string_view>
 #include <vector>
 
@@ -26,16 +27,19 @@ std::string WithoutLineEnd(std::string line) {
   return line;
 }
 
-std::vector<std::string> LinesOf(const std::string& path) {
+// Empty when the file is missing or cannot be read.
+std::optional<std::vector<std::string>> LinesOf(const std::string& path) {
+  if (!std::filesystem::exists(path)) return std::vector<std::string>{};
   const auto content = platform::ReadFileBytes(path);
-  return content ? platform::SplitLines(*content) : std::vector<std::string>{};
+  if (!content) return std::nullopt;
+  return platform::SplitLines(*content);
 }
 
 }  // namespace
 
 std::optional<std::string> StoredHostKey(const std::string& path, const std::string& entryLine) {
   const std::string_view host = FirstField(entryLine);
-  for (const auto& line : LinesOf(path)) {
+  for (const auto& line : LinesOf(path).value_or(std::vector<std::string>{})) {
     if (!line.empty() && NamesHost(FirstField(line), host)) return line.substr(FirstField(line).size() + 1);
   }
   return std::nullopt;
@@ -44,8 +48,12 @@ std::optional<std::string> StoredHostKey(const std::string& path, const std::str
 bool StoreKnownHost(const std::string& path, const std::string& entryLine) {
   const std::string entry = WithoutLineEnd(entryLine);
   const std::string_view host = FirstField(entry);
+  // A file that is there but cannot be read is not written over: the keys
+  // of the other hosts would be lost.
+  const auto lines = LinesOf(path);
+  if (!lines) return false;
   std::string content;
-  for (const auto& line : LinesOf(path)) {
+  for (const auto& line : *lines) {
     if (line.empty() || NamesHost(FirstField(line), host)) continue;
     content += line + "\n";
   }

@@ -20,8 +20,13 @@ std::chrono::milliseconds TimeoutOf(const ArchiverSettings& settings) {
 
 }  // namespace
 
-void TRemoteFetcher::FetchRemoteFiles(TFetchContext& context) {
-  const ArchiverSettings& settings = context.Settings;
+void TRemoteFetcher::FetchRemoteFiles(TFetchContext& runContext) {
+  // The window works while files arrive; what it might change meanwhile is
+  // not what this fetch goes by.
+  const ArchiverSettings settings = runContext.Settings;
+  const RemoteList remote = runContext.Remote;
+  TFetchContext context{settings, remote, runContext.Log, runContext.ErrorCount, runContext.ShowStatus,
+                        runContext.ShowProgress, runContext.ProcessMessages, runContext.StopRequested};
   TFetchReport report(context);
   std::unique_ptr<IFetchSource> source;
   if (settings.RemoteProtocol == kProtocolSftp) {
