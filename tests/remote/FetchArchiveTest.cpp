@@ -12,9 +12,6 @@ using testsupport::WriteFile;
 
 namespace {
 
-const std::string kUser = "tester";
-const std::string kPassword = "Ftp!pass1";
-
 // A run of the archiver that fetches from an FTP server first.
 class FetchArchiveTest : public ArchiverFixture {
  protected:
@@ -23,13 +20,13 @@ class FetchArchiveTest : public ArchiverFixture {
     TArchiver& archiver = Archiver();
     archiver.Settings.RemoteProtocol = kProtocolFtp;
     archiver.Settings.RemoteHost = server.Address();
-    archiver.Settings.RemoteUser = kUser;
-    archiver.Settings.RemotePassword = kPassword;
+    archiver.Settings.RemoteUser = kTestUser;
+    archiver.Settings.RemotePassword = kTestPassword;
     archiver.Settings.RemoteTimeout = 10000;
     WriteFile(source + "local.txt", "local");
   }
 
-  TFtpServer server{kUser, kPassword};
+  TFtpServer server{kTestUser, kTestPassword};
   TRemoteFetcher fetcher{dir / "known_hosts"};
 };
 

@@ -17,9 +17,6 @@ using testsupport::WriteFile;
 
 namespace {
 
-const std::string kUser = "tester";
-const std::string kPassword = "Ftp!pass1";
-
 bool Exists(const std::string& path) { return platform::GetFileFacts(path).has_value(); }
 
 class FtpFetchTest : public ::testing::Test {
@@ -27,12 +24,12 @@ class FtpFetchTest : public ::testing::Test {
   FtpFetchTest() {
     fetch.Settings.RemoteProtocol = kProtocolFtp;
     fetch.Settings.RemoteHost = server.Address();
-    fetch.Settings.RemoteUser = kUser;
-    fetch.Settings.RemotePassword = kPassword;
+    fetch.Settings.RemoteUser = kTestUser;
+    fetch.Settings.RemotePassword = kTestPassword;
   }
   std::string HostLine() const { return "Opening " + server.Address() + " - Ok\r\n"; }
 
-  TFtpServer server{kUser, kPassword};
+  TFtpServer server{kTestUser, kTestPassword};
   TFetchHarness fetch;
 };
 
@@ -152,7 +149,7 @@ TEST_F(FtpFetchTest, AForeignTmpIsLeftAloneAndNothingIsFetched) {
 TEST_F(FtpFetchTest, WhatTheRemoteBrowserAsks) {
   WriteFile(server.Root() + "srv/file.txt", "12345");
   TFtpClient client;
-  client.Connect({"127.0.0.1", std::stoi(server.Address().substr(10)), kUser, kPassword, std::chrono::seconds(10)});
+  client.Connect({"127.0.0.1", std::stoi(server.Address().substr(10)), kTestUser, kTestPassword, std::chrono::seconds(10)});
   EXPECT_TRUE(client.IsConnected());
   EXPECT_EQ(client.CurrentDirectory(), "/");
   EXPECT_EQ(client.ChangeDirectory("srv"), "/srv");

@@ -9,15 +9,12 @@ using testsupport::WriteFile;
 
 namespace {
 
-const std::string kUser = "tester";
-const std::string kPassword = "S3cret!pw";
-
 class PasswordSftpTest : public ::testing::Test {
  protected:
   void UseServer(const TPasswordSftpServer& server) {
     fetch.Settings.RemoteHost = server.Address();
-    fetch.Settings.RemoteUser = kUser;
-    fetch.Settings.RemotePassword = kPassword;
+    fetch.Settings.RemoteUser = kTestUser;
+    fetch.Settings.RemotePassword = kTestPassword;
     WriteFile(folder + "/a.txt", "alpha");
     fetch.Remote = {folder + "/a.txt"};
   }
@@ -28,7 +25,7 @@ class PasswordSftpTest : public ::testing::Test {
 };
 
 TEST_F(PasswordSftpTest, ThePasswordLogsInWhateverTheKeyFileIs) {
-  const TPasswordSftpServer server(kUser, kPassword);
+  const TPasswordSftpServer server(kTestUser, kTestPassword);
   UseServer(server);
   WriteFile(fetch.Served() + "garbage.key", "-----BEGIN OPENSSH PRIVATE KEY-----\nnot a key\n");
   fetch.Settings.SkipUnchangedRemote = false;
@@ -46,14 +43,14 @@ TEST_F(PasswordSftpTest, ThePasswordLogsInWhateverTheKeyFileIs) {
 TEST_F(PasswordSftpTest, AKeyboardInteractivePromptIsAnsweredWithThePassword) {
   TPasswordSftpServer::TOptions options;
   options.KeyboardInteractive = true;
-  const TPasswordSftpServer server(kUser, kPassword, options);
+  const TPasswordSftpServer server(kTestUser, kTestPassword, options);
   UseServer(server);
   EXPECT_EQ(fetch.Fetch(), "Opening " + server.Address() + " - Ok\r\nOpening " + folder + " - Ok\r\na.txt - Ok\r\n");
   EXPECT_EQ(ReadFile(Copy("a.txt")), "alpha");
 }
 
 TEST_F(PasswordSftpTest, AWrongPasswordKeepsTheLastCopiesAndIsNeverWrittenDown) {
-  const TPasswordSftpServer server(kUser, kPassword);
+  const TPasswordSftpServer server(kTestUser, kTestPassword);
   UseServer(server);
   EXPECT_EQ(CountOf(fetch.Fetch(), " - Ok\r\n"), 3);
   const auto fetched = fetch.Fetcher.FetchedFiles();
@@ -66,7 +63,7 @@ TEST_F(PasswordSftpTest, AWrongPasswordKeepsTheLastCopiesAndIsNeverWrittenDown) 
   EXPECT_EQ(log.rfind("Opening " + server.Address() + " - Error: ", 0), 0u) << log;
   EXPECT_EQ(CountOf(log, "\r\n"), 1) << log;
   EXPECT_EQ(log.find(wrong), std::string::npos);
-  EXPECT_EQ(log.find(kPassword), std::string::npos);
+  EXPECT_EQ(log.find(kTestPassword), std::string::npos);
   EXPECT_EQ(fetch.Errors, 1);
   EXPECT_EQ(fetch.Fetcher.FetchedFiles(), fetched);
   EXPECT_EQ(ReadFile(Copy("a.txt")), "alpha");
@@ -75,7 +72,7 @@ TEST_F(PasswordSftpTest, AWrongPasswordKeepsTheLastCopiesAndIsNeverWrittenDown) 
 TEST_F(PasswordSftpTest, NamesThatAreNoPlainFileNameNeverBecomeFiles) {
   TPasswordSftpServer::TOptions options;
   options.ExtraNames = {"../escaped", "a/b", "..", "forged\r\nx - Ok"};
-  const TPasswordSftpServer server(kUser, kPassword, options);
+  const TPasswordSftpServer server(kTestUser, kTestPassword, options);
   UseServer(server);
   fetch.Remote = {folder + "/*"};
 

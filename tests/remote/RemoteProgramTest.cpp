@@ -58,8 +58,7 @@ TEST_F(RemoteProgramTest, StartArchivesTheFilesFetchedOverSftp) {
 }
 
 TEST_F(RemoteProgramTest, StartArchivesTheFilesFetchedOverFtp) {
-  const std::string password = "Ftp!pass1";
-  const TFtpServer server("tester", password);
+  const TFtpServer server(kTestUser, kTestPassword);
   WriteFile(server.Root() + "docs/a.txt", "alpha");
   WriteFile(server.Root() + "top.bin", testsupport::RandomBytes(300000));
   // The stored password is enciphered with the key of the per-user store.
@@ -67,14 +66,14 @@ TEST_F(RemoteProgramTest, StartArchivesTheFilesFetchedOverFtp) {
   TKript kript;
   kript.SetKod("remote-test");
   ConfigureRemote(world,
-                  "Protocol=1\r\nHost SSH=" + server.Address() + "\r\nUser SSH=tester\r\nPass SSH=" +
-                      *kript.Encipher(password).Stored + "\r\n",
+                  "Protocol=1\r\nHost SSH=" + server.Address() + "\r\nUser SSH=" + kTestUser + "\r\nPass SSH=" +
+                      *kript.Encipher(kTestPassword).Stored + "\r\n",
                   "/docs/a.txt\r\n/top.bin");
 
   ASSERT_EQ(world.Run({QStringLiteral("START")}, 60s), 0) << Log();
   EXPECT_EQ(Stored(Archive(), Tmp() + "docs/a.txt"), "alpha");
   EXPECT_EQ(Stored(Archive(), Tmp() + "top.bin"), ReadFile(server.Root() + "top.bin"));
-  EXPECT_EQ(Log().find(password), std::string::npos);
+  EXPECT_EQ(Log().find(kTestPassword), std::string::npos);
 }
 
 TEST_F(RemoteProgramTest, AnUnreachableServerIsAnErrorOfTheRun) {

@@ -7,6 +7,10 @@
 #include "support/ServerProcess.h"
 #include "support/TempDir.h"
 
+// The log-in the password servers below are started with.
+inline const std::string kTestUser = "tester";
+inline const std::string kTestPassword = "S3cret!pw";
+
 // The servers the remote tests talk to, each on 127.0.0.1 at a free port and
 // with every file of its own in a temporary folder: nothing outside it is
 // changed (sshd needs /run/sshd, which is made when it is missing).
