@@ -70,10 +70,10 @@ class TBench {
     fs::remove_all(target);
     fs::create_directories(target);
     testsupport::WriteFile(work_ / "batch", "get " + remote + " " + target + "\n");
-    const std::string command = "sftp -q -b " + ShellQuote(work_ / "batch") + " -i " +
-                                ShellQuote(TSshServer::ClientKey("ed25519")) + " -P " + std::to_string(server_.Port()) +
-                                " -o StrictHostKeyChecking=no -o UserKnownHostsFile=" + ShellQuote(work_ / "peer_hosts") +
-                                " " + TSshServer::UserName() + "@127.0.0.1 > /dev/null";
+    const std::string command =
+        "sftp -q -b " + ShellQuote(work_ / "batch") + " -i " + ShellQuote(TSshServer::ClientKey("ed25519")) +
+        " -P " + std::to_string(server_.Port()) + " -o StrictHostKeyChecking=no -o UserKnownHostsFile=" +
+        ShellQuote(work_ / "peer_hosts") + " " + TSshServer::UserName() + "@127.0.0.1 > /dev/null";
     const auto start = Clock::now();
     const auto result = testsupport::RunCommand(command);
     const double seconds = Seconds(Clock::now() - start);

@@ -87,7 +87,9 @@ std::vector<std::string> TFetchRun::FetchEntry(const std::string& line) {
   // plain paths, so the mask never reaches them.
   std::vector<std::string> matching;
   for (auto& copy : FetchAll(folderPath, localFolder)) {
-    if (platform::MatchesFileSearchPattern(platform::FileNamePart(copy), entry.Name)) matching.push_back(std::move(copy));
+    if (platform::MatchesFileSearchPattern(platform::FileNamePart(copy), entry.Name)) {
+      matching.push_back(std::move(copy));
+    }
   }
   return matching;
 }

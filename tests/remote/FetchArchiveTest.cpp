@@ -65,9 +65,8 @@ TEST_F(FetchArchiveTest, StopDuringTheDownloadArchivesWhatThereIs) {
   EXPECT_NE(log.find("big.bin - Error download\r\n\r\nZiping files...\r\n"), std::string::npos) << log;
   EXPECT_EQ(log.find("later.txt"), std::string::npos) << log;
   EXPECT_FALSE(platform::GetFileFacts(archive + "tmp/big.bin").has_value());
-  EXPECT_EQ(RunCommand("unzip -p " + ShellQuote(archive + "Data01.zip") + " " + ShellQuote(source.substr(1) + "local.txt"))
-                .output,
-            "local");
+  const std::string zip = ShellQuote(archive + "Data01.zip");
+  EXPECT_EQ(RunCommand("unzip -p " + zip + " " + ShellQuote(source.substr(1) + "local.txt")).output, "local");
   EXPECT_FALSE(view.commands[ArchiverCommand::Stop]);
 }
 

@@ -149,7 +149,7 @@ TEST_F(FtpFetchTest, AForeignTmpIsLeftAloneAndNothingIsFetched) {
 TEST_F(FtpFetchTest, WhatTheRemoteBrowserAsks) {
   WriteFile(server.Root() + "srv/file.txt", "12345");
   TFtpClient client;
-  client.Connect({"127.0.0.1", std::stoi(server.Address().substr(10)), kTestUser, kTestPassword, std::chrono::seconds(10)});
+  client.Connect({"127.0.0.1", server.Port(), kTestUser, kTestPassword, std::chrono::seconds(10)});
   EXPECT_TRUE(client.IsConnected());
   EXPECT_EQ(client.CurrentDirectory(), "/");
   EXPECT_EQ(client.ChangeDirectory("srv"), "/srv");

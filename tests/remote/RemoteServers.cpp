@@ -62,7 +62,9 @@ void TSshServer::Start() {
   const std::string log = folder_ / "sshd.log";
   process_ = std::make_unique<testsupport::TServerProcess>(std::vector<std::string>{kSshd, "-D", "-e", "-f", config},
                                                            log);
-  if (!testsupport::WaitForPort(port_, 20s)) throw std::runtime_error("sshd did not start: " + testsupport::ReadFile(log));
+  if (!testsupport::WaitForPort(port_, 20s)) {
+    throw std::runtime_error("sshd did not start: " + testsupport::ReadFile(log));
+  }
 }
 
 std::string TSshServer::HostKeyFingerprint() const {

@@ -67,6 +67,7 @@ class TFtpServer {
  public:
   TFtpServer(const std::string& user, const std::string& password);
 
+  int Port() const { return port_; }
   std::string Address() const { return "127.0.0.1:" + std::to_string(port_); }
   std::string Root() const { return folder_ / "root/"; }
   testsupport::TServerProcess& Process() { return *process_; }
