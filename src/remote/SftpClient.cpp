@@ -1,12 +1,14 @@
 #include "remote/SftpClient.h"
 
 #include <fcntl.h>
+#include <unistd.h>
 #include <libssh/libssh.h>
 #include <libssh/sftp.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "remote/KnownHostsFile.h"
 #include "remote/RemoteError.h"
@@ -199,10 +201,10 @@ void TSftpClient::Open(const TSftpLogin& login, IHostKeyTrust& trust) {
     ssh_options_set(session_, SSH_OPTIONS_TIMEOUT_USEC, &microseconds);
 
     std::string reason;
-    const int socket = ConnectTcp(login.Host, login.Port, timeout_, reason);
-    if (socket < 0) throw ERemoteError(reason);
-    ssh_options_set(session_, SSH_OPTIONS_FD, &socket);
-    watchdog_.Watch(socket, timeout_);
+    socket_ = ConnectTcp(login.Host, login.Port, timeout_, reason);
+    if (socket_ < 0) throw ERemoteError(reason);
+    ssh_options_set(session_, SSH_OPTIONS_FD, &socket_);
+    watchdog_.Watch(socket_, timeout_);
     {
       const TServerWait wait(watchdog_);
       if (ssh_connect(session_) != SSH_OK) Fail("cannot connect");
@@ -231,6 +233,8 @@ void TSftpClient::Close() {
     ssh_free(session_);
     session_ = nullptr;
   }
+  // The library leaves a socket it was given open.
+  if (socket_ >= 0) close(std::exchange(socket_, -1));
 }
 
 void TSftpClient::Fail(const std::string& what) const {

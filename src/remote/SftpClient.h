@@ -99,6 +99,7 @@ class TSftpClient {
 
   ssh_session_struct* session_ = nullptr;
   sftp_session_struct* sftp_ = nullptr;
+  int socket_ = -1;
   std::chrono::milliseconds timeout_{0};
   TSocketWatchdog watchdog_;
 };

@@ -57,3 +57,6 @@ class TPermissiveUmask {
 
 // How often a text occurs.
 int CountOf(const std::string& text, const std::string& part);
+
+// The files and sockets this process has open.
+int OpenDescriptors();

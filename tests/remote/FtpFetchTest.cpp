@@ -149,6 +149,7 @@ TEST_F(FtpFetchTest, AForeignTmpIsLeftAloneAndNothingIsFetched) {
 TEST_F(FtpFetchTest, WhatTheRemoteBrowserAsks) {
   WriteFile(server.Root() + "srv/file.txt", "12345");
   TFtpClient client;
+  const int descriptors = OpenDescriptors();
   client.Connect({"127.0.0.1", server.Port(), kTestUser, kTestPassword, std::chrono::seconds(10)});
   EXPECT_TRUE(client.IsConnected());
   EXPECT_EQ(client.CurrentDirectory(), "/");
@@ -162,6 +163,7 @@ TEST_F(FtpFetchTest, WhatTheRemoteBrowserAsks) {
   EXPECT_EQ(client.List("/srv")[0].Size, 5u);
   client.Disconnect();
   EXPECT_FALSE(client.IsConnected());
+  EXPECT_EQ(OpenDescriptors(), descriptors);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "remote/FetchHarness.h"
 #include "remote/RemoteError.h"
 #include "remote/RemoteServers.h"
 #include "remote/SftpClient.h"
@@ -49,6 +50,7 @@ class SftpClientTest : public ::testing::Test {
 };
 
 TEST_F(SftpClientTest, ANewKeyIsStoredOnlyWhenTrustedAndAChangedOneOnlyWhenReplaced) {
+  const int descriptors = OpenDescriptors();
   EXPECT_THROW(client.Open(login, trust), ERemoteError);
   ASSERT_EQ(trust.NewHosts.size(), 1u);
   EXPECT_EQ(trust.NewHosts[0].Fingerprint, server.HostKeyFingerprint());
@@ -83,6 +85,9 @@ TEST_F(SftpClientTest, ANewKeyIsStoredOnlyWhenTrustedAndAChangedOneOnlyWhenRepla
   // The old key's line went; the file holds the new key only.
   const std::string stored = ReadFile(login.KnownHostsPath);
   EXPECT_EQ(std::count(stored.begin(), stored.end(), '\n'), 1) << stored;
+  // Refused and closed connections leave no socket behind in a program that runs for months.
+  client.Close();
+  EXPECT_EQ(OpenDescriptors(), descriptors);
 }
 
 TEST_F(SftpClientTest, WhatTheRemoteBrowserAsks) {
