@@ -91,7 +91,8 @@ struct TFtpClient::TRequest {
   curl_slist* After = nullptr;   // sent after the transfer
   std::function<bool(const char* data, std::size_t size)> Receive;
   TFtpProgress Progress;
-  std::vector<std::string> Replies;
+  std::vector<std::string> Replies{};
+  std::string EntryFolder{};  // where the log-in put the connection
   // When bytes last arrived: a server silent for longer than the time-out is
   // given up (the library's own speed check averages over seconds).
   std::chrono::steady_clock::time_point LastArrival = std::chrono::steady_clock::now();
@@ -135,24 +136,38 @@ void TFtpClient::Perform(TRequest& request, const std::string& what) {
   curl_easy_setopt(curl, CURLOPT_QUOTE, request.Before);
   curl_easy_setopt(curl, CURLOPT_POSTQUOTE, request.After);
 
+  // No exception may cross the library's C frames: a callback that fails
+  // ends the request instead.
   using Sink = size_t (*)(char*, size_t, size_t, void*);
-  const Sink reply = [](char* data, size_t, size_t size, void* context) -> size_t {
-    static_cast<TRequest*>(context)->Replies.push_back(Trimmed(std::string(data, size)));
-    return size;
+  const Sink reply = [](char* data, size_t, size_t size, void* context) noexcept -> size_t {
+    try {
+      static_cast<TRequest*>(context)->Replies.push_back(Trimmed(std::string(data, size)));
+      return size;
+    } catch (...) {
+      return 0;
+    }
   };
   curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, reply);
   curl_easy_setopt(curl, CURLOPT_HEADERDATA, &request);
   if (request.Receive) {
-    const Sink receive = [](char* data, size_t, size_t size, void* context) -> size_t {
-      return static_cast<TRequest*>(context)->Receive(data, size) ? size : 0;
+    const Sink receive = [](char* data, size_t, size_t size, void* context) noexcept -> size_t {
+      try {
+        return static_cast<TRequest*>(context)->Receive(data, size) ? size : 0;
+      } catch (...) {
+        return 0;
+      }
     };
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, receive);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &request);
   }
   // Called at least once a second, also while nothing arrives.
   using Meter = int (*)(void*, curl_off_t, curl_off_t, curl_off_t, curl_off_t);
-  const Meter meter = [](void* context, curl_off_t, curl_off_t received, curl_off_t, curl_off_t) -> int {
-    return static_cast<TFtpClient*>(context)->KeepGoing(static_cast<std::uint64_t>(received)) ? 0 : 1;
+  const Meter meter = [](void* context, curl_off_t, curl_off_t received, curl_off_t, curl_off_t) noexcept -> int {
+    try {
+      return static_cast<TFtpClient*>(context)->KeepGoing(static_cast<std::uint64_t>(received)) ? 0 : 1;
+    } catch (...) {
+      return 1;
+    }
   };
   curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, meter);
   curl_easy_setopt(curl, CURLOPT_XFERINFODATA, this);
@@ -160,6 +175,10 @@ void TFtpClient::Perform(TRequest& request, const std::string& what) {
   request_ = &request;
   const CURLcode result = curl_easy_perform(curl);
   request_ = nullptr;
+  char* entryFolder = nullptr;
+  if (curl_easy_getinfo(curl, CURLINFO_FTP_ENTRY_PATH, &entryFolder) == CURLE_OK && entryFolder != nullptr) {
+    request.EntryFolder = entryFolder;
+  }
   // The options point into this request: none may outlive it.
   curl_easy_reset(curl);
   if (request.Stalled) {
@@ -190,16 +209,14 @@ void TFtpClient::Connect(const TFtpLogin& login, const TFtpProgress& progress) {
   // FEAT tells whether names may be sent as UTF-8; "*" lets a server that
   // does not know the command pass.
   const TCurlList features = Commands({"*FEAT"});
-  TRequest request{"/", true, features.get(), nullptr, {}, progress, {}};
+  TRequest request{"/", true, features.get(), nullptr, {}, progress};
   Perform(request, "cannot connect to " + login_.Host + ":" + std::to_string(login_.Port));
-  char* entryPath = nullptr;
-  curl_easy_getinfo(static_cast<CURL*>(curl_), CURLINFO_FTP_ENTRY_PATH, &entryPath);
-  current_ = entryPath != nullptr ? entryPath : "";
+  current_ = request.EntryFolder;
   connected_ = true;
   for (const auto& line : request.Replies) {
     if (platform::ToLowerAscii(line) != "utf8") continue;
     const TCurlList utf8 = Commands({"*OPTS UTF8 ON"});
-    TRequest switchOn{"/", true, utf8.get(), nullptr, {}, progress, {}};
+    TRequest switchOn{"/", true, utf8.get(), nullptr, {}, progress};
     Perform(switchOn, "cannot connect to " + login_.Host);
     break;
   }
@@ -215,7 +232,7 @@ void TFtpClient::Disconnect() {
 const std::string& TFtpClient::ChangeDirectory(const std::string& path, const TFtpProgress& progress) {
   const std::string target = path.rfind('/', 0) == 0 ? path : current_ + (current_.ends_with('/') ? "" : "/") + path;
   const TCurlList askFolder = Commands({"PWD"});
-  TRequest request{FolderAddressPath(target), true, nullptr, askFolder.get(), {}, progress, {}};
+  TRequest request{FolderAddressPath(target), true, nullptr, askFolder.get(), {}, progress};
   Perform(request, "cannot open " + target);
   current_ = target;
   for (const auto& line : request.Replies) {
@@ -231,7 +248,7 @@ std::vector<TRemoteItem> TFtpClient::List(const std::string& folder, const TFtpP
                      listing.append(data, size);
                      return true;
                    },
-                   progress, {}};
+                   progress};
   Perform(request, "cannot list " + folder);
   const TDateTime now = platform::Now();
   std::vector<TRemoteItem> items;
@@ -246,7 +263,7 @@ void TFtpClient::Get(const std::string& folder, const std::string& name, const s
   TLocalCopy copy = TLocalCopy::CreateNew(localPath);
   if (!copy.IsOpen()) throw ERemoteError("cannot create " + localPath + ": " + std::strerror(errno));
   TRequest request{FolderAddressPath(folder) + Escape(name, false), false, nullptr, nullptr,
-                   [&copy](const char* data, std::size_t size) { return copy.Write(data, size); }, progress, {}};
+                   [&copy](const char* data, std::size_t size) { return copy.Write(data, size); }, progress};
   try {
     Perform(request, "cannot fetch " + name);
     if (!copy.Close()) throw ERemoteError("cannot write " + localPath + ": " + std::strerror(errno));

@@ -183,8 +183,11 @@ void TSftpClient::Open(const TSftpLogin& login, IHostKeyTrust& trust) {
     const bool no = false;
     const unsigned port = static_cast<unsigned>(login.Port);
     const int verbosity = SSH_LOG_NOLOG;
-    const long seconds = static_cast<long>(timeout_.count() / 1000);
-    const long microseconds = static_cast<long>(timeout_.count() % 1000) * 1000;
+    // The library's own limit on the handshake lies behind the watchdog's,
+    // so a silent server always gets the same reason.
+    const auto libraryLimit = 2 * timeout_;
+    const long seconds = static_cast<long>(libraryLimit.count() / 1000);
+    const long microseconds = static_cast<long>(libraryLimit.count() % 1000) * 1000;
     ssh_options_set(session_, SSH_OPTIONS_PROCESS_CONFIG, &no);
     ssh_options_set(session_, SSH_OPTIONS_LOG_VERBOSITY, &verbosity);
     ssh_options_set(session_, SSH_OPTIONS_HOST, login.Host.c_str());

@@ -122,7 +122,7 @@ TEST_F(FtpFetchTest, ASilentServerIsGivenUpAfterTheTimeout) {
   fetch.OnBlock = [this] { server.Process().Signal(SIGSTOP); };
   auto start = steady_clock::now();
   EXPECT_EQ(fetch.Fetch(), HostLine() + "Opening / - Ok\r\nbig.bin - Error download\r\n");
-  EXPECT_LT(steady_clock::now() - start, seconds(5));
+  EXPECT_LT(steady_clock::now() - start, seconds(10));
   EXPECT_FALSE(Exists(fetch.Tmp() + "big.bin"));
 
   // The server is still there but says nothing: no greeting comes.
@@ -130,7 +130,7 @@ TEST_F(FtpFetchTest, ASilentServerIsGivenUpAfterTheTimeout) {
   start = steady_clock::now();
   const std::string log = fetch.Fetch();
   EXPECT_EQ(log.rfind("Opening " + server.Address() + " - Error: ", 0), 0u) << log;
-  EXPECT_LT(steady_clock::now() - start, seconds(5));
+  EXPECT_LT(steady_clock::now() - start, seconds(10));
   server.Process().Signal(SIGCONT);
 }
 

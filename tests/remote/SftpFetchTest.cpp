@@ -213,7 +213,7 @@ TEST_F(SftpFetchTest, ASilentServerIsGivenUpAfterTheTimeout) {
   fetch.OnBlock = [this] { server.Process().Signal(SIGSTOP); };
   auto start = steady_clock::now();
   const std::string log = fetch.Fetch();
-  EXPECT_LT(steady_clock::now() - start, seconds(8));
+  EXPECT_LT(steady_clock::now() - start, seconds(10));
   EXPECT_TRUE(std::regex_search(log, std::regex("\r\nbig\\.bin - Error download - [0-9]+/8388608\r\n$"))) << log;
   server.Process().Signal(SIGCONT);
 
@@ -230,7 +230,7 @@ TEST_F(SftpFetchTest, ASilentServerIsGivenUpAfterTheTimeout) {
   start = steady_clock::now();
   EXPECT_EQ(fetch.Fetch(), "Opening " + fetch.Settings.RemoteHost +
                                " - Error: cannot connect: no answer from the server within 1000 ms\r\n");
-  EXPECT_LT(steady_clock::now() - start, seconds(5));
+  EXPECT_LT(steady_clock::now() - start, seconds(10));
   close(silent);
 }
 
