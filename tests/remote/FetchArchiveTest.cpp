@@ -46,6 +46,23 @@ TEST_F(FetchArchiveTest, TheFilesAWildcardFetchesAreAllIn7zArchives) {
   EXPECT_EQ(archiver.LastRun().ErrorCount(), 0) << ReadLog("Data01.log");
 }
 
+TEST_F(FetchArchiveTest, ARunThatCannotConnectArchivesTheLastCopies) {
+  WriteFile(server.Root() + "a.txt", "first run");
+  TArchiver& archiver = Archiver();
+  archiver.Remote = {"/a.txt"};
+  archiver.Start();
+  archiver.RunArchive("first");
+  WriteFile(server.Root() + "a.txt", "changed on the server");
+  archiver.Settings.RemotePassword = "Wrong!pw";
+  archiver.RunArchive("second");
+
+  EXPECT_EQ(archiver.LastRun().ErrorCount(), 1);
+  const std::string log = ReadLog("Data02.log");
+  EXPECT_NE(log.find("Opening " + server.Address() + " - Error: "), std::string::npos) << log;
+  const std::string zip = ShellQuote(archive + "Data02.zip");
+  EXPECT_EQ(RunCommand("unzip -p " + zip + " " + ShellQuote(archive.substr(1) + "tmp/a.txt")).output, "first run");
+}
+
 TEST_F(FetchArchiveTest, StopDuringTheDownloadArchivesWhatThereIs) {
   WriteFile(server.Root() + "big.bin", testsupport::RandomBytes(16 * 1048576));
   WriteFile(server.Root() + "later.txt", "never asked for");

@@ -62,7 +62,7 @@ class TPasswordSftpServer {
   std::unique_ptr<testsupport::TServerProcess> process_;
 };
 
-// An FTP server serving Root() as "/".
+// An FTP server serving Root() as "/", in active mode only (it refuses passive).
 class TFtpServer {
  public:
   TFtpServer(const std::string& user, const std::string& password);
