@@ -14,6 +14,8 @@
 #include "app/SingleInstance.h"
 #include "config/Kript.h"
 #include "config/StoreValues.h"
+#include "i18n/SelectLang.h"
+#include "i18n/Translation.h"
 #include "platform/IniFile.h"
 #include "platform/ProgramFolder.h"
 #include "platform/RegFile.h"
@@ -38,7 +40,9 @@ int main(int argc, char** argv) {
   platform::TMyIniFile settingsFile(programFolder + "Nolt2.ini");
   TKript kript;
   kript.SetKod(ReadCipherKey(store));
-  TProgramContext context{store, settingsFile, kript, programFolder, ReadLanguage(store), arguments};
+  tTranslation translation(LanguageFolders(programFolder));
+  translation.SetLanguage(StartLanguageCode(ReadLanguage(store), translation.Languages(), UserMessagesLocale()));
+  TProgramContext context{store, settingsFile, kript, programFolder, translation.CurrentCode(), arguments};
   // Server keys are kept beside the settings, so cron and the desktop trust the same ones.
   TRemoteFetcher remoteFetch(programFolder + "known_hosts");
   context.ArchiverOptions.RemoteFetch = &remoteFetch;
