@@ -5,6 +5,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -67,6 +68,8 @@ TServerProcess::TServerProcess(const std::vector<std::string>& arguments, const 
   if (pid_ < 0) throw std::runtime_error("fork");
   if (pid_ == 0) {
     setpgid(0, 0);
+    // A test that crashes takes its server with it.
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
     dup2(toServer[0], STDIN_FILENO);
     dup2(fromServer[1], STDOUT_FILENO);
     const int log = open(errorLog.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
