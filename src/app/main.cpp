@@ -20,6 +20,7 @@
 #include "platform/ProgramFolder.h"
 #include "platform/RegFile.h"
 #include "platform/StartDelay.h"
+#include "remote/RemoteFetcher.h"
 #include "runs/ArchiverView.h"
 
 int main(int argc, char** argv) {
@@ -42,6 +43,9 @@ int main(int argc, char** argv) {
   tTranslation translation(LanguageFolders(programFolder));
   translation.SetLanguage(StartLanguageCode(ReadLanguage(store), translation.Languages(), UserMessagesLocale()));
   TProgramContext context{store, settingsFile, kript, programFolder, translation.CurrentCode(), arguments};
+  // Server keys are kept beside the settings, so cron and the desktop trust the same ones.
+  TRemoteFetcher remoteFetch(programFolder + "known_hosts");
+  context.ArchiverOptions.RemoteFetch = &remoteFetch;
 
   TSingleInstance instance(TSingleInstance::ServerNameForThisProgram());
   if (instance.Claim(QApplication::arguments().mid(1)) == TSingleInstance::Role::Second) return 0;
