@@ -6,7 +6,6 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -14,6 +13,10 @@
 #include <cmath>
 #include <exception>
 
+#include "i18n/ControlTexts.h"
+#include "i18n/MessageBox.h"
+#include "i18n/TranslateTexts.h"
+#include "i18n/WidgetWalk.h"
 #include "platform/FileFacts.h"
 #include "platform/ProgramFolder.h"
 #include "runs/FormatText.h"
@@ -29,11 +32,18 @@ constexpr auto kSpeedInterval = std::chrono::seconds(1);
 constexpr auto kDisplayInterval = std::chrono::milliseconds(100);
 constexpr int kIconSize = 32;
 
-QLabel* NewLabel(const char* name, const QString& text, QWidget* parent, bool bold = false) {
+QLabel* NewLabel(const char* name, const QString& text, QWidget* parent) {
   auto* label = new QLabel(text, parent);
   label->setObjectName(QString::fromLatin1(name));
   // Server fields are shown as they came, never as markup.
   label->setTextFormat(Qt::PlainText);
+  return label;
+}
+
+// A label the window fills itself: the walk leaves it alone.
+QLabel* NewValue(const char* name, const QString& text, QWidget* parent, bool bold = false) {
+  QLabel* label = NewLabel(name, text, parent);
+  ExcludeFromTranslation(*label);
   if (bold) {
     QFont font = label->font();
     font.setBold(true);
@@ -69,7 +79,7 @@ WebInfoTextIndex TWebUpdateForm::AdviceFor(ButtonState state, Outcome outcome) {
 
 TWebUpdateForm::TWebUpdateForm(platform::TMyRegFile& store, const ILocaleFormat& locale,
                                TWebUpdateFormOptions options, QWidget* parent)
-    : QDialog(parent),
+    : tBaseTranslatedForm(parent),
       store_(store),
       locale_(locale),
       options_(std::move(options)),
@@ -79,6 +89,15 @@ TWebUpdateForm::TWebUpdateForm(platform::TMyRegFile& store, const ILocaleFormat&
   BuildWindow();
   ConnectEvents();
   SetState(ButtonState::Check);
+  Loaded();
+}
+
+void TWebUpdateForm::ChangeLanguage() {
+  tBaseTranslatedForm::ChangeLanguage();
+  TranslateTable(*this, "ButtonText", ButtonText);
+  TranslateTable(*this, "InfoText", InfoText);
+  TranslateTable(*this, "MsgText", MsgText);
+  ShowStateTexts();
 }
 
 void TWebUpdateForm::BuildWindow() {
@@ -90,11 +109,11 @@ void TWebUpdateForm::BuildWindow() {
   auto* icon = NewLabel("Image1", QString(), product);
   icon->setPixmap(QApplication::windowIcon().pixmap(kIconSize, kIconSize));
   icon->setAlignment(Qt::AlignTop);
-  lblProductName_ = NewLabel("lblProductName", Title(), product, true);
-  lblAuthor_ = NewLabel("lblAuthor", QStringLiteral("Corvalen, Ltd."), product, true);
-  lblYourVersion_ = NewLabel("lblYourVersion", QString::fromStdString(options_.InstalledVersion), product, true);
-  lblWebVersion_ = NewLabel("lblWebVersion", QString(), product, true);
-  lblVersionTime_ = NewLabel("lblVersionTime", QString(), product);
+  lblProductName_ = NewValue("lblProductName", Title(), product, true);
+  lblAuthor_ = NewValue("lblAuthor", QStringLiteral("Corvalen, Ltd."), product, true);
+  lblYourVersion_ = NewValue("lblYourVersion", QString::fromStdString(options_.InstalledVersion), product, true);
+  lblWebVersion_ = NewValue("lblWebVersion", QString(), product, true);
+  lblVersionTime_ = NewValue("lblVersionTime", QString(), product);
   auto* webVersion = new QHBoxLayout;
   webVersion->addWidget(lblWebVersion_);
   webVersion->addWidget(lblVersionTime_);
@@ -113,12 +132,12 @@ void TWebUpdateForm::BuildWindow() {
 
   auto* result = new QGroupBox(QStringLiteral(" Резултат "), this);
   result->setObjectName(QStringLiteral("GroupBox2"));
-  lblFile_ = NewLabel("lblFile", QString(), result);
+  lblFile_ = NewValue("lblFile", QString(), result);
   progressBar_ = new QProgressBar(result);
   progressBar_->setObjectName(QStringLiteral("ProgressBar1"));
   progressBar_->setTextVisible(false);
-  lblBytes_ = NewLabel("lblBytes", QString(), result);
-  lblPercent_ = NewLabel("lblPercent", QString(), result);
+  lblBytes_ = NewValue("lblBytes", QString(), result);
+  lblPercent_ = NewValue("lblPercent", QString(), result);
   lblPercent_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   auto* counts = new QHBoxLayout;
   counts->addWidget(lblBytes_, 1);
@@ -161,15 +180,15 @@ void TWebUpdateForm::ConnectEvents() {
   web_.OnBeforeGetInfo = [this] { BeforeGetInfo(); };
   web_.OnAfterGetInfo = [this] { AfterGetInfo(); };
   web_.OnDownloadError = [this] {
-    lblFile_->setText(Text(InfoText[wiInformationError]));
+    lblFile_->setText(i18n::ToQt(InfoText[wiInformationError]));
     SetState(ButtonState::Check, Outcome::Error);
   };
   web_.OnNoUpdateFound = [this] {
-    lblFile_->setText(Text(InfoText[wiNoNewerVersion]));
+    lblFile_->setText(i18n::ToQt(InfoText[wiNoNewerVersion]));
     SetState(ButtonState::Check, Outcome::NoUpdate);
   };
   web_.OnUpdateAvailable = [this](const std::string&, const std::string&, bool& canUpdate) {
-    lblFile_->setText(Text(InfoText[wiNewerVersion]));
+    lblFile_->setText(i18n::ToQt(InfoText[wiNewerVersion]));
     SetState(ButtonState::Download);
     canUpdate = false;
   };
@@ -178,25 +197,19 @@ void TWebUpdateForm::ConnectEvents() {
   web_.OnAfterDownload = [this](const std::string&, bool complete) { AfterDownload(complete); };
 }
 
-QString TWebUpdateForm::Text(const std::string& text) const {
-  QString shown = QString::fromStdString(text);
-  shown.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-  return shown;
-}
-
 void TWebUpdateForm::SetState(ButtonState state, Outcome outcome) {
   state_ = state;
   outcome_ = outcome;
   const bool checking = state == ButtonState::Check;
   // The initial state keeps the designed caption with its shortcut.
   if (!checking || outcome != Outcome::None) {
-    btnUpdate_->setText(Text(ButtonText[static_cast<std::size_t>(state)]));
+    btnUpdate_->setText(i18n::ToQt(ButtonText[static_cast<std::size_t>(state)]));
   }
   if (checking) progressBar_->setValue(0);
   progressBar_->setVisible(!checking);
   // While fetching, lblBytes shows the byte counts.
   if (state == ButtonState::Stop) return;
-  lblBytes_->setText(Text(InfoText[AdviceFor(state, outcome)]));
+  lblBytes_->setText(i18n::ToQt(InfoText[AdviceFor(state, outcome)]));
   lblPercent_->clear();
 }
 
@@ -237,8 +250,9 @@ void TWebUpdateForm::Timer1Timer() {
     return;
   }
   if (!found || !silent_) return;
-  const QString question = Text(FormatText(MsgText[mtUpdateQuestion], {Title().toStdString()}));
-  if (QMessageBox::information(nullptr, Title(), question, QMessageBox::Ok | QMessageBox::Cancel) == QMessageBox::Ok) {
+  const QString question = i18n::ToQt(FormatText(MsgText[mtUpdateQuestion], {Title().toStdString()}));
+  if (ShowMessageBox(nullptr, QMessageBox::Information, question, QMessageBox::Ok | QMessageBox::Cancel) ==
+      QMessageBox::Ok) {
     RunUpdateDialog();
   }
 }
@@ -264,7 +278,7 @@ void TWebUpdateForm::RunUpdateDialog() {
       return;
     }
     // The file changed since it was verified, or could not be started.
-    lblFile_->setText(Text(InfoText[wiDownloadFailed]));
+    lblFile_->setText(i18n::ToQt(InfoText[wiDownloadFailed]));
     SetState(ButtonState::Download);
   }
 }
@@ -315,8 +329,8 @@ bool TWebUpdateForm::CheckServers() {
 
 void TWebUpdateForm::DownloadSetup() {
   if (web_.LocalFileHasExpectedSize() &&
-      QMessageBox::question(this, Title(), Text(MsgText[mtDownloadAgain]), QMessageBox::Yes | QMessageBox::No) !=
-          QMessageBox::Yes) {
+      ShowMessageBox(this, QMessageBox::Question, i18n::ToQt(MsgText[mtDownloadAgain]),
+                     QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes) {
     SetState(ButtonState::Install);
     return;
   }
@@ -324,7 +338,7 @@ void TWebUpdateForm::DownloadSetup() {
 }
 
 void TWebUpdateForm::ConfirmInstall() {
-  if (QMessageBox::warning(this, Title(), Text(MsgText[mtRestart]), QMessageBox::Yes | QMessageBox::No) !=
+  if (ShowMessageBox(this, QMessageBox::Warning, i18n::ToQt(MsgText[mtRestart]), QMessageBox::Yes | QMessageBox::No) !=
       QMessageBox::Yes) {
     return;
   }
@@ -333,7 +347,7 @@ void TWebUpdateForm::ConfirmInstall() {
 }
 
 void TWebUpdateForm::BeforeGetInfo() {
-  lblFile_->setText(Text(FormatText(InfoText[wiChecking], {"(" + serverName_ + ")"})));
+  lblFile_->setText(i18n::ToQt(FormatText(InfoText[wiChecking], {"(" + serverName_ + ")"})));
   lblBytes_->clear();
   // Stop is offered from the start: a server that never answers sends no block.
   SetState(ButtonState::Stop);
@@ -384,7 +398,7 @@ void TWebUpdateForm::ShowByteCounts(std::int64_t total, std::int64_t received) {
 }
 
 void TWebUpdateForm::BeforeDownload(const std::string& localFile) {
-  lblFile_->setText(Text(FormatText(InfoText[wiDownloading], {platform::FileNamePart(localFile)})));
+  lblFile_->setText(i18n::ToQt(FormatText(InfoText[wiDownloading], {platform::FileNamePart(localFile)})));
   downloadStart_ = speedTime_ = displayTime_ = Clock::now();
   speed_ = 0;
   lblBytes_->clear();
@@ -392,7 +406,7 @@ void TWebUpdateForm::BeforeDownload(const std::string& localFile) {
 }
 
 void TWebUpdateForm::AfterDownload(bool complete) {
-  lblFile_->setText(Text(InfoText[complete ? wiDownloaded : wiDownloadFailed]));
+  lblFile_->setText(i18n::ToQt(InfoText[complete ? wiDownloaded : wiDownloadFailed]));
   SetState(complete ? ButtonState::Install : ButtonState::Download);
   downloadStart_ = speedTime_ = displayTime_ = Clock::time_point();
   speed_ = 0;

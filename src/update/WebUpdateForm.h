@@ -1,12 +1,12 @@
 #pragma once
 
-#include <QDialog>
 #include <QTimer>
 #include <chrono>
 #include <exception>
 #include <functional>
 #include <string>
 
+#include "i18n/BaseTranslatedForm.h"
 #include "platform/DateTime.h"
 #include "platform/RegFile.h"
 #include "runs/LocaleFormat.h"
@@ -38,7 +38,7 @@ struct TWebUpdateFormOptions {
 // "Обновяване на продукта": asks the update servers for a newer version,
 // downloads its setup program, verifies it and, when the user agrees, starts it
 // and ends the program. Made hidden at start; checks by itself when due.
-class TWebUpdateForm : public QDialog {
+class TWebUpdateForm : public tBaseTranslatedForm {
   Q_OBJECT
 
  public:
@@ -75,6 +75,10 @@ class TWebUpdateForm : public QDialog {
 
   void done(int result) override;
 
+ protected:
+  // The walk, the three tables, then the texts of the current state.
+  void ChangeLanguage() override;
+
  private:
   // The text lblBytes shows while the button checks.
   enum class Outcome { None, Error, NoUpdate };
@@ -91,7 +95,6 @@ class TWebUpdateForm : public QDialog {
   void DownloadSetup();
   void ConfirmInstall();
   bool StartSetup();
-  QString Text(const std::string& text) const;
 
   void BeforeGetInfo();
   void AfterGetInfo();
