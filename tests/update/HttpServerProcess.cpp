@@ -1,10 +1,9 @@
 #include "update/HttpServerProcess.h"
 
-#include <sys/prctl.h>
-
-#include <QRegularExpression>
-#include <csignal>
+#include <chrono>
+#include <cstdlib>
 #include <stdexcept>
+#include <string_view>
 
 #include "support/TempDir.h"
 
@@ -12,7 +11,9 @@ namespace updatetest {
 
 namespace {
 
-constexpr int kStartMilliseconds = 10000;
+// Debian's interpreter, unbuffered so the line with the port comes at once.
+const std::vector<std::string> kPython = {"/usr/bin/python3", "-u"};
+constexpr std::string_view kPortWord = "port ";
 
 }  // namespace
 
@@ -26,27 +27,16 @@ std::vector<std::string> THttpServerProcess::Misbehaving(const std::vector<std::
   return arguments;
 }
 
-THttpServerProcess::THttpServerProcess(const std::vector<std::string>& arguments, const std::string& logPath)
+THttpServerProcess::THttpServerProcess(const std::vector<std::string>& pythonArguments, const std::string& logPath)
     : logPath_(logPath) {
-  QStringList list{QStringLiteral("-u")};
-  for (const std::string& argument : arguments) list << QString::fromStdString(argument);
-  process_.setStandardErrorFile(QString::fromStdString(logPath));
-  // The server ends with the test program, even when that is killed.
-  process_.setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGKILL); });
-  process_.start(QStringLiteral("python3"), list);
-  const QRegularExpression portLine(QStringLiteral("port (\\d+)"));
-  QByteArray output;
-  while (port_ == 0 && process_.waitForReadyRead(kStartMilliseconds)) {
-    output += process_.readAllStandardOutput();
-    const QRegularExpressionMatch match = portLine.match(QString::fromUtf8(output));
-    if (match.hasMatch()) port_ = match.captured(1).toInt();
-  }
-  if (port_ == 0) throw std::runtime_error("the HTTP server did not start: " + testsupport::ReadFile(logPath));
-}
-
-THttpServerProcess::~THttpServerProcess() {
-  process_.kill();
-  process_.waitForFinished();
+  std::vector<std::string> arguments = kPython;
+  arguments.insert(arguments.end(), pythonArguments.begin(), pythonArguments.end());
+  process_ = std::make_unique<testsupport::TServerProcess>(arguments, logPath);
+  // "Serving HTTP on 127.0.0.1 port N ...", or "port N".
+  const std::string line = process_->ReadLine(std::chrono::seconds(20));
+  const std::size_t word = line.find(kPortWord);
+  if (word != std::string::npos) port_ = std::atoi(line.c_str() + word + kPortWord.size());
+  if (port_ <= 0) throw std::runtime_error("the HTTP server did not start: " + testsupport::ReadFile(logPath));
 }
 
 std::string THttpServerProcess::Url(const std::string& path, const std::string& scheme) const {

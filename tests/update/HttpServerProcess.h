@@ -1,8 +1,10 @@
 #pragma once
 
-#include <QProcess>
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "support/ServerProcess.h"
 
 namespace updatetest {
 
@@ -15,20 +17,17 @@ class THttpServerProcess {
   // The misbehaving server of this folder with its mode and arguments.
   static std::vector<std::string> Misbehaving(const std::vector<std::string>& modeAndArguments);
 
-  THttpServerProcess(const std::vector<std::string>& arguments, const std::string& logPath);
-  ~THttpServerProcess();
-  THttpServerProcess(const THttpServerProcess&) = delete;
-  THttpServerProcess& operator=(const THttpServerProcess&) = delete;
+  THttpServerProcess(const std::vector<std::string>& pythonArguments, const std::string& logPath);
 
   int Port() const { return port_; }
   // "http://127.0.0.1:<port>/" + path
   std::string Url(const std::string& path, const std::string& scheme = "http") const;
-  // The lines of the request log that name the path.
+  // How many requests of the log name the path.
   int RequestsFor(const std::string& path) const;
 
  private:
-  QProcess process_;
   std::string logPath_;
+  std::unique_ptr<testsupport::TServerProcess> process_;
   int port_ = 0;
 };
 
