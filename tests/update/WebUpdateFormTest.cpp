@@ -167,6 +167,8 @@ TEST_F(WebUpdateFormTest, ServersAreAskedInTheirOrder) {
   const Fields noUpdate = PublishSetup("2.0.0");
   const Fields update = PublishSetup("2.1");
   const Fields versionless = {{"mxProduct", "Nolt 2"}};
+  // Information is at most 64 KiB.
+  const Fields oversized = With(update, "mxEmail", std::string(64 * 1024, 'x'));
   const struct {
     const char* name;
     std::optional<Fields> first, second, third;
@@ -182,6 +184,8 @@ TEST_F(WebUpdateFormTest, ServersAreAskedInTheirOrder) {
        wiPressDownload},
       {"no version anywhere", versionless, versionless, std::nullopt, {1, 2, 3}, State::Check, wiInformationError,
        wiTryLater},
+      {"the first sends too much", oversized, noUpdate, update, {1, 2}, State::Check, wiNoNewerVersion,
+       wiCheckAnotherTime},
   };
   for (const auto& c : cases) {
     const testsupport::TempDir caseFolder;
