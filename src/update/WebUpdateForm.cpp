@@ -17,6 +17,7 @@
 #include "i18n/MessageBox.h"
 #include "i18n/TranslateTexts.h"
 #include "i18n/WidgetWalk.h"
+#include "platform/DateTime.h"
 #include "platform/FileFacts.h"
 #include "platform/ProgramFolder.h"
 #include "runs/FormatText.h"
@@ -62,8 +63,8 @@ void SetProgress(QProgressBar& bar, std::int64_t total, std::int64_t received) {
 }
 
 update::TWebUpdateOptions WebOptions(const TWebUpdateFormOptions& form, const update::TUpdateSettings& settings) {
-  update::THttpOptions http = form.Http;
-  if (http.UserAgent.empty()) http.UserAgent = "Nolt2/" + form.InstalledVersion;
+  update::THttpOptions http;
+  http.UserAgent = "Nolt2/" + form.InstalledVersion;
   return {form.InstalledVersion, settings.PublicKey, form.Folder, http, [] { QCoreApplication::processEvents(); }};
 }
 
@@ -232,7 +233,7 @@ void TWebUpdateForm::Timer1Timer() {
     timer1_.start(options_.RunWaitInterval);
     return;
   }
-  const int today = DayNumber(options_.Now());
+  const int today = DayNumber(platform::Now());
   if (!IsCheckDue(autoCheckCombo_->currentIndex(), lastCheck_, today)) return;
   // A failed check counts too: it is not repeated before the next due day.
   lastCheck_ = today;

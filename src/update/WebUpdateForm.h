@@ -7,7 +7,6 @@
 #include <string>
 
 #include "i18n/BaseTranslatedForm.h"
-#include "platform/DateTime.h"
 #include "platform/RegFile.h"
 #include "runs/LocaleFormat.h"
 #include "runs/MessageTable.h"
@@ -30,9 +29,7 @@ struct TWebUpdateFormOptions {
   std::chrono::milliseconds AutoCheckDelay{30000};
   // How often an automatic check looks again whether the run or a modal window ended.
   std::chrono::milliseconds RunWaitInterval{5000};
-  std::function<TDateTime()> Now = platform::Now;
   std::string Folder = update::DefaultUpdateFolder();
-  update::THttpOptions Http;
 };
 
 // "Обновяване на продукта": asks the update servers for a newer version,
