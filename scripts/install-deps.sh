@@ -14,6 +14,8 @@ packages=(
   # test peers
   openssh-server openssh-client vsftpd python3 python3-pyftpdlib python3-paramiko
   zip unzip xvfb x11-utils imagemagick
+  # signing update setup programs (scripts/sign-update.sh) and test certificates
+  openssl
   # fuzzing and leak checks
   clang libclang-rt-14-dev valgrind
 )

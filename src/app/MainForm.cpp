@@ -26,6 +26,7 @@
 #include "i18n/Translation.h"
 #include "i18n/WidgetWalk.h"
 #include "ui/dialogs/AboutForm.h"
+#include "update/WebUpdateForm.h"
 
 namespace {
 
@@ -66,6 +67,11 @@ TMainForm::TMainForm(TProgramContext& context, QWidget* parent)
   archiver_.Start();
   UpdateArchiveCommands();
   tray_->SetDefaultItem(commands_.acShow);
+  TWebUpdateFormOptions updateOptions;
+  updateOptions.InstalledVersion = TAboutForm::ProgramVersion().toStdString();
+  // acRun is disabled exactly while a run is in progress.
+  updateOptions.RunActive = [this] { return !commands_.acRun->isEnabled(); };
+  webUpdateForm_ = std::make_unique<TWebUpdateForm>(context_.Store, locale_, std::move(updateOptions));
 }
 
 TMainForm::~TMainForm() = default;
@@ -230,7 +236,7 @@ void TMainForm::OpenSettingsDialog() { ShowNotInThisVersion(); }
 
 void TMainForm::OpenViewer(const QString&) { ShowNotInThisVersion(); }
 
-void TMainForm::RunUpdateDialog() { ShowNotInThisVersion(); }
+void TMainForm::RunUpdateDialog() { webUpdateForm_->RunUpdateDialog(); }
 
 void TMainForm::ShowNotInThisVersion() {
   ShowMessageBox(this, QMessageBox::Information, notInThisVersion_);

@@ -4,6 +4,7 @@
 #include <QMainWindow>
 #include <QTimer>
 #include <chrono>
+#include <memory>
 
 #include "app/MainCommands.h"
 #include "app/ProgramContext.h"
@@ -16,6 +17,7 @@ class TArchiveList;
 class TInfoPanel;
 class TStatusPanels;
 class TTrayIcon;
+class TWebUpdateForm;
 struct TMainFormParts;
 
 // "Corvalen Nolt 2", the program's only permanent window: the archive list,
@@ -49,6 +51,8 @@ class TMainForm : public QMainWindow, public IArchiverView {
   QToolBar& Toolbar1() const { return *toolbar_; }
   QMenu& ListMenu() const { return *listMenu_; }
   const QTimer& Timer1() const { return timer1_; }
+  // Made hidden with the window; it lives until the program ends.
+  TWebUpdateForm& WebUpdateForm() const { return *webUpdateForm_; }
 
   // What the archiver shows.
   void ShowStatus(const std::string& text, bool red, StatusImage image) override;
@@ -108,11 +112,10 @@ class TMainForm : public QMainWindow, public IArchiverView {
   void ListSelectionChanged();
   void BlinkTimerTimer();
 
-  // Windows of later versions: the settings dialog, the archive and log
-  // viewer, and the update window.
+  void RunUpdateDialog();
+  // Windows of later versions: the settings dialog, the archive and log viewer.
   void OpenSettingsDialog();
   void OpenViewer(const QString& caption);
-  void RunUpdateDialog();
   void ShowNotInThisVersion();
 
   TProgramContext& context_;
@@ -132,4 +135,5 @@ class TMainForm : public QMainWindow, public IArchiverView {
   QTimer blinkTimer_;    // the countdown's last seconds
   QTimer commentTimer_;  // the selected archive's comment, half a second after the selection
   QFileSystemWatcher folderWatcher_;
+  std::unique_ptr<TWebUpdateForm> webUpdateForm_;
 };

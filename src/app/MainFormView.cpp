@@ -61,6 +61,10 @@ void TMainForm::EnableCommand(ArchiverCommand command, bool enabled) {
   switch (command) {
     case ArchiverCommand::Run:
       commands_.acRun->setEnabled(enabled);
+      // A modal window would stall the run under it.
+      for (QAction* window : {commands_.acConfig, commands_.acWebUpdate, commands_.acAbout}) {
+        window->setEnabled(enabled);
+      }
       break;
     case ArchiverCommand::Pause:
       commands_.acPause->setEnabled(enabled);

@@ -22,6 +22,7 @@
 #include "platform/StartDelay.h"
 #include "remote/RemoteFetcher.h"
 #include "runs/ArchiverView.h"
+#include "update/WebUpdateForm.h"
 
 int main(int argc, char** argv) {
   const std::vector<std::string> arguments(argv + 1, argv + argc);
@@ -55,6 +56,7 @@ int main(int argc, char** argv) {
   if (!QSystemTrayIcon::isSystemTrayAvailable()) mainForm.OnInstanceStarted();
   QObject::connect(&instance, &TSingleInstance::InstanceStarted, &mainForm, &TMainForm::OnInstanceStarted);
   QObject::connect(&sessionEnd, &TSessionEnd::Ending, &mainForm, &TMainForm::EndSession, Qt::QueuedConnection);
+  mainForm.WebUpdateForm().StartAutoCheck();
 
   QApplication::exec();
   return ProgramExitCode(mainForm.Archiver());

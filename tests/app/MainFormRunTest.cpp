@@ -107,7 +107,7 @@ TEST_F(MainFormRunTest, ArchiveCommandsFollowTheSelectionAndTheRun) {
 
   // Watch the commands while the second run goes on.
   struct Seen {
-    bool run = false, pause = false, stop = false, openAfterSelecting = false, duringRun = false;
+    bool run = false, pause = false, stop = false, openAfterSelecting = false, duringRun = false, windows = false;
   } seen;
   QTimer watch;
   QObject::connect(&watch, &QTimer::timeout, [&] {
@@ -116,6 +116,8 @@ TEST_F(MainFormRunTest, ArchiveCommandsFollowTheSelectionAndTheRun) {
     seen.run |= commands.acRun->isEnabled();
     seen.pause |= commands.acPause->isEnabled();
     seen.stop |= commands.acStop->isEnabled();
+    // A modal window would stall the run under it.
+    seen.windows |= commands.acConfig->isEnabled() || commands.acWebUpdate->isEnabled() || commands.acAbout->isEnabled();
     // A click in the list during the run.
     TArchiveList& list = form->ListView1();
     QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, list.visualItemRect(list.topLevelItem(0)).center());
@@ -129,6 +131,8 @@ TEST_F(MainFormRunTest, ArchiveCommandsFollowTheSelectionAndTheRun) {
   EXPECT_FALSE(seen.pause);
   EXPECT_TRUE(seen.stop);
   EXPECT_FALSE(seen.openAfterSelecting);
+  EXPECT_FALSE(seen.windows);
+  EXPECT_TRUE(commands.acConfig->isEnabled() && commands.acWebUpdate->isEnabled() && commands.acAbout->isEnabled());
   EXPECT_TRUE(platform::FileExists(archive + "Data02.zip"));
 }
 

@@ -8,6 +8,7 @@
 #include "app/MainFormFixture.h"
 #include "app/ModalAnswer.h"
 #include "app/TrayIcon.h"
+#include "update/WebUpdateForm.h"
 
 namespace {
 
@@ -213,10 +214,21 @@ TEST_F(MainFormTest, ALaterCopyBringsTheHiddenWindowBack) {
 
 TEST_F(MainFormTest, WindowsOfLaterVersionsSaySoInsteadOfOpening) {
   const auto form = MakeForm();
-  for (QAction* command : {form->Commands().acConfig, form->Commands().acWebUpdate}) {
-    QString message;
-    PressInNextMessageBox(QMessageBox::Ok, &message);
-    command->trigger();
-    EXPECT_EQ(message, QStringLiteral("Този прозорец не е част от тази версия.")) << command->objectName().toStdString();
-  }
+  QString message;
+  PressInNextMessageBox(QMessageBox::Ok, &message);
+  form->Commands().acConfig->trigger();
+  EXPECT_EQ(message, QStringLiteral("Този прозорец не е част от тази версия."));
+}
+
+TEST_F(MainFormTest, VersionsOpensTheUpdateWindowMadeAtStart) {
+  const auto form = MakeForm();
+  EXPECT_TRUE(form->WebUpdateForm().isHidden());
+  QString opened;
+  WhenDialogOpens([&opened](QWidget* dialog) {
+    opened = dialog->objectName();
+    dialog->close();
+  });
+  form->Commands().acWebUpdate->trigger();
+  EXPECT_EQ(opened, QStringLiteral("WebUpdateForm"));
+  EXPECT_TRUE(form->WebUpdateForm().isHidden());
 }

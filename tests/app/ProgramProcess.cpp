@@ -9,6 +9,8 @@
 TProgramWorld::TProgramWorld() {
   QDir().mkpath(QString::fromStdString(ProgramFolder()));
   mkdir((folder_ / "runtime").c_str(), 0700);
+  // A test never asks the real update servers.
+  testsupport::WriteFile(ConfigFile(), "[WebUpdateForm]\nAutoCheck=0\n");
 }
 
 void TProgramWorld::ConfigureArchiving(bool withFile) const {
@@ -24,7 +26,7 @@ void TProgramWorld::ConfigureRegularRunWithShutdown() const {
   testsupport::WriteFile(ProgramFolder() + "Nolt2.ini",
                          "[Архивиране]\r\nПът до архивите=" + ArchiveFolder() +
                              "\r\nИзчакване=0\r\n[Периоди]\r\nОт_0=00:00:00\r\nДо_0=23:59:59\r\n");
-  testsupport::WriteFile(ConfigFile(), "[General]\nShutdown=1\n");
+  testsupport::WriteFile(ConfigFile(), testsupport::ReadFile(ConfigFile()) + "[General]\nShutdown=1\n");
 }
 
 QProcessEnvironment TProgramWorld::Environment(const QString& display) const {
