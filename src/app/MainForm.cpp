@@ -145,6 +145,8 @@ void TMainForm::closeEvent(QCloseEvent* event) {
   SaveMainFormState(context_.Store, StateParts());
   if (CloseAllowed) {
     event->accept();
+    // The program is ending: no tick may show the window again or start a run.
+    timer1_.stop();
     QCoreApplication::quit();
     return;
   }

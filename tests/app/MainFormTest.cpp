@@ -198,6 +198,9 @@ TEST_F(MainFormTest, SessionEndAndSilentExitCloseWithoutAQuestion) {
     QTest::qWait(300);
     EXPECT_TRUE(unexpected.isEmpty()) << unexpected.toStdString();
     EXPECT_TRUE(form->CloseAllowed);
+    // The schedule stops with the program: its first tick would show the
+    // window again (no periods are configured) however late it comes.
+    EXPECT_FALSE(form->Timer1().isActive());
     EXPECT_TRUE(form->isHidden());
   }
 }
