@@ -417,6 +417,23 @@ TEST_F(ArchiveRunTest, SevenZipRunWithCommentBlockAndSortedUniqueFiles) {
   EXPECT_EQ(view.LastStatus().image, StatusImage::Working);
 }
 
+TEST_F(ArchiveRunTest, SevenZipRunKeepsEveryFileUnderItsExactName) {
+  // Names that differ only in letter case, and names a mask would read as wildcards.
+  for (const char* name : {"a.txt", "A.txt", "*/star.txt", "q?/what.txt", "we*rd.txt"}) WriteFile(source + name, name);
+  TArchiver& archiver = Archiver();
+  archiver.Settings.ArchiverType = kArchiverSevenZip;
+  archiver.Sources = {source + "*/*.txt"};
+  archiver.RunArchive("exact");
+
+  const auto list = RunCommand("7z l -slt " + ShellQuote(archive + "Data01.7z"));
+  for (const char* name : {"a.txt", "A.txt", "*/star.txt", "q?/what.txt", "we*rd.txt"}) {
+    EXPECT_NE(list.output.find("Path = " + source.substr(1) + name + "\n"), std::string::npos)
+        << name << "\n" << list.output;
+  }
+  EXPECT_NE(ReadLog("Data01.log").find("Found 0 errors!"), std::string::npos);
+  EXPECT_EQ(view.LastStatus().text, "В архива са добавени 5 файла");
+}
+
 TEST_F(ArchiveRunTest, StoppedSevenZipRunLeavesNoBrokenArchive) {
   for (int i = 0; i < 4; ++i) WriteFile(source + std::to_string(i) + ".bin", RandomBytes(3 << 20, i));
   TArchiver& archiver = Archiver();

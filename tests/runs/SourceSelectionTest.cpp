@@ -71,6 +71,20 @@ TEST_F(ExpandMaskTest, RelativeMasksStayRelativeToTheCurrentFolder) {
   EXPECT_EQ(plain, (Paths{"note.txt"}));
 }
 
+TEST(ExpandMask, FolderNamesFoundOnDiskAreNeverPatterns) {
+  TempDir dir;
+  const std::string root = dir / "root/";
+  // Folders whose names a mask would read as wildcards, beside folders
+  // those wildcards would match.
+  for (const char* name : {"*/star.txt", "*/*/deep.txt", "a?/question.txt", "ab/sibling.txt", "[x]/set.txt",
+                           "x/plain.txt", "top.txt"}) {
+    WriteFile(root + name, "x");
+  }
+  EXPECT_EQ(Expand(root + "*/*.txt"),
+            (Paths{root + "*/*/deep.txt", root + "*/star.txt", root + "[x]/set.txt", root + "a?/question.txt",
+                   root + "ab/sibling.txt", root + "x/plain.txt", root + "top.txt"}));
+}
+
 TEST(SplitMasks, SplitsAtEverySemicolonWithoutTrimming) {
   const std::vector<std::pair<std::string, Paths>> cases = {
       {"*.tmp;;*.bak", {"*.tmp", "", "*.bak"}},
