@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <filesystem>
 
 namespace platform {
 namespace {
@@ -104,6 +105,18 @@ std::string ExtensionOf(const std::string& path) {
 
 std::string ChangeExtension(const std::string& path, const std::string& extension) {
   return path.substr(0, path.size() - ExtensionOf(path).size()) + extension;
+}
+
+std::string NormalisePath(const std::string& path) {
+  std::filesystem::path normal = std::filesystem::path(path).lexically_normal();
+  if (!normal.empty() && *normal.begin() == "..") {
+    normal = (std::filesystem::current_path() / normal).lexically_normal();
+  }
+  std::string text = normal.string();
+  if (text == ".") return {};
+  // lexically_normal drops the "/" after a last "..".
+  if (!path.empty() && path.back() == '/') text = WithTrailingSlash(text);
+  return text;
 }
 
 std::string WithTrailingSlash(const std::string& folder) {

@@ -55,5 +55,10 @@ std::string FolderPart(const std::string& path);
 std::string ExtensionOf(const std::string& path);
 std::string ChangeExtension(const std::string& path, const std::string& extension);
 std::string WithTrailingSlash(const std::string& folder);
+// The path without "." segments, "name/.." pairs and doubled "/", read as
+// text (a linked folder's ".." is its parent in the text). A relative path
+// that would climb above the current folder is made absolute, so no ".."
+// is left. A trailing "/" stays; the current folder itself is "".
+std::string NormalisePath(const std::string& path);
 
 }  // namespace platform

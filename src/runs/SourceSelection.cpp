@@ -45,7 +45,8 @@ std::int64_t ExpandFolderTree(const std::string& folder, const std::string& name
 }  // namespace
 
 std::int64_t ExpandMask(const std::string& Mask, std::vector<std::string>& Target) {
-  const std::string folderPart = platform::FolderPart(Mask);
+  // "." and ".." of the mask never reach a stored name, nor name a file twice.
+  const std::string folderPart = platform::NormalisePath(platform::FolderPart(Mask));
   const std::string namePart = platform::FileNamePart(Mask);
   if (namePart.empty()) return 0;
   const auto marker = folderPart.find('*');

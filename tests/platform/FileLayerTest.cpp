@@ -3,6 +3,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <filesystem>
+#include <utility>
 
 #include "platform/FileFacts.h"
 #include "platform/InputFile.h"
@@ -69,4 +71,15 @@ TEST(InputFile, OpenFailureSeamActsLikeALockedFile) {
   char buffer[8];
   EXPECT_EQ(opened.Read(buffer, sizeof buffer), 4);
   EXPECT_EQ(opened.Read(buffer, sizeof buffer), 0);
+}
+
+TEST(PathText, NormalisedPathsHoldNoDotSegments) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"/a/./b/../c.txt", "/a/c.txt"}, {"a//b/", "a/b/"}, {"/a/b/../", "/a/"},
+      {"/../a", "/a"},                 {"./", ""},        {"", ""},
+      {"a/..", ""},
+  };
+  for (const auto& [path, normal] : cases) EXPECT_EQ(NormalisePath(path), normal) << path;
+  // A relative path that climbs out of the current folder starts at the root instead.
+  EXPECT_EQ(NormalisePath("a/../../b"), std::filesystem::current_path().parent_path().string() + "/b");
 }

@@ -434,6 +434,25 @@ TEST_F(ArchiveRunTest, SevenZipRunKeepsEveryFileUnderItsExactName) {
   EXPECT_EQ(view.LastStatus().text, "В архива са добавени 5 файла");
 }
 
+TEST_F(ArchiveRunTest, DotSegmentsOfAMaskAreNotStoredAndNameNoSecondEntry) {
+  WriteFile(source + "a.txt", "a");
+  mkdir((source + "sub").c_str(), 0700);
+  for (const int type : {kArchiverZip, kArchiverSevenZip}) {
+    SCOPED_TRACE(type);
+    Remake();
+    TArchiver& archiver = Archiver();
+    archiver.Settings.ArchiverType = type;
+    archiver.Sources = {source + "./a.txt", source + "sub/../*.txt", source + "a.txt"};
+    archiver.RunArchive("dots");
+    const std::string name = type == kArchiverZip ? "Data01.zip" : "Data02.7z";
+    const std::string listing =
+        type == kArchiverZip ? RunCommand("zipinfo -1 " + ShellQuote(archive + name)).output
+                             : RunCommand("7z l -ba -slt " + ShellQuote(archive + name) + " | grep '^Path = '").output;
+    EXPECT_EQ(listing, (type == kArchiverZip ? "" : "Path = ") + source.substr(1) + "a.txt\n");
+    EXPECT_EQ(ReadLog(platform::ChangeExtension(name, ".log")).find("/."), std::string::npos);
+  }
+}
+
 TEST_F(ArchiveRunTest, StoppedSevenZipRunLeavesNoBrokenArchive) {
   for (int i = 0; i < 4; ++i) WriteFile(source + std::to_string(i) + ".bin", RandomBytes(3 << 20, i));
   TArchiver& archiver = Archiver();
