@@ -14,6 +14,8 @@ packages=(
   # test peers
   openssh-server openssh-client vsftpd python3 python3-pyftpdlib
   zip unzip xvfb x11-utils imagemagick
+  # localedef makes a decimal-comma locale for the run log test
+  locales
   # fuzzing and leak checks
   clang libclang-rt-14-dev valgrind
 )

@@ -1,7 +1,7 @@
 #include "runs/ArchiveRun.h"
 
+#include <charconv>
 #include <cmath>
-#include <cstdio>
 
 #include "platform/FileFacts.h"
 #include "runs/ArchiveNaming.h"
@@ -15,12 +15,13 @@ namespace {
 constexpr int kRetriesOfLockedFile = 5;
 const std::optional<std::vector<std::string>> kNothingFetched;
 
+// The log has "." whatever the user's locale; to_chars never looks at it.
 std::string CompressionRatio(std::uint64_t uncompressed, std::uint64_t compressed) {
   const double percent =
       uncompressed == 0 ? 0.0 : static_cast<double>(compressed) / static_cast<double>(uncompressed) * 100.0;
   char text[32];
-  std::snprintf(text, sizeof text, "%.1f", percent);
-  return text;
+  const auto end = std::to_chars(text, text + sizeof text, percent, std::chars_format::fixed, 1).ptr;
+  return std::string(text, end);
 }
 
 // The engines' events call back into the run; none may outlive it.

@@ -3,9 +3,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <clocale>
 #include <csignal>
 #include <cstdio>
 #include <fstream>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -123,6 +125,26 @@ TEST_F(ArchiveRunTest, ZipRunWritesItsLogLineByLine) {
   EXPECT_TRUE(view.balloons.empty());
   ExpectRunEndedCleanly();
   EXPECT_EQ(archiver.Catalogue().Newest()->Item.Name, "Data04.zip");
+}
+
+TEST_F(ArchiveRunTest, LogKeepsItsDecimalPointUnderADecimalCommaLocale) {
+  // A locale of our own whose decimal separator is a comma, as Bulgarian has;
+  // the program takes the user's locale at start.
+  WriteFile(dir / "comma.src", "LC_NUMERIC\ndecimal_point \",\"\nthousands_sep \".\"\ngrouping 3\nEND LC_NUMERIC\n");
+  mkdir((dir / "locales").c_str(), 0700);
+  RunCommand("localedef -c -i " + ShellQuote(dir / "comma.src") + " " + ShellQuote(dir / "locales/comma"));
+  setenv("LOCPATH", (dir / "locales").c_str(), 1);
+  ASSERT_NE(std::setlocale(LC_NUMERIC, "comma"), nullptr);
+  WriteFile(source + "a.txt", std::string(3000, 'a'));
+  Archiver().RunArchive("c");
+  std::setlocale(LC_NUMERIC, "C");
+  unsetenv("LOCPATH");
+  const std::string log = ReadLog("Data01.log");
+  const std::string line = source + "a.txt - ";
+  const auto start = log.find(line);
+  ASSERT_NE(start, std::string::npos) << log;
+  const std::string ratio = log.substr(start + line.size(), log.find("% OK", start) - start - line.size());
+  EXPECT_TRUE(std::regex_match(ratio, std::regex("[0-9]+\\.[0-9]"))) << ratio;
 }
 
 TEST_F(ArchiveRunTest, LockedFileIsTriedSixTimesThenSkipped) {
