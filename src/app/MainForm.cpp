@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDesktopServices>
-#include <QDir>
 #include <QMenu>
 #include <QMessageBox>
 #include <QStatusBar>
@@ -41,8 +40,6 @@ TMainForm::TMainForm(TProgramContext& context, QWidget* parent)
   ConnectArchiveCommands();
   LoadSettings({context_.SettingsFile, context_.ProgramFolder, context_.Kript}, archiver_.Settings,
                archiver_.Sources, archiver_.Remote);
-  // Runs write into the archive folder but do not make it.
-  QDir().mkpath(QString::fromStdString(archiver_.Settings.ArchiveFolder));
   archiver_.StartupArchiveRequested =
       !context_.Arguments.empty() && QString::fromStdString(context_.Arguments.front()).toUpper() == "START";
   RestoreMainFormState(context_.Store, StateParts());

@@ -1,10 +1,14 @@
 #include "app/ProgramExitCode.h"
 
-#include "platform/FileFacts.h"
-
 int ProgramExitCode(const TArchiver& archiver) {
   if (!archiver.StartupArchiveRequested) return 0;
-  const TArchiveRun& run = archiver.LastRun();
-  if (run.ArchivePath().empty() || !platform::FileExists(run.ArchivePath())) return 1;
-  return run.ErrorCount() > 0 ? 2 : 0;
+  switch (archiver.LastRun().Outcome()) {
+    case TRunOutcome::Archived:
+      return 0;
+    case TRunOutcome::ArchivedWithErrors:
+      return 2;
+    case TRunOutcome::NoArchive:
+      break;
+  }
+  return 1;
 }

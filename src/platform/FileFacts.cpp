@@ -68,17 +68,7 @@ bool SetLastWriteTime(const std::string& path, TDateTime value) {
   return utimensat(AT_FDCWD, path.c_str(), times, 0) == 0;
 }
 
-bool ClearReadOnly(const std::string& path) {
-  struct stat st {};
-  if (stat(path.c_str(), &st) != 0) return false;
-  if ((st.st_mode & S_IWUSR) != 0) return true;
-  return chmod(path.c_str(), (st.st_mode & 07777) | S_IWUSR) == 0;
-}
-
-bool DeleteFileForced(const std::string& path) {
-  ClearReadOnly(path);
-  return std::remove(path.c_str()) == 0;
-}
+bool DeleteFileForced(const std::string& path) { return ::unlink(path.c_str()) == 0; }
 
 std::optional<std::int64_t> FreeBytes(const std::string& folder) {
   struct statvfs vfs {};

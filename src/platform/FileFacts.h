@@ -38,9 +38,9 @@ bool FileExists(const std::string& path);       // a regular file (through links
 bool DirectoryExists(const std::string& path);  // a directory (through links)
 
 bool SetLastWriteTime(const std::string& path, TDateTime value);
-// Gives the owner write permission back, as clearing the read-only attribute does.
-bool ClearReadOnly(const std::string& path);
-// Clears the read-only state, then removes the file.
+// Removes a file, a read-only one too: on Linux only the folder's rights
+// decide, so nothing is changed on the file first (through a link that would
+// reach another file). A link is removed, never what it leads to.
 bool DeleteFileForced(const std::string& path);
 
 // Bytes available to this user on the file system holding the folder; empty

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/FileFacts.h"
+#include "runs/ArchiveFiles.h"
 #include "runs/ArchiveNaming.h"
 #include "runs/FolderSnapshot.h"
 #include "runs/FormatText.h"
@@ -57,18 +58,25 @@ void DisconnectSevenZipEvents(TSevenZip& engine) {
 }  // namespace
 
 void TArchiveRun::RunArchive(const std::string& Comment) {
-  MakeRoom();
+  archivePath_.clear();
+  logPath_.clear();
+  outcome_ = TRunOutcome::NoArchive;
   const ArchiverSettings& settings = s_.Settings;
   const std::string folder = platform::WithTrailingSlash(settings.ArchiveFolder);
+  // Held to the end of the run: no other run, of any user or program folder,
+  // writes into this folder meanwhile.
+  const platform::TFolderLock lock(folder);
+  if (const auto refusal = FolderRefusal(lock, folder)) {
+    FailBeforeLog(*refusal);
+    return;
+  }
+  if (lock.Status() == platform::TFolderLock::State::Held) DeleteLeftoverTemporaries(folder);
+  MakeRoom();
   archivePath_ = folder + ArchiveBaseName(ChooseArchiveNumber(folder)) + ArchiveExtension(settings.ArchiverType);
   logPath_ = platform::ChangeExtension(archivePath_, ".log");
   if (!log_.Create(logPath_)) {
     // Nothing is packed without a log to account for it.
-    const std::string reason = FormatText(s_.RunText[rtLogNotCreated], {logPath_, log_.Error()});
-    s_.View.EnableCommand(ArchiverCommand::Run, true);
-    s_.View.EnableCommand(ArchiverCommand::Pause, true);
-    ShowFailure(reason, s_.InfoText[itErrorTitle], reason, BalloonIcon::Error);
-    s_.AfterRun();
+    FailBeforeLog(FormatText(s_.RunText[rtLogNotCreated], {logPath_, log_.Error()}));
     return;
   }
   log_.WriteLine(LogBeginLine(s_.Now()));
@@ -92,12 +100,40 @@ void TArchiveRun::RunArchive(const std::string& Comment) {
   }
 }
 
+std::optional<std::string> TArchiveRun::FolderRefusal(const platform::TFolderLock& lock,
+                                                      const std::string& folder) const {
+  using State = platform::TFolderLock::State;
+  switch (lock.Status()) {
+    case State::Missing:
+      // An unmounted disk: the archive must not fill the mount point instead.
+      return FormatText(s_.RunText[rtFolderMissing], {folder});
+    case State::Busy:
+      return FormatText(s_.RunText[rtFolderBusy], {folder});
+    case State::Unreadable:
+      return FormatText(s_.RunText[rtFolderUnreadable], {folder, lock.Error()});
+    case State::Held:
+    case State::Unsupported:  // a file system without locks: the run goes on unguarded
+      break;
+  }
+  return std::nullopt;
+}
+
+void TArchiveRun::FailBeforeLog(const std::string& reason) {
+  s_.View.EnableCommand(ArchiverCommand::Run, true);
+  s_.View.EnableCommand(ArchiverCommand::Pause, true);
+  ShowFailure(reason, s_.InfoText[itErrorTitle], reason, BalloonIcon::Error);
+  s_.CountAttemptWithoutLog();
+  s_.AfterRun();
+}
+
 void TArchiveRun::Stop() {
   stopRequested_ = true;
   s_.View.EnableCommand(ArchiverCommand::Stop, false);
 }
 
 void TArchiveRun::MakeRoom() {
+  // The figures of what the folder holds now, without the leftovers just deleted.
+  s_.RescanCatalogue();
   const TSpaceNeeds needs = ComputeSpaceNeeds(s_.Catalogue, s_.Settings, s_.FreeBytes);
   for (const auto& path : needs.ToDelete) DeleteArchiveFiles(path);
   s_.RescanCatalogue();
@@ -296,6 +332,9 @@ void TArchiveRun::ShowPercent(int percent) {
 void TArchiveRun::FinishRun(std::int64_t FileCount) {
   EndRun();
   const TMessageTable& texts = s_.InfoText;
+  outcome_ = FileCount == 0 ? TRunOutcome::NoArchive
+             : errorCount_ > 0 ? TRunOutcome::ArchivedWithErrors
+                               : TRunOutcome::Archived;
   if (FileCount == 0) {
     DeletePartialArchive();
     ShowFailure(texts[itNoFilesArchived], texts[itErrorTitle], texts[itNoFilesArchivedBalloon],
@@ -335,10 +374,13 @@ void TArchiveRun::EndRun() {
 }
 
 void TArchiveRun::DeletePartialArchive() {
-  // The archive with its volumes and temporary files; the log stays.
+  // What this run made under its number, which no file had: the archive, its
+  // volumes and its temporary file. The log stays.
   const TFolderSnapshot folder(platform::FolderPart(archivePath_));
-  for (const auto* file : folder.FilesWithBaseName(BaseNameOf(archivePath_))) {
-    if (file->Name != platform::FileNamePart(logPath_)) platform::DeleteFileForced(folder.Folder() + file->Name);
+  for (const auto* file : ArchiveFilesOf(folder, BaseNameOf(archivePath_),
+                                         {ArchiveFileKind::Archive, ArchiveFileKind::Volume,
+                                          ArchiveFileKind::Temporary})) {
+    platform::DeleteFileForced(folder.Folder() + file->Name);
   }
 }
 

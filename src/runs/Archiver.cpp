@@ -1,5 +1,7 @@
 #include "runs/Archiver.h"
 
+#include <algorithm>
+
 #include "runs/FormatText.h"
 
 TArchiver::TArchiver(IArchiverView& view, const ILocaleFormat& locale, TArchiverOptions options)
@@ -24,6 +26,7 @@ TArchiver::TArchiver(IArchiverView& view, const ILocaleFormat& locale, TArchiver
           [this] { RescanCatalogue(); },
           [this](TrayIconSet set, bool cycling) { SetTrayIcons(set, cycling); },
           [this] { AfterRun(); },
+          [this] { lastAttemptWithoutLog_ = options_.Now(); },
       }) {}
 
 void TArchiver::Start() {
@@ -50,7 +53,7 @@ void TArchiver::RefreshSchedule(bool Force) {
                                      locale_, InfoText));
 
   const auto plan = PlanNextRun(
-      {Settings.Periods, newestCreated, now, waitPending_, extraDelay_, Settings.WaitSeconds});
+      {Settings.Periods, LastAttempt(), now, waitPending_, extraDelay_, Settings.WaitSeconds});
   if (!plan) return;
   extraDelay_ = plan->ExtraDelay;
   waitPending_ = false;
@@ -59,6 +62,12 @@ void TArchiver::RefreshSchedule(bool Force) {
   view_.ShowStartTime(FormatDateTime(locale_, plannedStart_));
   view_.ShowRemaining(DescribeRemaining(timeToRun_, locale_));
   view_.SetCountdownBlinking(IsCountdownBlinking(timeToRun_));
+}
+
+std::optional<TDateTime> TArchiver::LastAttempt() const {
+  const TCatalogueEntry* newest = catalogue_.Newest();
+  if (!newest) return lastAttemptWithoutLog_;
+  return std::max(newest->Item.Created, lastAttemptWithoutLog_.value_or(newest->Item.Created));
 }
 
 void TArchiver::RefreshSpaceFigures(bool force) {

@@ -87,6 +87,9 @@ class TArchiver {
   const TArchiveRun& LastRun() const { return run_; }
 
  private:
+  // The time of the newest archive or log, or of a later run that failed
+  // before it could write its log: a period holding it is served.
+  std::optional<TDateTime> LastAttempt() const;
   void RefreshSpaceFigures(bool force);
   void StartupChecks();
   void WarnOnStartup(InfoTextIndex warning);
@@ -107,6 +110,7 @@ class TArchiver {
   TArchiveRun run_;
   TSpaceCheck spaceCheck_;
 
+  std::optional<TDateTime> lastAttemptWithoutLog_;
   TDateTime timeToRun_ = 0;
   TDateTime plannedStart_ = 0;
   TDateTime extraDelay_ = 0;

@@ -13,6 +13,7 @@ TProgramWorld::TProgramWorld() {
 
 void TProgramWorld::ConfigureArchiving(bool withFile) const {
   QDir().mkpath(QString::fromStdString(folder_ / "source"));
+  QDir().mkpath(QString::fromStdString(ArchiveFolder()));
   if (withFile) testsupport::WriteFile(folder_ / "source/notes.txt", "kept safe");
   testsupport::WriteFile(ProgramFolder() + "Nolt2.ini",
                          "[Архивиране]\r\nПът до архивите=" + ArchiveFolder() + "\r\n");

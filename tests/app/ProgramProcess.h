@@ -20,8 +20,8 @@ class TProgramWorld {
   // Each time the program asks to switch the computer off, a line is added here.
   std::string ShutdownLog() const { return folder_ / "shutdown.log"; }
   std::string ArchiveFolder() const { return folder_ / "archive/"; }
-  // Settings that pack the files of source/ into archive/ (which does not
-  // exist yet); source/ holds one file unless asked to stay empty.
+  // Settings that pack the files of source/ into archive/; source/ holds one
+  // file unless asked to stay empty.
   void ConfigureArchiving(bool withFile = true) const;
   // As above, with a regular run due at the first tick of the schedule and
   // the computer to be switched off after it.

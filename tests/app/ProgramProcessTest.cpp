@@ -2,6 +2,7 @@
 
 #include <signal.h>
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QThread>
@@ -88,6 +89,17 @@ TEST(ProgramProcess, AStartupArchiveThatCouldNotBeMadeEndsWithAFailureCode) {
   EXPECT_EQ(world.Run({QStringLiteral("START")}, 30s), 1);
   EXPECT_FALSE(QFile::exists(QString::fromStdString(world.ArchiveFolder() + "Data01.zip")));
   EXPECT_TRUE(QFile::exists(QString::fromStdString(world.ArchiveFolder() + "Data01.log")));
+}
+
+TEST(ProgramProcess, AStartupArchiveWithoutItsFolderEndsAtOnceAndMakesNone) {
+  const TProgramWorld world;
+  world.ConfigureArchiving();
+  QDir(QString::fromStdString(world.ArchiveFolder())).removeRecursively();  // the backup disk is not mounted
+  QElapsedTimer clock;
+  clock.start();
+  EXPECT_EQ(world.Run({QStringLiteral("START")}, 30s), 1);
+  EXPECT_LT(clock.elapsed(), 15000);
+  EXPECT_FALSE(QFile::exists(QString::fromStdString(world.ArchiveFolder())));
 }
 
 TEST(ProgramProcess, StartAfterAnotherArgumentMakesNoArchive) {

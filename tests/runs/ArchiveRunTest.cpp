@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -306,16 +308,112 @@ TEST_F(ArchiveRunTest, FullDiskEndsTheRunCleanly) {
   EXPECT_EQ(left, std::vector<std::string>{"Data01.log"});  // the partial archive is gone
 }
 
-TEST_F(ArchiveRunTest, LogThatCannotBeCreatedStopsTheRunBeforePacking) {
+TEST_F(ArchiveRunTest, AMissingOrUnwritableFolderStopsTheRunBeforePacking) {
   WriteFile(source + "a.txt", "a");
-  TArchiver& archiver = Archiver();
-  archiver.Settings.ArchiveFolder = dir / "no such folder/";
-  archiver.RunArchive("c");
-  EXPECT_EQ(view.LastStatus().text, "Log файлът " + dir / "no such folder/Data01.log" +
-                                        " не може да бъде създаден: No such file or directory");
-  EXPECT_TRUE(view.LastStatus().red);
+  struct Case {
+    std::string folder;
+    std::string status;
+  };
+  const Case cases[] = {
+      // An unmounted disk: nothing is created in its place.
+      {dir / "no such folder/",
+       "Папката с архивите " + dir / "no such folder/" + " не съществува. Монтиран ли е дискът?"},
+      {"/sys/", "Log файлът /sys/Data01.log не може да бъде създаден: Permission denied"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.folder);
+    Remake();
+    TArchiver& archiver = Archiver();
+    archiver.Settings.ArchiveFolder = c.folder;
+    archiver.RunArchive("c");
+    EXPECT_EQ(view.LastStatus().text, c.status);
+    EXPECT_TRUE(view.LastStatus().red);
+    ASSERT_EQ(view.balloons.size(), 1u);
+    EXPECT_EQ(view.balloons[0].text, c.status);
+    EXPECT_EQ(archiver.LastRun().Outcome(), TRunOutcome::NoArchive);
+    ExpectRunEndedCleanly();
+  }
   EXPECT_FALSE(platform::GetFileFacts(dir / "no such folder"));
+}
+
+TEST_F(ArchiveRunTest, AFolderAnotherRunWritesIntoIsLeftAlone) {
+  WriteFile(source + "a.txt", "a");
+  PlaceArchive("Data01.zip", now - 1);
+  WriteFile(archive + "Data01.zip.0123abcd.tmp", "being written");
+  TArchiver& archiver = Archiver();
+  archiver.Settings.SpaceAllowanceMB = 1;
+  archiver.Settings.GrowthUnit = kGrowthMB;
+  archiver.Settings.GrowthValue = 2;  // the rotation would delete Data01
+  // Another process's run, whatever its user or program folder, holds the folder.
+  const int other = open(archive.c_str(), O_RDONLY | O_DIRECTORY);
+  ASSERT_EQ(flock(other, LOCK_EX | LOCK_NB), 0);
+  archiver.RunArchive("c");
+  EXPECT_EQ(view.LastStatus().text, "Папката с архивите " + archive + " е заета от друго архивиране.");
+  EXPECT_TRUE(view.LastStatus().red);
+  EXPECT_TRUE(Exists("Data01.zip"));
+  EXPECT_TRUE(Exists("Data01.zip.0123abcd.tmp"));
+  EXPECT_FALSE(Exists("Data02.log"));
   ExpectRunEndedCleanly();
+
+  close(other);
+  archiver.RunArchive("c");
+  EXPECT_EQ(archiver.LastRun().Outcome(), TRunOutcome::Archived);
+}
+
+TEST_F(ArchiveRunTest, WhatAKilledRunLeftIsCountedThenRemovedByTheNextRun) {
+  WriteFile(source + "big.bin", RandomBytes(3 << 20));
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // Killed while the writer is at work.
+    view.onProcessMessages = [this] {
+      if (view.commands[ArchiverCommand::Stop]) raise(SIGKILL);
+    };
+    Archiver().RunArchive("killed");
+    _exit(0);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFSIGNALED(status));
+  std::string leftover;
+  for (const auto& entry : std::filesystem::directory_iterator(archive)) {
+    if (entry.path().extension() == ".tmp") leftover = entry.path().filename();
+  }
+  ASSERT_TRUE(leftover.starts_with("Data01.zip.")) << leftover;
+  const auto leftoverBytes = static_cast<std::int64_t>(std::filesystem::file_size(archive + leftover));
+  // Names that only look alike are not the program's.
+  const char* foreign[] = {"Data01.zip.0123abcd.tmp.keep", "Data01.zip.0123abc.tmp", "Notes.zip.0123abcd.tmp",
+                           "Data01.txt"};
+  for (const char* name : foreign) WriteFile(archive + name, "mine");
+
+  TArchiver& archiver = Archiver();
+  archiver.RescanCatalogue();
+  EXPECT_EQ(archiver.Catalogue().TotalArchiveBytes(),
+            leftoverBytes + static_cast<std::int64_t>(std::filesystem::file_size(archive + "Data01.log")));
+  WriteFile(source + "big.bin", "small now");
+  archiver.RunArchive("next");
+  EXPECT_FALSE(Exists(leftover));
+  for (const char* name : foreign) EXPECT_EQ(ReadFile(archive + name), "mine") << name;
+  EXPECT_TRUE(Exists("Data02.zip"));
+}
+
+TEST_F(ArchiveRunTest, AFailedRunDeletesOnlyWhatItMade) {
+  const char* foreign[] = {"Data01.txt", "Data01.zip.bak", "Data01.7z.part", "Data01"};
+  for (const int type : {kArchiverZip, kArchiverSevenZip}) {
+    SCOPED_TRACE(type);
+    std::filesystem::remove_all(archive);
+    mkdir(archive.c_str(), 0700);
+    for (const char* name : foreign) WriteFile(archive + name, "mine");
+    Remake();
+    TArchiver& archiver = Archiver();
+    archiver.Settings.ArchiverType = type;
+    archiver.Sources.clear();
+    archiver.RunArchive("nothing");
+    EXPECT_FALSE(Exists("Data01.zip"));
+    EXPECT_FALSE(Exists("Data01.7z"));
+    EXPECT_TRUE(Exists("Data01.log"));
+    for (const char* name : foreign) EXPECT_EQ(ReadFile(archive + name), "mine") << name;
+  }
 }
 
 TEST_F(ArchiveRunTest, ArchiveFolderWithoutItsSlashStillHoldsTheArchives) {
