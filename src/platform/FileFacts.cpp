@@ -73,6 +73,8 @@ bool DeleteFileForced(const std::string& path) { return ::unlink(path.c_str()) =
 std::optional<std::int64_t> FreeBytes(const std::string& folder) {
   struct statvfs vfs {};
   if (statvfs(folder.empty() ? "." : folder.c_str(), &vfs) != 0) return std::nullopt;
+  // Some network and FUSE file systems report no blocks at all: unknown, not full.
+  if (vfs.f_blocks == 0) return std::nullopt;
   return static_cast<std::int64_t>(vfs.f_bavail) * static_cast<std::int64_t>(vfs.f_frsize);
 }
 

@@ -44,7 +44,7 @@ bool SetLastWriteTime(const std::string& path, TDateTime value);
 bool DeleteFileForced(const std::string& path);
 
 // Bytes available to this user on the file system holding the folder; empty
-// when the folder cannot be queried.
+// when the folder cannot be queried or its file system gives no figures.
 std::optional<std::int64_t> FreeBytes(const std::string& folder);
 
 // The part after the last "/", and everything up to and including it.

@@ -44,6 +44,10 @@ TEST(FileFacts, FreeBytesOfAFolder) {
   testsupport::TempDir dir;
   EXPECT_GT(FreeBytes(dir.Path()).value_or(-1), 0);
   EXPECT_FALSE(FreeBytes(dir / "missing"));
+  // A file system that reports no blocks at all (procfs, like some network
+  // and FUSE mounts) has no known free space, not none: the rotation would
+  // delete every archive.
+  EXPECT_FALSE(FreeBytes("/proc/"));
 }
 
 TEST(PathParts, SplitsOnSlash) {
