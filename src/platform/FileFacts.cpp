@@ -70,6 +70,13 @@ bool SetLastWriteTime(const std::string& path, TDateTime value) {
 
 bool DeleteFileForced(const std::string& path) { return ::unlink(path.c_str()) == 0; }
 
+bool SyncToDisk(const std::string& path) {
+  const int fd = ::open(path.empty() ? "." : path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool synced = ::fsync(fd) == 0;
+  return ::close(fd) == 0 && synced;
+}
+
 std::optional<std::int64_t> FreeBytes(const std::string& folder) {
   struct statvfs vfs {};
   if (statvfs(folder.empty() ? "." : folder.c_str(), &vfs) != 0) return std::nullopt;

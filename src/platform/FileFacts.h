@@ -43,6 +43,10 @@ bool SetLastWriteTime(const std::string& path, TDateTime value);
 // reach another file). A link is removed, never what it leads to.
 bool DeleteFileForced(const std::string& path);
 
+// Forces what was written to a file, or to a folder's list of names, onto
+// the disk; false when the system reports that it could not.
+bool SyncToDisk(const std::string& path);
+
 // Bytes available to this user on the file system holding the folder; empty
 // when the folder cannot be queried or its file system gives no figures.
 std::optional<std::int64_t> FreeBytes(const std::string& folder);

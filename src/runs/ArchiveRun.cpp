@@ -1,7 +1,9 @@
 #include "runs/ArchiveRun.h"
 
 #include <charconv>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 
 #include "platform/FileFacts.h"
 #include "runs/ArchiveFiles.h"
@@ -277,6 +279,10 @@ void TArchiveRun::PackWithSevenZip(const std::string& comment) {
   if (!AppendSevenZipComment(archivePath_, comment)) {
     throw ESevenZipException("The comment could not be added to " + archivePath_);
   }
+  // Success is reported only for an archive a power cut cannot take back.
+  if (!platform::SyncToDisk(archivePath_)) {
+    throw ESevenZipException("The archive could not be written to the disk: " + std::string(std::strerror(errno)));
+  }
   FinishRun(addedCount_);
 }
 
@@ -370,6 +376,10 @@ void TArchiveRun::EndRun() {
   log_.WriteLine(LogErrorsLine(errorCount_));
   log_.WriteLine(LogEndLine(s_.Now()));
   log_.Close();
+  // The log and the folder's names (the archive's rename included) reach the
+  // disk before the outcome is shown.
+  platform::SyncToDisk(logPath_);
+  platform::SyncToDisk(platform::FolderPart(logPath_));
   s_.View.ShowProgressBar(false);
 }
 

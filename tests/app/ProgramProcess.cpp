@@ -11,20 +11,17 @@ TProgramWorld::TProgramWorld() {
   mkdir((folder_ / "runtime").c_str(), 0700);
 }
 
-void TProgramWorld::ConfigureArchiving(bool withFile) const {
+void TProgramWorld::ConfigureArchiving(bool withFile, const std::string& moreSettings) const {
   QDir().mkpath(QString::fromStdString(folder_ / "source"));
   QDir().mkpath(QString::fromStdString(ArchiveFolder()));
   if (withFile) testsupport::WriteFile(folder_ / "source/notes.txt", "kept safe");
   testsupport::WriteFile(ProgramFolder() + "Nolt2.ini",
-                         "[Архивиране]\r\nПът до архивите=" + ArchiveFolder() + "\r\n");
+                         "[Архивиране]\r\nПът до архивите=" + ArchiveFolder() + "\r\n" + moreSettings);
   testsupport::WriteFile(ProgramFolder() + "Nolt.lst", folder_ / "source/*.*\r\n");
 }
 
 void TProgramWorld::ConfigureRegularRunWithShutdown() const {
-  ConfigureArchiving();
-  testsupport::WriteFile(ProgramFolder() + "Nolt2.ini",
-                         "[Архивиране]\r\nПът до архивите=" + ArchiveFolder() +
-                             "\r\nИзчакване=0\r\n[Периоди]\r\nОт_0=00:00:00\r\nДо_0=23:59:59\r\n");
+  ConfigureArchiving(true, "Изчакване=0\r\n[Периоди]\r\nОт_0=00:00:00\r\nДо_0=23:59:59\r\n");
   testsupport::WriteFile(ConfigFile(), "[General]\nShutdown=1\n");
 }
 
@@ -42,6 +39,7 @@ QProcessEnvironment TProgramWorld::Environment(const QString& display) const {
   set("XDG_CONFIG_HOME", folder_ / "config");
   set("XDG_RUNTIME_DIR", folder_ / "runtime");
   set("NOLT2_SHUTDOWN_COMMAND", "echo shutdown >> '" + ShutdownLog() + "'");
+  environment.insert(variables_);
   return environment;
 }
 

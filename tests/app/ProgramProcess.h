@@ -21,13 +21,16 @@ class TProgramWorld {
   std::string ShutdownLog() const { return folder_ / "shutdown.log"; }
   std::string ArchiveFolder() const { return folder_ / "archive/"; }
   // Settings that pack the files of source/ into archive/; source/ holds one
-  // file unless asked to stay empty.
-  void ConfigureArchiving(bool withFile = true) const;
+  // file unless asked to stay empty. More keys of the archiving section (lines
+  // ended by CR LF) may follow.
+  void ConfigureArchiving(bool withFile = true, const std::string& moreSettings = {}) const;
   // As above, with a regular run due at the first tick of the schedule and
   // the computer to be switched off after it.
   void ConfigureRegularRunWithShutdown() const;
   // Without a display the program runs on Qt's offscreen platform.
   QProcessEnvironment Environment(const QString& display = {}) const;
+  // A variable every later copy gets.
+  void SetVariable(const QString& name, const QString& value) { variables_.insert(name, value); }
 
   // Starts a copy in the background.
   void Start(QProcess& process, const QStringList& arguments = {}, const QString& display = {}) const;
@@ -38,6 +41,7 @@ class TProgramWorld {
 
  private:
   testsupport::TempDir folder_;
+  QProcessEnvironment variables_;
 };
 
 // A copy running in the background; killed at the end if a failing test

@@ -5,6 +5,8 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
 #include <QThread>
 
 #include "app/ProgramProcess.h"
@@ -80,6 +82,37 @@ TEST(ProgramProcess, StartFirstMakesTheStartupArchiveAndEnds) {
     EXPECT_EQ(testsupport::RunCommand("unzip -tq " + testsupport::ShellQuote(archive)).exitCode, 0);
     const std::string comment = testsupport::RunCommand("unzip -z " + testsupport::ShellQuote(archive)).output;
     EXPECT_NE(comment.find("При стартиране"), std::string::npos) << comment;
+  }
+}
+
+TEST(ProgramProcess, ArchivesAndLogsAreOnTheDiskBeforeTheProgramEnds) {
+  for (const char* archiverType : {"0", "1"}) {
+    SCOPED_TRACE(archiverType);
+    TProgramWorld world;
+    world.ConfigureArchiving(true, std::string("Архиватор=") + archiverType + "\r\n");
+    const std::string spyLog = world.ArchiveFolder() + "../fsync.log";
+    world.SetVariable(QStringLiteral("LD_PRELOAD"), QStringLiteral(FSYNC_SPY_LIBRARY));
+    world.SetVariable(QStringLiteral("FSYNC_SPY_LOG"), QString::fromStdString(spyLog));
+    ASSERT_EQ(world.Run({QStringLiteral("START")}, 30s), 0);
+
+    // Each was forced to the disk once it had its final size (a ZIP archive
+    // under the temporary name it is renamed from); the folder too, so the
+    // names stand after a power cut.
+    const std::string synced = testsupport::ReadFile(spyLog);
+    const QString folder = QRegularExpression::escape(QString::fromStdString(world.ArchiveFolder()));
+    const QString archive = archiverType[0] == '0' ? QStringLiteral("Data01.zip") : QStringLiteral("Data01.7z");
+    for (const QString& name : {archive, QStringLiteral("Data01.log")}) {
+      const QFileInfo file(QString::fromStdString(world.ArchiveFolder()) + name);
+      ASSERT_TRUE(file.exists()) << name.toStdString();
+      const QRegularExpression line(QStringLiteral("^%1%2(\\.[0-9a-f]{8}\\.tmp)?\\t%3$")
+                                        .arg(folder, QRegularExpression::escape(name))
+                                        .arg(file.size()),
+                                    QRegularExpression::MultilineOption);
+      EXPECT_TRUE(line.match(QString::fromStdString(synced)).hasMatch()) << name.toStdString() << "\n" << synced;
+    }
+    EXPECT_NE(synced.find(world.ArchiveFolder().substr(0, world.ArchiveFolder().size() - 1) + "\t"),
+              std::string::npos)
+        << synced;
   }
 }
 
