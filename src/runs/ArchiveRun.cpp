@@ -341,7 +341,12 @@ void TArchiveRun::FinishRun(std::int64_t FileCount) {
   outcome_ = FileCount == 0 ? TRunOutcome::NoArchive
              : errorCount_ > 0 ? TRunOutcome::ArchivedWithErrors
                                : TRunOutcome::Archived;
-  if (FileCount == 0) {
+  if (FileCount == 0 && stopRequested_) {
+    // The user's own Stop: there is nothing wrong with the settings.
+    DeletePartialArchive();
+    const std::string& stopped = s_.RunText[rtRunStopped];
+    ShowFailure(stopped, texts[itAttentionTitle], stopped, BalloonIcon::Warning);
+  } else if (FileCount == 0) {
     DeletePartialArchive();
     ShowFailure(texts[itNoFilesArchived], texts[itErrorTitle], texts[itNoFilesArchivedBalloon],
                 BalloonIcon::Error);

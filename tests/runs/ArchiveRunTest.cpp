@@ -584,7 +584,12 @@ TEST_F(ArchiveRunTest, StoppedSevenZipRunLeavesNoBrokenArchive) {
   EXPECT_FALSE(Exists("Data01.7z"));
   const std::string log = ReadLog("Data01.log");
   EXPECT_NE(log.find(" User canceled operation6\r\n"), std::string::npos) << log;
-  EXPECT_EQ(view.LastStatus().text, "Не са архивирани никакви файлове!");
+  // Not the failure of a run that found no files: the settings are fine.
+  EXPECT_EQ(view.LastStatus().text, "Архивирането е прекратено. Не е създаден архив.");
+  ASSERT_EQ(view.balloons.size(), 1u);
+  EXPECT_EQ(view.balloons[0].text, "Архивирането е прекратено. Не е създаден архив.");
+  EXPECT_EQ(view.balloons[0].icon, BalloonIcon::Warning);
+  EXPECT_EQ(Archiver().LastRun().Outcome(), TRunOutcome::NoArchive);
   ExpectRunEndedCleanly();
 }
 
