@@ -86,30 +86,35 @@ void TMainForm::acOpenLogExecute() {
 }
 
 void TMainForm::acDeleteExecute() {
-  const auto index = list_->SelectedIndex();
-  if (!index) return;
+  const tNoltItem* selected = SelectedItem();
+  if (selected == nullptr) return;
+  const tNoltItem item = *selected;
   const auto answer = QMessageBox::question(this, QApplication::applicationDisplayName(),
-                                            DisplayText(archiver_.DeleteQuestion(*index)),
+                                            DisplayText(archiver_.DeleteQuestion(item)),
                                             QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
-  if (answer == QMessageBox::Yes) archiver_.DeleteArchive(*index);
+  if (answer != QMessageBox::Yes) return;
+  if (const auto failure = archiver_.DeleteArchive(item)) {
+    QMessageBox::warning(this, QApplication::applicationDisplayName(), DisplayText(*failure));
+  }
 }
 
 void TMainForm::acCommentExecute() {
-  const auto index = list_->SelectedIndex();
-  if (!index) return;
-  const auto edit = archiver_.BeginCommentEdit(*index);
+  const tNoltItem* selected = SelectedItem();
+  if (selected == nullptr) return;
+  const tNoltItem item = *selected;
+  const auto edit = archiver_.BeginCommentEdit(item);
   if (!edit) return;  // not a ZIP archive
   if (!edit->Editable) {
     QMessageBox::warning(this, QApplication::applicationDisplayName(), DisplayText(edit->Text));
     return;
   }
   bool confirmed = false;
-  const QString caption = QString::fromStdString(archiver_.Catalogue().Entries()[*index].Item.Name);
   const QString comment =
-      QInputDialog::getMultiLineText(this, caption, DisplayText(archiver_.InfoText[itCommentPrompt]),
-                                     DisplayText(edit->Text), &confirmed);
+      QInputDialog::getMultiLineText(this, QString::fromStdString(item.Name),
+                                     DisplayText(archiver_.InfoText[itCommentPrompt]), DisplayText(edit->Text),
+                                     &confirmed);
   if (!confirmed) return;
-  if (const auto failure = archiver_.CommitCommentEdit(*index, comment.toStdString())) {
+  if (const auto failure = archiver_.CommitCommentEdit(item, comment.toStdString())) {
     QMessageBox::warning(this, QApplication::applicationDisplayName(), DisplayText(*failure));
   }
 }

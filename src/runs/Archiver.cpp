@@ -175,15 +175,17 @@ void TArchiver::RescanCatalogue() {
   view_.ShowCatalogueTotals(DescribeCatalogueTotals(catalogue_, locale_, InfoText));
 }
 
-std::string TArchiver::DeleteQuestion(std::size_t index) const {
-  return FormatText(InfoText[itDeleteQuestion], {catalogue_.Entries().at(index).Item.FileName});
+std::string TArchiver::DeleteQuestion(const tNoltItem& item) const {
+  return FormatText(InfoText[itDeleteQuestion], {item.FileName});
 }
 
-void TArchiver::DeleteArchive(std::size_t index) {
+std::optional<std::string> TArchiver::DeleteArchive(const tNoltItem& item) {
+  if (!IsUnchangedOnDisk(item)) return FormatText(RunText[rtArchiveGone], {item.FileName});
   waitPending_ = true;
-  DeleteArchiveFiles(catalogue_.Entries().at(index).Item.FileName);
+  DeleteArchiveFiles(item.FileName);
   RescanCatalogue();
   RefreshSchedule(true);
+  return std::nullopt;
 }
 
 void TArchiver::FolderChanged() {
@@ -213,12 +215,13 @@ void TArchiver::ShowComment(std::optional<std::size_t> index) {
   view_.ShowStatus(display.Text, false, display.Image);
 }
 
-std::optional<TCommentEdit> TArchiver::BeginCommentEdit(std::size_t index) {
-  return ::BeginCommentEdit(commentReader_, catalogue_.Entries().at(index).Item, RunText);
+std::optional<TCommentEdit> TArchiver::BeginCommentEdit(const tNoltItem& item) {
+  return ::BeginCommentEdit(commentReader_, item, RunText);
 }
 
-std::optional<std::string> TArchiver::CommitCommentEdit(std::size_t index, const std::string& comment) {
-  return ::CommitCommentEdit(commentReader_, catalogue_.Entries().at(index).Item, comment);
+std::optional<std::string> TArchiver::CommitCommentEdit(const tNoltItem& item, const std::string& comment) {
+  if (!IsUnchangedOnDisk(item)) return FormatText(RunText[rtArchiveGone], {item.FileName});
+  return ::CommitCommentEdit(commentReader_, item, comment);
 }
 
 void TArchiver::SetTrayIcons(TrayIconSet set, bool cycling) {

@@ -64,9 +64,12 @@ class TArchiver {
   void Stop() { run_.Stop(); }
 
   void RescanCatalogue();
-  std::string DeleteQuestion(std::size_t index) const;
-  // After the user confirmed DeleteQuestion.
-  void DeleteArchive(std::size_t index);
+  // The entry commands take a copy of the entry: while their question is
+  // open, a run or the folder watch may rebuild the list under it.
+  std::string DeleteQuestion(const tNoltItem& item) const;
+  // After the user confirmed DeleteQuestion. Empty when deleted; the reason
+  // when the archive is no longer the one asked about (nothing is deleted).
+  std::optional<std::string> DeleteArchive(const tNoltItem& item);
   // The archive folder changed on disk.
   void FolderChanged();
   void MainWindowShown();
@@ -74,8 +77,9 @@ class TArchiver {
 
   // Panel 2 for the selected entry, half a second after the selection.
   void ShowComment(std::optional<std::size_t> index);
-  std::optional<TCommentEdit> BeginCommentEdit(std::size_t index);
-  std::optional<std::string> CommitCommentEdit(std::size_t index, const std::string& comment);
+  std::optional<TCommentEdit> BeginCommentEdit(const tNoltItem& item);
+  // Empty when stored, else the reason (the archive may be gone meanwhile).
+  std::optional<std::string> CommitCommentEdit(const tNoltItem& item, const std::string& comment);
 
   const TCatalogue& Catalogue() const { return catalogue_; }
   bool Running() const { return run_.Running(); }

@@ -37,6 +37,11 @@ tNoltItem::tNoltItem(const std::string& path, std::int64_t size, const std::stri
   Unfinished = !IsLogEndLine(ends->LastLine);
 }
 
+bool IsUnchangedOnDisk(const tNoltItem& item) {
+  const auto facts = platform::GetFileFacts(item.FileName);
+  return facts && AtDosPrecision(facts->lastWrite) == item.Created;
+}
+
 std::int64_t ArchiveSize(const std::string& path) {
   return ArchiveSize(TFolderSnapshot(platform::FolderPart(path)), path);
 }

@@ -26,6 +26,10 @@ struct tNoltItem {
   std::string Name;
 };
 
+// Whether the entry's file is still the one listed: there, and written at
+// the same time (a later archive under the same name is another archive).
+bool IsUnchangedOnDisk(const tNoltItem& item);
+
 // Bytes of an archive with all its volumes, without its log.
 std::int64_t ArchiveSize(const std::string& path);
 std::int64_t ArchiveSize(const TFolderSnapshot& folder, const std::string& path);

@@ -73,6 +73,7 @@ enum RunTextIndex : std::size_t {
   rtFolderBusy = 5,
   rtFolderUnreadable = 6,
   rtRunStopped = 7,
+  rtArchiveGone = 8,
 };
 
 TMessageTable BuiltInRunText();

@@ -464,7 +464,7 @@ TEST_F(ArchiveRunTest, SplitArchiveCarriesItsComment) {
   EXPECT_GT(archiver.Catalogue().Newest()->ArchiveBytes, 200000);
 
   // Its comment is never rewritten: the volumes stay as they are.
-  const auto edit = archiver.BeginCommentEdit(0);
+  const auto edit = archiver.BeginCommentEdit(archiver.Catalogue().Entries()[0].Item);
   ASSERT_TRUE(edit);
   EXPECT_FALSE(edit->Editable);
   EXPECT_EQ(edit->Text, "Коментарът на архив от няколко тома не може да бъде променян.");
@@ -482,7 +482,7 @@ TEST_F(ArchiveRunTest, CommentCommandDuringARunLeavesTheBuildAlone) {
   view.onProcessMessages = [&] {
     if (!view.commands[ArchiverCommand::Stop] || edited) return;  // the writer is at work
     edited = true;  // the entry selected before the run still offers the command
-    const auto edit = archiver.BeginCommentEdit(0);
+    const auto edit = archiver.BeginCommentEdit(archiver.Catalogue().Entries()[0].Item);
     EXPECT_TRUE(edit && edit->Editable);
   };
   archiver.RunArchive("new");
@@ -653,11 +653,12 @@ TEST_F(ArchiveRunTest, CommentOfAZipArchiveIsChangedInPlace) {
   const TDateTime created = archiver.Catalogue().Newest()->Item.Created;
   const std::size_t index = archiver.Catalogue().Entries().size() - 1;
 
-  const auto edit = archiver.BeginCommentEdit(index);
+  const tNoltItem item = archiver.Catalogue().Entries()[index].Item;
+  const auto edit = archiver.BeginCommentEdit(item);
   ASSERT_TRUE(edit);
   EXPECT_TRUE(edit->Editable);
   EXPECT_EQ(edit->Text, "first");
-  EXPECT_FALSE(archiver.CommitCommentEdit(index, "второ"));
+  EXPECT_FALSE(archiver.CommitCommentEdit(item, "второ"));
   EXPECT_NE(PythonZipListing(archive + "Data01.zip").find("comment=второ\n"), std::string::npos);
   EXPECT_EQ(platform::GetFileFacts(archive + "Data01.zip")->lastWrite, created);
 
@@ -674,7 +675,7 @@ TEST_F(ArchiveRunTest, CommentOfAZipArchiveIsChangedInPlace) {
   archiver.RescanCatalogue();
   archiver.ShowComment(archiver.Catalogue().Entries().size() - 1);
   EXPECT_EQ(view.LastStatus().image, StatusImage::None);
-  EXPECT_FALSE(archiver.BeginCommentEdit(archiver.Catalogue().Entries().size() - 1));
+  EXPECT_FALSE(archiver.BeginCommentEdit(archiver.Catalogue().Newest()->Item));
 }
 
 }  // namespace

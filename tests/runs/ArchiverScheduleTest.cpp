@@ -254,8 +254,9 @@ TEST_F(ArchiverScheduleTest, DeletingAnArchiveTakesItsFilesAndDelaysADueRun) {
   archiver.Start();
   now += Clock(0, 30);
   archiver.SchedulerTick();  // the window is served
-  EXPECT_EQ(archiver.DeleteQuestion(1), "Изтриване на архива " + archive + "Data02.zip?");
-  archiver.DeleteArchive(1);
+  const tNoltItem newest = archiver.Catalogue().Entries()[1].Item;
+  EXPECT_EQ(archiver.DeleteQuestion(newest), "Изтриване на архива " + archive + "Data02.zip?");
+  EXPECT_FALSE(archiver.DeleteArchive(newest));
   EXPECT_FALSE(MadeArchive("Data02.zip"));
   EXPECT_FALSE(MadeArchive("Data02.z01"));
   EXPECT_FALSE(MadeArchive("Data02.log"));
