@@ -77,6 +77,21 @@ TEST_F(MainFormRunTest, ManualRunMakesAnArchiveAndReportsIt) {
   EXPECT_TRUE(QTest::qWaitFor([&] { return form->ListView1().topLevelItemCount() == 0; }, 5000));
 }
 
+TEST_F(MainFormRunTest, TheOutcomeStaysUntilTheUserSelects) {
+  testsupport::WriteFile(source + "a.txt", "a");
+  const auto form = MakeForm();
+  form->Commands().acShow->trigger();
+  RunByHand(*form, QStringLiteral("коментар"));
+  // The rebuilt list selects the new archive by itself; that is not the
+  // user's selection, so its comment does not replace the outcome.
+  QTest::qWait(1000);
+  EXPECT_EQ(form->StatusPanels().StatusText(), QStringLiteral("В архива са добавени 1 файла"));
+  EXPECT_TRUE(form->Commands().acComment->isEnabled());
+  form->Archiver().RescanCatalogue();  // as the folder watch does
+  QTest::qWait(1000);
+  EXPECT_EQ(form->StatusPanels().StatusText(), QStringLiteral("В архива са добавени 1 файла"));
+}
+
 TEST_F(MainFormRunTest, ARunWithoutFilesIsReportedInRed) {
   const auto form = MakeForm();
   form->Commands().acShow->trigger();
