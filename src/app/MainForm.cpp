@@ -152,7 +152,7 @@ void TMainForm::closeEvent(QCloseEvent* event) {
 }
 
 void TMainForm::acShowExecute() {
-  SetTrayIcons(TrayIconSet::Normal, false);
+  archiver_.SetTrayIcons(TrayIconSet::Normal, false);
   setWindowState(windowState() & ~Qt::WindowMinimized);
   show();
   raise();

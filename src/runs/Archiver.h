@@ -74,6 +74,9 @@ class TArchiver {
   void FolderChanged();
   void MainWindowShown();
   void MainWindowHidden();
+  // Every change of the tray's icon set goes through here: the tray hint
+  // says what the icons show.
+  void SetTrayIcons(TrayIconSet set, bool cycling);
 
   // Panel 2 for the selected entry, half a second after the selection.
   void ShowComment(std::optional<std::size_t> index);
@@ -97,7 +100,6 @@ class TArchiver {
   void RefreshSpaceFigures(bool force);
   void StartupChecks();
   void WarnOnStartup(InfoTextIndex warning);
-  void SetTrayIcons(TrayIconSet set, bool cycling);
   void AfterRun();
   TSevenZip& SevenZip();
 

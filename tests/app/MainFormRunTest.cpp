@@ -108,6 +108,20 @@ TEST_F(MainFormRunTest, ARunWithoutFilesIsReportedInRed) {
   EXPECT_TRUE(form->StatusPanels().StatusIsRed());
 }
 
+TEST_F(MainFormRunTest, TheTrayHintFollowsTheIconsTheTrayMenuSets) {
+  const auto form = MakeForm();
+  form->Commands().acShow->trigger();
+  RunByHand(*form, QStringLiteral("празен"));  // fails: attention while shown
+  ASSERT_TRUE(form->Tray().Attention());
+  // Show from the tray menu while the window is up: the normal icons.
+  form->Commands().acShow->trigger();
+  EXPECT_FALSE(form->Tray().Attention());
+  form->Commands().acHide->trigger();
+  form->Archiver().RefreshSchedule(false);
+  EXPECT_FALSE(form->Tray().Attention());
+  EXPECT_NE(form->Tray().Hint(), QStringLiteral("Грешка при последното архивиране"));
+}
+
 TEST_F(MainFormRunTest, ArchiveCommandsFollowTheSelectionAndTheRun) {
   testsupport::WriteFile(source + "big.bin", std::string(30 << 20, 'x'));
   const auto form = MakeForm();
