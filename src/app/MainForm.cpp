@@ -159,7 +159,14 @@ void TMainForm::acShowExecute() {
   activateWindow();
 }
 
-void TMainForm::acHideExecute() { hide(); }
+void TMainForm::acHideExecute() {
+  // Hidden without a notification area, the program could not be reached again.
+  if (HasNotificationArea()) {
+    hide();
+  } else {
+    showMinimized();
+  }
+}
 
 void TMainForm::showEvent(QShowEvent* event) {
   QMainWindow::showEvent(event);
@@ -177,7 +184,7 @@ void TMainForm::hideEvent(QHideEvent* event) {
 
 void TMainForm::changeEvent(QEvent* event) {
   QMainWindow::changeEvent(event);
-  if (event->type() == QEvent::WindowStateChange && isMinimized()) {
+  if (event->type() == QEvent::WindowStateChange && isMinimized() && HasNotificationArea()) {
     QTimer::singleShot(0, this, &TMainForm::acHideExecute);
   }
 }

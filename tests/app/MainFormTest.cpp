@@ -182,6 +182,20 @@ TEST_F(MainFormTest, ClosingHidesAndTheExitAsksFirst) {
   EXPECT_TRUE(form->isHidden());
 }
 
+TEST_F(MainFormTest, WithoutANotificationAreaTheWindowIsMinimisedNeverHidden) {
+  const auto form = MakeForm(false);
+  form->Commands().acShow->trigger();
+  EXPECT_FALSE(form->close());
+  form->showMinimized();
+  form->Commands().acHide->trigger();
+  QTest::qWait(100);
+  // Still on the task bar, where the user finds it again.
+  EXPECT_TRUE(form->isVisible());
+  EXPECT_TRUE(form->isMinimized());
+  form->OnInstanceStarted();
+  EXPECT_FALSE(form->isMinimized());
+}
+
 TEST_F(MainFormTest, SessionEndAndSilentExitCloseWithoutAQuestion) {
   for (const bool silentExit : {true, false}) {
     const auto form = MakeForm();

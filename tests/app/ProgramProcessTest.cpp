@@ -14,7 +14,7 @@
 
 using namespace std::chrono_literals;
 
-TEST(ProgramProcess, ASecondCopyShowsTheHiddenWindowOfTheFirst) {
+TEST(ProgramProcess, WithoutANotificationAreaTheWindowStaysReachable) {
   const TVirtualDisplay display;
   if (!display.Ready()) GTEST_SKIP() << "Xvfb is not available";
   const TProgramWorld world;
@@ -22,13 +22,15 @@ TEST(ProgramProcess, ASecondCopyShowsTheHiddenWindowOfTheFirst) {
   const QString title = QStringLiteral("Corvalen Nolt 2");
   // Without a notification area the window is shown at start.
   ASSERT_TRUE(display.WaitForWindowMapped(title, true, 30s));
-  // Its close box only hides it.
+  // Its close box minimises it instead of hiding it where nothing could
+  // bring it back.
   ASSERT_EQ(QProcess::execute(QStringLiteral("python3"),
                               {QStringLiteral(CLOSE_WINDOW_SCRIPT), display.Name(), display.WindowId(title)}),
             0);
-  ASSERT_TRUE(display.WaitForWindowMapped(title, false, 30s));
+  EXPECT_FALSE(display.WaitForWindowMapped(title, false, 3s));
   EXPECT_EQ(first.Process().state(), QProcess::Running);
 
+  // A second copy hands over and ends.
   EXPECT_EQ(world.Run({}, 30s, display.Name()), 0);
   EXPECT_TRUE(display.WaitForWindowMapped(title, true, 30s));
 }
