@@ -38,8 +38,11 @@ TMainForm::TMainForm(TProgramContext& context, QWidget* parent)
   BuildWindow();
   ConnectCommands();
   ConnectArchiveCommands();
-  LoadSettings({context_.SettingsFile, context_.ProgramFolder, context_.Kript}, archiver_.Settings,
-               archiver_.Sources, archiver_.Remote);
+  for (const std::string& message : LoadSettings({context_.SettingsFile, context_.ProgramFolder, context_.Kript},
+                                                  archiver_.Settings, archiver_.Sources, archiver_.Remote)) {
+    ShowStatus(message, true, StatusImage::Error);
+    ShowBalloon(archiver_.InfoText[itAttentionTitle], message, BalloonIcon::Warning, kBalloonSeconds);
+  }
   archiver_.StartupArchiveRequested =
       !context_.Arguments.empty() && QString::fromStdString(context_.Arguments.front()).toUpper() == "START";
   RestoreMainFormState(context_.Store, StateParts());

@@ -1,5 +1,6 @@
 #include "config/SettingsStore.h"
 
+#include <optional>
 #include <variant>
 
 #include "config/Periods.h"
@@ -119,7 +120,9 @@ std::vector<TPeriod> ReadStoredPeriods(const platform::TMyIniFile& ini) {
 void MigrateSubFolderSwitch(const SettingsFiles& files, SourceList& sources) {
   if (!files.Ini.ReadBool(kArchiving, kLegacySubFoldersKey, false)) return;
   for (auto& mask : sources) {
-    if (mask.find('*') == std::string::npos) continue;
+    // A mask that has its sub-folder marker already was converted before
+    // (the list was stored, the switch could not be cleared): never twice.
+    if (mask.find('*') == std::string::npos || platform::FolderPart(mask).find('*') != std::string::npos) continue;
     mask = platform::FolderPart(mask) + "*/" + platform::FileNamePart(mask);
   }
   // The switch is cleared only once the rewritten list is stored: a list
@@ -168,9 +171,16 @@ std::string CouldNotWrite(const std::string& path) {
   return "Файлът " + path + " не може да бъде записан.";
 }
 
+// Raising the priority needs a privilege; the process keeps the one it has.
+std::optional<std::string> ApplyPriority(const ArchiverSettings& settings) {
+  if (SetProcessPriority(settings.Priority)) return std::nullopt;
+  return "Системата не разреши смяната на приоритета на програмата; той остава непроменен.";
+}
+
 }  // namespace
 
-void LoadSettings(const SettingsFiles& files, ArchiverSettings& settings, SourceList& sources, RemoteList& remotes) {
+std::vector<std::string> LoadSettings(const SettingsFiles& files, ArchiverSettings& settings, SourceList& sources,
+                                      RemoteList& remotes) {
   sources = ReadList(files.SourceListFile());
   remotes = ReadList(files.RemoteListFile());
   ReadArchivingKeys(files, settings);
@@ -178,7 +188,9 @@ void LoadSettings(const SettingsFiles& files, ArchiverSettings& settings, Source
   settings.Periods = ReadStoredPeriods(files.Ini);
   if (!settings.PeriodsHaveEnd && !settings.Periods.empty()) DerivePeriodEnds(settings.Periods);
   MigrateSubFolderSwitch(files, sources);
-  SetProcessPriority(settings.Priority);
+  std::vector<std::string> messages;
+  if (auto refusal = ApplyPriority(settings)) messages.push_back(std::move(*refusal));
+  return messages;
 }
 
 SaveSettingsResult SaveSettings(const SettingsFiles& files, const ArchiverSettings& settings,
@@ -190,7 +202,7 @@ SaveSettingsResult SaveSettings(const SettingsFiles& files, const ArchiverSettin
   written &= WritePeriods(files.Ini, settings);
   if (!refusal.empty()) result.Messages.push_back(std::move(refusal));
   if (!written) result.Messages.push_back(CouldNotWrite(files.Ini.FileName()));
-  SetProcessPriority(settings.Priority);
+  if (auto priorityRefusal = ApplyPriority(settings)) result.Messages.push_back(std::move(*priorityRefusal));
   if (!platform::WriteTextLines(files.SourceListFile(), sources)) {
     result.Messages.push_back(CouldNotWrite(files.SourceListFile()));
   }

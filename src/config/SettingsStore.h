@@ -22,8 +22,10 @@ struct SettingsFiles {
 
 // Fills the record and both lists, runs the one-time migrations of older
 // files and applies the priority. Missing files and values that cannot be
-// read give the defaults; loading never stops on bad input.
-void LoadSettings(const SettingsFiles& files, ArchiverSettings& settings, SourceList& sources, RemoteList& remotes);
+// read give the defaults; loading never stops on bad input. Gives what the
+// user has to be told (a priority the system refused).
+std::vector<std::string> LoadSettings(const SettingsFiles& files, ArchiverSettings& settings, SourceList& sources,
+                                      RemoteList& remotes);
 
 // What saving could not do, as texts for the user, in order; empty when
 // everything was stored.
@@ -34,7 +36,7 @@ struct SaveSettingsResult {
 
 // Writes the settings file, applies the priority, writes both lists and the
 // autostart entry. A password the cipher refuses is stored empty and its
-// refusal is the first message.
+// refusal is the first message; a refused priority is reported too.
 SaveSettingsResult SaveSettings(const SettingsFiles& files, const ArchiverSettings& settings,
                                 const SourceList& sources, const RemoteList& remotes,
                                 const TAutostartEntry& autostart, bool startWithSession);
