@@ -16,6 +16,7 @@
 #include "app/InfoPanel.h"
 #include "app/MainFormState.h"
 #include "app/MainToolbar.h"
+#include "app/ProgramExitCode.h"
 #include "app/ProgramIcons.h"
 #include "app/StatusPanels.h"
 #include "app/TrayIcon.h"
@@ -43,8 +44,7 @@ TMainForm::TMainForm(TProgramContext& context, QWidget* parent)
     ShowStatus(message, true, StatusImage::Error);
     ShowBalloon(archiver_.InfoText[itAttentionTitle], message, BalloonIcon::Warning, kBalloonSeconds);
   }
-  archiver_.StartupArchiveRequested =
-      !context_.Arguments.empty() && QString::fromStdString(context_.Arguments.front()).toUpper() == "START";
+  archiver_.StartupArchiveRequested = IsStartupArchiveRequested(context_.Arguments);
   RestoreMainFormState(context_.Store, StateParts());
   commands_.acInfo->setChecked(!infoPanel_->isHidden());
   const int textMode = ToolbarTextMode(*toolbar_);

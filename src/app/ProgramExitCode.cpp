@@ -1,8 +1,13 @@
 #include "app/ProgramExitCode.h"
 
-int ProgramExitCode(const TArchiver& archiver) {
-  if (!archiver.StartupArchiveRequested) return 0;
-  switch (archiver.LastRun().Outcome()) {
+#include "platform/CaseInsensitive.h"
+
+bool IsStartupArchiveRequested(const std::vector<std::string>& arguments) {
+  return !arguments.empty() && platform::ToUpperAscii(arguments.front()) == "START";
+}
+
+int ProgramExitCode(TRunOutcome outcome) {
+  switch (outcome) {
     case TRunOutcome::Archived:
       return 0;
     case TRunOutcome::ArchivedWithErrors:
@@ -11,4 +16,8 @@ int ProgramExitCode(const TArchiver& archiver) {
       break;
   }
   return 1;
+}
+
+int ProgramExitCode(const TArchiver& archiver) {
+  return archiver.StartupArchiveRequested ? ProgramExitCode(archiver.LastRun().Outcome()) : 0;
 }

@@ -1,6 +1,10 @@
 #include "app/ProgramProcess.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <system_error>
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -9,6 +13,12 @@
 TProgramWorld::TProgramWorld() {
   QDir().mkpath(QString::fromStdString(ProgramFolder()));
   mkdir((folder_ / "runtime").c_str(), 0700);
+  mkdir((folder_ / "bin").c_str(), 0700);
+  const std::string worldName = std::filesystem::path(folder_.Path()).parent_path().filename();
+  executable_ = folder_ / ("bin/" + worldName);
+  std::error_code linkError;
+  std::filesystem::create_hard_link(NOLT2_EXECUTABLE, executable_, linkError);
+  if (linkError) std::filesystem::copy_file(NOLT2_EXECUTABLE, executable_);
 }
 
 void TProgramWorld::ConfigureArchiving(bool withFile, const std::string& moreSettings) const {
@@ -40,13 +50,14 @@ QProcessEnvironment TProgramWorld::Environment(const QString& display) const {
   set("XDG_RUNTIME_DIR", folder_ / "runtime");
   set("NOLT2_SHUTDOWN_COMMAND", "echo shutdown >> '" + ShutdownLog() + "'");
   environment.insert(variables_);
+  for (const QString& name : unset_) environment.remove(name);
   return environment;
 }
 
 void TProgramWorld::Start(QProcess& process, const QStringList& arguments, const QString& display) const {
   process.setProcessEnvironment(Environment(display));
   process.setProcessChannelMode(QProcess::MergedChannels);
-  process.start(QStringLiteral(NOLT2_EXECUTABLE), arguments);
+  process.start(QString::fromStdString(executable_), arguments);
   process.waitForStarted();
 }
 
@@ -62,11 +73,14 @@ int TProgramWorld::Run(const QStringList& arguments, std::chrono::milliseconds l
 }
 
 bool TProgramWorld::WaitUntilRunning(std::chrono::milliseconds limit) const {
+  // The running copy listens at an abstract socket named after the user and
+  // the executable.
+  const std::string name = "@nolt2-" + std::to_string(getuid()) + "-" +
+                           std::filesystem::path(executable_).filename().string() + "\n";
   QElapsedTimer clock;
   clock.start();
-  const QDir runtime(QString::fromStdString(folder_ / "runtime"));
   while (clock.elapsed() < limit.count()) {
-    if (!runtime.entryList({QStringLiteral("*-nolt2")}, QDir::System).isEmpty()) return true;
+    if (testsupport::ReadFile("/proc/net/unix").find(name) != std::string::npos) return true;
     QThread::msleep(20);
   }
   return false;
