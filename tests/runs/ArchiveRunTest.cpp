@@ -75,6 +75,7 @@ TEST(ChooseArchiveNumber, FirstNumberWithNoArchiveOfEitherKindAndNoLog) {
       {{"Data01.zip", "Data01.log", "Data02.log"}, 3},  // a lone log blocks its number
       {{"Data01.ZIP", "data02.7Z", "Data03.log.bak"}, 3},
       {{"Data01.zip", "Data02.zip", "Data04.7z"}, 3},  // freed numbers are used again
+      {{"Data01.z01", "Data02.zip.0123abcd.tmp", "Data03.txt"}, 3},  // what a run would not own
   };
   for (const auto& c : cases) {
     testsupport::TempDir dir;
