@@ -1,11 +1,10 @@
 // The main window's commands on archives: runs, pause, the selected entry.
-#include <QApplication>
 #include <QInputDialog>
-#include <QMessageBox>
 
 #include "app/ArchiveList.h"
 #include "app/DisplayText.h"
 #include "app/MainForm.h"
+#include "i18n/MessageBox.h"
 #include "runs/FormatText.h"
 
 namespace {
@@ -89,12 +88,11 @@ void TMainForm::acDeleteExecute() {
   const tNoltItem* selected = SelectedItem();
   if (selected == nullptr) return;
   const tNoltItem item = *selected;
-  const auto answer = QMessageBox::question(this, QApplication::applicationDisplayName(),
-                                            DisplayText(archiver_.DeleteQuestion(item)),
-                                            QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+  const auto answer = ShowMessageBox(this, QMessageBox::Question, DisplayText(archiver_.DeleteQuestion(item)),
+                                     QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
   if (answer != QMessageBox::Yes) return;
   if (const auto failure = archiver_.DeleteArchive(item)) {
-    QMessageBox::warning(this, QApplication::applicationDisplayName(), DisplayText(*failure));
+    ShowMessageBox(this, QMessageBox::Warning, DisplayText(*failure));
   }
 }
 
@@ -105,7 +103,7 @@ void TMainForm::acCommentExecute() {
   const auto edit = archiver_.BeginCommentEdit(item);
   if (!edit) return;  // not a ZIP archive
   if (!edit->Editable) {
-    QMessageBox::warning(this, QApplication::applicationDisplayName(), DisplayText(edit->Text));
+    ShowMessageBox(this, QMessageBox::Warning, DisplayText(edit->Text));
     return;
   }
   bool confirmed = false;
@@ -115,6 +113,6 @@ void TMainForm::acCommentExecute() {
                                      &confirmed);
   if (!confirmed) return;
   if (const auto failure = archiver_.CommitCommentEdit(item, comment.toStdString())) {
-    QMessageBox::warning(this, QApplication::applicationDisplayName(), DisplayText(*failure));
+    ShowMessageBox(this, QMessageBox::Warning, DisplayText(*failure));
   }
 }

@@ -10,15 +10,27 @@
 #include <QElapsedTimer>
 #include <QThread>
 
+namespace {
+
+void LinkOrCopy(const std::filesystem::path& from, const std::filesystem::path& to) {
+  std::error_code linkError;
+  std::filesystem::create_hard_link(from, to, linkError);
+  if (linkError) std::filesystem::copy_file(from, to);
+}
+
+}  // namespace
+
 TProgramWorld::TProgramWorld() {
   QDir().mkpath(QString::fromStdString(ProgramFolder()));
   mkdir((folder_ / "runtime").c_str(), 0700);
   mkdir((folder_ / "bin").c_str(), 0700);
   const std::string worldName = std::filesystem::path(folder_.Path()).parent_path().filename();
   executable_ = folder_ / ("bin/" + worldName);
-  std::error_code linkError;
-  std::filesystem::create_hard_link(NOLT2_EXECUTABLE, executable_, linkError);
-  if (linkError) std::filesystem::copy_file(NOLT2_EXECUTABLE, executable_);
+  LinkOrCopy(NOLT2_EXECUTABLE, executable_);
+  // The language files the build puts beside the executable.
+  for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(NOLT2_EXECUTABLE).parent_path())) {
+    if (entry.path().extension() == ".lng") LinkOrCopy(entry.path(), folder_ / ("bin/" + entry.path().filename().string()));
+  }
 }
 
 void TProgramWorld::ConfigureArchiving(bool withFile, const std::string& moreSettings) const {
@@ -40,12 +52,15 @@ QProcessEnvironment TProgramWorld::Environment(const QString& display) const {
   environment.remove(QStringLiteral("DISPLAY"));
   environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
   environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
+  environment.remove(QStringLiteral("LC_ALL"));
+  environment.remove(QStringLiteral("LC_MESSAGES"));
   if (!display.isEmpty()) environment.insert(QStringLiteral("DISPLAY"), display);
   const auto set = [&environment](const char* name, const std::string& value) {
     environment.insert(QString::fromLatin1(name), QString::fromStdString(value));
   };
   set("HOME", folder_ / "home");
   set("NOLT2_HOME", ProgramFolder());
+  set("LANG", Locale);
   set("XDG_CONFIG_HOME", folder_ / "config");
   set("XDG_RUNTIME_DIR", folder_ / "runtime");
   set("NOLT2_SHUTDOWN_COMMAND", "echo shutdown >> '" + ShutdownLog() + "'");

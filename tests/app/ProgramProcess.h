@@ -35,6 +35,9 @@ class TProgramWorld {
   // A variable every later copy gets, or does not get.
   void SetVariable(const QString& name, const QString& value) { variables_.insert(name, value); }
   void UnsetVariable(const QString& name) { unset_ << name; }
+  // The locale the program is started in (LANG; LC_ALL and LC_MESSAGES are
+  // unset): one without a language file of its own, unless a test says.
+  std::string Locale = "C.UTF-8";
 
   // Starts a copy in the background.
   void Start(QProcess& process, const QStringList& arguments = {}, const QString& display = {}) const;
