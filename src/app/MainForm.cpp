@@ -51,10 +51,12 @@ TMainForm::TMainForm(TProgramContext& context, QWidget* parent)
       if (!archiver_.Running()) archiver_.RescanCatalogue();
     });
   }
-  for (const std::string& message : LoadSettings({context_.SettingsFile, context_.ProgramFolder, context_.Kript},
-                                                  archiver_.Settings, archiver_.Sources, archiver_.Remote)) {
-    ShowStatus(message, true, StatusImage::Error);
-    ShowBalloon(archiver_.InfoText[itAttentionTitle], message, BalloonIcon::Warning, kBalloonSeconds);
+  const LoadSettingsResult loaded = LoadSettings({context_.SettingsFile, context_.ProgramFolder, context_.Kript},
+                                                 archiver_.Settings, archiver_.Sources, archiver_.Remote);
+  if (loaded.PriorityRefused) {
+    const std::string& refusal = archiver_.RunText[rtPriorityRefused];
+    ShowStatus(refusal, true, StatusImage::Error);
+    ShowBalloon(archiver_.InfoText[itAttentionTitle], refusal, BalloonIcon::Warning, kBalloonSeconds);
   }
   archiver_.StartupArchiveRequested = IsStartupArchiveRequested(context_.Arguments);
   RestoreMainFormState(context_.Store, StateParts());

@@ -1,6 +1,5 @@
 #include "config/SettingsStore.h"
 
-#include <optional>
 #include <variant>
 
 #include "config/Periods.h"
@@ -171,16 +170,11 @@ std::string CouldNotWrite(const std::string& path) {
   return "Файлът " + path + " не може да бъде записан.";
 }
 
-// Raising the priority needs a privilege; the process keeps the one it has.
-std::optional<std::string> ApplyPriority(const ArchiverSettings& settings) {
-  if (SetProcessPriority(settings.Priority)) return std::nullopt;
-  return "Системата не разреши смяната на приоритета на програмата; той остава непроменен.";
-}
 
 }  // namespace
 
-std::vector<std::string> LoadSettings(const SettingsFiles& files, ArchiverSettings& settings, SourceList& sources,
-                                      RemoteList& remotes) {
+LoadSettingsResult LoadSettings(const SettingsFiles& files, ArchiverSettings& settings, SourceList& sources,
+                                RemoteList& remotes) {
   sources = ReadList(files.SourceListFile());
   remotes = ReadList(files.RemoteListFile());
   ReadArchivingKeys(files, settings);
@@ -188,9 +182,8 @@ std::vector<std::string> LoadSettings(const SettingsFiles& files, ArchiverSettin
   settings.Periods = ReadStoredPeriods(files.Ini);
   if (!settings.PeriodsHaveEnd && !settings.Periods.empty()) DerivePeriodEnds(settings.Periods);
   MigrateSubFolderSwitch(files, sources);
-  std::vector<std::string> messages;
-  if (auto refusal = ApplyPriority(settings)) messages.push_back(std::move(*refusal));
-  return messages;
+  // Raising the priority needs a privilege the user may not have.
+  return {.PriorityRefused = !SetProcessPriority(settings.Priority)};
 }
 
 SaveSettingsResult SaveSettings(const SettingsFiles& files, const ArchiverSettings& settings,
@@ -202,7 +195,7 @@ SaveSettingsResult SaveSettings(const SettingsFiles& files, const ArchiverSettin
   written &= WritePeriods(files.Ini, settings);
   if (!refusal.empty()) result.Messages.push_back(std::move(refusal));
   if (!written) result.Messages.push_back(CouldNotWrite(files.Ini.FileName()));
-  if (auto priorityRefusal = ApplyPriority(settings)) result.Messages.push_back(std::move(*priorityRefusal));
+  result.PriorityRefused = !SetProcessPriority(settings.Priority);
   if (!platform::WriteTextLines(files.SourceListFile(), sources)) {
     result.Messages.push_back(CouldNotWrite(files.SourceListFile()));
   }

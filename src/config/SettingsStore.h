@@ -20,23 +20,28 @@ struct SettingsFiles {
   std::string RemoteListFile() const { return ProgramFolder + "NoltSSH.lst"; }
 };
 
+// What loading has to tell the user.
+struct LoadSettingsResult {
+  bool PriorityRefused = false;  // the system kept the priority the process had
+};
+
 // Fills the record and both lists, runs the one-time migrations of older
 // files and applies the priority. Missing files and values that cannot be
-// read give the defaults; loading never stops on bad input. Gives what the
-// user has to be told (a priority the system refused).
-std::vector<std::string> LoadSettings(const SettingsFiles& files, ArchiverSettings& settings, SourceList& sources,
-                                      RemoteList& remotes);
+// read give the defaults; loading never stops on bad input.
+LoadSettingsResult LoadSettings(const SettingsFiles& files, ArchiverSettings& settings, SourceList& sources,
+                                RemoteList& remotes);
 
 // What saving could not do, as texts for the user, in order; empty when
 // everything was stored.
 struct SaveSettingsResult {
   std::vector<std::string> Messages;
+  bool PriorityRefused = false;  // not a failure to save: the system kept the priority
   bool Saved() const { return Messages.empty(); }
 };
 
 // Writes the settings file, applies the priority, writes both lists and the
 // autostart entry. A password the cipher refuses is stored empty and its
-// refusal is the first message; a refused priority is reported too.
+// refusal is the first message.
 SaveSettingsResult SaveSettings(const SettingsFiles& files, const ArchiverSettings& settings,
                                 const SourceList& sources, const RemoteList& remotes,
                                 const TAutostartEntry& autostart, bool startWithSession);

@@ -74,6 +74,7 @@ enum RunTextIndex : std::size_t {
   rtFolderUnreadable = 6,
   rtRunStopped = 7,
   rtArchiveGone = 8,
+  rtPriorityRefused = 9,
 };
 
 TMessageTable BuiltInRunText();

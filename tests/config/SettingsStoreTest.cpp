@@ -61,14 +61,14 @@ class SettingsStoreTest : public ::testing::Test {
     ArchiverSettings settings;
     SourceList sources;
     RemoteList remotes;
-    std::vector<std::string> messages;  // for the user
+    bool priorityRefused = false;
   };
 
   SettingsFiles Files() { return {ini_, folder_, kript_}; }
 
   Loaded Load() {
     Loaded loaded;
-    loaded.messages = LoadSettings(Files(), loaded.settings, loaded.sources, loaded.remotes);
+    loaded.priorityRefused = LoadSettings(Files(), loaded.settings, loaded.sources, loaded.remotes).PriorityRefused;
     return loaded;
   }
 
@@ -336,18 +336,18 @@ TEST_F(SettingsStoreTest, AppliesThePriorityIndex) {
 
 TEST_F(SettingsStoreTest, APriorityTheSystemRefusesIsReported) {
   WriteFile(IniPath(), CrLf({"[Архивиране]", "Приоритет=1"}));
-  const int messages = InChild([this] {
+  const int refused = InChild([this] {
     // Idle first; going back to normal then needs a privilege this user lacks.
     if (!platform::SetProcessNiceValue(platform::kNiceIdle)) return 100;
     if (geteuid() == 0 && setuid(65534) != 0) return 101;
-    const std::vector<std::string> told = Load().messages;
-    if (told.size() == 1 && told[0].find("приоритет") == std::string::npos) return 102;
-    return static_cast<int>(told.size());
+    const bool onLoad = Load().priorityRefused;
+    const bool onSave = Save(Load()).PriorityRefused;
+    return onLoad && onSave ? 1 : 0;
   });
-  EXPECT_EQ(messages, 1);
+  EXPECT_EQ(refused, 1);
   // An index the settings do not know changes nothing and is no refusal.
   WriteFile(IniPath(), CrLf({"[Архивиране]", "Приоритет=7"}));
-  EXPECT_TRUE(Load().messages.empty());
+  EXPECT_FALSE(Load().priorityRefused);
 }
 
 TEST(Priority, RefusalLeavesThePriorityUnchanged) {
