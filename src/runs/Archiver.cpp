@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/FolderLock.h"
 #include "runs/FormatText.h"
 
 TArchiver::TArchiver(IArchiverView& view, const ILocaleFormat& locale, TArchiverOptions options)
@@ -220,6 +221,11 @@ std::optional<TCommentEdit> TArchiver::BeginCommentEdit(const tNoltItem& item) {
 }
 
 std::optional<std::string> TArchiver::CommitCommentEdit(const tNoltItem& item, const std::string& comment) {
+  // The archive is rewritten through a temporary file, which a run starting
+  // meanwhile would take for a leftover: never while a run holds the folder.
+  const std::string folder = platform::FolderPart(item.FileName);
+  const platform::TFolderLock lock(folder);
+  if (lock.Status() == platform::TFolderLock::State::Busy) return FormatText(RunText[rtFolderBusy], {folder});
   if (!IsUnchangedOnDisk(item)) return FormatText(RunText[rtArchiveGone], {item.FileName});
   return ::CommitCommentEdit(commentReader_, item, comment);
 }

@@ -659,6 +659,13 @@ TEST_F(ArchiveRunTest, CommentOfAZipArchiveIsChangedInPlace) {
   ASSERT_TRUE(edit);
   EXPECT_TRUE(edit->Editable);
   EXPECT_EQ(edit->Text, "first");
+  // Not while a run, here of another process, holds the folder.
+  const std::string before = ReadFile(archive + "Data01.zip");
+  const int other = open(archive.c_str(), O_RDONLY | O_DIRECTORY);
+  ASSERT_EQ(flock(other, LOCK_EX | LOCK_NB), 0);
+  EXPECT_EQ(archiver.CommitCommentEdit(item, "второ"), "Папката с архивите " + archive + " е заета от друго архивиране.");
+  EXPECT_EQ(ReadFile(archive + "Data01.zip"), before);
+  close(other);
   EXPECT_FALSE(archiver.CommitCommentEdit(item, "второ"));
   EXPECT_NE(PythonZipListing(archive + "Data01.zip").find("comment=второ\n"), std::string::npos);
   EXPECT_EQ(platform::GetFileFacts(archive + "Data01.zip")->lastWrite, created);
