@@ -41,30 +41,31 @@ QString TSingleInstance::ServerNameForThisProgram() {
   return QStringLiteral("nolt2-%1-%2").arg(getuid()).arg(executable);
 }
 
-TSingleInstance::Answer TSingleInstance::HandOverToRunningCopy(const QString& name, const QStringList& arguments) {
+bool TSingleInstance::HandOverToRunningCopy(const QString& name, const QStringList& arguments) {
   QLocalSocket socket;
   socket.setSocketOptions(QLocalSocket::AbstractNamespaceOption);
   socket.connectToServer(name);
-  if (!socket.waitForConnected(kConnectMilliseconds)) return Answer::None;
-  if (!IsThisUser(socket.socketDescriptor())) return Answer::Stranger;
+  // A stranger's socket is told nothing.
+  if (!socket.waitForConnected(kConnectMilliseconds) || !IsThisUser(socket.socketDescriptor())) return false;
   QDataStream message(&socket);
   message << arguments;
   socket.flush();
   socket.disconnectFromServer();
   if (socket.state() != QLocalSocket::UnconnectedState) socket.waitForDisconnected(kConnectMilliseconds);
-  return Answer::OurCopy;
+  return true;
 }
 
 TSingleInstance::Role TSingleInstance::Claim(const QStringList& arguments) {
+  // The running copy may answer at any name of the series: a stranger may
+  // have held the earlier ones when it started.
+  for (int index = 0; index < kNamesInSeries; ++index) {
+    if (HandOverToRunningCopy(NameInSeries(serverName_, index), arguments)) return Role::Second;
+  }
   for (int index = 0; index < kNamesInSeries; ++index) {
     const QString name = NameInSeries(serverName_, index);
-    Answer answer = HandOverToRunningCopy(name, arguments);
-    if (answer == Answer::None) {
-      if (server_.listen(name)) return Role::First;
-      // A copy that started at the same moment may have taken the name.
-      answer = HandOverToRunningCopy(name, arguments);
-    }
-    if (answer == Answer::OurCopy) return Role::Second;
+    if (server_.listen(name)) return Role::First;
+    // A copy that started at the same moment may have taken the name.
+    if (HandOverToRunningCopy(name, arguments)) return Role::Second;
   }
   return Role::First;
 }

@@ -35,8 +35,8 @@ class TSingleInstance : public QObject {
   void InstanceStarted();
 
  private:
-  enum class Answer { None, OurCopy, Stranger };
-  Answer HandOverToRunningCopy(const QString& name, const QStringList& arguments);
+  // True when a copy of this user answered at the name and took the arguments.
+  bool HandOverToRunningCopy(const QString& name, const QStringList& arguments);
   void AcceptCopy();
 
   QString serverName_;
