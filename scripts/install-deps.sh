@@ -16,6 +16,8 @@ packages=(
   zip unzip xvfb x11-utils imagemagick
   # signing update setup programs (scripts/sign-update.sh) and test certificates
   openssl
+  # localedef makes a decimal-comma locale for the run log test
+  locales
   # fuzzing and leak checks
   clang libclang-rt-14-dev valgrind
 )

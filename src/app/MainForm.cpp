@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDesktopServices>
-#include <QDir>
 #include <QMenu>
 #include <QStatusBar>
 #include <QTimer>
@@ -16,6 +15,7 @@
 #include "app/InfoPanel.h"
 #include "app/MainFormState.h"
 #include "app/MainToolbar.h"
+#include "app/ProgramExitCode.h"
 #include "app/ProgramIcons.h"
 #include "app/StatusPanels.h"
 #include "app/TrayIcon.h"
@@ -52,12 +52,14 @@ TMainForm::TMainForm(TProgramContext& context, QWidget* parent)
       if (!archiver_.Running()) archiver_.RescanCatalogue();
     });
   }
-  LoadSettings({context_.SettingsFile, context_.ProgramFolder, context_.Kript}, archiver_.Settings,
-               archiver_.Sources, archiver_.Remote);
-  // Runs write into the archive folder but do not make it.
-  QDir().mkpath(QString::fromStdString(archiver_.Settings.ArchiveFolder));
-  archiver_.StartupArchiveRequested =
-      !context_.Arguments.empty() && QString::fromStdString(context_.Arguments.front()).toUpper() == "START";
+  const LoadSettingsResult loaded = LoadSettings({context_.SettingsFile, context_.ProgramFolder, context_.Kript},
+                                                 archiver_.Settings, archiver_.Sources, archiver_.Remote);
+  if (loaded.PriorityRefused) {
+    const std::string& refusal = archiver_.RunText[rtPriorityRefused];
+    ShowStatus(refusal, true, StatusImage::Error);
+    ShowBalloon(archiver_.InfoText[itAttentionTitle], refusal, BalloonIcon::Warning, kBalloonSeconds);
+  }
+  archiver_.StartupArchiveRequested = IsStartupArchiveRequested(context_.Arguments);
   RestoreMainFormState(context_.Store, StateParts());
   commands_.acInfo->setChecked(!infoPanel_->isHidden());
   const int textMode = ToolbarTextMode(*toolbar_);
@@ -170,6 +172,8 @@ void TMainForm::closeEvent(QCloseEvent* event) {
   SaveMainFormState(context_.Store, StateParts());
   if (CloseAllowed) {
     event->accept();
+    // The program is ending: no tick may show the window again or start a run.
+    timer1_.stop();
     QCoreApplication::quit();
     return;
   }
@@ -178,14 +182,21 @@ void TMainForm::closeEvent(QCloseEvent* event) {
 }
 
 void TMainForm::acShowExecute() {
-  SetTrayIcons(TrayIconSet::Normal, false);
+  archiver_.SetTrayIcons(TrayIconSet::Normal, false);
   setWindowState(windowState() & ~Qt::WindowMinimized);
   show();
   raise();
   activateWindow();
 }
 
-void TMainForm::acHideExecute() { hide(); }
+void TMainForm::acHideExecute() {
+  // Hidden without a notification area, the program could not be reached again.
+  if (HasNotificationArea()) {
+    hide();
+  } else {
+    showMinimized();
+  }
+}
 
 void TMainForm::showEvent(QShowEvent* event) {
   QMainWindow::showEvent(event);
@@ -203,7 +214,7 @@ void TMainForm::hideEvent(QHideEvent* event) {
 
 void TMainForm::changeEvent(QEvent* event) {
   QMainWindow::changeEvent(event);
-  if (event->type() == QEvent::WindowStateChange && isMinimized()) {
+  if (event->type() == QEvent::WindowStateChange && isMinimized() && HasNotificationArea()) {
     QTimer::singleShot(0, this, &TMainForm::acHideExecute);
   }
 }

@@ -2,8 +2,10 @@
 
 #include <QFileSystemWatcher>
 #include <QMainWindow>
+#include <QSystemTrayIcon>
 #include <QTimer>
 #include <chrono>
+#include <functional>
 #include <memory>
 
 #include "app/MainCommands.h"
@@ -36,6 +38,8 @@ class TMainForm : public QMainWindow, public IArchiverView {
   bool SilentExit = false;
   // One step of the countdown before switching the computer off.
   std::chrono::milliseconds ShutdownCountdownTick = std::chrono::seconds(1);
+  // Whether the desktop shows a notification area now (one may come or go).
+  std::function<bool()> HasNotificationArea = [] { return QSystemTrayIcon::isSystemTrayAvailable(); };
 
   // A later copy of the program was started.
   void OnInstanceStarted();

@@ -1,6 +1,7 @@
 // The main window as the archiver's view: it shows what the archiver tells it.
 #include <QApplication>
 #include <QLabel>
+#include <QSignalBlocker>
 #include <QSystemTrayIcon>
 
 #include "app/ArchiveList.h"
@@ -120,7 +121,13 @@ void TMainForm::CatalogueChanged(const TCatalogue& catalogue) {
     rows.push_back({FromUtf8(row.Name), FromUtf8(row.Length), FromUtf8(row.Created), FromUtf8(row.Taking),
                     row.Image != 0});
   }
-  list_->Fill(rows, catalogue.SelectedIndex());
+  {
+    // The rebuilt list selects an entry by itself, which is not the user's
+    // selection: panel 2 keeps the run's outcome rather than that comment.
+    const QSignalBlocker quiet(list_);
+    list_->Fill(rows, catalogue.SelectedIndex());
+  }
+  UpdateArchiveCommands();
   WatchArchiveFolder();
 }
 

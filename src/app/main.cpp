@@ -49,7 +49,11 @@ int main(int argc, char** argv) {
   context.ArchiverOptions.RemoteFetch = &remoteFetch;
 
   TSingleInstance instance(TSingleInstance::ServerNameForThisProgram());
-  if (instance.Claim(QApplication::arguments().mid(1)) == TSingleInstance::Role::Second) return 0;
+  if (instance.Claim(QApplication::arguments().mid(1)) == TSingleInstance::Role::Second) {
+    // The running copy shows itself; a start-up archive asked of this copy
+    // was not made, which a shell or cron has to learn.
+    return IsStartupArchiveRequested(arguments) ? ProgramExitCode(TRunOutcome::NoArchive) : 0;
+  }
 
   TMainForm mainForm(context);
   // Without a notification area the window is the only way to reach the program.

@@ -183,6 +183,20 @@ TEST_F(MainFormTest, ClosingHidesAndTheExitAsksFirst) {
   EXPECT_TRUE(form->isHidden());
 }
 
+TEST_F(MainFormTest, WithoutANotificationAreaTheWindowIsMinimisedNeverHidden) {
+  const auto form = MakeForm(false);
+  form->Commands().acShow->trigger();
+  EXPECT_FALSE(form->close());
+  form->showMinimized();
+  form->Commands().acHide->trigger();
+  QTest::qWait(100);
+  // Still on the task bar, where the user finds it again.
+  EXPECT_TRUE(form->isVisible());
+  EXPECT_TRUE(form->isMinimized());
+  form->OnInstanceStarted();
+  EXPECT_FALSE(form->isMinimized());
+}
+
 TEST_F(MainFormTest, SessionEndAndSilentExitCloseWithoutAQuestion) {
   for (const bool silentExit : {true, false}) {
     const auto form = MakeForm();
@@ -199,6 +213,9 @@ TEST_F(MainFormTest, SessionEndAndSilentExitCloseWithoutAQuestion) {
     QTest::qWait(300);
     EXPECT_TRUE(unexpected.isEmpty()) << unexpected.toStdString();
     EXPECT_TRUE(form->CloseAllowed);
+    // The schedule stops with the program: its first tick would show the
+    // window again (no periods are configured) however late it comes.
+    EXPECT_FALSE(form->Timer1().isActive());
     EXPECT_TRUE(form->isHidden());
   }
 }

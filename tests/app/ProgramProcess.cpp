@@ -1,31 +1,51 @@
 #include "app/ProgramProcess.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <system_error>
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QThread>
+
+namespace {
+
+void LinkOrCopy(const std::filesystem::path& from, const std::filesystem::path& to) {
+  std::error_code linkError;
+  std::filesystem::create_hard_link(from, to, linkError);
+  if (linkError) std::filesystem::copy_file(from, to);
+}
+
+}  // namespace
 
 TProgramWorld::TProgramWorld() {
   QDir().mkpath(QString::fromStdString(ProgramFolder()));
   mkdir((folder_ / "runtime").c_str(), 0700);
   // A test never asks the real update servers.
   testsupport::WriteFile(ConfigFile(), "[WebUpdateForm]\nAutoCheck=0\n");
+  mkdir((folder_ / "bin").c_str(), 0700);
+  const std::string worldName = std::filesystem::path(folder_.Path()).parent_path().filename();
+  executable_ = folder_ / ("bin/" + worldName);
+  LinkOrCopy(NOLT2_EXECUTABLE, executable_);
+  // The language files the build puts beside the executable.
+  for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(NOLT2_EXECUTABLE).parent_path())) {
+    if (entry.path().extension() == ".lng") LinkOrCopy(entry.path(), folder_ / ("bin/" + entry.path().filename().string()));
+  }
 }
 
-void TProgramWorld::ConfigureArchiving(bool withFile) const {
+void TProgramWorld::ConfigureArchiving(bool withFile, const std::string& moreSettings) const {
   QDir().mkpath(QString::fromStdString(folder_ / "source"));
+  QDir().mkpath(QString::fromStdString(ArchiveFolder()));
   if (withFile) testsupport::WriteFile(folder_ / "source/notes.txt", "kept safe");
   testsupport::WriteFile(ProgramFolder() + "Nolt2.ini",
-                         "[Архивиране]\r\nПът до архивите=" + ArchiveFolder() + "\r\n");
+                         "[Архивиране]\r\nПът до архивите=" + ArchiveFolder() + "\r\n" + moreSettings);
   testsupport::WriteFile(ProgramFolder() + "Nolt.lst", folder_ / "source/*.*\r\n");
 }
 
 void TProgramWorld::ConfigureRegularRunWithShutdown() const {
-  ConfigureArchiving();
-  testsupport::WriteFile(ProgramFolder() + "Nolt2.ini",
-                         "[Архивиране]\r\nПът до архивите=" + ArchiveFolder() +
-                             "\r\nИзчакване=0\r\n[Периоди]\r\nОт_0=00:00:00\r\nДо_0=23:59:59\r\n");
+  ConfigureArchiving(true, "Изчакване=0\r\n[Периоди]\r\nОт_0=00:00:00\r\nДо_0=23:59:59\r\n");
   testsupport::WriteFile(ConfigFile(), testsupport::ReadFile(ConfigFile()) + "[General]\nShutdown=1\n");
 }
 
@@ -46,13 +66,15 @@ QProcessEnvironment TProgramWorld::Environment(const QString& display) const {
   set("XDG_CONFIG_HOME", folder_ / "config");
   set("XDG_RUNTIME_DIR", folder_ / "runtime");
   set("NOLT2_SHUTDOWN_COMMAND", "echo shutdown >> '" + ShutdownLog() + "'");
+  environment.insert(variables_);
+  for (const QString& name : unset_) environment.remove(name);
   return environment;
 }
 
 void TProgramWorld::Start(QProcess& process, const QStringList& arguments, const QString& display) const {
   process.setProcessEnvironment(Environment(display));
   process.setProcessChannelMode(QProcess::MergedChannels);
-  process.start(QStringLiteral(NOLT2_EXECUTABLE), arguments);
+  process.start(QString::fromStdString(executable_), arguments);
   process.waitForStarted();
 }
 
@@ -68,11 +90,14 @@ int TProgramWorld::Run(const QStringList& arguments, std::chrono::milliseconds l
 }
 
 bool TProgramWorld::WaitUntilRunning(std::chrono::milliseconds limit) const {
+  // The running copy listens at an abstract socket named after the user and
+  // the executable.
+  const std::string name = "@nolt2-" + std::to_string(getuid()) + "-" +
+                           std::filesystem::path(executable_).filename().string() + "\n";
   QElapsedTimer clock;
   clock.start();
-  const QDir runtime(QString::fromStdString(folder_ / "runtime"));
   while (clock.elapsed() < limit.count()) {
-    if (!runtime.entryList({QStringLiteral("*-nolt2")}, QDir::System).isEmpty()) return true;
+    if (testsupport::ReadFile("/proc/net/unix").find(name) != std::string::npos) return true;
     QThread::msleep(20);
   }
   return false;

@@ -3,6 +3,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <filesystem>
+#include <utility>
 
 #include "platform/FileFacts.h"
 #include "platform/InputFile.h"
@@ -42,6 +44,10 @@ TEST(FileFacts, FreeBytesOfAFolder) {
   testsupport::TempDir dir;
   EXPECT_GT(FreeBytes(dir.Path()).value_or(-1), 0);
   EXPECT_FALSE(FreeBytes(dir / "missing"));
+  // A file system that reports no blocks at all (procfs, like some network
+  // and FUSE mounts) has no known free space, not none: the rotation would
+  // delete every archive.
+  EXPECT_FALSE(FreeBytes("/proc/"));
 }
 
 TEST(PathParts, SplitsOnSlash) {
@@ -69,4 +75,15 @@ TEST(InputFile, OpenFailureSeamActsLikeALockedFile) {
   char buffer[8];
   EXPECT_EQ(opened.Read(buffer, sizeof buffer), 4);
   EXPECT_EQ(opened.Read(buffer, sizeof buffer), 0);
+}
+
+TEST(PathText, NormalisedPathsHoldNoDotSegments) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"/a/./b/../c.txt", "/a/c.txt"}, {"a//b/", "a/b/"}, {"/a/b/../", "/a/"},
+      {"/../a", "/a"},                 {"./", ""},        {"", ""},
+      {"a/..", ""},
+  };
+  for (const auto& [path, normal] : cases) EXPECT_EQ(NormalisePath(path), normal) << path;
+  // A relative path that climbs out of the current folder starts at the root instead.
+  EXPECT_EQ(NormalisePath("a/../../b"), std::filesystem::current_path().parent_path().string() + "/b");
 }

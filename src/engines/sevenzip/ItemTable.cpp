@@ -24,7 +24,9 @@ class TItemGatherer {
 
   void AddEntry(const std::string& entry) {
     const auto star = entry.find('*');
-    if (star == std::string::npos) {
+    // A file that exists under the very name is that file, whatever its name
+    // holds: Linux names may contain "*".
+    if (star == std::string::npos || platform::FileExists(entry)) {
       AddPath(WithoutTrailingSlash(entry));
       return;
     }

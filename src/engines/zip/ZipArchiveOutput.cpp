@@ -10,6 +10,7 @@
 #include "engines/zip/LittleEndian.h"
 #include "engines/zip/ZipErrors.h"
 #include "engines/zip/ZipRecords.h"
+#include "engines/zip/ZipVolumeNames.h"
 
 namespace {
 
@@ -21,11 +22,9 @@ std::unique_ptr<ZipOutputFile> CreateTemporaryBeside(const std::string& archiveP
   std::random_device seed;
   std::mt19937 random(seed());
   for (int attempt = 0; attempt < 100; ++attempt) {
-    char suffix[32];
-    std::snprintf(suffix, sizeof suffix, ".%08x.tmp", static_cast<unsigned>(random()));
     try {
-      return std::make_unique<ZipOutputFile>(archivePath + suffix, ZipOutputFile::Creation::Exclusive,
-                                             afterWrite);
+      return std::make_unique<ZipOutputFile>(TemporaryArchiveName(archivePath, random()),
+                                             ZipOutputFile::Creation::Exclusive, afterWrite);
     } catch (const std::system_error&) {
       // The name is taken: try another.
     }

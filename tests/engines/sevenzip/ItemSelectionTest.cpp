@@ -51,6 +51,10 @@ TEST(GatherItems, AWildcardSelectsByExactExtension) {
     EXPECT_EQ(PathsOf(GatherItems({c.entry}, c.options, noCancel)), c.expected);
   }
 
+  // A file whose own name holds the "*" is that file.
+  WriteFile(dir / "g/we*rd.txt", "1");
+  EXPECT_EQ(PathsOf(GatherItems({dir / "g/we*rd.txt"}, {}, noCancel)), std::vector<std::string>{dir / "g/we*rd.txt"});
+
   const TItemTable all = GatherItems({f + "/*.*", f + "/sub/deep.txt"}, {}, noCancel);
   EXPECT_EQ(all.totalSize, 2u + 3 + 4 + 5);
   EXPECT_TRUE(all.rows.front().IsDirectory());
