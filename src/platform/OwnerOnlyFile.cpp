@@ -10,10 +10,12 @@ namespace platform {
 namespace {
 
 // The umask may have taken bits from the creation mode, and a truncated file
-// holds new content. A file system without Unix modes (FAT) refuses the
-// change; it has nothing to restrict, so that is no failure.
+// holds new content. Only a regular file: a device such as /dev/null keeps
+// its mode. A file system without Unix modes (FAT) refuses the change; it has
+// nothing to restrict, so that is no failure.
 int RestrictToOwner(int fd) {
-  (void)::fchmod(fd, kOwnerOnlyFileMode);
+  struct stat facts {};
+  if (::fstat(fd, &facts) == 0 && S_ISREG(facts.st_mode)) (void)::fchmod(fd, kOwnerOnlyFileMode);
   return fd;
 }
 

@@ -63,4 +63,14 @@ TEST(OwnerOnlyFile, ExclusiveCreationRefusesAnExistingFile) {
   EXPECT_EQ(errno, ENOENT);
 }
 
+TEST(OwnerOnlyFile, AFileThatIsNotRegularKeepsItsMode) {
+  testsupport::TempDir dir;
+  const testsupport::ScopedUmask noMask(0);
+  ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0644), 0);
+  const int fd = platform::OpenOwnerOnlyFile(dir / "pipe", O_RDWR | O_TRUNC);
+  ASSERT_GE(fd, 0);
+  ::close(fd);
+  EXPECT_EQ(testsupport::PermissionsOf((dir / "pipe").c_str()), 0644);
+}
+
 }  // namespace
