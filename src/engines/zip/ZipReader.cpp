@@ -48,6 +48,7 @@ void TZipReader::LoadDirectory() {
     directory_ = ReadZipDirectory(zipName_, IncompleteZipMode, ProcessMessages);
   } catch (const EIncompleteZip&) {
     directory_ = {};
+    directory_.Damage = TZipDamage::NoEndRecord;
   } catch (...) {
     directory_ = {};
     throw;
@@ -91,6 +92,7 @@ void TZipReader::CommitChanges() {
   if (IsVolumeSet()) {
     throw EZipException("The comment of a volume set cannot be changed: " + zipName_ + " was left as it is");
   }
+  RequireWholeDirectory();
   ZipProgress progress(OnTotalPercentDone);
   for (const auto& entry : directory_.Entries) progress.AddToTotal(entry.CompressedSize);
   ZipArchiveOutput output(zipName_, [this] { CallProcessMessages(); });
@@ -100,6 +102,12 @@ void TZipReader::CommitChanges() {
   written.End = WriteCentralDirectory(output, written.Entries, directory_.End.Comment);
   AdoptWrittenArchive(output.Finish(), std::move(written));
   progress.Finish();
+}
+
+void TZipReader::RequireWholeDirectory() const {
+  if (directory_.Damage == TZipDamage::None) return;
+  throw EZipException("The archive " + zipName_ + " is damaged (" + DescribeZipDamage(directory_.Damage) +
+                      "), so it was not rewritten and is left as it is");
 }
 
 void TZipReader::AdoptWrittenArchive(const std::string& zipName, TZipDirectory written) {

@@ -24,8 +24,11 @@ class TZipReader {
 
   // Loads the end record and the directory, unless they are loaded and the
   // file has not changed since. An archive without an end record reads as
-  // empty (izAssumeMulti); a damaged directory raises EBadZipFile.
+  // empty (izAssumeMulti); a directory that cannot be read nor rebuilt from
+  // the local headers raises EBadZipFile. DirectoryDamage tells whether what
+  // was read is the archive's whole directory.
   void LoadDirectory();
+  TZipDamage DirectoryDamage() const { return directory_.Damage; }
 
   int EntryCount() const { return static_cast<int>(directory_.Entries.Count()); }
   const TZipHeaderInfo& Entry(int index) const;
@@ -45,9 +48,12 @@ class TZipReader {
   void SetArchiveComment(const std::string& comment);
   bool ArchiveCommentModified() const { return directory_.End.Modified; }
   // Writes a modified comment into the archive through a temporary file that
-  // replaces it only when complete. A volume set is refused with
-  // EZipException and left as it is.
+  // replaces it only when complete. A volume set or a damaged archive is
+  // refused with EZipException and left as it is.
   void CommitChanges();
+  // Raises EZipException naming the damage unless the loaded directory is the
+  // archive's whole one, which a rewrite needs: it keeps only what was read.
+  void RequireWholeDirectory() const;
 
   TIncompleteZipMode IncompleteZipMode = izAssumeMulti;
   std::function<void(int Percent)> OnTotalPercentDone;

@@ -73,6 +73,7 @@ int TZipWriter::BuildArchive() {
   if (updating) {
     LoadDirectory();
     if (IsVolumeSet()) throw EZipException(ZipName() + " is the last volume of a set, which is never rewritten");
+    RequireWholeDirectory();
   }
   const TEndCentral& loadedEnd = Directory().End;
   const std::string comment = updating || loadedEnd.Modified ? loadedEnd.Comment : std::string();

@@ -50,6 +50,24 @@ TEST_F(ZipReaderTest, FortyByteCommentIsFoundBeforeTheEndOfTheFile) {
   EXPECT_EQ(reader.EntryCount(), 1);
 }
 
+TEST_F(ZipReaderTest, EndRecordWhoseCommentRunsPastTheEndIsFoundAsOtherReadersFindIt) {
+  Source("a.txt", ziptest::TextBytes(1000));
+  Source("b.txt", "b");
+  InfoZip("", "a.txt b.txt");
+  ASSERT_EQ(testsupport::RunCommand("echo 'a comment cut short' | zip -q -z " + testsupport::ShellQuote(archive)).exitCode,
+            0);
+  const std::string bytes = testsupport::ReadFile(archive);
+  testsupport::WriteFile(archive, bytes.substr(0, bytes.size() - 6));
+  Load();
+  ASSERT_EQ(reader.EntryCount(), 2);
+  EXPECT_EQ(reader.EntryFullName(1), "b.txt");
+  EXPECT_EQ(reader.ArchiveComment(), "a comment cut");
+  EXPECT_EQ(reader.DirectoryDamage(), TZipDamage::CommentCutShort);
+  const auto python = ziptest::ReadWithPython(archive, folder.Path());
+  EXPECT_THAT(python.output, HasSubstr("\nb.txt ")) << python.output;
+  EXPECT_THAT(python.output, HasSubstr("comment a comment cut\n")) << python.output;
+}
+
 TEST_F(ZipReaderTest, FilesThatAreNotArchivesReadAsEmpty) {
   for (const std::string& content : {std::string(), std::string("0123456789"), testsupport::RandomBytes(70000)}) {
     testsupport::WriteFile(archive, content);
