@@ -177,7 +177,7 @@ bool TZipWriter::AddFile(const ListedFile& file, Build& build) {
     return false;
   }
 
-  const bool stored = PackLevel == 0 || MatchesZipMaskList(header.FileName, NoCompressList);
+  const bool stored = PackLevel == 0 || MatchesZipMaskList(platform::FileNamePart(path), NoCompressList);
   const bool zip64Sizes = facts->size >= kZip64Threshold;
   header.CompressionMethod = stored ? kMethodStored : kMethodDeflated;
   header.Flags = static_cast<std::uint16_t>((header.Flags & kFlagUtf8Name) | LevelFlags(PackLevel));
