@@ -6,6 +6,7 @@
 
 #include "platform/FileFacts.h"
 #include "platform/InputFile.h"
+#include "platform/RenameWithoutReplacing.h"
 #include "support/TempDir.h"
 
 using namespace platform;
@@ -69,4 +70,16 @@ TEST(InputFile, OpenFailureSeamActsLikeALockedFile) {
   char buffer[8];
   EXPECT_EQ(opened.Read(buffer, sizeof buffer), 4);
   EXPECT_EQ(opened.Read(buffer, sizeof buffer), 0);
+}
+
+TEST(RenameWithoutReplacing, MovesToAFreeNameAndNeverOverATakenOne) {
+  testsupport::TempDir dir;
+  testsupport::WriteFile(dir / "Data01.z03", "last part");
+  testsupport::WriteFile(dir / "Data02.zip", "someone else's");
+  EXPECT_FALSE(RenameWithoutReplacing(dir / "Data01.z03", dir / "Data02.zip"));
+  EXPECT_EQ(errno, EEXIST);
+  EXPECT_EQ(testsupport::ReadFile(dir / "Data02.zip"), "someone else's");
+  ASSERT_TRUE(RenameWithoutReplacing(dir / "Data01.z03", dir / "Data01.zip"));
+  EXPECT_EQ(testsupport::ReadFile(dir / "Data01.zip"), "last part");
+  EXPECT_FALSE(FileExists(dir / "Data01.z03"));
 }

@@ -3,13 +3,16 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <random>
 #include <system_error>
 
 #include "engines/zip/LittleEndian.h"
 #include "engines/zip/ZipErrors.h"
 #include "engines/zip/ZipRecords.h"
+#include "platform/RenameWithoutReplacing.h"
 
 namespace {
 
@@ -35,8 +38,10 @@ std::unique_ptr<ZipOutputFile> CreateTemporaryBeside(const std::string& archiveP
 
 }  // namespace
 
-ZipArchiveOutput::ZipArchiveOutput(const std::string& archivePath, std::function<void()> afterWrite)
+ZipArchiveOutput::ZipArchiveOutput(const std::string& archivePath, Placement placement,
+                                   std::function<void()> afterWrite)
     : archivePath_(archivePath),
+      placement_(placement),
       afterWrite_(std::move(afterWrite)),
       file_(CreateTemporaryBeside(archivePath, afterWrite_)) {}
 
@@ -109,14 +114,19 @@ std::string ZipArchiveOutput::Finish() {
   const std::string written = file_->Path();
   if (IsVolumeSet()) {
     const std::string finalName = namer_(static_cast<unsigned>(volumePaths_.size()), true);
-    if (finalName == written || std::rename(written.c_str(), finalName.c_str()) != 0) return written;
+    if (finalName == written || !platform::RenameWithoutReplacing(written, finalName)) return written;
     return finalName;
+  }
+  if (placement_ == Placement::New) {
+    if (platform::RenameWithoutReplacing(written, archivePath_)) return archivePath_;
+    // The temporary file is a complete archive: it stays for the user.
+    throw EZipException("Error: Could not copy from " + written + " -> " + archivePath_ + ": " +
+                        std::strerror(errno));
   }
   // A replaced archive keeps its permissions.
   struct stat old {};
   if (::stat(archivePath_.c_str(), &old) == 0) ::chmod(written.c_str(), old.st_mode & 07777);
   if (std::rename(written.c_str(), archivePath_.c_str()) != 0) {
-    // The temporary file is a complete archive: it stays for the user.
     throw EZipException("Error: Could not copy from " + written + " -> " + archivePath_);
   }
   return archivePath_;

@@ -95,7 +95,7 @@ void TZipReader::CommitChanges() {
   RequireWholeDirectory();
   ZipProgress progress(OnTotalPercentDone);
   for (const auto& entry : directory_.Entries) progress.AddToTotal(entry.CompressedSize);
-  ZipArchiveOutput output(zipName_, [this] { CallProcessMessages(); });
+  ZipArchiveOutput output(zipName_, ZipArchiveOutput::Placement::Replace, [this] { CallProcessMessages(); });
   TZipDirectory written;
   written.Entries = CopyZipEntries(zipName_, directory_.Entries, output,
                                    [&progress](std::uint64_t bytes) { progress.Advance(bytes); });

@@ -78,7 +78,7 @@ int TZipWriter::BuildArchive() {
   const TEndCentral& loadedEnd = Directory().End;
   const std::string comment = updating || loadedEnd.Modified ? loadedEnd.Comment : std::string();
 
-  build.output = OpenOutput();
+  build.output = OpenOutput(updating);
   if (updating) {
     for (const auto& entry : Directory().Entries) build.progress.AddToTotal(entry.CompressedSize);
     build.written = CopyZipEntries(ZipName(), Directory().Entries, *build.output,
@@ -119,9 +119,12 @@ std::vector<TZipWriter::ListedFile> TZipWriter::CheckList(const std::vector<std:
   return listed;
 }
 
-std::unique_ptr<ZipArchiveOutput> TZipWriter::OpenOutput() {
+std::unique_ptr<ZipArchiveOutput> TZipWriter::OpenOutput(bool updating) {
   auto afterWrite = [this] { CallProcessMessages(); };
-  if (MultiZipInfo.MultiMode == mmNone) return std::make_unique<ZipArchiveOutput>(ZipName(), afterWrite);
+  if (MultiZipInfo.MultiMode == mmNone) {
+    const auto placement = updating ? ZipArchiveOutput::Placement::Replace : ZipArchiveOutput::Placement::New;
+    return std::make_unique<ZipArchiveOutput>(ZipName(), placement, afterWrite);
+  }
   const std::uint64_t first = MultiZipInfo.FirstBlockSize != 0 ? MultiZipInfo.FirstBlockSize : MultiZipInfo.BlockSize;
   const ZipArchiveOutput::VolumeLimits limits{
       first > MultiZipInfo.SaveOnFirstDisk ? first - MultiZipInfo.SaveOnFirstDisk : 0, MultiZipInfo.BlockSize};

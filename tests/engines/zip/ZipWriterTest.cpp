@@ -309,6 +309,13 @@ TEST_F(ZipWriterTest, DiskFullOnAnExistingArchiveLeavesItComplete) {
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(output.Path()), {}), 1);
 }
 
+TEST_F(ZipWriterTest, NewArchiveNeverReplacesAFileThatTookItsNameDuringTheBuild) {
+  writer.FilesList = {Source("a.txt", "a")};
+  writer.OnStartZip = [this](const std::string&, TZipHeaderInfo&, bool&) { testsupport::WriteFile(archive, "appeared"); };
+  EXPECT_THROW(writer.BuildArchive(), EZipException);
+  EXPECT_EQ(testsupport::ReadFile(archive), "appeared");
+}
+
 TEST_F(ZipWriterTest, LevelOutsideZeroToNineIsRefused) {
   writer.PackLevel = 10;
   writer.FilesList = {Source("a", "a")};
