@@ -27,7 +27,8 @@ struct TGatherOptions {
   bool storeOnlyFilename = false;  // also leaves subfolders out of a wildcard scan
 };
 
-// The items that a list of path names selects. A name holding "*" selects its
+// The items that a list of path names selects. A name holding "*" that names
+// nothing on disk (Linux names may hold a "*") selects its
 // folder and, from the folder, the subfolders and the files whose extension is
 // exactly the text after the "*" (".*" means every file, nothing after it
 // the files without an extension). Other names select what is at the path;
