@@ -7,6 +7,7 @@
 #include "platform/FileFacts.h"
 #include "platform/InputFile.h"
 #include "platform/RenameWithoutReplacing.h"
+#include "platform/SyncFolder.h"
 #include "support/TempDir.h"
 
 using namespace platform;
@@ -82,4 +83,10 @@ TEST(RenameWithoutReplacing, MovesToAFreeNameAndNeverOverATakenOne) {
   ASSERT_TRUE(RenameWithoutReplacing(dir / "Data01.z03", dir / "Data01.zip"));
   EXPECT_EQ(testsupport::ReadFile(dir / "Data01.zip"), "last part");
   EXPECT_FALSE(FileExists(dir / "Data01.z03"));
+}
+
+TEST(SyncFolderOf, SyncsTheFolderThatHoldsAPath) {
+  testsupport::TempDir dir;
+  EXPECT_TRUE(SyncFolderOf(dir / "Data01.zip"));  // the file need not exist
+  EXPECT_FALSE(SyncFolderOf(dir / "unmounted/Data01.zip"));
 }

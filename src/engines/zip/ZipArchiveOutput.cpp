@@ -13,6 +13,7 @@
 #include "engines/zip/ZipErrors.h"
 #include "engines/zip/ZipRecords.h"
 #include "platform/RenameWithoutReplacing.h"
+#include "platform/SyncFolder.h"
 
 namespace {
 
@@ -111,7 +112,13 @@ void ZipArchiveOutput::StartVolume() {
 std::string ZipArchiveOutput::Finish() {
   file_->Close();
   finished_ = true;
-  const std::string written = file_->Path();
+  const std::string finalName = MoveToFinalName(file_->Path());
+  // The files' data is on the disk; their names must be too.
+  platform::SyncFolderOf(finalName);
+  return finalName;
+}
+
+std::string ZipArchiveOutput::MoveToFinalName(const std::string& written) const {
   if (IsVolumeSet()) {
     const std::string finalName = namer_(static_cast<unsigned>(volumePaths_.size()), true);
     if (finalName == written || !platform::RenameWithoutReplacing(written, finalName)) return written;

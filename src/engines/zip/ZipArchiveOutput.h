@@ -56,6 +56,7 @@ class ZipArchiveOutput {
  private:
   std::uint64_t Room() const;
   void StartVolume();
+  std::string MoveToFinalName(const std::string& written) const;
 
   std::string archivePath_;
   Placement placement_ = Placement::New;
