@@ -1,6 +1,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <functional>
 #include <sstream>
@@ -77,6 +79,12 @@ TEST_F(ZipReaderTest, FilesThatAreNotArchivesReadAsEmpty) {
     EXPECT_EQ(fresh.EntryCount(), 0);
     EXPECT_FALSE(fresh.HasArchiveComment());
   }
+}
+
+TEST_F(ZipReaderTest, AFifoUnderTheArchiveNameIsRefusedWithoutWaitingForAWriter) {
+  ASSERT_EQ(mkfifo(archive.c_str(), 0600), 0);
+  reader.SetZipName(archive);
+  EXPECT_THROW(reader.LoadDirectory(), EZipException);
 }
 
 TEST_F(ZipReaderTest, IncompleteModesDecideWhatAFileWithoutEndRecordIs) {
