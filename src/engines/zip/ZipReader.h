@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
@@ -61,6 +60,9 @@ class TZipReader {
 
  protected:
   const TZipDirectory& Directory() const { return directory_; }
+  // Raises EZipException when the archive is no longer the file that was
+  // loaded: a rewrite must not put old entries over another program's work.
+  void RequireUnchangedSinceLoad() const;
   // Makes an archive just written the loaded one.
   void AdoptWrittenArchive(const std::string& zipName, TZipDirectory written);
   void CallProcessMessages() const {
@@ -69,8 +71,10 @@ class TZipReader {
 
  private:
   struct FileStamp {
-    std::filesystem::file_time_type time;
-    std::uintmax_t size = 0;
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    std::int64_t modifiedNanoseconds = 0;
+    std::uint64_t size = 0;
     bool operator==(const FileStamp&) const = default;
   };
   static std::optional<FileStamp> StampOf(const std::string& path);

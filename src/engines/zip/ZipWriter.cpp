@@ -92,6 +92,7 @@ int TZipWriter::BuildArchive() {
   written.End = WriteCentralDirectory(*build.output, build.written, comment);
   written.Entries = std::move(build.written);
   written.VolumeSet = build.output->IsVolumeSet();
+  if (updating) RequireUnchangedSinceLoad();
   AdoptWrittenArchive(build.output->Finish(), std::move(written));
   build.progress.Finish();
   if (OnZipComplete) OnZipComplete(build.added);

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <functional>
 #include <sstream>
+#include <utility>
 
 #include "ZipTestTools.h"
 #include "engines/zip/ZipErrors.h"
@@ -229,6 +230,24 @@ TEST_F(ZipReaderTest, FailedCommitLeavesTheOldArchiveAndNoTemporaryFile) {
     EXPECT_EQ(testsupport::ReadFile(archive), bytes);
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.Path()), {}), 3);  // sources and archive
   }
+}
+
+TEST_F(ZipReaderTest, ArchiveThatAnotherProgramChangesDuringACommitIsLeftAsItMadeIt) {
+  TZipWriter writer;
+  writer.SetZipName(archive);
+  writer.FilesList = {Source("noise.bin", testsupport::RandomBytes(100000))};
+  writer.BuildArchive();
+  Load();
+  // Once every entry is copied, before the new file takes the old one's place.
+  bool rewritten = false;
+  reader.OnTotalPercentDone = [&](int percent) {
+    if (percent < 100 || std::exchange(rewritten, true)) return;
+    testsupport::WriteFile(archive, "rewritten by another program");
+  };
+  reader.SetArchiveComment("late comment");
+  EXPECT_THROW(reader.CommitChanges(), EZipException);
+  EXPECT_EQ(testsupport::ReadFile(archive), "rewritten by another program");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.Path()), {}), 2);  // source and archive
 }
 
 TEST_F(ZipReaderTest, ChangedFileIsReadAgainAndAnotherNameDropsWhatWasLoaded) {
