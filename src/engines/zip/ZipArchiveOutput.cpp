@@ -113,7 +113,8 @@ std::string ZipArchiveOutput::Finish() {
   file_->Close();
   finished_ = true;
   const std::string finalName = MoveToFinalName(file_->Path());
-  // The files' data is on the disk; their names must be too.
+  // The files' data is on the disk; their names must be too. A folder that
+  // refuses to be synced (some FUSE mounts) does not undo a written archive.
   platform::SyncFolderOf(finalName);
   return finalName;
 }
