@@ -1,10 +1,7 @@
 #include "app/DisplayText.h"
 
-QString DisplayText(std::string_view text) {
-  QString result = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-  result.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-  result.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-  return result;
-}
+#include "i18n/ControlTexts.h"
+
+QString DisplayText(std::string_view text) { return i18n::ToQt(text); }
 
 QString SingleLineText(std::string_view text) { return DisplayText(text).replace(QLatin1Char('\n'), QLatin1Char(' ')); }

@@ -3,18 +3,28 @@
 #include <QGridLayout>
 #include <QLabel>
 
+#include "i18n/WidgetWalk.h"
+
 namespace {
 
-QLabel* Heading(const char* text, QWidget* parent) {
+QLabel* NamedLabel(const char* name, const char* text, QWidget* parent) {
   auto* label = new QLabel(QString::fromUtf8(text), parent);
+  label->setObjectName(QString::fromLatin1(name));
+  return label;
+}
+
+QLabel* Heading(const char* name, const char* text, QWidget* parent) {
+  auto* label = NamedLabel(name, text, parent);
   QFont font = label->font();
   font.setUnderline(true);
   label->setFont(font);
   return label;
 }
 
-QLabel* Value(const char* text, Qt::Alignment alignment, QWidget* parent) {
-  auto* label = new QLabel(QString::fromUtf8(text), parent);
+// Values are set by the window, never translated.
+QLabel* Value(const char* name, const char* text, Qt::Alignment alignment, QWidget* parent) {
+  auto* label = NamedLabel(name, text, parent);
+  ExcludeFromTranslation(*label);
   QFont font = label->font();
   font.setBold(true);
   label->setFont(font);
@@ -30,36 +40,39 @@ TInfoPanel::TInfoPanel(QWidget* parent) : QDockWidget(QStringLiteral(" Инфо�
   // No fixed width: the panel grows with its values, so none is clipped.
   auto* content = new QWidget(this);
 
-  lbFree = Value("0 MB", Qt::AlignRight, content);
-  lbGranted = Value("0 MB", Qt::AlignRight, content);
-  lbNeeded = Value("0 MB", Qt::AlignRight, content);
-  lbDeleteHeading = Heading("Ще бъдат изтрити:", content);
-  lbDelete = Value("-", Qt::AlignLeft, content);
+  lbFree = Value("lbFree", "0 MB", Qt::AlignRight, content);
+  lbGranted = Value("lbGranted", "0 MB", Qt::AlignRight, content);
+  lbNeeded = Value("lbNeeded", "0 MB", Qt::AlignRight, content);
+  lbDeleteHeading = Heading("lbDeleteHeading", "Ще бъдат изтрити:", content);
+  lbDelete = Value("lbDelete", "-", Qt::AlignLeft, content);
   lbDelete->setWordWrap(true);
-  lbTime = Value("-", Qt::AlignRight, content);
-  lbElapsed = Value("-", Qt::AlignRight, content);
+  lbTime = Value("lbTime", "-", Qt::AlignRight, content);
+  lbElapsed = Value("lbElapsed", "-", Qt::AlignRight, content);
   const struct {
+    const char* name;
     const char* caption;
     QLabel* value;
-  } spaceRows[] = {{"Свободно:", lbFree}, {"Предоставено:", lbGranted}, {"Необходимо:", lbNeeded}},
-    timeRows[] = {{"Начало в:", lbTime}, {"Остават:", lbElapsed}};
+  } spaceRows[] = {{"lbFreeCaption", "Свободно:", lbFree},
+                   {"lbGrantedCaption", "Предоставено:", lbGranted},
+                   {"lbNeededCaption", "Необходимо:", lbNeeded}},
+    timeRows[] = {{"lbTimeCaption", "Начало в:", lbTime}, {"lbElapsedCaption", "Остават:", lbElapsed}};
 
   auto* grid = new QGridLayout(content);
   grid->setContentsMargins(8, 6, 8, 8);
   grid->setColumnStretch(1, 1);
   int row = 0;
-  grid->addWidget(Heading("Дисково пространство:", content), row++, 0, 1, 2);
+  grid->addWidget(Heading("lbSpaceHeading", "Дисково пространство:", content), row++, 0, 1, 2);
   for (const auto& spaceRow : spaceRows) {
-    grid->addWidget(new QLabel(QString::fromUtf8(spaceRow.caption), content), row, 0);
+    grid->addWidget(NamedLabel(spaceRow.name, spaceRow.caption, content), row, 0);
     grid->addWidget(spaceRow.value, row++, 1);
   }
   grid->setRowMinimumHeight(row++, 8);
   grid->addWidget(lbDeleteHeading, row++, 0, 1, 2);
   grid->addWidget(lbDelete, row++, 0, 1, 2, Qt::AlignTop);
   grid->setRowStretch(row++, 1);
-  grid->addWidget(Heading("Време на създаване:", content), row++, 0, 1, 2);
+  grid->addWidget(Heading("lbTimeHeading", "Време на създаване:", content), row++, 0, 1, 2);
   for (const auto& timeRow : timeRows) {
-    grid->addWidget(new QLabel(QString::fromUtf8(timeRow.caption), content), row, 0);
+    grid->addWidget(NamedLabel(timeRow.name, timeRow.caption, content), row, 0);
     grid->addWidget(timeRow.value, row++, 1);
   }
   setWidget(content);

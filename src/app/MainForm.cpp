@@ -5,7 +5,6 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QMenu>
-#include <QMessageBox>
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
@@ -22,6 +21,10 @@
 #include "app/TrayIcon.h"
 #include "config/SettingsStore.h"
 #include "config/WindowState.h"
+#include "i18n/MessageBox.h"
+#include "i18n/TranslateTexts.h"
+#include "i18n/Translation.h"
+#include "i18n/WidgetWalk.h"
 #include "ui/dialogs/AboutForm.h"
 
 namespace {
@@ -33,12 +36,21 @@ constexpr int kListMargin = 6;
 TMainForm::TMainForm(TProgramContext& context, QWidget* parent)
     : QMainWindow(parent),
       context_(context),
+      notInThisVersion_(QStringLiteral("Този прозорец не е част от тази версия.")),
       archiver_(*this, locale_, context.ArchiverOptions),
       commands_(CreateMainCommands(this)) {
   setObjectName(QStringLiteral("MainForm"));
   BuildWindow();
   ConnectCommands();
   ConnectArchiveCommands();
+  ChangeLanguage();
+  if (tTranslation* translation = tTranslation::Current()) {
+    connect(translation, &tTranslation::LanguageChanged, this, [this] {
+      ChangeLanguage();
+      // The list and the totals show texts of the tables.
+      if (!archiver_.Running()) archiver_.RescanCatalogue();
+    });
+  }
   LoadSettings({context_.SettingsFile, context_.ProgramFolder, context_.Kript}, archiver_.Settings,
                archiver_.Sources, archiver_.Remote);
   // Runs write into the archive folder but do not make it.
@@ -96,6 +108,14 @@ void TMainForm::BuildWindow() {
   tray_ = new TTrayIcon(trayMenu, this);
 }
 
+void TMainForm::ChangeLanguage() {
+  TranslateForm(*this);
+  TranslateTable(*this, "InfoText", archiver_.InfoText);
+  TranslateTable(*this, "RunText", archiver_.RunText);
+  TranslateVariable(this, "NotInThisVersion", notInThisVersion_);
+  ApplyToolbarTextMode(*toolbar_);
+}
+
 void TMainForm::ConnectCommands() {
   connect(commands_.acExit, &QAction::triggered, this, &TMainForm::acExitExecute);
   connect(commands_.acShow, &QAction::triggered, this, &TMainForm::acShowExecute);
@@ -132,9 +152,8 @@ void TMainForm::acExitExecute() {
   if (SilentExit) {
     CloseAllowed = true;
   } else {
-    const auto answer = QMessageBox::warning(this, QApplication::applicationDisplayName(),
-                                             DisplayText(archiver_.InfoText[itExitQuestion]),
-                                             QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Cancel);
+    const auto answer = ShowMessageBox(this, QMessageBox::Warning, DisplayText(archiver_.InfoText[itExitQuestion]),
+                                       QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Cancel);
     CloseAllowed = answer == QMessageBox::Ok;
     if (!CloseAllowed) return;
   }
@@ -214,6 +233,5 @@ void TMainForm::OpenViewer(const QString&) { ShowNotInThisVersion(); }
 void TMainForm::RunUpdateDialog() { ShowNotInThisVersion(); }
 
 void TMainForm::ShowNotInThisVersion() {
-  QMessageBox::information(this, QApplication::applicationDisplayName(),
-                           QStringLiteral("Този прозорец не е част от тази версия."));
+  ShowMessageBox(this, QMessageBox::Information, notInThisVersion_);
 }

@@ -80,6 +80,9 @@ class TMainForm : public QMainWindow, public IArchiverView {
 
  private:
   void BuildWindow();
+  // Translates the window's texts and its message tables (also sent to itself
+  // while it is made, before the settings are loaded).
+  void ChangeLanguage();
   void ConnectCommands();
   void ConnectArchiveCommands();
   TMainFormParts StateParts() const;
@@ -114,6 +117,7 @@ class TMainForm : public QMainWindow, public IArchiverView {
 
   TProgramContext& context_;
   TQtLocaleFormat locale_;
+  QString notInThisVersion_;
   TArchiver archiver_;
 
   TMainCommands commands_;

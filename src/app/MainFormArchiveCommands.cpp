@@ -1,11 +1,10 @@
 // The main window's commands on archives: runs, pause, the selected entry.
-#include <QApplication>
 #include <QInputDialog>
-#include <QMessageBox>
 
 #include "app/ArchiveList.h"
 #include "app/DisplayText.h"
 #include "app/MainForm.h"
+#include "i18n/MessageBox.h"
 #include "runs/FormatText.h"
 
 namespace {
@@ -88,9 +87,8 @@ void TMainForm::acOpenLogExecute() {
 void TMainForm::acDeleteExecute() {
   const auto index = list_->SelectedIndex();
   if (!index) return;
-  const auto answer = QMessageBox::question(this, QApplication::applicationDisplayName(),
-                                            DisplayText(archiver_.DeleteQuestion(*index)),
-                                            QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+  const auto answer = ShowMessageBox(this, QMessageBox::Question, DisplayText(archiver_.DeleteQuestion(*index)),
+                                     QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
   if (answer == QMessageBox::Yes) archiver_.DeleteArchive(*index);
 }
 
@@ -100,7 +98,7 @@ void TMainForm::acCommentExecute() {
   const auto edit = archiver_.BeginCommentEdit(*index);
   if (!edit) return;  // not a ZIP archive
   if (!edit->Editable) {
-    QMessageBox::warning(this, QApplication::applicationDisplayName(), DisplayText(edit->Text));
+    ShowMessageBox(this, QMessageBox::Warning, DisplayText(edit->Text));
     return;
   }
   bool confirmed = false;
@@ -110,6 +108,6 @@ void TMainForm::acCommentExecute() {
                                      DisplayText(edit->Text), &confirmed);
   if (!confirmed) return;
   if (const auto failure = archiver_.CommitCommentEdit(*index, comment.toStdString())) {
-    QMessageBox::warning(this, QApplication::applicationDisplayName(), DisplayText(*failure));
+    ShowMessageBox(this, QMessageBox::Warning, DisplayText(*failure));
   }
 }

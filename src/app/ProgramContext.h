@@ -16,7 +16,7 @@ struct TProgramContext {
   platform::TMyIniFile& SettingsFile;
   const TKript& Kript;
   std::string ProgramFolder;  // ends with "/"
-  std::string Language;       // the stored language code
+  std::string Language;       // the code of the language set at start
   std::vector<std::string> Arguments;  // after the program path
   TArchiverOptions ArchiverOptions{.RequestShutdown = [] { platform::RequestShutdown(); }};
 };

@@ -14,10 +14,13 @@
 #include "app/SingleInstance.h"
 #include "config/Kript.h"
 #include "config/StoreValues.h"
+#include "i18n/SelectLang.h"
+#include "i18n/Translation.h"
 #include "platform/IniFile.h"
 #include "platform/ProgramFolder.h"
 #include "platform/RegFile.h"
 #include "platform/StartDelay.h"
+#include "remote/RemoteFetcher.h"
 #include "runs/ArchiverView.h"
 
 int main(int argc, char** argv) {
@@ -37,7 +40,12 @@ int main(int argc, char** argv) {
   platform::TMyIniFile settingsFile(programFolder + "Nolt2.ini");
   TKript kript;
   kript.SetKod(ReadCipherKey(store));
-  TProgramContext context{store, settingsFile, kript, programFolder, ReadLanguage(store), arguments};
+  tTranslation translation(LanguageFolders(programFolder));
+  translation.SetLanguage(StartLanguageCode(ReadLanguage(store), translation.Languages(), UserMessagesLocale()));
+  TProgramContext context{store, settingsFile, kript, programFolder, translation.CurrentCode(), arguments};
+  // Server keys are kept beside the settings, so cron and the desktop trust the same ones.
+  TRemoteFetcher remoteFetch(programFolder + "known_hosts");
+  context.ArchiverOptions.RemoteFetch = &remoteFetch;
 
   TSingleInstance instance(TSingleInstance::ServerNameForThisProgram());
   if (instance.Claim(QApplication::arguments().mid(1)) == TSingleInstance::Role::Second) return 0;

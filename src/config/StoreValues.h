@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -7,8 +8,8 @@
 
 // Values kept directly under the per-user store's key.
 
-// The code of the user-interface language, "BLG" when none was chosen.
-std::string ReadLanguage(const platform::TMyRegFile& store);
+// The code of the user-interface language; nothing when none was chosen.
+std::optional<std::string> ReadLanguage(const platform::TMyRegFile& store);
 bool WriteLanguage(platform::TMyRegFile& store, std::string_view code);
 
 // The key of the stored-password cipher. It is a setting so that it is not

@@ -118,7 +118,11 @@ void TArchiveRun::FetchRemoteFiles() {
           s_.View.ShowProgressBar(shown);
         },
         [this] { s_.View.ProcessMessages(); },
+        [this] { return stopRequested_; },
     };
+    // A long download can be stopped; what was fetched until then is archived.
+    stopRequested_ = false;
+    s_.View.EnableCommand(ArchiverCommand::Stop, true);
     try {
       s_.RemoteFetch->FetchRemoteFiles(context);
     } catch (const std::exception& error) {
@@ -127,6 +131,7 @@ void TArchiveRun::FetchRemoteFiles() {
       log_.WriteLine("Download files - Error: " + std::string(error.what()));
       ++errorCount_;
     }
+    s_.View.EnableCommand(ArchiverCommand::Stop, false);
   }
   log_.EndOpenLine();
   log_.EndLine();

@@ -32,12 +32,15 @@ QProcessEnvironment TProgramWorld::Environment(const QString& display) const {
   environment.remove(QStringLiteral("DISPLAY"));
   environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
   environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
+  environment.remove(QStringLiteral("LC_ALL"));
+  environment.remove(QStringLiteral("LC_MESSAGES"));
   if (!display.isEmpty()) environment.insert(QStringLiteral("DISPLAY"), display);
   const auto set = [&environment](const char* name, const std::string& value) {
     environment.insert(QString::fromLatin1(name), QString::fromStdString(value));
   };
   set("HOME", folder_ / "home");
   set("NOLT2_HOME", ProgramFolder());
+  set("LANG", Locale);
   set("XDG_CONFIG_HOME", folder_ / "config");
   set("XDG_RUNTIME_DIR", folder_ / "runtime");
   set("NOLT2_SHUTDOWN_COMMAND", "echo shutdown >> '" + ShutdownLog() + "'");

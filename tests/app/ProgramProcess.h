@@ -28,6 +28,9 @@ class TProgramWorld {
   void ConfigureRegularRunWithShutdown() const;
   // Without a display the program runs on Qt's offscreen platform.
   QProcessEnvironment Environment(const QString& display = {}) const;
+  // The locale the program is started in (LANG; LC_ALL and LC_MESSAGES are
+  // unset): one without a language file of its own, unless a test says.
+  std::string Locale = "C.UTF-8";
 
   // Starts a copy in the background.
   void Start(QProcess& process, const QStringList& arguments = {}, const QString& display = {}) const;

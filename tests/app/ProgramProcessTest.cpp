@@ -82,6 +82,26 @@ TEST(ProgramProcess, StartFirstMakesTheStartupArchiveAndEnds) {
   }
 }
 
+TEST(ProgramProcess, TheRunSpeaksTheStoredLanguageElseTheOneOfTheLocale) {
+  const struct {
+    const char* stored;  // empty: none
+    const char* locale;
+    const char* comment;
+  } cases[] = {{"", "en_GB.UTF-8", "Archive at start-up "},
+               {"BLG", "en_GB.UTF-8", "При стартиране "},
+               {"ENG", "C.UTF-8", "Archive at start-up "}};
+  for (const auto& c : cases) {
+    TProgramWorld world;
+    world.ConfigureArchiving();
+    world.Locale = c.locale;
+    if (*c.stored != '\0') testsupport::WriteFile(world.ConfigFile(), std::string("[General]\nLanguage=") + c.stored + "\n");
+    ASSERT_EQ(world.Run({QStringLiteral("START")}, 30s), 0) << c.stored << " " << c.locale;
+    const std::string archive = world.ArchiveFolder() + "Data01.zip";
+    const std::string comment = testsupport::RunCommand("unzip -z " + testsupport::ShellQuote(archive)).output;
+    EXPECT_NE(comment.find(c.comment), std::string::npos) << c.stored << " " << c.locale << ": " << comment;
+  }
+}
+
 TEST(ProgramProcess, AStartupArchiveThatCouldNotBeMadeEndsWithAFailureCode) {
   const TProgramWorld world;
   world.ConfigureArchiving(false);

@@ -1,10 +1,19 @@
 #!/usr/bin/env bash
 # Shows the main window with its info panel on a virtual X display and takes a
 # PNG of the whole screen, so anyone can look at the toolbar icons and the
-# panel layout. Usage: tests/app/screenshot.sh [output.png] [build folder]
-# Needs Xvfb, xwininfo (x11-utils) and import (imagemagick).
+# panel layout. Usage: tests/app/screenshot.sh [-l CODE] [output.png] [build folder]
+# -l stores a language code (ENG, BLG) as the chosen language; without it the
+# program follows the locale. Needs Xvfb, xwininfo (x11-utils) and import (imagemagick).
 set -euo pipefail
 cd "$(dirname "$0")/../.."
+language=""
+while getopts "l:" option; do
+  case "$option" in
+    l) language="$OPTARG" ;;
+    *) echo "usage: $0 [-l CODE] [output.png] [build folder]" >&2; exit 2 ;;
+  esac
+done
+shift $((OPTIND - 1))
 output="$(realpath -m "${1:-build/main-window.png}")"
 program="$(realpath "${2:-build}")/src/app/nolt2"
 
@@ -23,6 +32,10 @@ trap cleanup EXIT
 cp -r sample "$world/program"
 sed -i "s|^Път до архивите=.*|Път до архивите=$world/archives/|" "$world/program/Nolt2.ini"
 mkdir -m 700 "$world/runtime"
+if [[ -n "$language" ]]; then
+  mkdir -p "$world/config/Corvalen"
+  printf '[General]\nLanguage=%s\n' "$language" >"$world/config/Corvalen/Nolt2.conf"
+fi
 run_program() {
   env -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM HOME="$world" NOLT2_HOME="$world/program/" \
     XDG_CONFIG_HOME="$world/config" XDG_RUNTIME_DIR="$world/runtime" NOLT2_SHUTDOWN_COMMAND=/bin/true "$@"

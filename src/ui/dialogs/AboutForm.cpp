@@ -12,6 +12,10 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include "i18n/TranslateTexts.h"
+#include "i18n/Translation.h"
+#include "i18n/WidgetWalk.h"
+#include "runs/FormatText.h"
 #include "ui/dialogs/EffectLabel.h"
 
 namespace {
@@ -46,9 +50,11 @@ class TBanner : public QWidget {
 }  // namespace
 
 TAboutForm::TAboutForm(QWidget* parent, const QString& version)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                          Qt::WindowCloseButtonHint),
-      version_(new QLabel(this)),
+    : tBaseTranslatedForm(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                                      Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
+      version_(version),
+      versionPattern_(QStringLiteral("Версия %s")),
+      versionLabel_(new QLabel(this)),
       link_(new QLabel(this)) {
   setObjectName(QStringLiteral("AboutForm"));
   setWindowTitle(QStringLiteral("За програмата"));
@@ -73,19 +79,20 @@ TAboutForm::TAboutForm(QWidget* parent, const QString& version)
   productName->setObjectName(QStringLiteral("ProductName"));
   productName->setGeometry(40, 52, kClientWidth - 48, 48);
 
-  version_->setObjectName(QStringLiteral("Version"));
-  version_->setText(QStringLiteral("Версия %1").arg(version));
-  version_->setVisible(!version.isEmpty());
+  versionLabel_->setObjectName(QStringLiteral("Version"));
+  versionLabel_->setTextFormat(Qt::PlainText);
+  versionLabel_->setVisible(!version.isEmpty());
+  ExcludeFromTranslation(*versionLabel_);
 
   link_->setObjectName(QStringLiteral("lblLink"));
   link_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   link_->setCursor(Qt::PointingHandCursor);
   link_->installEventFilter(this);
-  ShowAddressForArea(QStringLiteral("bg"));
+  ExcludeFromTranslation(*link_);
 
   auto* info = new QHBoxLayout;
   info->setContentsMargins(10, 4, 10, 0);
-  info->addWidget(version_);
+  info->addWidget(versionLabel_);
   info->addStretch();
   info->addWidget(link_);
 
@@ -110,6 +117,14 @@ TAboutForm::TAboutForm(QWidget* parent, const QString& version)
   layout->addStretch();
   layout->addWidget(line);
   layout->addLayout(buttons);
+  Loaded();
+}
+
+void TAboutForm::ChangeLanguage() {
+  tBaseTranslatedForm::ChangeLanguage();
+  TranslateFormattedLabel(*versionLabel_, versionPattern_);
+  versionLabel_->setText(QString::fromStdString(FormatText(versionPattern_.toStdString(), {version_.toStdString()})));
+  ShowAddressForArea(QString::fromStdString(CurrentArea()));
 }
 
 QString TAboutForm::ProgramVersion() { return QStringLiteral(NOLT2_VERSION); }

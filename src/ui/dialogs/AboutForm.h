@@ -1,11 +1,11 @@
 #pragma once
 
-#include <QDialog>
+#include "i18n/BaseTranslatedForm.h"
 
 class QLabel;
 
 // "За програмата": the product's name, icon, version and the maker's web address.
-class TAboutForm : public QDialog {
+class TAboutForm : public tBaseTranslatedForm {
   Q_OBJECT
 
  public:
@@ -19,17 +19,22 @@ class TAboutForm : public QDialog {
   static QString MakerAddress(const QString& area);
   void ShowAddressForArea(const QString& area);
 
-  QLabel* Version() const { return version_; }
+  QLabel* Version() const { return versionLabel_; }
   QLabel* lblLink() const { return link_; }
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
+  // The version line keeps its value in the new wording; the link follows
+  // the language's area.
+  void ChangeLanguage() override;
 
  private:
   void lblLinkMouseEnter();
   void lblLinkMouseLeave();
   void lblLinkClick();
 
-  QLabel* version_;
+  QString version_;
+  QString versionPattern_;
+  QLabel* versionLabel_;
   QLabel* link_;
 };

@@ -7,6 +7,8 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
+#include "i18n/WidgetWalk.h"
+
 namespace {
 
 constexpr int kClientWidth = 219;
@@ -28,12 +30,14 @@ TForm3::TForm3(QWidget* parent, std::chrono::milliseconds tick)
   auto* picture = new QLabel(this);
   picture->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxQuestion).pixmap(32, 32));
   auto* question = new QLabel(QStringLiteral("Изключване на компютъра?"), this);
+  question->setObjectName(QStringLiteral("Label1"));
   question->setAlignment(Qt::AlignCenter);
   auto* top = new QHBoxLayout;
   top->addWidget(picture);
   top->addWidget(question, 1);
 
   ok_->setObjectName(QStringLiteral("OKBtn"));
+  ExcludeFromTranslation(*ok_);  // its caption is the countdown
   ok_->setDefault(true);
   cancel_->setObjectName(QStringLiteral("CancelBtn"));
   connect(ok_, &QPushButton::clicked, this, &QDialog::accept);
@@ -51,6 +55,7 @@ TForm3::TForm3(QWidget* parent, std::chrono::milliseconds tick)
 
   timer1_.setInterval(tick);
   connect(&timer1_, &QTimer::timeout, this, &TForm3::Timer1Timer);
+  TranslateForm(*this);
 }
 
 void TForm3::showEvent(QShowEvent* event) {

@@ -8,6 +8,7 @@
 #include <QTimer>
 #include <QUrl>
 
+#include "i18n/Translation.h"
 #include "ui/dialogs/AboutForm.h"
 #include "support/TestApplication.h"
 
@@ -41,6 +42,18 @@ TEST_F(AboutFormTest, ShowsTheVersionOnlyWhenThereIsOne) {
   EXPECT_TRUE(withoutVersion.Version()->isHidden());
 
   EXPECT_FALSE(TAboutForm::ProgramVersion().isEmpty());
+}
+
+TEST_F(AboutFormTest, ASwitchOfLanguageKeepsTheVersionInTheNewWordingAndTheLinkFollowsTheArea) {
+  tTranslation translation({SHIPPED_LANGUAGE_FOLDER});
+  translation.SetLanguage("BLG");
+  TAboutForm form(nullptr, QStringLiteral("2.0.0"));
+  EXPECT_EQ(form.Version()->text(), QStringLiteral("Версия 2.0.0"));
+  EXPECT_EQ(form.lblLink()->text(), QStringLiteral("www.corvalen.bg"));
+  translation.SetLanguage("ENG");
+  EXPECT_EQ(form.windowTitle(), QStringLiteral("About Nolt 2"));
+  EXPECT_EQ(form.Version()->text(), QStringLiteral("Version 2.0.0"));
+  EXPECT_EQ(form.lblLink()->text(), QStringLiteral("www.corvalen.net"));
 }
 
 TEST_F(AboutFormTest, LinkFollowsTheLanguageAreaAndOpensOverHttps) {

@@ -44,13 +44,18 @@ TEST_F(ShutdownConfirmationTest, WithoutAnswerTheShownDialogConfirmsByItself) {
 TEST_F(ShutdownConfirmationTest, CancelOrCloseBeforeTheEndRefuses) {
   for (const bool useCancelButton : {true, false}) {
     TForm3 form(nullptr, 1ms);
-    QTimer::singleShot(20, &form, [&form, useCancelButton] {
+    // Refuse once the countdown has begun, however slowly a loaded machine ticks.
+    QTimer refuse;
+    QObject::connect(&refuse, &QTimer::timeout, &form, [&form, &refuse, useCancelButton] {
+      if (form.Ticks() == 0) return;
+      refuse.stop();
       if (useCancelButton) {
         form.CancelButton()->click();
       } else {
         form.close();
       }
     });
+    refuse.start(5);
     EXPECT_EQ(form.exec(), QDialog::Rejected);
     const int ticksAtClose = form.Ticks();
     EXPECT_LT(ticksAtClose, 61);

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QObject>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "i18n/LangStrings.h"
+#include "i18n/LanguageList.h"
+
+class tStandardButtonTranslator;
+
+// The process's translation system: the language list, the dictionary of the
+// current language and the current code. It is made at start before the first
+// window and lives until exit; while none exists, every translation does
+// nothing and the built-in texts stay.
+class tTranslation : public QObject {
+  Q_OBJECT
+
+ public:
+  // Builds the language list from the folders (the first is the program folder).
+  explicit tTranslation(const std::vector<std::string>& folders);
+  ~tTranslation() override;
+  tTranslation(const tTranslation&) = delete;
+  tTranslation& operator=(const tTranslation&) = delete;
+
+  static tTranslation* Current();
+
+  const std::vector<TLanguage>& Languages() const { return languages_; }
+  const std::string& CurrentCode() const { return code_; }
+
+  // The code becomes current and its file, when it can be read, replaces the
+  // dictionary; otherwise the dictionary stays as it is. Then the standard
+  // texts are translated and LanguageChanged is sent, so that the open
+  // windows translate themselves.
+  void SetLanguage(const std::string& code);
+
+  const tLangStrings& Strings() const { return strings_; }
+  // The common step of every translation, on text whose line breaks are
+  // carriage returns: the key's value replaces the text; when the key has no
+  // value, the text is stored under it. True when the key had a value.
+  bool TranslateText(std::string_view key, std::string& text);
+
+  // A standard message-box title or button text ("MsgDlg.OK") or "Area".
+  const std::string& StandardText(std::string_view key) const;
+  // The language's region word, which chooses the maker's web address.
+  const std::string& Area() const;
+
+ signals:
+  void LanguageChanged();
+
+ private:
+  std::vector<TLanguage> languages_;
+  tLangStrings strings_;
+  std::string code_ = kBuiltInLanguageCode;
+  std::vector<std::string> standardTexts_;  // in the order of StandardTexts()
+  std::unique_ptr<tStandardButtonTranslator> buttonTranslator_;
+};
+
+// The current language's region word, the built-in one while no translation
+// system exists.
+std::string CurrentArea();

@@ -1,0 +1,44 @@
+#include "i18n/TranslatedWindows.h"
+
+#include <sys/stat.h>
+
+#include "app/MainForm.h"
+#include "app/TrayIcon.h"
+#include "config/SettingsStore.h"
+#include "ui/dialogs/AboutForm.h"
+#include "ui/dialogs/ShutdownConfirmation.h"
+
+namespace {
+
+QStringList TableTexts(const TMessageTable& table) {
+  QStringList texts;
+  for (std::size_t i = 0; i < table.Count(); ++i) texts << QString::fromStdString(table[i]);
+  return texts;
+}
+
+QStringList MainFormTexts(QWidget& window) {
+  auto& form = static_cast<TMainForm&>(window);
+  return QStringList{form.Tray().Hint()} + TableTexts(form.Archiver().InfoText) + TableTexts(form.Archiver().RunText);
+}
+
+}  // namespace
+
+TWindowWorld::TWindowWorld() {
+  mkdir((Folder / "source").c_str(), 0700);
+  mkdir((Folder / "archive").c_str(), 0700);
+  ArchiverSettings settings;
+  settings.ArchiveFolder = Folder / "archive/";
+  SaveSettings({SettingsFile, Folder.Path(), Kript}, settings, {Folder / "source/*.*"}, {},
+               TAutostartEntry::ForThisProgram(), false);
+  Context.ArchiverOptions.Now = [] { return 45000.5; };
+  Context.ArchiverOptions.FreeBytes = [](const std::string&) { return std::optional<std::int64_t>(std::int64_t{1} << 34); };
+}
+
+const std::vector<TWindowFactory>& TranslatedWindows() {
+  static const std::vector<TWindowFactory> windows = {
+      {"MainForm", [](TWindowWorld& world) { return std::make_unique<TMainForm>(world.Context); }, MainFormTexts},
+      {"AboutForm", [](TWindowWorld&) { return std::make_unique<TAboutForm>(); }, {}},
+      {"Form3", [](TWindowWorld&) { return std::make_unique<TForm3>(); }, {}},
+  };
+  return windows;
+}

@@ -1,0 +1,89 @@
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <filesystem>
+
+#include "app/ModalAnswer.h"
+#include "i18n/LanguageFolder.h"
+#include "i18n/MessageBox.h"
+#include "i18n/TranslateTexts.h"
+#include "support/TestApplication.h"
+
+namespace {
+
+QStringList ButtonTexts() {
+  QMessageBox box(QMessageBox::Question, QStringLiteral("Nolt 2"), QStringLiteral("?"),
+                  QMessageBox::Ok | QMessageBox::Cancel | QMessageBox::Yes | QMessageBox::No);
+  QStringList texts;
+  for (const auto button : {QMessageBox::Ok, QMessageBox::Cancel, QMessageBox::Yes, QMessageBox::No}) {
+    texts << box.button(button)->text();
+  }
+  return texts;
+}
+
+class TranslationTest : public ::testing::Test {
+ protected:
+  void SetUp() override { TestApplication(); }
+
+  TLanguageFolder languages;
+};
+
+}  // namespace
+
+TEST_F(TranslationTest, StandardBoxesShowTheButtonsOfTheLanguageAndItsAreaWord) {
+  const QStringList qtTexts = ButtonTexts();
+  languages.Write("English.lng", {"LANGUAGE=ENG", "MsgDlg.OK=OK", "MsgDlg.Cancel=Cancel", "MsgDlg.Yes=&Yes",
+                                  "MsgDlg.Warning=Warning", "Area=net"});
+  languages.Write("Bulgarian.lng", {"LANGUAGE=BLG", "MsgDlg.Cancel=Отказ", "Area=bg"});
+  {
+    const auto translation = languages.Translation("BLG");
+    // The built-in texts stand where the file has none.
+    EXPECT_EQ(ButtonTexts(), (QStringList{"OK", "Отказ", "&Да", "&Не"}));
+    translation->SetLanguage("ENG");
+    EXPECT_EQ(ButtonTexts(), (QStringList{"OK", "Cancel", "&Yes", "&Не"}));
+    EXPECT_EQ(translation->StandardText("MsgDlg.Warning"), "Warning");
+    EXPECT_EQ(CurrentArea(), "net");
+
+    QString shown;
+    WhenDialogOpens([&shown](QWidget* dialog) {
+      auto* box = qobject_cast<QMessageBox*>(dialog);
+      shown = box->windowTitle() + "|" + box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))->text();
+      EXPECT_EQ(box->textFormat(), Qt::PlainText);
+      box->button(QMessageBox::Cancel)->click();
+    });
+    EXPECT_EQ(ShowMessageBox(nullptr, QMessageBox::Warning, QStringLiteral("<b>Exit?</b>"),
+                             QMessageBox::Ok | QMessageBox::Cancel),
+              QMessageBox::Cancel);
+    EXPECT_EQ(shown, QStringLiteral("Nolt 2|<b>Exit?</b>"));
+  }
+  EXPECT_EQ(ButtonTexts(), qtTexts);
+  EXPECT_EQ(CurrentArea(), "bg");
+}
+
+TEST_F(TranslationTest, AnUnknownCodeOrAFileGoneBadChangesOnlyTheCurrentCode) {
+  languages.Write("English.lng", {"LANGUAGE=ENG", "MainForm.Greeting=Hello"});
+  const auto translation = languages.Translation("ENG");
+  QSignalSpy changes(translation.get(), &tTranslation::LanguageChanged);
+  const auto greeting = [] {
+    std::string text = "Здравей";
+    TranslateVariable(nullptr, "MainForm.Greeting", text);
+    return text;
+  };
+  ASSERT_EQ(greeting(), "Hello");
+
+  translation->SetLanguage("XYZ");
+  EXPECT_EQ(translation->CurrentCode(), "XYZ");
+  EXPECT_EQ(greeting(), "Hello");
+
+  languages.Write("English.lng", {"LANGUAGE=ENG", std::string("MainForm.Greeting=Hi\0", 21)});
+  translation->SetLanguage("ENG");
+  EXPECT_EQ(greeting(), "Hello");
+  std::filesystem::remove(languages.Path("English.lng"));
+  translation->SetLanguage("ENG");
+  EXPECT_EQ(translation->CurrentCode(), "ENG");
+  EXPECT_EQ(greeting(), "Hello");
+  EXPECT_EQ(changes.count(), 3);
+}
