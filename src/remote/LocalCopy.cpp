@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "platform/InputFile.h"
+#include "platform/OwnerOnlyFile.h"
 
 namespace {
 
-constexpr mode_t kOwnerOnlyFile = 0600;
 constexpr mode_t kOwnerOnlyFolder = 0700;
 constexpr std::size_t kCopyBlock = 1048576;
 
@@ -31,18 +31,9 @@ TLocalCopy& TLocalCopy::operator=(TLocalCopy&& other) noexcept {
 }
 
 TLocalCopy TLocalCopy::CreateNew(const std::string& path) {
-  // O_EXCL also refuses a link planted at the path; the mode is set again
-  // because the umask may have taken bits away.
-  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kOwnerOnlyFile);
-  if (fd < 0) return TLocalCopy();
-  if (fchmod(fd, kOwnerOnlyFile) != 0) {
-    const int error = errno;
-    close(fd);
-    unlink(path.c_str());
-    errno = error;
-    return TLocalCopy();
-  }
-  return TLocalCopy(fd);
+  // O_EXCL also refuses a link planted at the path.
+  const int fd = platform::OpenOwnerOnlyFile(path, O_WRONLY | O_EXCL);
+  return fd < 0 ? TLocalCopy() : TLocalCopy(fd);
 }
 
 TLocalCopy TLocalCopy::Replace(const std::string& path) {

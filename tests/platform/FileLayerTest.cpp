@@ -8,6 +8,8 @@
 
 #include "platform/FileFacts.h"
 #include "platform/InputFile.h"
+#include "platform/RenameWithoutReplacing.h"
+#include "platform/SyncFolder.h"
 #include "support/TempDir.h"
 
 using namespace platform;
@@ -86,4 +88,22 @@ TEST(PathText, NormalisedPathsHoldNoDotSegments) {
   for (const auto& [path, normal] : cases) EXPECT_EQ(NormalisePath(path), normal) << path;
   // A relative path that climbs out of the current folder starts at the root instead.
   EXPECT_EQ(NormalisePath("a/../../b"), std::filesystem::current_path().parent_path().string() + "/b");
+}
+
+TEST(RenameWithoutReplacing, MovesToAFreeNameAndNeverOverATakenOne) {
+  testsupport::TempDir dir;
+  testsupport::WriteFile(dir / "Data01.z03", "last part");
+  testsupport::WriteFile(dir / "Data02.zip", "someone else's");
+  EXPECT_FALSE(RenameWithoutReplacing(dir / "Data01.z03", dir / "Data02.zip"));
+  EXPECT_EQ(errno, EEXIST);
+  EXPECT_EQ(testsupport::ReadFile(dir / "Data02.zip"), "someone else's");
+  ASSERT_TRUE(RenameWithoutReplacing(dir / "Data01.z03", dir / "Data01.zip"));
+  EXPECT_EQ(testsupport::ReadFile(dir / "Data01.zip"), "last part");
+  EXPECT_FALSE(FileExists(dir / "Data01.z03"));
+}
+
+TEST(SyncFolderOf, SyncsTheFolderThatHoldsAPath) {
+  testsupport::TempDir dir;
+  EXPECT_TRUE(SyncFolderOf(dir / "Data01.zip"));  // the file need not exist
+  EXPECT_FALSE(SyncFolderOf(dir / "unmounted/Data01.zip"));
 }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "platform/DateTime.h"
 #include "platform/FileFacts.h"
 #include "runs/ArchiverFixture.h"

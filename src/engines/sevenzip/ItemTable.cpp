@@ -24,9 +24,9 @@ class TItemGatherer {
 
   void AddEntry(const std::string& entry) {
     const auto star = entry.find('*');
-    // A file that exists under the very name is that file, whatever its name
-    // holds: Linux names may contain "*".
-    if (star == std::string::npos || platform::FileExists(entry)) {
+    // Linux names may hold a "*": what exists under the entry's very name is
+    // that file or folder, never a wildcard.
+    if (star == std::string::npos || platform::GetFileFacts(WithoutTrailingSlash(entry))) {
       AddPath(WithoutTrailingSlash(entry));
       return;
     }
