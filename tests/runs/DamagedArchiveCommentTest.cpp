@@ -19,13 +19,13 @@ TEST_F(DamagedArchiveCommentTest, CutOffArchiveIsNeitherOfferedForEditingNorRewr
   const std::string cut = testsupport::ReadFile(path).substr(0, 60000);
   testsupport::WriteFile(path, cut);
   archiver.RescanCatalogue();
-  const std::size_t index = archiver.Catalogue().Entries().size() - 1;
+  const tNoltItem item = archiver.Catalogue().Entries().back().Item;
 
-  const auto edit = archiver.BeginCommentEdit(index);
+  const auto edit = archiver.BeginCommentEdit(item);
   ASSERT_TRUE(edit);
   EXPECT_FALSE(edit->Editable);
   EXPECT_NE(edit->Text.find("is damaged (it has no end record"), std::string::npos) << edit->Text;
-  const auto failure = archiver.CommitCommentEdit(index, "rewritten");
+  const auto failure = archiver.CommitCommentEdit(item, "rewritten");
   ASSERT_TRUE(failure);
   EXPECT_NE(failure->find("left as it is"), std::string::npos) << *failure;
   EXPECT_TRUE(testsupport::ReadFile(path) == cut);

@@ -69,11 +69,11 @@ TEST_F(PrivateFilesTest, CommentCommitKeepsTheModeOfTheArchiveItRewrites) {
   TArchiver& archiver = Archiver();
   archiver.RunArchive("first");
   const std::string path = archive + "Data01.zip";
-  const std::size_t index = archiver.Catalogue().Entries().size() - 1;
+  const tNoltItem item = archiver.Catalogue().Entries().back().Item;
   for (const mode_t mode : {0600, 0644}) {
     SCOPED_TRACE(mode);
     ASSERT_EQ(::chmod(path.c_str(), mode), 0);
-    ASSERT_FALSE(archiver.CommitCommentEdit(index, "comment " + std::to_string(mode)));
+    ASSERT_FALSE(archiver.CommitCommentEdit(item, "comment " + std::to_string(mode)));
     EXPECT_EQ(ModesIn(archive), (std::map<std::string, mode_t>{{"Data01.zip", mode}, {"Data01.log", 0600}}));
   }
 }
