@@ -7,5 +7,10 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 scripts/build.sh
-export NOLT2_HOME="${NOLT2_HOME:-$PWD/sample/}"
+if [[ -z "${NOLT2_HOME:-}" ]]; then
+  export NOLT2_HOME="$PWD/sample/"
+  # The program never makes its archive folder (an unmounted backup disk must
+  # not fill the system disk), so the sample's is made here.
+  mkdir -p /tmp/nolt2-sample-archives
+fi
 exec build/src/app/nolt2 "$@"

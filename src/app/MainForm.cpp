@@ -15,6 +15,7 @@
 #include "app/InfoPanel.h"
 #include "app/MainFormState.h"
 #include "app/MainToolbar.h"
+#include "app/ProgramExitCode.h"
 #include "app/ProgramIcons.h"
 #include "app/StatusPanels.h"
 #include "app/TrayIcon.h"
@@ -26,6 +27,7 @@
 #include "i18n/Translation.h"
 #include "i18n/WidgetWalk.h"
 #include "ui/dialogs/AboutForm.h"
+#include "update/WebUpdateForm.h"
 
 namespace {
 
@@ -51,10 +53,15 @@ TMainForm::TMainForm(TProgramContext& context, QWidget* parent)
       if (!archiver_.Running()) archiver_.RescanCatalogue();
     });
   }
-  LoadSettings({context_.SettingsFile, context_.ProgramFolder, context_.Kript, context_.DefaultArchiveFolder},
-               archiver_.Settings, archiver_.Sources, archiver_.Remote);
-  archiver_.StartupArchiveRequested =
-      !context_.Arguments.empty() && QString::fromStdString(context_.Arguments.front()).toUpper() == "START";
+  const LoadSettingsResult loaded = LoadSettings(
+      {context_.SettingsFile, context_.ProgramFolder, context_.Kript, context_.DefaultArchiveFolder},
+      archiver_.Settings, archiver_.Sources, archiver_.Remote);
+  if (loaded.PriorityRefused) {
+    const std::string& refusal = archiver_.RunText[rtPriorityRefused];
+    ShowStatus(refusal, true, StatusImage::Error);
+    ShowBalloon(archiver_.InfoText[itAttentionTitle], refusal, BalloonIcon::Warning, kBalloonSeconds);
+  }
+  archiver_.StartupArchiveRequested = IsStartupArchiveRequested(context_.Arguments);
   RestoreMainFormState(context_.Store, StateParts());
   commands_.acInfo->setChecked(!infoPanel_->isHidden());
   const int textMode = ToolbarTextMode(*toolbar_);
@@ -64,6 +71,11 @@ TMainForm::TMainForm(TProgramContext& context, QWidget* parent)
   archiver_.Start();
   UpdateArchiveCommands();
   tray_->SetDefaultItem(commands_.acShow);
+  TWebUpdateFormOptions updateOptions;
+  updateOptions.InstalledVersion = TAboutForm::ProgramVersion().toStdString();
+  // acRun is disabled exactly while a run is in progress.
+  updateOptions.RunActive = [this] { return !commands_.acRun->isEnabled(); };
+  webUpdateForm_ = std::make_unique<TWebUpdateForm>(context_.Store, locale_, std::move(updateOptions));
   // A start-up archive runs unattended, so only an interactive first start
   // asks; it asks after the first schedule tick, whose start-up checks show
   // the window, so the dialog opens in front of it.
@@ -176,6 +188,8 @@ void TMainForm::closeEvent(QCloseEvent* event) {
   SaveMainFormState(context_.Store, StateParts());
   if (CloseAllowed) {
     event->accept();
+    // The program is ending: no tick may show the window again or start a run.
+    timer1_.stop();
     QCoreApplication::quit();
     return;
   }
@@ -184,14 +198,21 @@ void TMainForm::closeEvent(QCloseEvent* event) {
 }
 
 void TMainForm::acShowExecute() {
-  SetTrayIcons(TrayIconSet::Normal, false);
+  archiver_.SetTrayIcons(TrayIconSet::Normal, false);
   setWindowState(windowState() & ~Qt::WindowMinimized);
   show();
   raise();
   activateWindow();
 }
 
-void TMainForm::acHideExecute() { hide(); }
+void TMainForm::acHideExecute() {
+  // Hidden without a notification area, the program could not be reached again.
+  if (HasNotificationArea()) {
+    hide();
+  } else {
+    showMinimized();
+  }
+}
 
 void TMainForm::showEvent(QShowEvent* event) {
   QMainWindow::showEvent(event);
@@ -209,7 +230,7 @@ void TMainForm::hideEvent(QHideEvent* event) {
 
 void TMainForm::changeEvent(QEvent* event) {
   QMainWindow::changeEvent(event);
-  if (event->type() == QEvent::WindowStateChange && isMinimized()) {
+  if (event->type() == QEvent::WindowStateChange && isMinimized() && HasNotificationArea()) {
     QTimer::singleShot(0, this, &TMainForm::acHideExecute);
   }
 }
@@ -242,7 +263,7 @@ void TMainForm::OpenSettingsDialog(const std::string&) { ShowNotInThisVersion();
 
 void TMainForm::OpenViewer(const QString&) { ShowNotInThisVersion(); }
 
-void TMainForm::RunUpdateDialog() { ShowNotInThisVersion(); }
+void TMainForm::RunUpdateDialog() { webUpdateForm_->RunUpdateDialog(); }
 
 void TMainForm::ShowNotInThisVersion() {
   ShowMessageBox(this, QMessageBox::Information, notInThisVersion_);

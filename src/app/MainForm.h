@@ -2,8 +2,11 @@
 
 #include <QFileSystemWatcher>
 #include <QMainWindow>
+#include <QSystemTrayIcon>
 #include <QTimer>
 #include <chrono>
+#include <functional>
+#include <memory>
 
 #include "app/MainCommands.h"
 #include "app/ProgramContext.h"
@@ -16,6 +19,7 @@ class TArchiveList;
 class TInfoPanel;
 class TStatusPanels;
 class TTrayIcon;
+class TWebUpdateForm;
 struct TMainFormParts;
 
 // "Corvalen Nolt 2", the program's only permanent window: the archive list,
@@ -34,6 +38,8 @@ class TMainForm : public QMainWindow, public IArchiverView {
   bool SilentExit = false;
   // One step of the countdown before switching the computer off.
   std::chrono::milliseconds ShutdownCountdownTick = std::chrono::seconds(1);
+  // Whether the desktop shows a notification area now (one may come or go).
+  std::function<bool()> HasNotificationArea = [] { return QSystemTrayIcon::isSystemTrayAvailable(); };
 
   // A later copy of the program was started.
   void OnInstanceStarted();
@@ -49,6 +55,8 @@ class TMainForm : public QMainWindow, public IArchiverView {
   QToolBar& Toolbar1() const { return *toolbar_; }
   QMenu& ListMenu() const { return *listMenu_; }
   const QTimer& Timer1() const { return timer1_; }
+  // Made hidden with the window; it lives until the program ends.
+  TWebUpdateForm& WebUpdateForm() const { return *webUpdateForm_; }
 
   // What the archiver shows.
   void ShowStatus(const std::string& text, bool red, StatusImage image) override;
@@ -108,12 +116,12 @@ class TMainForm : public QMainWindow, public IArchiverView {
   void ListSelectionChanged();
   void BlinkTimerTimer();
 
+  void RunUpdateDialog();
   // Windows of later versions: the settings dialog, the archive and log
-  // viewer, and the update window. The settings dialog of a first start gets
-  // an archive folder to suggest; it is made only when the user confirms.
+  // viewer. The settings dialog of a first start gets an archive folder to
+  // suggest; it is made only when the user confirms.
   void OpenSettingsDialog(const std::string& suggestedArchiveFolder = {});
   void OpenViewer(const QString& caption);
-  void RunUpdateDialog();
   void ShowNotInThisVersion();
 
   TProgramContext& context_;
@@ -133,4 +141,5 @@ class TMainForm : public QMainWindow, public IArchiverView {
   QTimer blinkTimer_;    // the countdown's last seconds
   QTimer commentTimer_;  // the selected archive's comment, half a second after the selection
   QFileSystemWatcher folderWatcher_;
+  std::unique_ptr<TWebUpdateForm> webUpdateForm_;
 };

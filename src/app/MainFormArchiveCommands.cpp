@@ -85,29 +85,34 @@ void TMainForm::acOpenLogExecute() {
 }
 
 void TMainForm::acDeleteExecute() {
-  const auto index = list_->SelectedIndex();
-  if (!index) return;
-  const auto answer = ShowMessageBox(this, QMessageBox::Question, DisplayText(archiver_.DeleteQuestion(*index)),
+  const tNoltItem* selected = SelectedItem();
+  if (selected == nullptr) return;
+  const tNoltItem item = *selected;
+  const auto answer = ShowMessageBox(this, QMessageBox::Question, DisplayText(archiver_.DeleteQuestion(item)),
                                      QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
-  if (answer == QMessageBox::Yes) archiver_.DeleteArchive(*index);
+  if (answer != QMessageBox::Yes) return;
+  if (const auto failure = archiver_.DeleteArchive(item)) {
+    ShowMessageBox(this, QMessageBox::Warning, DisplayText(*failure));
+  }
 }
 
 void TMainForm::acCommentExecute() {
-  const auto index = list_->SelectedIndex();
-  if (!index) return;
-  const auto edit = archiver_.BeginCommentEdit(*index);
+  const tNoltItem* selected = SelectedItem();
+  if (selected == nullptr) return;
+  const tNoltItem item = *selected;
+  const auto edit = archiver_.BeginCommentEdit(item);
   if (!edit) return;  // not a ZIP archive
   if (!edit->Editable) {
     ShowMessageBox(this, QMessageBox::Warning, DisplayText(edit->Text));
     return;
   }
   bool confirmed = false;
-  const QString caption = QString::fromStdString(archiver_.Catalogue().Entries()[*index].Item.Name);
   const QString comment =
-      QInputDialog::getMultiLineText(this, caption, DisplayText(archiver_.InfoText[itCommentPrompt]),
-                                     DisplayText(edit->Text), &confirmed);
+      QInputDialog::getMultiLineText(this, QString::fromStdString(item.Name),
+                                     DisplayText(archiver_.InfoText[itCommentPrompt]), DisplayText(edit->Text),
+                                     &confirmed);
   if (!confirmed) return;
-  if (const auto failure = archiver_.CommitCommentEdit(*index, comment.toStdString())) {
+  if (const auto failure = archiver_.CommitCommentEdit(item, comment.toStdString())) {
     ShowMessageBox(this, QMessageBox::Warning, DisplayText(*failure));
   }
 }

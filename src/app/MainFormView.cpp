@@ -1,6 +1,7 @@
 // The main window as the archiver's view: it shows what the archiver tells it.
 #include <QApplication>
 #include <QLabel>
+#include <QSignalBlocker>
 #include <QSystemTrayIcon>
 
 #include "app/ArchiveList.h"
@@ -61,6 +62,10 @@ void TMainForm::EnableCommand(ArchiverCommand command, bool enabled) {
   switch (command) {
     case ArchiverCommand::Run:
       commands_.acRun->setEnabled(enabled);
+      // A modal window would stall the run under it.
+      for (QAction* window : {commands_.acConfig, commands_.acWebUpdate, commands_.acAbout}) {
+        window->setEnabled(enabled);
+      }
       break;
     case ArchiverCommand::Pause:
       commands_.acPause->setEnabled(enabled);
@@ -116,7 +121,13 @@ void TMainForm::CatalogueChanged(const TCatalogue& catalogue) {
     rows.push_back({FromUtf8(row.Name), FromUtf8(row.Length), FromUtf8(row.Created), FromUtf8(row.Taking),
                     row.Image != 0});
   }
-  list_->Fill(rows, catalogue.SelectedIndex());
+  {
+    // The rebuilt list selects an entry by itself, which is not the user's
+    // selection: panel 2 keeps the run's outcome rather than that comment.
+    const QSignalBlocker quiet(list_);
+    list_->Fill(rows, catalogue.SelectedIndex());
+  }
+  UpdateArchiveCommands();
   WatchArchiveFolder();
 }
 

@@ -1,10 +1,23 @@
 #include "app/ProgramExitCode.h"
 
-#include "platform/FileFacts.h"
+#include "platform/CaseInsensitive.h"
+
+bool IsStartupArchiveRequested(const std::vector<std::string>& arguments) {
+  return !arguments.empty() && platform::ToUpperAscii(arguments.front()) == "START";
+}
+
+int ProgramExitCode(TRunOutcome outcome) {
+  switch (outcome) {
+    case TRunOutcome::Archived:
+      return 0;
+    case TRunOutcome::ArchivedWithErrors:
+      return 2;
+    case TRunOutcome::NoArchive:
+      break;
+  }
+  return 1;
+}
 
 int ProgramExitCode(const TArchiver& archiver) {
-  if (!archiver.StartupArchiveRequested) return 0;
-  const TArchiveRun& run = archiver.LastRun();
-  if (run.ArchivePath().empty() || !platform::FileExists(run.ArchivePath())) return 1;
-  return run.ErrorCount() > 0 ? 2 : 0;
+  return archiver.StartupArchiveRequested ? ProgramExitCode(archiver.LastRun().Outcome()) : 0;
 }

@@ -1,37 +1,52 @@
 #include "app/SingleInstance.h"
 
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <QDataStream>
 #include <QFileInfo>
 #include <QLocalSocket>
-#include <QStandardPaths>
 
 #include "platform/ProgramFolder.h"
 
 namespace {
 
 constexpr int kConnectMilliseconds = 1000;
+// Names a stranger would have to take first to keep this program from
+// telling its copies apart.
+constexpr int kNamesInSeries = 8;
+
+// The user the process at the other end of a local socket runs as.
+bool IsThisUser(qintptr descriptor) {
+  ucred peer{};
+  socklen_t length = sizeof peer;
+  return getsockopt(static_cast<int>(descriptor), SOL_SOCKET, SO_PEERCRED, &peer, &length) == 0 &&
+         peer.uid == getuid();
+}
+
+QString NameInSeries(const QString& serverName, int index) {
+  return index == 0 ? serverName : serverName + QStringLiteral("-%1").arg(index);
+}
 
 }  // namespace
 
 TSingleInstance::TSingleInstance(QString serverName, QObject* parent)
     : QObject(parent), serverName_(std::move(serverName)) {
-  // Only this user may reach the running copy.
-  server_.setSocketOptions(QLocalServer::UserAccessOption);
+  server_.setSocketOptions(QLocalServer::AbstractNamespaceOption);
   connect(&server_, &QLocalServer::newConnection, this, &TSingleInstance::AcceptCopy);
 }
 
 QString TSingleInstance::ServerNameForThisProgram() {
   const QString executable = QFileInfo(QString::fromStdString(platform::ExecutablePath())).fileName();
-  const QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-  return folder + QStringLiteral("/%1-%2").arg(getuid()).arg(executable);
+  return QStringLiteral("nolt2-%1-%2").arg(getuid()).arg(executable);
 }
 
-bool TSingleInstance::HandOverToRunningCopy(const QStringList& arguments) {
+bool TSingleInstance::HandOverToRunningCopy(const QString& name, const QStringList& arguments) {
   QLocalSocket socket;
-  socket.connectToServer(serverName_);
-  if (!socket.waitForConnected(kConnectMilliseconds)) return false;
+  socket.setSocketOptions(QLocalSocket::AbstractNamespaceOption);
+  socket.connectToServer(name);
+  // A stranger's socket is told nothing.
+  if (!socket.waitForConnected(kConnectMilliseconds) || !IsThisUser(socket.socketDescriptor())) return false;
   QDataStream message(&socket);
   message << arguments;
   socket.flush();
@@ -41,22 +56,30 @@ bool TSingleInstance::HandOverToRunningCopy(const QStringList& arguments) {
 }
 
 TSingleInstance::Role TSingleInstance::Claim(const QStringList& arguments) {
-  if (HandOverToRunningCopy(arguments)) return Role::Second;
-  if (!server_.listen(serverName_) && server_.serverError() == QAbstractSocket::AddressInUseError) {
+  // The running copy may answer at any name of the series: a stranger may
+  // have held the earlier ones when it started.
+  for (int index = 0; index < kNamesInSeries; ++index) {
+    if (HandOverToRunningCopy(NameInSeries(serverName_, index), arguments)) return Role::Second;
+  }
+  for (int index = 0; index < kNamesInSeries; ++index) {
+    const QString name = NameInSeries(serverName_, index);
+    if (server_.listen(name)) return Role::First;
     // A copy that started at the same moment may have taken the name.
-    if (HandOverToRunningCopy(arguments)) return Role::Second;
-    // Nobody answers: the socket was left by a copy that was killed.
-    QLocalServer::removeServer(serverName_);
-    server_.listen(serverName_);
+    if (HandOverToRunningCopy(name, arguments)) return Role::Second;
   }
   return Role::First;
 }
 
 void TSingleInstance::AcceptCopy() {
   while (QLocalSocket* copy = server_.nextPendingConnection()) {
+    if (!IsThisUser(copy->socketDescriptor())) {
+      copy->abort();
+      copy->deleteLater();
+      continue;
+    }
+    connect(copy, &QLocalSocket::disconnected, copy, &QObject::deleteLater);
     // The arguments of the later copy are not used.
     connect(copy, &QLocalSocket::readyRead, copy, [copy] { copy->readAll(); });
-    connect(copy, &QLocalSocket::disconnected, copy, &QObject::deleteLater);
     emit InstanceStarted();
   }
 }

@@ -21,7 +21,9 @@
 #include "platform/ProgramFolder.h"
 #include "platform/RegFile.h"
 #include "platform/StartDelay.h"
+#include "remote/RemoteFetcher.h"
 #include "runs/ArchiverView.h"
+#include "update/WebUpdateForm.h"
 
 int main(int argc, char** argv) {
   const std::vector<std::string> arguments(argv + 1, argv + argc);
@@ -49,15 +51,23 @@ int main(int argc, char** argv) {
   TProgramContext context{store, settingsFile, kript, programFolder, translation.CurrentCode(), arguments};
   context.DefaultArchiveFolder = DefaultArchiveFolder(located);
   context.FirstStart = firstStart;
+  // Server keys are kept beside the settings, so cron and the desktop trust the same ones.
+  TRemoteFetcher remoteFetch(programFolder + "known_hosts");
+  context.ArchiverOptions.RemoteFetch = &remoteFetch;
 
   TSingleInstance instance(TSingleInstance::ServerNameForThisProgram());
-  if (instance.Claim(QApplication::arguments().mid(1)) == TSingleInstance::Role::Second) return 0;
+  if (instance.Claim(QApplication::arguments().mid(1)) == TSingleInstance::Role::Second) {
+    // The running copy shows itself; a start-up archive asked of this copy
+    // was not made, which a shell or cron has to learn.
+    return IsStartupArchiveRequested(arguments) ? ProgramExitCode(TRunOutcome::NoArchive) : 0;
+  }
 
   TMainForm mainForm(context);
   // Without a notification area the window is the only way to reach the program.
   if (!QSystemTrayIcon::isSystemTrayAvailable()) mainForm.OnInstanceStarted();
   QObject::connect(&instance, &TSingleInstance::InstanceStarted, &mainForm, &TMainForm::OnInstanceStarted);
   QObject::connect(&sessionEnd, &TSessionEnd::Ending, &mainForm, &TMainForm::EndSession, Qt::QueuedConnection);
+  mainForm.WebUpdateForm().StartAutoCheck();
 
   QApplication::exec();
   return ProgramExitCode(mainForm.Archiver());

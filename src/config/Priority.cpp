@@ -7,6 +7,6 @@
 bool SetProcessPriority(int index) {
   constexpr int kNiceByIndex[] = {platform::kNiceIdle, platform::kNiceNormal, platform::kNiceHigh,
                                   platform::kNiceRealTime};
-  if (index < 0 || index >= static_cast<int>(std::size(kNiceByIndex))) return false;
+  if (index < 0 || index >= static_cast<int>(std::size(kNiceByIndex))) return true;
   return platform::SetProcessNiceValue(kNiceByIndex[index]);
 }

@@ -1,6 +1,6 @@
 #pragma once
 
 // The settings' priority index: 0 idle, 1 normal, 2 high, 3 real-time. Any
-// other index, and a priority the system refuses, leave the process as it
-// is; false then.
+// other index leaves the process as it is. False when the system refuses
+// (raising the priority needs a privilege); the priority is then unchanged.
 bool SetProcessPriority(int index);

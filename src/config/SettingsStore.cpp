@@ -119,7 +119,9 @@ std::vector<TPeriod> ReadStoredPeriods(const platform::TMyIniFile& ini) {
 void MigrateSubFolderSwitch(const SettingsFiles& files, SourceList& sources) {
   if (!files.Ini.ReadBool(kArchiving, kLegacySubFoldersKey, false)) return;
   for (auto& mask : sources) {
-    if (mask.find('*') == std::string::npos) continue;
+    // A mask that has its sub-folder marker already was converted before
+    // (the list was stored, the switch could not be cleared): never twice.
+    if (mask.find('*') == std::string::npos || platform::FolderPart(mask).find('*') != std::string::npos) continue;
     mask = platform::FolderPart(mask) + "*/" + platform::FileNamePart(mask);
   }
   // The switch is cleared only once the rewritten list is stored: a list
@@ -168,9 +170,11 @@ std::string CouldNotWrite(const std::string& path) {
   return "Файлът " + path + " не може да бъде записан.";
 }
 
+
 }  // namespace
 
-void LoadSettings(const SettingsFiles& files, ArchiverSettings& settings, SourceList& sources, RemoteList& remotes) {
+LoadSettingsResult LoadSettings(const SettingsFiles& files, ArchiverSettings& settings, SourceList& sources,
+                                RemoteList& remotes) {
   sources = ReadList(files.SourceListFile());
   remotes = ReadList(files.RemoteListFile());
   ReadArchivingKeys(files, settings);
@@ -178,7 +182,8 @@ void LoadSettings(const SettingsFiles& files, ArchiverSettings& settings, Source
   settings.Periods = ReadStoredPeriods(files.Ini);
   if (!settings.PeriodsHaveEnd && !settings.Periods.empty()) DerivePeriodEnds(settings.Periods);
   MigrateSubFolderSwitch(files, sources);
-  SetProcessPriority(settings.Priority);
+  // Raising the priority needs a privilege the user may not have.
+  return {.PriorityRefused = !SetProcessPriority(settings.Priority)};
 }
 
 SaveSettingsResult SaveSettings(const SettingsFiles& files, const ArchiverSettings& settings,
@@ -190,7 +195,7 @@ SaveSettingsResult SaveSettings(const SettingsFiles& files, const ArchiverSettin
   written &= WritePeriods(files.Ini, settings);
   if (!refusal.empty()) result.Messages.push_back(std::move(refusal));
   if (!written) result.Messages.push_back(CouldNotWrite(files.Ini.FileName()));
-  SetProcessPriority(settings.Priority);
+  result.PriorityRefused = !SetProcessPriority(settings.Priority);
   if (!platform::WriteTextLines(files.SourceListFile(), sources)) {
     result.Messages.push_back(CouldNotWrite(files.SourceListFile()));
   }

@@ -22,15 +22,22 @@ struct SettingsFiles {
   std::string RemoteListFile() const { return ProgramFolder + "NoltSSH.lst"; }
 };
 
+// What loading has to tell the user.
+struct LoadSettingsResult {
+  bool PriorityRefused = false;  // the system kept the priority the process had
+};
+
 // Fills the record and both lists, runs the one-time migrations of older
 // files and applies the priority. Missing files and values that cannot be
 // read give the defaults; loading never stops on bad input.
-void LoadSettings(const SettingsFiles& files, ArchiverSettings& settings, SourceList& sources, RemoteList& remotes);
+LoadSettingsResult LoadSettings(const SettingsFiles& files, ArchiverSettings& settings, SourceList& sources,
+                                RemoteList& remotes);
 
 // What saving could not do, as texts for the user, in order; empty when
 // everything was stored.
 struct SaveSettingsResult {
   std::vector<std::string> Messages;
+  bool PriorityRefused = false;  // not a failure to save: the system kept the priority
   bool Saved() const { return Messages.empty(); }
 };
 

@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <filesystem>
 
 namespace platform {
 namespace {
@@ -67,21 +68,20 @@ bool SetLastWriteTime(const std::string& path, TDateTime value) {
   return utimensat(AT_FDCWD, path.c_str(), times, 0) == 0;
 }
 
-bool ClearReadOnly(const std::string& path) {
-  struct stat st {};
-  if (stat(path.c_str(), &st) != 0) return false;
-  if ((st.st_mode & S_IWUSR) != 0) return true;
-  return chmod(path.c_str(), (st.st_mode & 07777) | S_IWUSR) == 0;
-}
+bool DeleteFileForced(const std::string& path) { return ::unlink(path.c_str()) == 0; }
 
-bool DeleteFileForced(const std::string& path) {
-  ClearReadOnly(path);
-  return std::remove(path.c_str()) == 0;
+bool SyncToDisk(const std::string& path) {
+  const int fd = ::open(path.empty() ? "." : path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool synced = ::fsync(fd) == 0;
+  return ::close(fd) == 0 && synced;
 }
 
 std::optional<std::int64_t> FreeBytes(const std::string& folder) {
   struct statvfs vfs {};
   if (statvfs(folder.empty() ? "." : folder.c_str(), &vfs) != 0) return std::nullopt;
+  // Some network and FUSE file systems report no blocks at all: unknown, not full.
+  if (vfs.f_blocks == 0) return std::nullopt;
   return static_cast<std::int64_t>(vfs.f_bavail) * static_cast<std::int64_t>(vfs.f_frsize);
 }
 
@@ -104,6 +104,18 @@ std::string ExtensionOf(const std::string& path) {
 
 std::string ChangeExtension(const std::string& path, const std::string& extension) {
   return path.substr(0, path.size() - ExtensionOf(path).size()) + extension;
+}
+
+std::string NormalisePath(const std::string& path) {
+  std::filesystem::path normal = std::filesystem::path(path).lexically_normal();
+  if (!normal.empty() && *normal.begin() == "..") {
+    normal = (std::filesystem::current_path() / normal).lexically_normal();
+  }
+  std::string text = normal.string();
+  if (text == ".") return {};
+  // lexically_normal drops the "/" after a last "..".
+  if (!path.empty() && path.back() == '/') text = WithTrailingSlash(text);
+  return text;
 }
 
 std::string WithTrailingSlash(const std::string& folder) {

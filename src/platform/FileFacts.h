@@ -38,13 +38,17 @@ bool FileExists(const std::string& path);       // a regular file (through links
 bool DirectoryExists(const std::string& path);  // a directory (through links)
 
 bool SetLastWriteTime(const std::string& path, TDateTime value);
-// Gives the owner write permission back, as clearing the read-only attribute does.
-bool ClearReadOnly(const std::string& path);
-// Clears the read-only state, then removes the file.
+// Removes a file, a read-only one too: on Linux only the folder's rights
+// decide, so nothing is changed on the file first (through a link that would
+// reach another file). A link is removed, never what it leads to.
 bool DeleteFileForced(const std::string& path);
 
+// Forces what was written to a file, or to a folder's list of names, onto
+// the disk; false when the system reports that it could not.
+bool SyncToDisk(const std::string& path);
+
 // Bytes available to this user on the file system holding the folder; empty
-// when the folder cannot be queried.
+// when the folder cannot be queried or its file system gives no figures.
 std::optional<std::int64_t> FreeBytes(const std::string& folder);
 
 // The part after the last "/", and everything up to and including it.
@@ -55,5 +59,10 @@ std::string FolderPart(const std::string& path);
 std::string ExtensionOf(const std::string& path);
 std::string ChangeExtension(const std::string& path, const std::string& extension);
 std::string WithTrailingSlash(const std::string& folder);
+// The path without "." segments, "name/.." pairs and doubled "/", read as
+// text (a linked folder's ".." is its parent in the text). A relative path
+// that would climb above the current folder is made absolute, so no ".."
+// is left. A trailing "/" stays; the current folder itself is "".
+std::string NormalisePath(const std::string& path);
 
 }  // namespace platform

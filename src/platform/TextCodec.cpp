@@ -83,22 +83,35 @@ void AppendUtf8(std::string& out, char32_t codePoint) {
 }
 
 char32_t NextCodePoint(std::string_view text, std::size_t& position) {
-  constexpr char32_t kStrayByte = 0x110000;
   const auto lead = static_cast<unsigned char>(text[position]);
-  const std::size_t length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 0;
-  if (length == 0 || position + length > text.size()) {
+  if (lead < 0x80) {
     ++position;
-    return kStrayByte + lead;
+    return lead;
   }
-  char32_t codePoint = length == 1 ? lead : lead & (0x7F >> length);
+  std::size_t length = 0;
+  char32_t minimum = 0;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+    minimum = 0x80;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    minimum = 0x800;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    minimum = 0x10000;
+  }
+  const auto stray = [&] {
+    ++position;
+    return kStrayByteMark + lead;
+  };
+  if (length == 0 || position + length > text.size()) return stray();
+  char32_t codePoint = lead & (0x7F >> length);
   for (std::size_t k = 1; k < length; ++k) {
     const auto next = static_cast<unsigned char>(text[position + k]);
-    if ((next & 0xC0) != 0x80) {
-      ++position;
-      return kStrayByte + lead;
-    }
+    if ((next & 0xC0) != 0x80) return stray();
     codePoint = codePoint << 6 | (next & 0x3F);
   }
+  if (codePoint < minimum || codePoint > 0x10FFFF || (codePoint >= 0xD800 && codePoint <= 0xDFFF)) return stray();
   position += length;
   return codePoint;
 }
@@ -113,8 +126,8 @@ std::u32string DecodeUtf8(std::string_view text) {
 std::string EncodeUtf8(std::u32string_view codePoints) {
   std::string text;
   for (const char32_t codePoint : codePoints) {
-    if (codePoint > 0x10FFFF) {
-      text.push_back(static_cast<char>(codePoint - 0x110000));
+    if (codePoint >= kStrayByteMark) {
+      text.push_back(static_cast<char>(codePoint - kStrayByteMark));
     } else {
       AppendUtf8(text, codePoint);
     }
@@ -123,38 +136,8 @@ std::string EncodeUtf8(std::u32string_view codePoints) {
 }
 
 bool IsValidUtf8(std::string_view text) {
-  std::size_t i = 0;
-  while (i < text.size()) {
-    const auto lead = static_cast<unsigned char>(text[i]);
-    if (lead < 0x80) {
-      ++i;
-      continue;
-    }
-    std::size_t length;
-    char32_t minimum;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-      length = 2;
-      minimum = 0x80;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-      length = 3;
-      minimum = 0x800;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-      length = 4;
-      minimum = 0x10000;
-    } else {
-      return false;
-    }
-    if (i + length > text.size()) return false;
-    char32_t codePoint = lead & (0x7F >> length);
-    for (std::size_t k = 1; k < length; ++k) {
-      const auto next = static_cast<unsigned char>(text[i + k]);
-      if ((next & 0xC0) != 0x80) return false;
-      codePoint = codePoint << 6 | (next & 0x3F);
-    }
-    if (codePoint < minimum || codePoint > 0x10FFFF || (codePoint >= 0xD800 && codePoint <= 0xDFFF)) {
-      return false;
-    }
-    i += length;
+  for (std::size_t position = 0; position < text.size();) {
+    if (NextCodePoint(text, position) >= kStrayByteMark) return false;
   }
   return true;
 }
@@ -162,6 +145,10 @@ bool IsValidUtf8(std::string_view text) {
 std::string Cp1251ToUtf8(std::string_view bytes) { return DecodeSingleByte(bytes, kCp1251); }
 
 std::string Cp866ToUtf8(std::string_view bytes) { return DecodeSingleByte(bytes, kCp866); }
+
+std::string ArchiveNameToUtf8(std::string_view bytes) {
+  return IsValidUtf8(bytes) ? std::string(bytes) : Cp866ToUtf8(bytes);
+}
 
 std::string CutAtCharacter(std::string_view text, std::size_t maxBytes) {
   if (text.size() <= maxBytes) return std::string(text);

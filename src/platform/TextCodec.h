@@ -11,9 +11,10 @@
 namespace platform {
 
 void AppendUtf8(std::string& out, char32_t codePoint);
+constexpr char32_t kStrayByteMark = 0x110000;  // above every real code point
 // The code point at position, which then moves past it. A byte that starts no
-// complete sequence gives 0x110000 + the byte, above every real code point,
-// and is passed over alone.
+// well-formed sequence (overlong forms, surrogates and values past U+10FFFF
+// are not) gives kStrayByteMark + the byte and is passed over alone.
 char32_t NextCodePoint(std::string_view text, std::size_t& position);
 // Every code point of the text, as NextCodePoint reads them; EncodeUtf8 gives
 // the same bytes back, stray bytes included.
@@ -22,6 +23,11 @@ std::string EncodeUtf8(std::u32string_view codePoints);
 bool IsValidUtf8(std::string_view text);
 std::string Cp1251ToUtf8(std::string_view bytes);
 std::string Cp866ToUtf8(std::string_view bytes);
+// An archive entry name as text: its bytes when they are valid UTF-8, else
+// read as CP866, the DOS code page of ZIP names without the UTF-8 flag. Both
+// engines read names so, and a Linux name that is not UTF-8 shows alike in a
+// ZIP and a 7z archive.
+std::string ArchiveNameToUtf8(std::string_view bytes);
 
 // At most maxBytes of the text, never ending inside a character.
 std::string CutAtCharacter(std::string_view text, std::size_t maxBytes);

@@ -43,6 +43,7 @@ std::optional<TCommentEdit> BeginCommentEdit(TZipReader& reader, const tNoltItem
   try {
     LoadArchive(reader, item);
     if (reader.IsVolumeSet()) return TCommentEdit{false, runText[rtVolumeSetComment]};
+    reader.RequireWholeDirectory();
     return TCommentEdit{true, reader.ArchiveComment()};
   } catch (const std::exception& error) {
     return TCommentEdit{false, error.what()};

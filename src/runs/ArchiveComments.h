@@ -18,7 +18,8 @@ struct TCommentDisplay {
 TCommentDisplay DescribeComment(TZipReader& reader, const tNoltItem& item);
 
 // The comment of a ZIP archive before the user edits it, or why it cannot be
-// changed (a volume set, whose volumes are never rewritten; a damaged file).
+// changed (a volume set, whose volumes are never rewritten; a damaged file,
+// which a rewrite would cut down to what could be read).
 struct TCommentEdit {
   bool Editable = false;
   std::string Text;

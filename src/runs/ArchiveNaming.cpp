@@ -7,6 +7,7 @@
 #include "platform/CaseInsensitive.h"
 #include "platform/FileFacts.h"
 #include "platform/FileSearch.h"
+#include "runs/ArchiveFiles.h"
 
 namespace {
 
@@ -31,15 +32,16 @@ std::string ArchiveExtension(int archiverType) {
 }
 
 int ChooseArchiveNumber(const std::string& archiveFolder) {
+  // Base names that any file of an archive holds: an orphan volume too, so
+  // everything under the chosen name is the run's own and its cleanup takes
+  // nothing it did not make.
   std::unordered_set<std::string> taken;
   for (const auto& entry : platform::ListFolder(archiveFolder)) {
-    taken.insert(platform::ToUpperAscii(entry.name));
+    const std::string baseName = entry.name.substr(0, entry.name.find('.'));
+    if (ArchiveFileKindOf(baseName, entry.name)) taken.insert(platform::ToUpperAscii(baseName));
   }
   for (int number = 1;; ++number) {
-    const std::string base = platform::ToUpperAscii(ArchiveBaseName(number));
-    if (!taken.contains(base + ".ZIP") && !taken.contains(base + ".7Z") && !taken.contains(base + ".LOG")) {
-      return number;
-    }
+    if (!taken.contains(platform::ToUpperAscii(ArchiveBaseName(number)))) return number;
   }
 }
 

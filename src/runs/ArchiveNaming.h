@@ -8,10 +8,10 @@ std::string ArchiveBaseName(int number);
 // for the 7-Zip library.
 std::string ArchiveExtension(int archiverType);
 
-// The first number from 1 whose archive of either kind and whose log are all
-// missing from the folder, letter case not significant; numbers freed by
-// deleted archives are used again. Past 9999 the search goes on, so an
-// existing archive is never overwritten.
+// The first number from 1 whose archive of either kind, log, volumes and
+// temporary files are all missing from the folder, letter case not
+// significant; numbers freed by deleted archives are used again. Past 9999
+// the search goes on, so an existing archive is never overwritten.
 int ChooseArchiveNumber(const std::string& archiveFolder);
 
 // Gives the volumes of a set whose last part is numbered (Data01.003) the

@@ -1,9 +1,12 @@
 #include "runs/ArchiveRun.h"
 
+#include <charconv>
+#include <cerrno>
 #include <cmath>
-#include <cstdio>
+#include <cstring>
 
 #include "platform/FileFacts.h"
+#include "runs/ArchiveFiles.h"
 #include "runs/ArchiveNaming.h"
 #include "runs/FolderSnapshot.h"
 #include "runs/FormatText.h"
@@ -15,12 +18,13 @@ namespace {
 constexpr int kRetriesOfLockedFile = 5;
 const std::optional<std::vector<std::string>> kNothingFetched;
 
+// The log has "." whatever the user's locale; to_chars never looks at it.
 std::string CompressionRatio(std::uint64_t uncompressed, std::uint64_t compressed) {
   const double percent =
       uncompressed == 0 ? 0.0 : static_cast<double>(compressed) / static_cast<double>(uncompressed) * 100.0;
   char text[32];
-  std::snprintf(text, sizeof text, "%.1f", percent);
-  return text;
+  const auto end = std::to_chars(text, text + sizeof text, percent, std::chars_format::fixed, 1).ptr;
+  return std::string(text, end);
 }
 
 // The engines' events call back into the run; none may outlive it.
@@ -56,18 +60,25 @@ void DisconnectSevenZipEvents(TSevenZip& engine) {
 }  // namespace
 
 void TArchiveRun::RunArchive(const std::string& Comment) {
-  MakeRoom();
+  archivePath_.clear();
+  logPath_.clear();
+  outcome_ = TRunOutcome::NoArchive;
   const ArchiverSettings& settings = s_.Settings;
   const std::string folder = platform::WithTrailingSlash(settings.ArchiveFolder);
+  // Held to the end of the run: no other run, of any user or program folder,
+  // writes into this folder meanwhile.
+  const platform::TFolderLock lock(folder);
+  if (const auto refusal = FolderRefusal(lock, folder)) {
+    FailBeforeLog(*refusal);
+    return;
+  }
+  if (lock.Status() == platform::TFolderLock::State::Held) DeleteLeftoverTemporaries(folder);
+  MakeRoom();
   archivePath_ = folder + ArchiveBaseName(ChooseArchiveNumber(folder)) + ArchiveExtension(settings.ArchiverType);
   logPath_ = platform::ChangeExtension(archivePath_, ".log");
   if (!log_.Create(logPath_)) {
     // Nothing is packed without a log to account for it.
-    const std::string reason = FormatText(s_.RunText[rtLogNotCreated], {logPath_, log_.Error()});
-    s_.View.EnableCommand(ArchiverCommand::Run, true);
-    s_.View.EnableCommand(ArchiverCommand::Pause, true);
-    ShowFailure(reason, s_.InfoText[itErrorTitle], reason, BalloonIcon::Error);
-    s_.AfterRun();
+    FailBeforeLog(FormatText(s_.RunText[rtLogNotCreated], {logPath_, log_.Error()}));
     return;
   }
   log_.WriteLine(LogBeginLine(s_.Now()));
@@ -91,12 +102,40 @@ void TArchiveRun::RunArchive(const std::string& Comment) {
   }
 }
 
+std::optional<std::string> TArchiveRun::FolderRefusal(const platform::TFolderLock& lock,
+                                                      const std::string& folder) const {
+  using State = platform::TFolderLock::State;
+  switch (lock.Status()) {
+    case State::Missing:
+      // An unmounted disk: the archive must not fill the mount point instead.
+      return FormatText(s_.RunText[rtFolderMissing], {folder});
+    case State::Busy:
+      return FormatText(s_.RunText[rtFolderBusy], {folder});
+    case State::Unreadable:
+      return FormatText(s_.RunText[rtFolderUnreadable], {folder, lock.Error()});
+    case State::Held:
+    case State::Unsupported:  // a file system without locks: the run goes on unguarded
+      break;
+  }
+  return std::nullopt;
+}
+
+void TArchiveRun::FailBeforeLog(const std::string& reason) {
+  s_.View.EnableCommand(ArchiverCommand::Run, true);
+  s_.View.EnableCommand(ArchiverCommand::Pause, true);
+  ShowFailure(reason, s_.InfoText[itErrorTitle], reason, BalloonIcon::Error);
+  s_.CountAttemptWithoutLog();
+  s_.AfterRun();
+}
+
 void TArchiveRun::Stop() {
   stopRequested_ = true;
   s_.View.EnableCommand(ArchiverCommand::Stop, false);
 }
 
 void TArchiveRun::MakeRoom() {
+  // The figures of what the folder holds now, without the leftovers just deleted.
+  s_.RescanCatalogue();
   const TSpaceNeeds needs = ComputeSpaceNeeds(s_.Catalogue, s_.Settings, s_.FreeBytes);
   for (const auto& path : needs.ToDelete) DeleteArchiveFiles(path);
   s_.RescanCatalogue();
@@ -118,7 +157,11 @@ void TArchiveRun::FetchRemoteFiles() {
           s_.View.ShowProgressBar(shown);
         },
         [this] { s_.View.ProcessMessages(); },
+        [this] { return stopRequested_; },
     };
+    // A long download can be stopped; what was fetched until then is archived.
+    stopRequested_ = false;
+    s_.View.EnableCommand(ArchiverCommand::Stop, true);
     try {
       s_.RemoteFetch->FetchRemoteFiles(context);
     } catch (const std::exception& error) {
@@ -127,6 +170,7 @@ void TArchiveRun::FetchRemoteFiles() {
       log_.WriteLine("Download files - Error: " + std::string(error.what()));
       ++errorCount_;
     }
+    s_.View.EnableCommand(ArchiverCommand::Stop, false);
   }
   log_.EndOpenLine();
   log_.EndLine();
@@ -240,6 +284,10 @@ void TArchiveRun::PackWithSevenZip(const std::string& comment) {
   if (!AppendSevenZipComment(archivePath_, comment)) {
     throw ESevenZipException("The comment could not be added to " + archivePath_);
   }
+  // Success is reported only for an archive a power cut cannot take back.
+  if (!platform::SyncToDisk(archivePath_)) {
+    throw ESevenZipException("The archive could not be written to the disk: " + std::string(std::strerror(errno)));
+  }
   FinishRun(addedCount_);
 }
 
@@ -295,7 +343,15 @@ void TArchiveRun::ShowPercent(int percent) {
 void TArchiveRun::FinishRun(std::int64_t FileCount) {
   EndRun();
   const TMessageTable& texts = s_.InfoText;
-  if (FileCount == 0) {
+  outcome_ = FileCount == 0 ? TRunOutcome::NoArchive
+             : errorCount_ > 0 ? TRunOutcome::ArchivedWithErrors
+                               : TRunOutcome::Archived;
+  if (FileCount == 0 && stopRequested_) {
+    // The user's own Stop: there is nothing wrong with the settings.
+    DeletePartialArchive();
+    const std::string& stopped = s_.RunText[rtRunStopped];
+    ShowFailure(stopped, texts[itAttentionTitle], stopped, BalloonIcon::Warning);
+  } else if (FileCount == 0) {
     DeletePartialArchive();
     ShowFailure(texts[itNoFilesArchived], texts[itErrorTitle], texts[itNoFilesArchivedBalloon],
                 BalloonIcon::Error);
@@ -330,14 +386,21 @@ void TArchiveRun::EndRun() {
   log_.WriteLine(LogErrorsLine(errorCount_));
   log_.WriteLine(LogEndLine(s_.Now()));
   log_.Close();
+  // The log and the folder's names (the archive's rename included) reach the
+  // disk before the outcome is shown.
+  platform::SyncToDisk(logPath_);
+  platform::SyncToDisk(platform::FolderPart(logPath_));
   s_.View.ShowProgressBar(false);
 }
 
 void TArchiveRun::DeletePartialArchive() {
-  // The archive with its volumes and temporary files; the log stays.
+  // What this run made under its number, which no file had: the archive, its
+  // volumes and its temporary file. The log stays.
   const TFolderSnapshot folder(platform::FolderPart(archivePath_));
-  for (const auto* file : folder.FilesWithBaseName(BaseNameOf(archivePath_))) {
-    if (file->Name != platform::FileNamePart(logPath_)) platform::DeleteFileForced(folder.Folder() + file->Name);
+  for (const auto* file : ArchiveFilesOf(folder, BaseNameOf(archivePath_),
+                                         {ArchiveFileKind::Archive, ArchiveFileKind::Volume,
+                                          ArchiveFileKind::Temporary})) {
+    platform::DeleteFileForced(folder.Folder() + file->Name);
   }
 }
 

@@ -2,11 +2,13 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "config/ArchiverSettings.h"
 #include "engines/sevenzip/SevenZip.h"
 #include "engines/zip/ZipWriter.h"
+#include "platform/FolderLock.h"
 #include "runs/ArchiverView.h"
 #include "runs/Catalogue.h"
 #include "runs/FileCollection.h"
@@ -55,7 +57,13 @@ struct TRunServices {
   std::function<void(TrayIconSet set, bool cycling)> SetTrayIcons;
   // The end of every run: the schedule ticks again and catches up.
   std::function<void()> AfterRun;
+  // A run that ended before it could write its log still used its period:
+  // nothing in the folder tells the schedule so.
+  std::function<void()> CountAttemptWithoutLog;
 };
+
+// What a run left: the exit code of a start-up archive tells it.
+enum class TRunOutcome { NoArchive, Archived, ArchivedWithErrors };
 
 // One archive run from making room to the outcome: the archive, its log
 // beside it, and what the window shows meanwhile.
@@ -69,10 +77,14 @@ class TArchiveRun {
   bool Running() const { return running_; }
   bool StopRequested() const { return stopRequested_; }
   std::int64_t ErrorCount() const { return errorCount_; }
+  TRunOutcome Outcome() const { return outcome_; }
   const std::string& ArchivePath() const { return archivePath_; }
   const std::string& LogPath() const { return logPath_; }
 
  private:
+  // Why the archive folder cannot take a run, if it cannot.
+  std::optional<std::string> FolderRefusal(const platform::TFolderLock& lock, const std::string& folder) const;
+  void FailBeforeLog(const std::string& reason);
   void MakeRoom();
   void FetchRemoteFiles();
   void PackWithZip(const std::string& comment);
@@ -103,6 +115,7 @@ class TArchiveRun {
   bool running_ = false;
   bool stopRequested_ = false;
   std::int64_t errorCount_ = 0;
+  TRunOutcome outcome_ = TRunOutcome::NoArchive;
   std::int64_t addedCount_ = 0;
   std::int64_t sevenZipTotal_ = 0;
   std::string currentFileName_;

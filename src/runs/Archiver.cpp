@@ -1,5 +1,8 @@
 #include "runs/Archiver.h"
 
+#include <algorithm>
+
+#include "platform/FolderLock.h"
 #include "runs/FormatText.h"
 
 TArchiver::TArchiver(IArchiverView& view, const ILocaleFormat& locale, TArchiverOptions options)
@@ -24,6 +27,7 @@ TArchiver::TArchiver(IArchiverView& view, const ILocaleFormat& locale, TArchiver
           [this] { RescanCatalogue(); },
           [this](TrayIconSet set, bool cycling) { SetTrayIcons(set, cycling); },
           [this] { AfterRun(); },
+          [this] { lastAttemptWithoutLog_ = options_.Now(); },
       }) {}
 
 void TArchiver::Start() {
@@ -50,7 +54,7 @@ void TArchiver::RefreshSchedule(bool Force) {
                                      locale_, InfoText));
 
   const auto plan = PlanNextRun(
-      {Settings.Periods, newestCreated, now, waitPending_, extraDelay_, Settings.WaitSeconds});
+      {Settings.Periods, LastAttempt(), now, waitPending_, extraDelay_, Settings.WaitSeconds});
   if (!plan) return;
   extraDelay_ = plan->ExtraDelay;
   waitPending_ = false;
@@ -59,6 +63,12 @@ void TArchiver::RefreshSchedule(bool Force) {
   view_.ShowStartTime(FormatDateTime(locale_, plannedStart_));
   view_.ShowRemaining(DescribeRemaining(timeToRun_, locale_));
   view_.SetCountdownBlinking(IsCountdownBlinking(timeToRun_));
+}
+
+std::optional<TDateTime> TArchiver::LastAttempt() const {
+  const TCatalogueEntry* newest = catalogue_.Newest();
+  if (!newest) return lastAttemptWithoutLog_;
+  return std::max(newest->Item.Created, lastAttemptWithoutLog_.value_or(newest->Item.Created));
 }
 
 void TArchiver::RefreshSpaceFigures(bool force) {
@@ -166,15 +176,17 @@ void TArchiver::RescanCatalogue() {
   view_.ShowCatalogueTotals(DescribeCatalogueTotals(catalogue_, locale_, InfoText));
 }
 
-std::string TArchiver::DeleteQuestion(std::size_t index) const {
-  return FormatText(InfoText[itDeleteQuestion], {catalogue_.Entries().at(index).Item.FileName});
+std::string TArchiver::DeleteQuestion(const tNoltItem& item) const {
+  return FormatText(InfoText[itDeleteQuestion], {item.FileName});
 }
 
-void TArchiver::DeleteArchive(std::size_t index) {
+std::optional<std::string> TArchiver::DeleteArchive(const tNoltItem& item) {
+  if (!IsUnchangedOnDisk(item)) return FormatText(RunText[rtArchiveGone], {item.FileName});
   waitPending_ = true;
-  DeleteArchiveFiles(catalogue_.Entries().at(index).Item.FileName);
+  DeleteArchiveFiles(item.FileName);
   RescanCatalogue();
   RefreshSchedule(true);
+  return std::nullopt;
 }
 
 void TArchiver::FolderChanged() {
@@ -204,12 +216,18 @@ void TArchiver::ShowComment(std::optional<std::size_t> index) {
   view_.ShowStatus(display.Text, false, display.Image);
 }
 
-std::optional<TCommentEdit> TArchiver::BeginCommentEdit(std::size_t index) {
-  return ::BeginCommentEdit(commentReader_, catalogue_.Entries().at(index).Item, RunText);
+std::optional<TCommentEdit> TArchiver::BeginCommentEdit(const tNoltItem& item) {
+  return ::BeginCommentEdit(commentReader_, item, RunText);
 }
 
-std::optional<std::string> TArchiver::CommitCommentEdit(std::size_t index, const std::string& comment) {
-  return ::CommitCommentEdit(commentReader_, catalogue_.Entries().at(index).Item, comment);
+std::optional<std::string> TArchiver::CommitCommentEdit(const tNoltItem& item, const std::string& comment) {
+  // The archive is rewritten through a temporary file, which a run starting
+  // meanwhile would take for a leftover: never while a run holds the folder.
+  const std::string folder = platform::FolderPart(item.FileName);
+  const platform::TFolderLock lock(folder);
+  if (lock.Status() == platform::TFolderLock::State::Busy) return FormatText(RunText[rtFolderBusy], {folder});
+  if (!IsUnchangedOnDisk(item)) return FormatText(RunText[rtArchiveGone], {item.FileName});
+  return ::CommitCommentEdit(commentReader_, item, comment);
 }
 
 void TArchiver::SetTrayIcons(TrayIconSet set, bool cycling) {

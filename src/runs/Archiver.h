@@ -64,18 +64,25 @@ class TArchiver {
   void Stop() { run_.Stop(); }
 
   void RescanCatalogue();
-  std::string DeleteQuestion(std::size_t index) const;
-  // After the user confirmed DeleteQuestion.
-  void DeleteArchive(std::size_t index);
+  // The entry commands take a copy of the entry: while their question is
+  // open, a run or the folder watch may rebuild the list under it.
+  std::string DeleteQuestion(const tNoltItem& item) const;
+  // After the user confirmed DeleteQuestion. Empty when deleted; the reason
+  // when the archive is no longer the one asked about (nothing is deleted).
+  std::optional<std::string> DeleteArchive(const tNoltItem& item);
   // The archive folder changed on disk.
   void FolderChanged();
   void MainWindowShown();
   void MainWindowHidden();
+  // Every change of the tray's icon set goes through here: the tray hint
+  // says what the icons show.
+  void SetTrayIcons(TrayIconSet set, bool cycling);
 
   // Panel 2 for the selected entry, half a second after the selection.
   void ShowComment(std::optional<std::size_t> index);
-  std::optional<TCommentEdit> BeginCommentEdit(std::size_t index);
-  std::optional<std::string> CommitCommentEdit(std::size_t index, const std::string& comment);
+  std::optional<TCommentEdit> BeginCommentEdit(const tNoltItem& item);
+  // Empty when stored, else the reason (the archive may be gone meanwhile).
+  std::optional<std::string> CommitCommentEdit(const tNoltItem& item, const std::string& comment);
 
   const TCatalogue& Catalogue() const { return catalogue_; }
   bool Running() const { return run_.Running(); }
@@ -87,10 +94,12 @@ class TArchiver {
   const TArchiveRun& LastRun() const { return run_; }
 
  private:
+  // The time of the newest archive or log, or of a later run that failed
+  // before it could write its log: a period holding it is served.
+  std::optional<TDateTime> LastAttempt() const;
   void RefreshSpaceFigures(bool force);
   void StartupChecks();
   void WarnOnStartup(InfoTextIndex warning);
-  void SetTrayIcons(TrayIconSet set, bool cycling);
   void AfterRun();
   TSevenZip& SevenZip();
 
@@ -107,6 +116,7 @@ class TArchiver {
   TArchiveRun run_;
   TSpaceCheck spaceCheck_;
 
+  std::optional<TDateTime> lastAttemptWithoutLog_;
   TDateTime timeToRun_ = 0;
   TDateTime plannedStart_ = 0;
   TDateTime extraDelay_ = 0;

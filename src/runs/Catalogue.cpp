@@ -6,6 +6,7 @@
 #include "platform/CaseInsensitive.h"
 #include "platform/FileFacts.h"
 #include "platform/FileSearch.h"
+#include "runs/ArchiveFiles.h"
 #include "runs/FormatText.h"
 #include "runs/LogFileEnds.h"
 #include "runs/RunLogFormat.h"
@@ -36,14 +37,19 @@ tNoltItem::tNoltItem(const std::string& path, std::int64_t size, const std::stri
   Unfinished = !IsLogEndLine(ends->LastLine);
 }
 
+bool IsUnchangedOnDisk(const tNoltItem& item) {
+  const auto facts = platform::GetFileFacts(item.FileName);
+  return facts && AtDosPrecision(facts->lastWrite) == item.Created;
+}
+
 std::int64_t ArchiveSize(const std::string& path) {
   return ArchiveSize(TFolderSnapshot(platform::FolderPart(path)), path);
 }
 
 std::int64_t ArchiveSize(const TFolderSnapshot& folder, const std::string& path) {
   std::int64_t bytes = 0;
-  for (const auto* file : folder.FilesWithBaseName(BaseNameOf(path))) {
-    if (platform::ExtensionOf(file->Name) != ".log") bytes += file->Size;
+  for (const auto* file : ArchiveFilesOf(folder, BaseNameOf(path), {ArchiveFileKind::Archive, ArchiveFileKind::Volume})) {
+    bytes += file->Size;
   }
   return bytes;
 }
@@ -51,10 +57,18 @@ std::int64_t ArchiveSize(const TFolderSnapshot& folder, const std::string& path)
 bool DeleteArchiveFiles(const std::string& path) {
   const TFolderSnapshot folder(platform::FolderPart(path));
   bool allDeleted = true;
-  for (const auto* file : folder.FilesWithBaseName(BaseNameOf(path))) {
+  for (const auto* file : ArchiveFilesOf(folder, BaseNameOf(path),
+                                         {ArchiveFileKind::Archive, ArchiveFileKind::Volume, ArchiveFileKind::Log})) {
     allDeleted = platform::DeleteFileForced(folder.Folder() + file->Name) && allDeleted;
   }
   return allDeleted;
+}
+
+void DeleteLeftoverTemporaries(const std::string& archiveFolder) {
+  const TFolderSnapshot folder(platform::WithTrailingSlash(archiveFolder));
+  for (const auto& file : folder.Files()) {
+    if (IsLeftoverTemporary(file.Name)) platform::DeleteFileForced(folder.Folder() + file.Name);
+  }
 }
 
 void TCatalogue::RescanCatalogue(const std::string& folderPath) {
@@ -79,6 +93,8 @@ void TCatalogue::RescanCatalogue(const std::string& folderPath) {
     }
   }
   for (const auto& file : folder.Files()) {
+    // A killed run's temporary file takes room until the next run removes it.
+    if (IsLeftoverTemporary(file.Name)) totalArchiveBytes_ += file.Size;
     if (!platform::MatchesFileSearchPattern(file.Name, "Data*.log")) continue;
     if (listedLogNames.contains(file.Name)) continue;
     const std::string logPath = archiveFolder + file.Name;

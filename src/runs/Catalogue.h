@@ -26,13 +26,21 @@ struct tNoltItem {
   std::string Name;
 };
 
+// Whether the entry's file is still the one listed: there, and written at
+// the same time (a later archive under the same name is another archive).
+bool IsUnchangedOnDisk(const tNoltItem& item);
+
 // Bytes of an archive with all its volumes, without its log.
 std::int64_t ArchiveSize(const std::string& path);
 std::int64_t ArchiveSize(const TFolderSnapshot& folder, const std::string& path);
 
-// Deletes the archive, its volumes and its log, read-only ones too; false
-// when one of them stayed.
+// Deletes the archive, its volumes and its log, read-only ones too, and no
+// other file that shares their base name; false when one of them stayed.
 bool DeleteArchiveFiles(const std::string& path);
+
+// Deletes what killed runs left in the folder (IsLeftoverTemporary); only
+// while holding the folder's lock, so no run is writing one of them.
+void DeleteLeftoverTemporaries(const std::string& archiveFolder);
 
 struct TCatalogueEntry {
   tNoltItem Item;
@@ -50,6 +58,7 @@ class TCatalogue {
   const TCatalogueEntry* Newest() const { return entries_.empty() ? nullptr : &entries_.back(); }
   // The entry found last by the rescan, which the list selects.
   std::optional<std::size_t> SelectedIndex() const { return selected_; }
+  // With the leftover temporary files of killed runs, which take room too.
   std::int64_t TotalArchiveBytes() const { return totalArchiveBytes_; }
 
  private:

@@ -10,10 +10,11 @@
 
 namespace {
 
-// Paths compared without regard to letter case; the first of equal ones stays.
+// Each path once, sorted without regard to letter case. Only the same path
+// is a duplicate: a.txt and A.txt are two files on Linux.
 class TSortedUniquePaths {
  public:
-  void Add(const std::string& path) { paths_.emplace(platform::FoldCase(path), path); }
+  void Add(const std::string& path) { paths_.emplace(std::pair(platform::FoldCase(path), path), path); }
   std::int64_t Count() const { return static_cast<std::int64_t>(paths_.size()); }
   std::vector<std::string> Take() {
     std::vector<std::string> sorted;
@@ -23,7 +24,7 @@ class TSortedUniquePaths {
   }
 
  private:
-  std::map<std::u32string, std::string> paths_;
+  std::map<std::pair<std::u32string, std::string>, std::string> paths_;
 };
 
 std::vector<TPathMask> ExclusionMasks(const std::string& text) {

@@ -28,7 +28,8 @@ TZipFileLists CollectForZip(const SourceList& sources,
                             const std::optional<std::vector<std::string>>& fetchedFiles,
                             const ArchiverSettings& settings, const TCollectionProgress& progress);
 
-// The 7-Zip list: every path once, sorted without regard to letter case,
+// The 7-Zip list: every path once (exactly: letter case counts), sorted
+// without regard to letter case,
 // local paths that match an exclusion mask left out; fetched files are added
 // unfiltered.
 std::vector<std::string> CollectForSevenZip(const SourceList& sources,

@@ -31,6 +31,12 @@ std::string TenthsText(const ILocaleFormat& locale, std::int64_t tenths) {
          std::to_string(magnitude % 10);
 }
 
+// At least a tenth for anything above nothing.
+std::int64_t TenthsOfUnit(std::int64_t bytes, double unit) {
+  const std::int64_t tenths = std::llround(static_cast<double>(bytes) * 10.0 / unit);
+  return bytes > 0 && tenths == 0 ? 1 : tenths;
+}
+
 }  // namespace
 
 std::string TFixedLocaleFormat::ShortDate(TDateTime value) const {
@@ -47,9 +53,11 @@ std::string FormatDateTime(const ILocaleFormat& locale, TDateTime value) {
 }
 
 std::string FormatMegabytes(const ILocaleFormat& locale, std::int64_t bytes) {
-  std::int64_t tenths = std::llround(static_cast<double>(bytes) * 10.0 / 1048576.0);
-  if (bytes > 0 && tenths == 0) tenths = 1;
-  return TenthsText(locale, tenths);
+  return TenthsText(locale, TenthsOfUnit(bytes, 1048576.0));
+}
+
+std::string FormatKilobytes(const ILocaleFormat& locale, std::int64_t bytes) {
+  return TenthsText(locale, TenthsOfUnit(bytes, 1024.0));
 }
 
 std::string FormatWholeMegabytes(const ILocaleFormat& locale, std::int64_t megabytes) {

@@ -33,6 +33,8 @@ std::string FormatDateTime(const ILocaleFormat& locale, TDateTime value);
 // Bytes as megabytes with one decimal and the user's separators: "0.0" for
 // nothing, at least "0.1" for anything above.
 std::string FormatMegabytes(const ILocaleFormat& locale, std::int64_t bytes);
+// Bytes as kilobytes, the same way.
+std::string FormatKilobytes(const ILocaleFormat& locale, std::int64_t bytes);
 // A whole number of megabytes with one decimal, as the granted space shows.
 std::string FormatWholeMegabytes(const ILocaleFormat& locale, std::int64_t megabytes);
 

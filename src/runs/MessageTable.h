@@ -69,6 +69,12 @@ enum RunTextIndex : std::size_t {
   rtLogNotCreated = 1,
   rtRunFailed = 2,
   rtVolumeSetComment = 3,
+  rtFolderMissing = 4,
+  rtFolderBusy = 5,
+  rtFolderUnreadable = 6,
+  rtRunStopped = 7,
+  rtArchiveGone = 8,
+  rtPriorityRefused = 9,
 };
 
 TMessageTable BuiltInRunText();

@@ -19,6 +19,8 @@ struct TFetchContext {
   std::function<void(const std::string& Text)> ShowStatus;  // with the download image
   std::function<void(bool Shown, int Position)> ShowProgress;
   std::function<void()> ProcessMessages;
+  // The user pressed Stop: the fetch ends after the block it is on.
+  std::function<bool()> StopRequested;
 };
 
 // Copies the files RemoteList names from the server into "tmp" in the

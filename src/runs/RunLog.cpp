@@ -1,14 +1,21 @@
 #include "runs/RunLog.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstring>
+
+#include "platform/OwnerOnlyFile.h"
 
 TRunLog::~TRunLog() { Close(); }
 
 bool TRunLog::Create(const std::string& path) {
   Close();
-  file_ = std::fopen(path.c_str(), "wb");
+  const int fd = platform::OpenOwnerOnlyFile(path, O_WRONLY | O_TRUNC);
+  file_ = fd < 0 ? nullptr : ::fdopen(fd, "wb");
   error_ = file_ ? std::string() : std::strerror(errno);
+  if (fd >= 0 && !file_) ::close(fd);
   lineOpen_ = false;
   return file_ != nullptr;
 }

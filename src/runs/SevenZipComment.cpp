@@ -1,8 +1,13 @@
 #include "runs/SevenZipComment.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdio>
 #include <fstream>
 
+#include "platform/OwnerOnlyFile.h"
 #include "platform/TextCodec.h"
 
 namespace {
@@ -14,10 +19,15 @@ constexpr std::streamoff kTailBytes = 100;
 }  // namespace
 
 bool AppendSevenZipComment(const std::string& archivePath, const std::string& comment) {
-  std::ofstream archive(archivePath, std::ios::binary | std::ios::app);
-  archive << kMarker << platform::CutAtCharacter(comment, kCommentBytes);
-  archive.close();
-  return !archive.fail();
+  const int fd = platform::OpenOwnerOnlyFile(archivePath, O_WRONLY | O_APPEND);
+  std::FILE* archive = fd < 0 ? nullptr : ::fdopen(fd, "ab");
+  if (archive == nullptr) {
+    if (fd >= 0) ::close(fd);
+    return false;
+  }
+  const std::string block = std::string(kMarker) + platform::CutAtCharacter(comment, kCommentBytes);
+  const bool written = std::fwrite(block.data(), 1, block.size(), archive) == block.size();
+  return std::fclose(archive) == 0 && written;
 }
 
 std::optional<std::string> ReadSevenZipComment(const std::string& archivePath) {

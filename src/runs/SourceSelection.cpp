@@ -15,35 +15,45 @@ bool IsListedAsFile(const platform::FolderEntry& entry) {
   return entry.kind == platform::EntryKind::File || entry.kind == platform::EntryKind::System;
 }
 
-}  // namespace
-
-std::int64_t ExpandMask(const std::string& Mask, std::vector<std::string>& Target) {
-  const std::string folderPart = platform::FolderPart(Mask);
-  const std::string namePart = platform::FileNamePart(Mask);
-  const auto star = folderPart.find('*');
-  const std::string baseFolder =
-      platform::WithTrailingSlash(star == std::string::npos ? folderPart : folderPart.substr(0, star));
-
-  // One listing serves both the sub-folders and the files of this folder.
-  const auto entries = platform::ListFolder(baseFolder);
-  if (star != std::string::npos) {
-    for (const auto& entry : entries) {
-      if (IsEnteredBySubFolderMarker(entry)) {
-        ExpandMask(baseFolder + entry.name + "/*/" + namePart, Target);
-      }
-    }
-  }
-  std::int64_t found = 0;
-  if (namePart.empty()) return found;
+// Appends the files of one folder listing that the name part matches.
+std::int64_t AppendMatchingFiles(const std::string& folder, const std::vector<platform::FolderEntry>& entries,
+                                 const std::string& namePart, std::vector<std::string>& target) {
   const bool matchesEveryName = namePart == "*" || namePart == "*.*";
+  std::int64_t found = 0;
   for (const auto& entry : entries) {
     if (IsListedAsFile(entry) &&
         (matchesEveryName || platform::MatchesFileSearchPattern(entry.name, namePart))) {
-      Target.push_back(baseFolder + entry.name);
+      target.push_back(folder + entry.name);
       ++found;
     }
   }
   return found;
+}
+
+// A folder with all the folders below it, deepest first; the count is of
+// its own files. Names found on disk are taken literally, never as a mask, so
+// a folder named "*" or "a?" stands only for itself.
+std::int64_t ExpandFolderTree(const std::string& folder, const std::string& namePart,
+                              std::vector<std::string>& target) {
+  const auto entries = platform::ListFolder(folder);
+  for (const auto& entry : entries) {
+    if (IsEnteredBySubFolderMarker(entry)) ExpandFolderTree(folder + entry.name + '/', namePart, target);
+  }
+  return AppendMatchingFiles(folder, entries, namePart, target);
+}
+
+}  // namespace
+
+std::int64_t ExpandMask(const std::string& Mask, std::vector<std::string>& Target) {
+  // "." and ".." of the mask never reach a stored name, nor name a file twice.
+  const std::string folderPart = platform::NormalisePath(platform::FolderPart(Mask));
+  const std::string namePart = platform::FileNamePart(Mask);
+  if (namePart.empty()) return 0;
+  const auto marker = folderPart.find('*');
+  const std::string baseFolder =
+      platform::WithTrailingSlash(marker == std::string::npos ? folderPart : folderPart.substr(0, marker));
+  if (marker != std::string::npos) return ExpandFolderTree(baseFolder, namePart, Target);
+  return AppendMatchingFiles(baseFolder, platform::ListFolder(baseFolder), namePart, Target);
 }
 
 void SplitMasks(std::vector<std::string>& Target, const std::string& Text) {

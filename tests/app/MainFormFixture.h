@@ -33,7 +33,12 @@ class MainFormFixture : public ::testing::Test {
                  TAutostartEntry::ForThisProgram(), false);
   }
 
-  std::unique_ptr<TMainForm> MakeForm() { return std::make_unique<TMainForm>(context); }
+  // On a desktop with a notification area, unless the test says otherwise.
+  std::unique_ptr<TMainForm> MakeForm(bool notificationArea = true) {
+    auto form = std::make_unique<TMainForm>(context);
+    form->HasNotificationArea = [notificationArea] { return notificationArea; };
+    return form;
+  }
 
   testsupport::TempDir folder;
   const std::string source = folder / "source/";

@@ -10,6 +10,7 @@
 #include "app/StatusPanels.h"
 #include "app/TrayIcon.h"
 #include "platform/FileFacts.h"
+#include "runs/PlacedArchive.h"
 #include "ui/dialogs/ShutdownConfirmation.h"
 
 namespace {
@@ -76,6 +77,21 @@ TEST_F(MainFormRunTest, ManualRunMakesAnArchiveAndReportsIt) {
   EXPECT_TRUE(QTest::qWaitFor([&] { return form->ListView1().topLevelItemCount() == 0; }, 5000));
 }
 
+TEST_F(MainFormRunTest, TheOutcomeStaysUntilTheUserSelects) {
+  testsupport::WriteFile(source + "a.txt", "a");
+  const auto form = MakeForm();
+  form->Commands().acShow->trigger();
+  RunByHand(*form, QStringLiteral("коментар"));
+  // The rebuilt list selects the new archive by itself; that is not the
+  // user's selection, so its comment does not replace the outcome.
+  QTest::qWait(1000);
+  EXPECT_EQ(form->StatusPanels().StatusText(), QStringLiteral("В архива са добавени 1 файла"));
+  EXPECT_TRUE(form->Commands().acComment->isEnabled());
+  form->Archiver().RescanCatalogue();  // as the folder watch does
+  QTest::qWait(1000);
+  EXPECT_EQ(form->StatusPanels().StatusText(), QStringLiteral("В архива са добавени 1 файла"));
+}
+
 TEST_F(MainFormRunTest, ARunWithoutFilesIsReportedInRed) {
   const auto form = MakeForm();
   form->Commands().acShow->trigger();
@@ -90,6 +106,20 @@ TEST_F(MainFormRunTest, ARunWithoutFilesIsReportedInRed) {
   form->Commands().acShow->trigger();
   EXPECT_FALSE(form->Tray().Attention());
   EXPECT_TRUE(form->StatusPanels().StatusIsRed());
+}
+
+TEST_F(MainFormRunTest, TheTrayHintFollowsTheIconsTheTrayMenuSets) {
+  const auto form = MakeForm();
+  form->Commands().acShow->trigger();
+  RunByHand(*form, QStringLiteral("празен"));  // fails: attention while shown
+  ASSERT_TRUE(form->Tray().Attention());
+  // Show from the tray menu while the window is up: the normal icons.
+  form->Commands().acShow->trigger();
+  EXPECT_FALSE(form->Tray().Attention());
+  form->Commands().acHide->trigger();
+  form->Archiver().RefreshSchedule(false);
+  EXPECT_FALSE(form->Tray().Attention());
+  EXPECT_NE(form->Tray().Hint(), QStringLiteral("Грешка при последното архивиране"));
 }
 
 TEST_F(MainFormRunTest, ArchiveCommandsFollowTheSelectionAndTheRun) {
@@ -107,7 +137,7 @@ TEST_F(MainFormRunTest, ArchiveCommandsFollowTheSelectionAndTheRun) {
 
   // Watch the commands while the second run goes on.
   struct Seen {
-    bool run = false, pause = false, stop = false, openAfterSelecting = false, duringRun = false;
+    bool run = false, pause = false, stop = false, openAfterSelecting = false, duringRun = false, windows = false;
   } seen;
   QTimer watch;
   QObject::connect(&watch, &QTimer::timeout, [&] {
@@ -116,6 +146,8 @@ TEST_F(MainFormRunTest, ArchiveCommandsFollowTheSelectionAndTheRun) {
     seen.run |= commands.acRun->isEnabled();
     seen.pause |= commands.acPause->isEnabled();
     seen.stop |= commands.acStop->isEnabled();
+    // A modal window would stall the run under it.
+    seen.windows |= commands.acConfig->isEnabled() || commands.acWebUpdate->isEnabled() || commands.acAbout->isEnabled();
     // A click in the list during the run.
     TArchiveList& list = form->ListView1();
     QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, list.visualItemRect(list.topLevelItem(0)).center());
@@ -129,6 +161,8 @@ TEST_F(MainFormRunTest, ArchiveCommandsFollowTheSelectionAndTheRun) {
   EXPECT_FALSE(seen.pause);
   EXPECT_TRUE(seen.stop);
   EXPECT_FALSE(seen.openAfterSelecting);
+  EXPECT_FALSE(seen.windows);
+  EXPECT_TRUE(commands.acConfig->isEnabled() && commands.acWebUpdate->isEnabled() && commands.acAbout->isEnabled());
   EXPECT_TRUE(platform::FileExists(archive + "Data02.zip"));
 }
 
@@ -168,6 +202,63 @@ TEST_F(MainFormRunTest, DeleteAsksFirst) {
   EXPECT_FALSE(platform::FileExists(archive + "Data01.log"));
   EXPECT_EQ(form->ListView1().topLevelItemCount(), 0);
   EXPECT_FALSE(form->Commands().acDelete->isEnabled());
+}
+
+TEST_F(MainFormRunTest, DeleteActsOnTheArchiveNamedInItsQuestion) {
+  const TDateTime now = platform::Now();
+  PlaceArchive(archive + "Data01.zip", now - 2);
+  PlaceArchive(archive + "Data02.zip", now - 1);
+  const auto form = MakeForm();
+  form->Commands().acShow->trigger();
+  ASSERT_EQ(form->ListView1().SelectedIndex(), std::optional<std::size_t>(1));  // Data02, the newest
+
+  // While the question is open the list is rebuilt with an older archive
+  // that another copy made: Data02 moves one row down.
+  WhenDialogOpens([&](QWidget* dialog) {
+    PlaceArchive(archive + "Data03.zip", now - 3);
+    form->Archiver().RescanCatalogue();
+    qobject_cast<QMessageBox*>(dialog)->button(QMessageBox::Yes)->click();
+  });
+  form->Commands().acDelete->trigger();
+  EXPECT_FALSE(platform::FileExists(archive + "Data02.zip"));
+  EXPECT_TRUE(platform::FileExists(archive + "Data01.zip"));
+  EXPECT_TRUE(platform::FileExists(archive + "Data03.zip"));
+
+  // The archive asked about is gone by the answer: nothing else is deleted.
+  form->ListView1().SelectIndex(1);  // Data01
+  QString told;
+  WhenDialogOpens([&](QWidget* dialog) {
+    DeleteArchiveFiles(archive + "Data01.zip");
+    form->Archiver().RescanCatalogue();
+    qobject_cast<QMessageBox*>(dialog)->button(QMessageBox::Yes)->click();
+    PressInNextMessageBox(QMessageBox::Ok, &told);
+  });
+  form->Commands().acDelete->trigger();
+  EXPECT_EQ(told, QString::fromStdString("Архивът " + archive + "Data01.zip вече не съществува."));
+  EXPECT_TRUE(platform::FileExists(archive + "Data03.zip"));
+}
+
+TEST_F(MainFormRunTest, ACommentGoesToTheArchiveNamedInItsBox) {
+  testsupport::WriteFile(source + "a.txt", "a");
+  const auto form = MakeForm();
+  form->Commands().acShow->trigger();
+  RunByHand(*form, QStringLiteral("първи"));
+  RunByHand(*form, QStringLiteral("втори"));
+  const TDateTime now = platform::Now();
+  platform::SetLastWriteTime(archive + "Data01.zip", now - 2);
+  platform::SetLastWriteTime(archive + "Data02.zip", now - 1);
+  form->Archiver().RescanCatalogue();  // Data02 is the newest and selected
+
+  WhenDialogOpens([&](QWidget* dialog) {
+    PlaceArchive(archive + "Data03.zip", now - 3);
+    form->Archiver().RescanCatalogue();
+    auto* input = qobject_cast<QInputDialog*>(dialog);
+    input->setTextValue(QStringLiteral("нов"));
+    input->accept();
+  });
+  form->Commands().acComment->trigger();
+  EXPECT_EQ(ZipComment(archive + "Data02.zip"), "нов\n");
+  EXPECT_EQ(ZipComment(archive + "Data01.zip"), "първи\n");
 }
 
 TEST_F(MainFormRunTest, PauseStopsTheScheduleUntilResumed) {

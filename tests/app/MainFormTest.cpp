@@ -11,6 +11,7 @@
 #include "app/TrayIcon.h"
 #include "config/FolderDefaults.h"
 #include "platform/FileFacts.h"
+#include "update/WebUpdateForm.h"
 
 namespace {
 
@@ -185,6 +186,20 @@ TEST_F(MainFormTest, ClosingHidesAndTheExitAsksFirst) {
   EXPECT_TRUE(form->isHidden());
 }
 
+TEST_F(MainFormTest, WithoutANotificationAreaTheWindowIsMinimisedNeverHidden) {
+  const auto form = MakeForm(false);
+  form->Commands().acShow->trigger();
+  EXPECT_FALSE(form->close());
+  form->showMinimized();
+  form->Commands().acHide->trigger();
+  QTest::qWait(100);
+  // Still on the task bar, where the user finds it again.
+  EXPECT_TRUE(form->isVisible());
+  EXPECT_TRUE(form->isMinimized());
+  form->OnInstanceStarted();
+  EXPECT_FALSE(form->isMinimized());
+}
+
 TEST_F(MainFormTest, SessionEndAndSilentExitCloseWithoutAQuestion) {
   for (const bool silentExit : {true, false}) {
     const auto form = MakeForm();
@@ -201,6 +216,9 @@ TEST_F(MainFormTest, SessionEndAndSilentExitCloseWithoutAQuestion) {
     QTest::qWait(300);
     EXPECT_TRUE(unexpected.isEmpty()) << unexpected.toStdString();
     EXPECT_TRUE(form->CloseAllowed);
+    // The schedule stops with the program: its first tick would show the
+    // window again (no periods are configured) however late it comes.
+    EXPECT_FALSE(form->Timer1().isActive());
     EXPECT_TRUE(form->isHidden());
   }
 }
@@ -216,12 +234,23 @@ TEST_F(MainFormTest, ALaterCopyBringsTheHiddenWindowBack) {
 
 TEST_F(MainFormTest, WindowsOfLaterVersionsSaySoInsteadOfOpening) {
   const auto form = MakeForm();
-  for (QAction* command : {form->Commands().acConfig, form->Commands().acWebUpdate}) {
-    QString message;
-    PressInNextMessageBox(QMessageBox::Ok, &message);
-    command->trigger();
-    EXPECT_EQ(message, QStringLiteral("Този прозорец не е част от тази версия.")) << command->objectName().toStdString();
-  }
+  QString message;
+  PressInNextMessageBox(QMessageBox::Ok, &message);
+  form->Commands().acConfig->trigger();
+  EXPECT_EQ(message, QStringLiteral("Този прозорец не е част от тази версия."));
+}
+
+TEST_F(MainFormTest, VersionsOpensTheUpdateWindowMadeAtStart) {
+  const auto form = MakeForm();
+  EXPECT_TRUE(form->WebUpdateForm().isHidden());
+  QString opened;
+  WhenDialogOpens([&opened](QWidget* dialog) {
+    opened = dialog->objectName();
+    dialog->close();
+  });
+  form->Commands().acWebUpdate->trigger();
+  EXPECT_EQ(opened, QStringLiteral("WebUpdateForm"));
+  EXPECT_TRUE(form->WebUpdateForm().isHidden());
 }
 
 TEST_F(MainFormTest, AFirstStartOpensTheSettingsOnceTheWindowIsUpAndMakesNothing) {

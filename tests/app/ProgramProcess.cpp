@@ -1,36 +1,65 @@
 #include "app/ProgramProcess.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <system_error>
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QThread>
 
+namespace {
+
+void LinkOrCopy(const std::filesystem::path& from, const std::filesystem::path& to) {
+  std::error_code linkError;
+  std::filesystem::create_hard_link(from, to, linkError);
+  if (linkError) std::filesystem::copy_file(from, to);
+}
+
+}  // namespace
+
 TProgramWorld::TProgramWorld() {
   QDir().mkpath(QString::fromStdString(ProgramFolder()));
   mkdir((folder_ / "runtime").c_str(), 0700);
+  // A test never asks the real update servers.
+  testsupport::WriteFile(ConfigFile(), "[WebUpdateForm]\nAutoCheck=0\n");
+  mkdir((folder_ / "bin").c_str(), 0700);
+  executable_ = folder_ / ("bin/" + WorldName());
+  LinkOrCopy(NOLT2_EXECUTABLE, executable_);
+  // The language files the build puts beside the executable.
+  for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(NOLT2_EXECUTABLE).parent_path())) {
+    if (entry.path().extension() == ".lng") LinkOrCopy(entry.path(), folder_ / ("bin/" + entry.path().filename().string()));
+  }
 }
 
-TProgramWorld::TProgramWorld(std::string installedExecutable)
-    : executable_(std::move(installedExecutable)), installed_(true) {
+TProgramWorld::TProgramWorld(const std::string& installedExecutable) : installed_(true) {
   mkdir((folder_ / "runtime").c_str(), 0700);
+  testsupport::WriteFile(ConfigFile(), "[WebUpdateForm]\nAutoCheck=0\n");
+  executable_ = (std::filesystem::path(installedExecutable).parent_path() / WorldName()).string();
+  LinkOrCopy(installedExecutable, executable_);
 }
 
-void TProgramWorld::ConfigureArchiving(bool withFile) const {
+TProgramWorld::~TProgramWorld() {
+  std::error_code ignored;
+  if (installed_) std::filesystem::remove(executable_, ignored);
+}
+
+std::string TProgramWorld::WorldName() const { return std::filesystem::path(folder_.Path()).parent_path().filename(); }
+
+void TProgramWorld::ConfigureArchiving(bool withFile, const std::string& moreSettings) const {
   QDir().mkpath(QString::fromStdString(folder_ / "source"));
   QDir().mkpath(QString::fromStdString(ArchiveFolder()));
   if (withFile) testsupport::WriteFile(folder_ / "source/notes.txt", "kept safe");
   testsupport::WriteFile(ProgramFolder() + "Nolt2.ini",
-                         "[Архивиране]\r\nПът до архивите=" + ArchiveFolder() + "\r\n");
+                         "[Архивиране]\r\nПът до архивите=" + ArchiveFolder() + "\r\n" + moreSettings);
   testsupport::WriteFile(ProgramFolder() + "Nolt.lst", folder_ / "source/*.*\r\n");
 }
 
 void TProgramWorld::ConfigureRegularRunWithShutdown() const {
-  ConfigureArchiving();
-  testsupport::WriteFile(ProgramFolder() + "Nolt2.ini",
-                         "[Архивиране]\r\nПът до архивите=" + ArchiveFolder() +
-                             "\r\nИзчакване=0\r\n[Периоди]\r\nОт_0=00:00:00\r\nДо_0=23:59:59\r\n");
-  testsupport::WriteFile(ConfigFile(), "[General]\nShutdown=1\n");
+  ConfigureArchiving(true, "Изчакване=0\r\n[Периоди]\r\nОт_0=00:00:00\r\nДо_0=23:59:59\r\n");
+  testsupport::WriteFile(ConfigFile(), testsupport::ReadFile(ConfigFile()) + "[General]\nShutdown=1\n");
 }
 
 QProcessEnvironment TProgramWorld::Environment(const QString& display) const {
@@ -54,6 +83,8 @@ QProcessEnvironment TProgramWorld::Environment(const QString& display) const {
   set("XDG_CONFIG_HOME", ConfigFolder());
   set("XDG_RUNTIME_DIR", folder_ / "runtime");
   set("NOLT2_SHUTDOWN_COMMAND", "echo shutdown >> '" + ShutdownLog() + "'");
+  environment.insert(variables_);
+  for (const QString& name : unset_) environment.remove(name);
   return environment;
 }
 
@@ -76,11 +107,14 @@ int TProgramWorld::Run(const QStringList& arguments, std::chrono::milliseconds l
 }
 
 bool TProgramWorld::WaitUntilRunning(std::chrono::milliseconds limit) const {
+  // The running copy listens at an abstract socket named after the user and
+  // the executable.
+  const std::string name = "@nolt2-" + std::to_string(getuid()) + "-" +
+                           std::filesystem::path(executable_).filename().string() + "\n";
   QElapsedTimer clock;
   clock.start();
-  const QDir runtime(QString::fromStdString(folder_ / "runtime"));
   while (clock.elapsed() < limit.count()) {
-    if (!runtime.entryList({QStringLiteral("*-nolt2")}, QDir::System).isEmpty()) return true;
+    if (testsupport::ReadFile("/proc/net/unix").find(name) != std::string::npos) return true;
     QThread::msleep(20);
   }
   return false;

@@ -8,17 +8,21 @@
 #include "support/TempDir.h"
 
 // The built program started as a person would start it, in a private world:
-// its program folder, configuration, runtime folder (so the single-instance
-// socket is its own) and shutdown command all lie in a temporary folder, and
-// it gets no display.
+// its program folder, configuration, runtime folder and shutdown command all
+// lie in a temporary folder, and it gets no display. The executable is linked
+// in under a name of the world's own, so its copies meet only each other
+// (copies are told apart by user and executable name).
+
 class TProgramWorld {
  public:
   // The built program, with NOLT2_HOME naming its program folder.
   TProgramWorld();
-  // An installed copy: no NOLT2_HOME, so it finds its folder by its own rule.
-  explicit TProgramWorld(std::string installedExecutable);
+  // An installed copy, linked under the world's name beside the installed
+  // executable: no NOLT2_HOME, so it finds its folder by its own rule.
+  explicit TProgramWorld(const std::string& installedExecutable);
+  ~TProgramWorld();
 
-  // The user's home and configuration home; nothing is in them at first.
+  // The user's home and configuration home.
   std::string HomeFolder() const { return folder_ / "home/"; }
   std::string ConfigFolder() const { return folder_ / "config/"; }
   std::string ProgramFolder() const { return installed_ ? ConfigFolder() + "nolt2/" : folder_ / "program/"; }
@@ -26,14 +30,19 @@ class TProgramWorld {
   // Each time the program asks to switch the computer off, a line is added here.
   std::string ShutdownLog() const { return folder_ / "shutdown.log"; }
   std::string ArchiveFolder() const { return folder_ / "archive/"; }
+  std::string Executable() const { return executable_; }
   // Settings that pack the files of source/ into archive/; source/ holds one
-  // file unless asked to stay empty.
-  void ConfigureArchiving(bool withFile = true) const;
+  // file unless asked to stay empty. More keys of the archiving section (lines
+  // ended by CR LF) may follow.
+  void ConfigureArchiving(bool withFile = true, const std::string& moreSettings = {}) const;
   // As above, with a regular run due at the first tick of the schedule and
   // the computer to be switched off after it.
   void ConfigureRegularRunWithShutdown() const;
   // Without a display the program runs on Qt's offscreen platform.
   QProcessEnvironment Environment(const QString& display = {}) const;
+  // A variable every later copy gets, or does not get.
+  void SetVariable(const QString& name, const QString& value) { variables_.insert(name, value); }
+  void UnsetVariable(const QString& name) { unset_ << name; }
   // The locale the program is started in (LANG; LC_ALL and LC_MESSAGES are
   // unset): one without a language file of its own, unless a test says.
   std::string Locale = "C.UTF-8";
@@ -46,9 +55,14 @@ class TProgramWorld {
   bool WaitUntilRunning(std::chrono::milliseconds limit) const;
 
  private:
+  // A name no other world's copies take.
+  std::string WorldName() const;
+
   testsupport::TempDir folder_;
-  std::string executable_ = NOLT2_EXECUTABLE;
   bool installed_ = false;
+  std::string executable_;
+  QProcessEnvironment variables_;
+  QStringList unset_;
 };
 
 // A copy running in the background; killed at the end if a failing test

@@ -2,8 +2,11 @@
 
 #include <signal.h>
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
 #include <QThread>
 
 #include "app/ProgramProcess.h"
@@ -11,7 +14,7 @@
 
 using namespace std::chrono_literals;
 
-TEST(ProgramProcess, ASecondCopyShowsTheHiddenWindowOfTheFirst) {
+TEST(ProgramProcess, WithoutANotificationAreaTheWindowStaysReachable) {
   const TVirtualDisplay display;
   if (!display.Ready()) GTEST_SKIP() << "Xvfb is not available";
   const TProgramWorld world;
@@ -19,13 +22,15 @@ TEST(ProgramProcess, ASecondCopyShowsTheHiddenWindowOfTheFirst) {
   const QString title = QStringLiteral("Corvalen Nolt 2");
   // Without a notification area the window is shown at start.
   ASSERT_TRUE(display.WaitForWindowMapped(title, true, 30s));
-  // Its close box only hides it.
+  // Its close box minimises it instead of hiding it where nothing could
+  // bring it back.
   ASSERT_EQ(QProcess::execute(QStringLiteral("python3"),
                               {QStringLiteral(CLOSE_WINDOW_SCRIPT), display.Name(), display.WindowId(title)}),
             0);
-  ASSERT_TRUE(display.WaitForWindowMapped(title, false, 30s));
+  EXPECT_FALSE(display.WaitForWindowMapped(title, false, 3s));
   EXPECT_EQ(first.Process().state(), QProcess::Running);
 
+  // A second copy hands over and ends.
   EXPECT_EQ(world.Run({}, 30s, display.Name()), 0);
   EXPECT_TRUE(display.WaitForWindowMapped(title, true, 30s));
 }
@@ -46,6 +51,19 @@ TEST(ProgramProcess, ASecondCopyEndsAtOnceAfterItsStartDelay) {
   EXPECT_GE(withDelay, 1000);
   EXPECT_GE(withDelay - withoutDelay, 700);
   EXPECT_EQ(first.Process().state(), QProcess::Running);
+}
+
+TEST(ProgramProcess, AStartupArchiveFromCronFindsTheDesktopCopyAndMakesNone) {
+  TProgramWorld world;
+  world.ConfigureArchiving();
+  TRunningCopy desktop(world);
+  ASSERT_TRUE(world.WaitUntilRunning(10s));
+  // Cron gives no runtime folder: the copies still meet, and the second one
+  // neither writes into the folder beside the first nor claims a backup.
+  world.UnsetVariable(QStringLiteral("XDG_RUNTIME_DIR"));
+  EXPECT_EQ(world.Run({QStringLiteral("START")}, 10s), 1);
+  EXPECT_FALSE(QFile::exists(QString::fromStdString(world.ArchiveFolder() + "Data01.log")));
+  EXPECT_EQ(desktop.Process().state(), QProcess::Running);
 }
 
 TEST(ProgramProcess, TerminationEndsWithoutAQuestionAndKeepsTheWindowState) {
@@ -82,6 +100,37 @@ TEST(ProgramProcess, StartFirstMakesTheStartupArchiveAndEnds) {
   }
 }
 
+TEST(ProgramProcess, ArchivesAndLogsAreOnTheDiskBeforeTheProgramEnds) {
+  for (const char* archiverType : {"0", "1"}) {
+    SCOPED_TRACE(archiverType);
+    TProgramWorld world;
+    world.ConfigureArchiving(true, std::string("Архиватор=") + archiverType + "\r\n");
+    const std::string spyLog = world.ArchiveFolder() + "../fsync.log";
+    world.SetVariable(QStringLiteral("LD_PRELOAD"), QStringLiteral(FSYNC_SPY_LIBRARY));
+    world.SetVariable(QStringLiteral("FSYNC_SPY_LOG"), QString::fromStdString(spyLog));
+    ASSERT_EQ(world.Run({QStringLiteral("START")}, 30s), 0);
+
+    // Each was forced to the disk once it had its final size (a ZIP archive
+    // under the temporary name it is renamed from); the folder too, so the
+    // names stand after a power cut.
+    const std::string synced = testsupport::ReadFile(spyLog);
+    const QString folder = QRegularExpression::escape(QString::fromStdString(world.ArchiveFolder()));
+    const QString archive = archiverType[0] == '0' ? QStringLiteral("Data01.zip") : QStringLiteral("Data01.7z");
+    for (const QString& name : {archive, QStringLiteral("Data01.log")}) {
+      const QFileInfo file(QString::fromStdString(world.ArchiveFolder()) + name);
+      ASSERT_TRUE(file.exists()) << name.toStdString();
+      const QRegularExpression line(QStringLiteral("^%1%2(\\.[0-9a-f]{8}\\.tmp)?\\t%3$")
+                                        .arg(folder, QRegularExpression::escape(name))
+                                        .arg(file.size()),
+                                    QRegularExpression::MultilineOption);
+      EXPECT_TRUE(line.match(QString::fromStdString(synced)).hasMatch()) << name.toStdString() << "\n" << synced;
+    }
+    EXPECT_NE(synced.find(world.ArchiveFolder().substr(0, world.ArchiveFolder().size() - 1) + "\t"),
+              std::string::npos)
+        << synced;
+  }
+}
+
 TEST(ProgramProcess, TheRunSpeaksTheStoredLanguageElseTheOneOfTheLocale) {
   const struct {
     const char* stored;  // empty: none
@@ -108,6 +157,17 @@ TEST(ProgramProcess, AStartupArchiveThatCouldNotBeMadeEndsWithAFailureCode) {
   EXPECT_EQ(world.Run({QStringLiteral("START")}, 30s), 1);
   EXPECT_FALSE(QFile::exists(QString::fromStdString(world.ArchiveFolder() + "Data01.zip")));
   EXPECT_TRUE(QFile::exists(QString::fromStdString(world.ArchiveFolder() + "Data01.log")));
+}
+
+TEST(ProgramProcess, AStartupArchiveWithoutItsFolderEndsAtOnceAndMakesNone) {
+  const TProgramWorld world;
+  world.ConfigureArchiving();
+  QDir(QString::fromStdString(world.ArchiveFolder())).removeRecursively();  // the backup disk is not mounted
+  QElapsedTimer clock;
+  clock.start();
+  EXPECT_EQ(world.Run({QStringLiteral("START")}, 30s), 1);
+  EXPECT_LT(clock.elapsed(), 15000);
+  EXPECT_FALSE(QFile::exists(QString::fromStdString(world.ArchiveFolder())));
 }
 
 TEST(ProgramProcess, StartAfterAnotherArgumentMakesNoArchive) {

@@ -61,13 +61,14 @@ class SettingsStoreTest : public ::testing::Test {
     ArchiverSettings settings;
     SourceList sources;
     RemoteList remotes;
+    bool priorityRefused = false;
   };
 
   SettingsFiles Files() { return {ini_, folder_, kript_}; }
 
   Loaded Load() {
     Loaded loaded;
-    LoadSettings(Files(), loaded.settings, loaded.sources, loaded.remotes);
+    loaded.priorityRefused = LoadSettings(Files(), loaded.settings, loaded.sources, loaded.remotes).PriorityRefused;
     return loaded;
   }
 
@@ -158,6 +159,17 @@ TEST_F(SettingsStoreTest, SubFolderSwitchRewritesTheMasksOnce) {
   EXPECT_EQ(Load().sources, expected);
   EXPECT_EQ(ReadFile(SourceListPath()), CrLf({"/data/*/*.doc", "/report.txt", "*/*.txt", "/home/u/документи/*/?*.odt"}));
   EXPECT_EQ(ReadFile(IniPath()), iniAfter);
+}
+
+TEST_F(SettingsStoreTest, SubFolderMigrationIsNeverAppliedTwice) {
+  WriteFile(IniPath(), CrLf({"[Архивиране]", "Под-папки=1"}));
+  WriteFile(SourceListPath(), CrLf({"/data/*.doc", "/report.txt"}));
+  const SourceList migrated = Load().sources;
+  EXPECT_EQ(migrated, (SourceList{"/data/*/*.doc", "/report.txt"}));
+  // The list was stored but the switch could not be cleared (its write failed).
+  ASSERT_TRUE(ini_.WriteBool("Архивиране", "Под-папки", true));
+  EXPECT_EQ(Load().sources, migrated);
+  EXPECT_EQ(ReadFile(SourceListPath()), CrLf({"/data/*/*.doc", "/report.txt"}));
 }
 
 TEST_F(SettingsStoreTest, PeriodEndsAreReadOrDerived) {
@@ -320,6 +332,22 @@ TEST_F(SettingsStoreTest, AppliesThePriorityIndex) {
   if (geteuid() != 0) GTEST_SKIP() << "raising the priority needs root";
   EXPECT_EQ(niceAfterLoading("2"), platform::kNiceHigh);
   EXPECT_EQ(niceAfterLoading("3"), platform::kNiceRealTime);
+}
+
+TEST_F(SettingsStoreTest, APriorityTheSystemRefusesIsReported) {
+  WriteFile(IniPath(), CrLf({"[Архивиране]", "Приоритет=1"}));
+  const int refused = InChild([this] {
+    // Idle first; going back to normal then needs a privilege this user lacks.
+    if (!platform::SetProcessNiceValue(platform::kNiceIdle)) return 100;
+    if (geteuid() == 0 && setuid(65534) != 0) return 101;
+    const bool onLoad = Load().priorityRefused;
+    const bool onSave = Save(Load()).PriorityRefused;
+    return onLoad && onSave ? 1 : 0;
+  });
+  EXPECT_EQ(refused, 1);
+  // An index the settings do not know changes nothing and is no refusal.
+  WriteFile(IniPath(), CrLf({"[Архивиране]", "Приоритет=7"}));
+  EXPECT_FALSE(Load().priorityRefused);
 }
 
 TEST(Priority, RefusalLeavesThePriorityUnchanged) {

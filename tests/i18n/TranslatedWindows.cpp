@@ -7,6 +7,7 @@
 #include "config/SettingsStore.h"
 #include "ui/dialogs/AboutForm.h"
 #include "ui/dialogs/ShutdownConfirmation.h"
+#include "update/WebUpdateForm.h"
 
 namespace {
 
@@ -14,6 +15,11 @@ QStringList TableTexts(const TMessageTable& table) {
   QStringList texts;
   for (std::size_t i = 0; i < table.Count(); ++i) texts << QString::fromStdString(table[i]);
   return texts;
+}
+
+QStringList WebUpdateFormTexts(QWidget& window) {
+  auto& form = static_cast<TWebUpdateForm&>(window);
+  return TableTexts(form.ButtonText) + TableTexts(form.InfoText) + TableTexts(form.MsgText);
 }
 
 QStringList MainFormTexts(QWidget& window) {
@@ -39,6 +45,12 @@ const std::vector<TWindowFactory>& TranslatedWindows() {
       {"MainForm", [](TWindowWorld& world) { return std::make_unique<TMainForm>(world.Context); }, MainFormTexts},
       {"AboutForm", [](TWindowWorld&) { return std::make_unique<TAboutForm>(); }, {}},
       {"Form3", [](TWindowWorld&) { return std::make_unique<TForm3>(); }, {}},
+      {"WebUpdateForm",
+       [](TWindowWorld& world) {
+         static const TFixedLocaleFormat locale;
+         return std::make_unique<TWebUpdateForm>(world.Store, locale, TWebUpdateFormOptions{});
+       },
+       WebUpdateFormTexts},
   };
   return windows;
 }

@@ -43,6 +43,10 @@ class InstalledCopyTest : public ::testing::TestWithParam<std::string> {
 
   std::string Executable() const { return installtest::InstalledExecutable(root_.Path()); }
   std::string ProgramsFolder() const { return root_ / "usr/bin/"; }
+  // The installed program and the world's link to it.
+  static std::set<std::string> ProgramsOf(const TProgramWorld& world) {
+    return {"nolt2", std::filesystem::path(world.Executable()).filename()};
+  }
 
  private:
   testsupport::TempDir root_;
@@ -63,7 +67,7 @@ TEST_P(InstalledCopyTest, StartPacksWhatThePerUserSettingsName) {
   const std::string comment = RunCommand("unzip -z " + archive).output;
   EXPECT_NE(comment.find("Archive at start-up"), std::string::npos) << comment;
   // Nothing was written beside the program.
-  EXPECT_EQ(Tree(ProgramsFolder()), std::set<std::string>{"nolt2"});
+  EXPECT_EQ(Tree(ProgramsFolder()), ProgramsOf(world));
 }
 
 TEST_P(InstalledCopyTest, AStartWithoutSettingsMakesNothingButThePerUserFolder) {
@@ -76,7 +80,7 @@ TEST_P(InstalledCopyTest, AStartWithoutSettingsMakesNothingButThePerUserFolder) 
     } else {
       TRunningCopy copy(world);
       ASSERT_TRUE(world.WaitUntilRunning(10s));
-      // The first schedule tick has shown the window and the settings entry has opened.
+      // Past the first schedule tick, which shows the window and opens the settings entry.
       QThread::msleep(2000);
       kill(static_cast<pid_t>(copy.Process().processId()), SIGTERM);
       ASSERT_TRUE(copy.Process().waitForFinished(10000));
@@ -84,13 +88,14 @@ TEST_P(InstalledCopyTest, AStartWithoutSettingsMakesNothingButThePerUserFolder) 
     }
     EXPECT_EQ(Tree(world.HomeFolder()), std::set<std::string>{});
     // The per-user folder stays empty (the installed language files were
-    // found, so no built-in one is written); the window state goes to the
-    // store of per-user values, as at every end.
+    // found, so no built-in one is written); beside it only the store of
+    // per-user values, which the world holds (no update check in tests) and
+    // which takes the window state at every end.
     EXPECT_EQ(Tree(world.ConfigFolder()), (std::set<std::string>{"Corvalen/", "Corvalen/Nolt2.conf", "nolt2/"}));
     struct stat folder {};
     ASSERT_EQ(stat(world.ProgramFolder().c_str(), &folder), 0);
     EXPECT_EQ(folder.st_mode & 07777, 0700u);
-    EXPECT_EQ(Tree(ProgramsFolder()), std::set<std::string>{"nolt2"});
+    EXPECT_EQ(Tree(ProgramsFolder()), ProgramsOf(world));
   }
 }
 

@@ -3,9 +3,13 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <filesystem>
+#include <utility>
 
 #include "platform/FileFacts.h"
 #include "platform/InputFile.h"
+#include "platform/RenameWithoutReplacing.h"
+#include "platform/SyncFolder.h"
 #include "support/TempDir.h"
 
 using namespace platform;
@@ -42,6 +46,10 @@ TEST(FileFacts, FreeBytesOfAFolder) {
   testsupport::TempDir dir;
   EXPECT_GT(FreeBytes(dir.Path()).value_or(-1), 0);
   EXPECT_FALSE(FreeBytes(dir / "missing"));
+  // A file system that reports no blocks at all (procfs, like some network
+  // and FUSE mounts) has no known free space, not none: the rotation would
+  // delete every archive.
+  EXPECT_FALSE(FreeBytes("/proc/"));
 }
 
 TEST(PathParts, SplitsOnSlash) {
@@ -69,4 +77,33 @@ TEST(InputFile, OpenFailureSeamActsLikeALockedFile) {
   char buffer[8];
   EXPECT_EQ(opened.Read(buffer, sizeof buffer), 4);
   EXPECT_EQ(opened.Read(buffer, sizeof buffer), 0);
+}
+
+TEST(PathText, NormalisedPathsHoldNoDotSegments) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"/a/./b/../c.txt", "/a/c.txt"}, {"a//b/", "a/b/"}, {"/a/b/../", "/a/"},
+      {"/../a", "/a"},                 {"./", ""},        {"", ""},
+      {"a/..", ""},
+  };
+  for (const auto& [path, normal] : cases) EXPECT_EQ(NormalisePath(path), normal) << path;
+  // A relative path that climbs out of the current folder starts at the root instead.
+  EXPECT_EQ(NormalisePath("a/../../b"), std::filesystem::current_path().parent_path().string() + "/b");
+}
+
+TEST(RenameWithoutReplacing, MovesToAFreeNameAndNeverOverATakenOne) {
+  testsupport::TempDir dir;
+  testsupport::WriteFile(dir / "Data01.z03", "last part");
+  testsupport::WriteFile(dir / "Data02.zip", "someone else's");
+  EXPECT_FALSE(RenameWithoutReplacing(dir / "Data01.z03", dir / "Data02.zip"));
+  EXPECT_EQ(errno, EEXIST);
+  EXPECT_EQ(testsupport::ReadFile(dir / "Data02.zip"), "someone else's");
+  ASSERT_TRUE(RenameWithoutReplacing(dir / "Data01.z03", dir / "Data01.zip"));
+  EXPECT_EQ(testsupport::ReadFile(dir / "Data01.zip"), "last part");
+  EXPECT_FALSE(FileExists(dir / "Data01.z03"));
+}
+
+TEST(SyncFolderOf, SyncsTheFolderThatHoldsAPath) {
+  testsupport::TempDir dir;
+  EXPECT_TRUE(SyncFolderOf(dir / "Data01.zip"));  // the file need not exist
+  EXPECT_FALSE(SyncFolderOf(dir / "unmounted/Data01.zip"));
 }

@@ -63,4 +63,15 @@ TEST(TextCodec, DecodesCodePointsAndKeepsStrayBytes) {
   EXPECT_EQ(DecodeUtf8(stray), (std::u32string{0x110080, U'a', 0x1100D0, U'b', 0x1100E2, 0x110082, U'c', 0x1100E2}));
   EXPECT_EQ(EncodeUtf8(DecodeUtf8(stray)), stray);
   EXPECT_EQ(EncodeUtf8(DecodeUtf8("Нолт 😀")), "Нолт 😀");
+  // Sequences that are not well-formed are stray bytes too, so they come back
+  // as they were (a value past U+10FFFF once came back as a zero byte).
+  for (const std::string malformed : {"\xF4\x90\x80\x80", "\xC0\xAF", "\xED\xA0\x80"}) {
+    EXPECT_EQ(DecodeUtf8(malformed).size(), malformed.size());
+    EXPECT_EQ(EncodeUtf8(DecodeUtf8(malformed)), malformed);
+  }
+}
+
+TEST(TextCodec, ArchiveNamesThatAreNotUtf8ReadAsCp866) {
+  EXPECT_EQ(ArchiveNameToUtf8("Архив/a.txt"), "Архив/a.txt");
+  EXPECT_EQ(ArchiveNameToUtf8("\x80\xE0\xE5\xA8\xA2.txt"), "Архив.txt");
 }

@@ -1,11 +1,16 @@
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <clocale>
 #include <csignal>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -71,6 +76,7 @@ TEST(ChooseArchiveNumber, FirstNumberWithNoArchiveOfEitherKindAndNoLog) {
       {{"Data01.zip", "Data01.log", "Data02.log"}, 3},  // a lone log blocks its number
       {{"Data01.ZIP", "data02.7Z", "Data03.log.bak"}, 3},
       {{"Data01.zip", "Data02.zip", "Data04.7z"}, 3},  // freed numbers are used again
+      {{"Data01.z01", "Data02.zip.0123abcd.tmp", "Data03.txt"}, 3},  // what a run would not own
   };
   for (const auto& c : cases) {
     testsupport::TempDir dir;
@@ -123,6 +129,26 @@ TEST_F(ArchiveRunTest, ZipRunWritesItsLogLineByLine) {
   EXPECT_TRUE(view.balloons.empty());
   ExpectRunEndedCleanly();
   EXPECT_EQ(archiver.Catalogue().Newest()->Item.Name, "Data04.zip");
+}
+
+TEST_F(ArchiveRunTest, LogKeepsItsDecimalPointUnderADecimalCommaLocale) {
+  // A locale of our own whose decimal separator is a comma, as Bulgarian has;
+  // the program takes the user's locale at start.
+  WriteFile(dir / "comma.src", "LC_NUMERIC\ndecimal_point \",\"\nthousands_sep \".\"\ngrouping 3\nEND LC_NUMERIC\n");
+  mkdir((dir / "locales").c_str(), 0700);
+  RunCommand("localedef -c -i " + ShellQuote(dir / "comma.src") + " " + ShellQuote(dir / "locales/comma"));
+  setenv("LOCPATH", (dir / "locales").c_str(), 1);
+  ASSERT_NE(std::setlocale(LC_NUMERIC, "comma"), nullptr);
+  WriteFile(source + "a.txt", std::string(3000, 'a'));
+  Archiver().RunArchive("c");
+  std::setlocale(LC_NUMERIC, "C");
+  unsetenv("LOCPATH");
+  const std::string log = ReadLog("Data01.log");
+  const std::string line = source + "a.txt - ";
+  const auto start = log.find(line);
+  ASSERT_NE(start, std::string::npos) << log;
+  const std::string ratio = log.substr(start + line.size(), log.find("% OK", start) - start - line.size());
+  EXPECT_TRUE(std::regex_match(ratio, std::regex("[0-9]+\\.[0-9]"))) << ratio;
 }
 
 TEST_F(ArchiveRunTest, LockedFileIsTriedSixTimesThenSkipped) {
@@ -284,16 +310,112 @@ TEST_F(ArchiveRunTest, FullDiskEndsTheRunCleanly) {
   EXPECT_EQ(left, std::vector<std::string>{"Data01.log"});  // the partial archive is gone
 }
 
-TEST_F(ArchiveRunTest, LogThatCannotBeCreatedStopsTheRunBeforePacking) {
+TEST_F(ArchiveRunTest, AMissingOrUnwritableFolderStopsTheRunBeforePacking) {
   WriteFile(source + "a.txt", "a");
-  TArchiver& archiver = Archiver();
-  archiver.Settings.ArchiveFolder = dir / "no such folder/";
-  archiver.RunArchive("c");
-  EXPECT_EQ(view.LastStatus().text, "Log файлът " + dir / "no such folder/Data01.log" +
-                                        " не може да бъде създаден: No such file or directory");
-  EXPECT_TRUE(view.LastStatus().red);
+  struct Case {
+    std::string folder;
+    std::string status;
+  };
+  const Case cases[] = {
+      // An unmounted disk: nothing is created in its place.
+      {dir / "no such folder/",
+       "Папката с архивите " + dir / "no such folder/" + " не съществува. Монтиран ли е дискът?"},
+      {"/sys/", "Log файлът /sys/Data01.log не може да бъде създаден: Permission denied"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.folder);
+    Remake();
+    TArchiver& archiver = Archiver();
+    archiver.Settings.ArchiveFolder = c.folder;
+    archiver.RunArchive("c");
+    EXPECT_EQ(view.LastStatus().text, c.status);
+    EXPECT_TRUE(view.LastStatus().red);
+    ASSERT_EQ(view.balloons.size(), 1u);
+    EXPECT_EQ(view.balloons[0].text, c.status);
+    EXPECT_EQ(archiver.LastRun().Outcome(), TRunOutcome::NoArchive);
+    ExpectRunEndedCleanly();
+  }
   EXPECT_FALSE(platform::GetFileFacts(dir / "no such folder"));
+}
+
+TEST_F(ArchiveRunTest, AFolderAnotherRunWritesIntoIsLeftAlone) {
+  WriteFile(source + "a.txt", "a");
+  PlaceArchive("Data01.zip", now - 1);
+  WriteFile(archive + "Data01.zip.0123abcd.tmp", "being written");
+  TArchiver& archiver = Archiver();
+  archiver.Settings.SpaceAllowanceMB = 1;
+  archiver.Settings.GrowthUnit = kGrowthMB;
+  archiver.Settings.GrowthValue = 2;  // the rotation would delete Data01
+  // Another process's run, whatever its user or program folder, holds the folder.
+  const int other = open(archive.c_str(), O_RDONLY | O_DIRECTORY);
+  ASSERT_EQ(flock(other, LOCK_EX | LOCK_NB), 0);
+  archiver.RunArchive("c");
+  EXPECT_EQ(view.LastStatus().text, "Папката с архивите " + archive + " е заета от друго архивиране.");
+  EXPECT_TRUE(view.LastStatus().red);
+  EXPECT_TRUE(Exists("Data01.zip"));
+  EXPECT_TRUE(Exists("Data01.zip.0123abcd.tmp"));
+  EXPECT_FALSE(Exists("Data02.log"));
   ExpectRunEndedCleanly();
+
+  close(other);
+  archiver.RunArchive("c");
+  EXPECT_EQ(archiver.LastRun().Outcome(), TRunOutcome::Archived);
+}
+
+TEST_F(ArchiveRunTest, WhatAKilledRunLeftIsCountedThenRemovedByTheNextRun) {
+  WriteFile(source + "big.bin", RandomBytes(3 << 20));
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // Killed while the writer is at work.
+    view.onProcessMessages = [this] {
+      if (view.commands[ArchiverCommand::Stop]) raise(SIGKILL);
+    };
+    Archiver().RunArchive("killed");
+    _exit(0);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFSIGNALED(status));
+  std::string leftover;
+  for (const auto& entry : std::filesystem::directory_iterator(archive)) {
+    if (entry.path().extension() == ".tmp") leftover = entry.path().filename();
+  }
+  ASSERT_TRUE(leftover.starts_with("Data01.zip.")) << leftover;
+  const auto leftoverBytes = static_cast<std::int64_t>(std::filesystem::file_size(archive + leftover));
+  // Names that only look alike are not the program's.
+  const char* foreign[] = {"Data01.zip.0123abcd.tmp.keep", "Data01.zip.0123abc.tmp", "Notes.zip.0123abcd.tmp",
+                           "Data01.txt"};
+  for (const char* name : foreign) WriteFile(archive + name, "mine");
+
+  TArchiver& archiver = Archiver();
+  archiver.RescanCatalogue();
+  EXPECT_EQ(archiver.Catalogue().TotalArchiveBytes(),
+            leftoverBytes + static_cast<std::int64_t>(std::filesystem::file_size(archive + "Data01.log")));
+  WriteFile(source + "big.bin", "small now");
+  archiver.RunArchive("next");
+  EXPECT_FALSE(Exists(leftover));
+  for (const char* name : foreign) EXPECT_EQ(ReadFile(archive + name), "mine") << name;
+  EXPECT_TRUE(Exists("Data02.zip"));
+}
+
+TEST_F(ArchiveRunTest, AFailedRunDeletesOnlyWhatItMade) {
+  const char* foreign[] = {"Data01.txt", "Data01.zip.bak", "Data01.7z.part", "Data01"};
+  for (const int type : {kArchiverZip, kArchiverSevenZip}) {
+    SCOPED_TRACE(type);
+    std::filesystem::remove_all(archive);
+    mkdir(archive.c_str(), 0700);
+    for (const char* name : foreign) WriteFile(archive + name, "mine");
+    Remake();
+    TArchiver& archiver = Archiver();
+    archiver.Settings.ArchiverType = type;
+    archiver.Sources.clear();
+    archiver.RunArchive("nothing");
+    EXPECT_FALSE(Exists("Data01.zip"));
+    EXPECT_FALSE(Exists("Data01.7z"));
+    EXPECT_TRUE(Exists("Data01.log"));
+    for (const char* name : foreign) EXPECT_EQ(ReadFile(archive + name), "mine") << name;
+  }
 }
 
 TEST_F(ArchiveRunTest, ArchiveFolderWithoutItsSlashStillHoldsTheArchives) {
@@ -344,7 +466,7 @@ TEST_F(ArchiveRunTest, SplitArchiveCarriesItsComment) {
   EXPECT_GT(archiver.Catalogue().Newest()->ArchiveBytes, 200000);
 
   // Its comment is never rewritten: the volumes stay as they are.
-  const auto edit = archiver.BeginCommentEdit(0);
+  const auto edit = archiver.BeginCommentEdit(archiver.Catalogue().Entries()[0].Item);
   ASSERT_TRUE(edit);
   EXPECT_FALSE(edit->Editable);
   EXPECT_EQ(edit->Text, "Коментарът на архив от няколко тома не може да бъде променян.");
@@ -362,7 +484,7 @@ TEST_F(ArchiveRunTest, CommentCommandDuringARunLeavesTheBuildAlone) {
   view.onProcessMessages = [&] {
     if (!view.commands[ArchiverCommand::Stop] || edited) return;  // the writer is at work
     edited = true;  // the entry selected before the run still offers the command
-    const auto edit = archiver.BeginCommentEdit(0);
+    const auto edit = archiver.BeginCommentEdit(archiver.Catalogue().Entries()[0].Item);
     EXPECT_TRUE(edit && edit->Editable);
   };
   archiver.RunArchive("new");
@@ -417,6 +539,42 @@ TEST_F(ArchiveRunTest, SevenZipRunWithCommentBlockAndSortedUniqueFiles) {
   EXPECT_EQ(view.LastStatus().image, StatusImage::Working);
 }
 
+TEST_F(ArchiveRunTest, SevenZipRunKeepsEveryFileUnderItsExactName) {
+  // Names that differ only in letter case, and names a mask would read as wildcards.
+  for (const char* name : {"a.txt", "A.txt", "*/star.txt", "q?/what.txt", "we*rd.txt"}) WriteFile(source + name, name);
+  TArchiver& archiver = Archiver();
+  archiver.Settings.ArchiverType = kArchiverSevenZip;
+  archiver.Sources = {source + "*/*.txt"};
+  archiver.RunArchive("exact");
+
+  const auto list = RunCommand("7z l -slt " + ShellQuote(archive + "Data01.7z"));
+  for (const char* name : {"a.txt", "A.txt", "*/star.txt", "q?/what.txt", "we*rd.txt"}) {
+    EXPECT_NE(list.output.find("Path = " + source.substr(1) + name + "\n"), std::string::npos)
+        << name << "\n" << list.output;
+  }
+  EXPECT_NE(ReadLog("Data01.log").find("Found 0 errors!"), std::string::npos);
+  EXPECT_EQ(view.LastStatus().text, "В архива са добавени 5 файла");
+}
+
+TEST_F(ArchiveRunTest, DotSegmentsOfAMaskAreNotStoredAndNameNoSecondEntry) {
+  WriteFile(source + "a.txt", "a");
+  mkdir((source + "sub").c_str(), 0700);
+  for (const int type : {kArchiverZip, kArchiverSevenZip}) {
+    SCOPED_TRACE(type);
+    Remake();
+    TArchiver& archiver = Archiver();
+    archiver.Settings.ArchiverType = type;
+    archiver.Sources = {source + "./a.txt", source + "sub/../*.txt", source + "a.txt"};
+    archiver.RunArchive("dots");
+    const std::string name = type == kArchiverZip ? "Data01.zip" : "Data02.7z";
+    const std::string listing =
+        type == kArchiverZip ? RunCommand("zipinfo -1 " + ShellQuote(archive + name)).output
+                             : RunCommand("7z l -ba -slt " + ShellQuote(archive + name) + " | grep '^Path = '").output;
+    EXPECT_EQ(listing, (type == kArchiverZip ? "" : "Path = ") + source.substr(1) + "a.txt\n");
+    EXPECT_EQ(ReadLog(platform::ChangeExtension(name, ".log")).find("/."), std::string::npos);
+  }
+}
+
 TEST_F(ArchiveRunTest, StoppedSevenZipRunLeavesNoBrokenArchive) {
   for (int i = 0; i < 4; ++i) WriteFile(source + std::to_string(i) + ".bin", RandomBytes(3 << 20, i));
   TArchiver& archiver = Archiver();
@@ -428,7 +586,12 @@ TEST_F(ArchiveRunTest, StoppedSevenZipRunLeavesNoBrokenArchive) {
   EXPECT_FALSE(Exists("Data01.7z"));
   const std::string log = ReadLog("Data01.log");
   EXPECT_NE(log.find(" User canceled operation6\r\n"), std::string::npos) << log;
-  EXPECT_EQ(view.LastStatus().text, "Не са архивирани никакви файлове!");
+  // Not the failure of a run that found no files: the settings are fine.
+  EXPECT_EQ(view.LastStatus().text, "Архивирането е прекратено. Не е създаден архив.");
+  ASSERT_EQ(view.balloons.size(), 1u);
+  EXPECT_EQ(view.balloons[0].text, "Архивирането е прекратено. Не е създаден архив.");
+  EXPECT_EQ(view.balloons[0].icon, BalloonIcon::Warning);
+  EXPECT_EQ(Archiver().LastRun().Outcome(), TRunOutcome::NoArchive);
   ExpectRunEndedCleanly();
 }
 
@@ -492,11 +655,19 @@ TEST_F(ArchiveRunTest, CommentOfAZipArchiveIsChangedInPlace) {
   const TDateTime created = archiver.Catalogue().Newest()->Item.Created;
   const std::size_t index = archiver.Catalogue().Entries().size() - 1;
 
-  const auto edit = archiver.BeginCommentEdit(index);
+  const tNoltItem item = archiver.Catalogue().Entries()[index].Item;
+  const auto edit = archiver.BeginCommentEdit(item);
   ASSERT_TRUE(edit);
   EXPECT_TRUE(edit->Editable);
   EXPECT_EQ(edit->Text, "first");
-  EXPECT_FALSE(archiver.CommitCommentEdit(index, "второ"));
+  // Not while a run, here of another process, holds the folder.
+  const std::string before = ReadFile(archive + "Data01.zip");
+  const int other = open(archive.c_str(), O_RDONLY | O_DIRECTORY);
+  ASSERT_EQ(flock(other, LOCK_EX | LOCK_NB), 0);
+  EXPECT_EQ(archiver.CommitCommentEdit(item, "второ"), "Папката с архивите " + archive + " е заета от друго архивиране.");
+  EXPECT_EQ(ReadFile(archive + "Data01.zip"), before);
+  close(other);
+  EXPECT_FALSE(archiver.CommitCommentEdit(item, "второ"));
   EXPECT_NE(PythonZipListing(archive + "Data01.zip").find("comment=второ\n"), std::string::npos);
   EXPECT_EQ(platform::GetFileFacts(archive + "Data01.zip")->lastWrite, created);
 
@@ -513,7 +684,7 @@ TEST_F(ArchiveRunTest, CommentOfAZipArchiveIsChangedInPlace) {
   archiver.RescanCatalogue();
   archiver.ShowComment(archiver.Catalogue().Entries().size() - 1);
   EXPECT_EQ(view.LastStatus().image, StatusImage::None);
-  EXPECT_FALSE(archiver.BeginCommentEdit(archiver.Catalogue().Entries().size() - 1));
+  EXPECT_FALSE(archiver.BeginCommentEdit(archiver.Catalogue().Newest()->Item));
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "platform/FileFacts.h"
 #include "runs/Archiver.h"
 #include "runs/RunLogFormat.h"
+#include "runs/PlacedArchive.h"
 #include "runs/RecordingView.h"
 #include "support/TempDir.h"
 
@@ -45,14 +46,9 @@ class ArchiverFixture : public ::testing::Test {
     view = RecordingView();
   }
 
-  // A finished run of the past: an archive and its complete log.
+  // A finished run of the past in the archive folder.
   void PlaceArchive(const std::string& name, TDateTime written, const std::string& content = "zip") {
-    const std::string path = archive + name;
-    testsupport::WriteFile(path, content);
-    const std::string log = platform::ChangeExtension(path, ".log");
-    testsupport::WriteFile(log, LogBeginLine(written) + "\r\n\r\nFound 0 errors!\r\n" + LogEndLine(written) + "\r\n");
-    platform::SetLastWriteTime(path, written);
-    platform::SetLastWriteTime(log, written);
+    ::PlaceArchive(archive + name, written, content);
   }
 
   std::string ReadLog(const std::string& name) const { return testsupport::ReadFile(archive + name); }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "platform/DateTime.h"
 #include "platform/FileFacts.h"
 #include "runs/ArchiverFixture.h"
@@ -174,6 +176,26 @@ TEST_F(ArchiverScheduleTest, StartArgumentMakesTheDueRunThenItsOwnAndCloses) {
   EXPECT_EQ(view.programClosed, 1);
 }
 
+TEST_F(ArchiverScheduleTest, ARunWithoutAFolderUsesItsPeriodAndTheStartupArchiveEnds) {
+  TArchiver& archiver = Make();
+  archiver.Settings.ArchiveFolder = dir / "unmounted/";
+  archiver.Settings.WaitSeconds = 0;
+  archiver.StartupArchiveRequested = true;
+  archiver.Start();
+  for (int tick = 0; tick < 5; ++tick) {
+    now += kSecond;
+    archiver.SchedulerTick();
+  }
+  // The regular run failed once and is not retried every second; then the
+  // start-up run was made (and failed) and the program was told to end.
+  EXPECT_EQ(view.balloons.size(), 2u);
+  EXPECT_EQ(view.programClosed, 1);
+  EXPECT_EQ(archiver.LastRun().Outcome(), TRunOutcome::NoArchive);
+  EXPECT_GT(archiver.TimeToRun(), 0);
+  EXPECT_EQ(view.startTime, "11.03.2026 08:00:00");
+  EXPECT_FALSE(platform::GetFileFacts(dir / "unmounted"));
+}
+
 TEST_F(ArchiverScheduleTest, OnlyARegularRunLeadsToTheShutdownQuestion) {
   bool shutdownRequested = false;
   options.RequestShutdown = [&] { shutdownRequested = true; };
@@ -234,8 +256,9 @@ TEST_F(ArchiverScheduleTest, DeletingAnArchiveTakesItsFilesAndDelaysADueRun) {
   archiver.Start();
   now += Clock(0, 30);
   archiver.SchedulerTick();  // the window is served
-  EXPECT_EQ(archiver.DeleteQuestion(1), "Изтриване на архива " + archive + "Data02.zip?");
-  archiver.DeleteArchive(1);
+  const tNoltItem newest = archiver.Catalogue().Entries()[1].Item;
+  EXPECT_EQ(archiver.DeleteQuestion(newest), "Изтриване на архива " + archive + "Data02.zip?");
+  EXPECT_FALSE(archiver.DeleteArchive(newest));
   EXPECT_FALSE(MadeArchive("Data02.zip"));
   EXPECT_FALSE(MadeArchive("Data02.z01"));
   EXPECT_FALSE(MadeArchive("Data02.log"));

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -155,6 +156,26 @@ TEST(DeleteArchiveFiles, RemovesEveryVolumeAndTheLogOfOneArchiveOnly) {
   for (const char* kept : {"Data050.zip", "Data050.log", "Data5.zip"}) {
     EXPECT_TRUE(platform::FileExists(dir / kept)) << kept;
   }
+}
+
+TEST(DeleteArchiveFiles, TakesOnlyTheFilesOfTheArchive) {
+  TempDir dir;
+  const char* archiveFiles[] = {"Data07.zip", "Data07.z01", "DATA07.Z02", "Data07.log", "Data07.001"};
+  const char* foreign[] = {"Data07.txt", "Data07.zip.bak", "Data07.z1", "Data07.zip.0123abcd.tmp", "Data07"};
+  for (const char* name : archiveFiles) WriteFile(dir / name, "12");
+  for (const char* name : foreign) WriteFile(dir / name, "mine");
+  // A volume that is a link: the link goes, what it leads to stays as it was.
+  WriteFile(dir / "elsewhere/target", "kept");
+  chmod((dir / "elsewhere/target").c_str(), 0444);
+  symlink((dir / "elsewhere/target").c_str(), (dir / "Data07.z03").c_str());
+
+  EXPECT_EQ(ArchiveSize(dir / "Data07.zip"), 2 * 4 + 4);
+  EXPECT_TRUE(DeleteArchiveFiles(dir / "Data07.zip"));
+  for (const char* name : archiveFiles) EXPECT_FALSE(platform::GetFileFacts(dir / name)) << name;
+  EXPECT_FALSE(platform::GetFileFacts(dir / "Data07.z03"));
+  for (const char* name : foreign) EXPECT_EQ(testsupport::ReadFile(dir / name), "mine") << name;
+  EXPECT_EQ(testsupport::ReadFile(dir / "elsewhere/target"), "kept");
+  EXPECT_EQ(platform::GetFileFacts(dir / "elsewhere/target")->mode & 0777, 0444u);
 }
 
 }  // namespace

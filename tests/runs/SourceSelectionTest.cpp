@@ -71,6 +71,35 @@ TEST_F(ExpandMaskTest, RelativeMasksStayRelativeToTheCurrentFolder) {
   EXPECT_EQ(plain, (Paths{"note.txt"}));
 }
 
+TEST(ExpandMask, FolderNamesFoundOnDiskAreNeverPatterns) {
+  TempDir dir;
+  const std::string root = dir / "root/";
+  // Folders whose names a mask would read as wildcards, beside folders
+  // those wildcards would match.
+  for (const char* name : {"*/star.txt", "*/*/deep.txt", "a?/question.txt", "ab/sibling.txt", "[x]/set.txt",
+                           "x/plain.txt", "top.txt"}) {
+    WriteFile(root + name, "x");
+  }
+  EXPECT_EQ(Expand(root + "*/*.txt"),
+            (Paths{root + "*/*/deep.txt", root + "*/star.txt", root + "[x]/set.txt", root + "a?/question.txt",
+                   root + "ab/sibling.txt", root + "x/plain.txt", root + "top.txt"}));
+}
+
+TEST_F(ExpandMaskTest, DotSegmentsOfTheMaskNeverReachThePaths) {
+  const std::string docs = dir / "docs/";
+  EXPECT_EQ(Expand(dir / "docs/./a/../*.txt"), (Paths{docs + "note.txt"}));
+  EXPECT_EQ(Expand(dir / "elsewhere/..//docs/a/./*/*.doc"), (Paths{docs + "a/b/y.doc", docs + "a/x.doc"}));
+  // A relative mask that climbs out of the current folder is taken from the
+  // root, so the stored names cannot climb either.
+  const std::string before = std::filesystem::current_path();
+  ASSERT_EQ(chdir((dir / "elsewhere").c_str()), 0);
+  const Paths climbing = Expand("../docs/*.txt");
+  const Paths inside = Expand("./*.doc");
+  ASSERT_EQ(chdir(before.c_str()), 0);
+  EXPECT_EQ(climbing, (Paths{docs + "note.txt"}));
+  EXPECT_EQ(inside, (Paths{"l.doc"}));
+}
+
 TEST(SplitMasks, SplitsAtEverySemicolonWithoutTrimming) {
   const std::vector<std::pair<std::string, Paths>> cases = {
       {"*.tmp;;*.bak", {"*.tmp", "", "*.bak"}},

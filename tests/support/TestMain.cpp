@@ -14,6 +14,7 @@ int main(int argc, char** argv) {
   static testsupport::TempDir home;
   setenv("HOME", home.Path().c_str(), 1);
   setenv("XDG_CONFIG_HOME", (home.Path() + "config").c_str(), 1);
+  setenv("XDG_CACHE_HOME", (home.Path() + "cache").c_str(), 1);
   const std::string runtime = home.Path() + "runtime";
   mkdir(runtime.c_str(), 0700);
   setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);

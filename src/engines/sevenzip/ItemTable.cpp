@@ -24,7 +24,9 @@ class TItemGatherer {
 
   void AddEntry(const std::string& entry) {
     const auto star = entry.find('*');
-    if (star == std::string::npos) {
+    // Linux names may hold a "*": what exists under the entry's very name is
+    // that file or folder, never a wildcard.
+    if (star == std::string::npos || platform::GetFileFacts(WithoutTrailingSlash(entry))) {
       AddPath(WithoutTrailingSlash(entry));
       return;
     }

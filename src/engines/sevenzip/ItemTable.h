@@ -27,10 +27,11 @@ struct TGatherOptions {
   bool storeOnlyFilename = false;  // also leaves subfolders out of a wildcard scan
 };
 
-// The items that a list of path names selects. A name holding "*" selects its
-// folder and, from the folder, the subfolders and the files whose extension is
-// exactly the text after the "*" (".*" means every file, nothing after it
-// the files without an extension). Other names select what is at the path;
-// names of nothing are left out. A set cancel flag ends a folder scan early.
+// The items that a list of path names selects. A name holding "*" that names
+// nothing on disk (Linux names may hold a "*") selects its folder and, from
+// the folder, the subfolders and the files whose extension is exactly the
+// text after the "*" (".*" means every file, nothing after it the files
+// without an extension). Other names select what is at the path; names of
+// nothing are left out. A set cancel flag ends a folder scan early.
 TItemTable GatherItems(const std::vector<std::string>& files, const TGatherOptions& options,
                        const std::atomic<bool>& cancelRequested);

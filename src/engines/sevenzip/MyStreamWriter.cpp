@@ -8,6 +8,7 @@
 #include <cstdio>
 
 #include "engines/sevenzip/StreamSeek.h"
+#include "platform/OwnerOnlyFile.h"
 
 using namespace lib7z;
 
@@ -40,7 +41,7 @@ std::string TMyStreamWriter::FileName(std::size_t volume) const {
 
 int TMyStreamWriter::VolumeFile(std::size_t volume) {
   while (files_.size() <= volume) {
-    const int file = ::open(FileName(files_.size()).c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    const int file = platform::OpenOwnerOnlyFile(FileName(files_.size()), O_RDWR | O_TRUNC);
     if (file < 0) {
       RecordError(errno);
       return -1;

@@ -11,19 +11,23 @@ namespace lib7z {
 namespace {
 
 constexpr char32_t kReplacement = 0xFFFD;
+constexpr char32_t kEscapeBase = 0xEF00;
+constexpr char32_t kFirstEscape = kEscapeBase + 0x80;
+constexpr char32_t kLastEscape = kEscapeBase + 0xFF;
 
 bool IsHighSurrogate(char32_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
 bool IsLowSurrogate(char32_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
 
 }  // namespace
 
-std::wstring ToLibraryText(std::string_view text) {
-  const std::string utf8 = platform::IsValidUtf8(text) ? std::string(text) : platform::Cp1251ToUtf8(text);
+std::wstring ToLibraryText(std::string_view utf8) {
   std::wstring units;
   units.reserve(utf8.size());
   for (std::size_t position = 0; position < utf8.size();) {
     char32_t codePoint = platform::NextCodePoint(utf8, position);
-    if (codePoint > 0xFFFF) {
+    if (codePoint >= platform::kStrayByteMark) {
+      units.push_back(static_cast<wchar_t>(kEscapeBase + (codePoint - platform::kStrayByteMark)));
+    } else if (codePoint > 0xFFFF) {
       codePoint -= 0x10000;
       units.push_back(static_cast<wchar_t>(0xD800 + (codePoint >> 10)));
       units.push_back(static_cast<wchar_t>(0xDC00 + (codePoint & 0x3FF)));
@@ -39,6 +43,10 @@ std::string FromLibraryText(std::wstring_view units) {
   utf8.reserve(units.size());
   for (std::size_t i = 0; i < units.size(); ++i) {
     auto unit = static_cast<char32_t>(units[i]);
+    if (unit >= kFirstEscape && unit <= kLastEscape) {
+      utf8.push_back(static_cast<char>(unit - kEscapeBase));
+      continue;
+    }
     if (IsHighSurrogate(unit) && i + 1 < units.size() && IsLowSurrogate(static_cast<char32_t>(units[i + 1]))) {
       unit = 0x10000 + ((unit - 0xD800) << 10) + (static_cast<char32_t>(units[++i]) - 0xDC00);
     } else if (IsHighSurrogate(unit) || IsLowSurrogate(unit) || unit > 0x10FFFF) {
@@ -46,7 +54,7 @@ std::string FromLibraryText(std::wstring_view units) {
     }
     platform::AppendUtf8(utf8, unit);
   }
-  return utf8;
+  return platform::ArchiveNameToUtf8(utf8);
 }
 
 BSTR AllocateBstr(std::string_view utf8) {

@@ -11,8 +11,10 @@
 // standard converters are deprecated.
 namespace lib7z {
 
-// A name that is not valid UTF-8 is taken as Windows-1251, as every other
-// text of the program is, so it still reaches the archive readable.
+// A Linux name need not be UTF-8. As 7-Zip itself does on Linux, each byte
+// that is not part of a valid sequence travels as U+EF00 plus the byte, so
+// 7-Zip's tools extract the name's own bytes. Read back, such bytes make a
+// name that is read as an archive name that is not UTF-8 (ArchiveNameToUtf8).
 std::wstring ToLibraryText(std::string_view utf8);
 std::string FromLibraryText(std::wstring_view units);
 

@@ -3,13 +3,18 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <random>
 #include <system_error>
 
 #include "engines/zip/LittleEndian.h"
 #include "engines/zip/ZipErrors.h"
 #include "engines/zip/ZipRecords.h"
+#include "engines/zip/ZipVolumeNames.h"
+#include "platform/RenameWithoutReplacing.h"
+#include "platform/SyncFolder.h"
 
 namespace {
 
@@ -21,11 +26,9 @@ std::unique_ptr<ZipOutputFile> CreateTemporaryBeside(const std::string& archiveP
   std::random_device seed;
   std::mt19937 random(seed());
   for (int attempt = 0; attempt < 100; ++attempt) {
-    char suffix[32];
-    std::snprintf(suffix, sizeof suffix, ".%08x.tmp", static_cast<unsigned>(random()));
     try {
-      return std::make_unique<ZipOutputFile>(archivePath + suffix, ZipOutputFile::Creation::Exclusive,
-                                             afterWrite);
+      return std::make_unique<ZipOutputFile>(TemporaryArchiveName(archivePath, random()),
+                                             ZipOutputFile::Creation::Exclusive, afterWrite);
     } catch (const std::system_error&) {
       // The name is taken: try another.
     }
@@ -35,8 +38,10 @@ std::unique_ptr<ZipOutputFile> CreateTemporaryBeside(const std::string& archiveP
 
 }  // namespace
 
-ZipArchiveOutput::ZipArchiveOutput(const std::string& archivePath, std::function<void()> afterWrite)
+ZipArchiveOutput::ZipArchiveOutput(const std::string& archivePath, Placement placement,
+                                   std::function<void()> afterWrite)
     : archivePath_(archivePath),
+      placement_(placement),
       afterWrite_(std::move(afterWrite)),
       file_(CreateTemporaryBeside(archivePath, afterWrite_)) {}
 
@@ -106,17 +111,29 @@ void ZipArchiveOutput::StartVolume() {
 std::string ZipArchiveOutput::Finish() {
   file_->Close();
   finished_ = true;
-  const std::string written = file_->Path();
+  const std::string finalName = MoveToFinalName(file_->Path());
+  // The files' data is on the disk; their names must be too. A folder that
+  // refuses to be synced (some FUSE mounts) does not undo a written archive.
+  platform::SyncFolderOf(finalName);
+  return finalName;
+}
+
+std::string ZipArchiveOutput::MoveToFinalName(const std::string& written) const {
   if (IsVolumeSet()) {
     const std::string finalName = namer_(static_cast<unsigned>(volumePaths_.size()), true);
-    if (finalName == written || std::rename(written.c_str(), finalName.c_str()) != 0) return written;
+    if (finalName == written || !platform::RenameWithoutReplacing(written, finalName)) return written;
     return finalName;
+  }
+  if (placement_ == Placement::New) {
+    if (platform::RenameWithoutReplacing(written, archivePath_)) return archivePath_;
+    // The temporary file is a complete archive: it stays for the user.
+    throw EZipException("Error: Could not copy from " + written + " -> " + archivePath_ + ": " +
+                        std::strerror(errno));
   }
   // A replaced archive keeps its permissions.
   struct stat old {};
   if (::stat(archivePath_.c_str(), &old) == 0) ::chmod(written.c_str(), old.st_mode & 07777);
   if (std::rename(written.c_str(), archivePath_.c_str()) != 0) {
-    // The temporary file is a complete archive: it stays for the user.
     throw EZipException("Error: Could not copy from " + written + " -> " + archivePath_);
   }
   return archivePath_;

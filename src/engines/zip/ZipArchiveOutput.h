@@ -17,8 +17,9 @@ struct ZipPosition {
 
 // Where the bytes of an archive go: one file, written under a temporary name
 // beside the archive and renamed over it when complete, or a volume set whose
-// volumes are filled to exactly their limit. Destroying an unfinished output
-// removes the file being written (earlier volumes stay).
+// volumes are filled to exactly their limit. A new archive or the last volume
+// of a set never takes the place of another file. Destroying an unfinished
+// output removes the file being written (earlier volumes stay).
 class ZipArchiveOutput {
  public:
   struct VolumeLimits {
@@ -28,7 +29,11 @@ class ZipArchiveOutput {
   // Name of volume part n (from 1); lastPart for the final name of the set.
   using VolumeNamer = std::function<std::string(unsigned partNumber, bool lastPart)>;
 
-  ZipArchiveOutput(const std::string& archivePath, std::function<void()> afterWrite);
+  // Replace: the archive at archivePath is rewritten (an update or a new
+  // comment), and the complete new file takes its place and its mode.
+  enum class Placement { New, Replace };
+
+  ZipArchiveOutput(const std::string& archivePath, Placement placement, std::function<void()> afterWrite);
   ZipArchiveOutput(const VolumeLimits& limits, VolumeNamer namer, std::function<void()> afterWrite);
   ~ZipArchiveOutput();
   ZipArchiveOutput(const ZipArchiveOutput&) = delete;
@@ -43,14 +48,18 @@ class ZipArchiveOutput {
   // Entry data; in a volume set it runs over as many volumes as it needs.
   void Write(const void* data, std::size_t size);
   void WriteAt(const ZipPosition& position, std::string_view bytes);
-  // Closes the output under its final name and returns that name.
+  // Closes the output under its final name and returns that name. A set whose
+  // final name is taken keeps its numbered last part; a new archive whose name
+  // was taken meanwhile stays under its temporary name and raises EZipException.
   std::string Finish();
 
  private:
   std::uint64_t Room() const;
   void StartVolume();
+  std::string MoveToFinalName(const std::string& written) const;
 
   std::string archivePath_;
+  Placement placement_ = Placement::New;
   VolumeLimits limits_;
   VolumeNamer namer_;
   std::function<void()> afterWrite_;

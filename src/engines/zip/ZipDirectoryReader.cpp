@@ -57,11 +57,18 @@ bool AgreesWithDirectory(const std::string& tail, std::size_t pos, std::uint64_t
          end.CentralDirectoryOffset + end.CentralDirectorySize == tailStart + pos;
 }
 
-// The end record in the final 65557 bytes: the last one whose comment fits in
-// the file and that agrees with the directory before it, else the last one
-// whose comment fits. So a comment that holds the signature does not hide
-// the real record.
-std::optional<TEndCentral> FindEndRecord(ZipVolumeInput& input) {
+struct FoundEndRecord {
+  TEndCentral end;
+  bool commentComplete = true;
+};
+
+// The end record in the final 65557 bytes. A comment may hold the signature,
+// and a copy may end inside the comment (unzip and Python's zipfile still
+// take such a record), so the candidates rank: one that agrees with the
+// directory before it and whose comment fits in the file, then one that agrees
+// but whose comment is cut short, then one whose comment fits, then any; the
+// last of equals wins.
+std::optional<FoundEndRecord> FindEndRecord(ZipVolumeInput& input) {
   const std::uint64_t size = input.FileSize();
   if (size < kEndRecordSize) return std::nullopt;
   const auto span = static_cast<std::size_t>(std::min<std::uint64_t>(size, kEndSearchSpan));
@@ -69,27 +76,30 @@ std::optional<TEndCentral> FindEndRecord(ZipVolumeInput& input) {
   std::string tail(span, '\0');
   if (!input.Seek(spanStart) || !input.Read(tail.data(), span)) return std::nullopt;
   std::optional<std::size_t> chosen;
-  for (std::size_t pos = span - kEndRecordSize + 1; pos-- > 0;) {
+  int chosenRank = -1;
+  for (std::size_t pos = span - kEndRecordSize + 1; pos-- > 0 && chosenRank < 3;) {
     if (zipbytes::Get32(zipbytes::Bytes(tail, pos)) != kEndRecordSignature) continue;
     std::uint16_t commentLength = 0;
     const TEndCentral candidate = DecodeEndRecord(zipbytes::Bytes(tail, pos), commentLength);
-    if (pos + kEndRecordSize + commentLength > span) continue;
-    if (!chosen) chosen = pos;
-    if (AgreesWithDirectory(tail, pos, spanStart, candidate)) {
+    const bool commentFits = pos + kEndRecordSize + commentLength <= span;
+    const int rank = (AgreesWithDirectory(tail, pos, spanStart, candidate) ? 2 : 0) + (commentFits ? 1 : 0);
+    if (rank > chosenRank) {
       chosen = pos;
-      break;
+      chosenRank = rank;
     }
   }
   if (!chosen) return std::nullopt;
   const std::size_t pos = *chosen;
   std::uint16_t commentLength = 0;
-  TEndCentral end = DecodeEndRecord(zipbytes::Bytes(tail, pos), commentLength);
+  FoundEndRecord found{DecodeEndRecord(zipbytes::Bytes(tail, pos), commentLength)};
+  TEndCentral& end = found.end;
   end.Comment = tail.substr(pos + kEndRecordSize, commentLength);
   end.CommentPosition = spanStart + pos + kEndRecordSize;
+  found.commentComplete = end.Comment.size() == commentLength;
   input.SetLastDisk(end.ThisDisk);
   if (EndRecordNeedsZip64(end)) ReadZip64EndRecord(input, spanStart + pos, end);
   if (end.ThisDisk < end.CentralDirectoryDisk) return std::nullopt;
-  return end;
+  return found;
 }
 
 // Reads the name, extra field and comment that follow a fixed header.
@@ -140,6 +150,18 @@ bool ReadCentralHeaders(ZipVolumeInput& input, const TEndCentral& end, bool volu
     Notify(processMessages);
   }
   return true;
+}
+
+// Whether the central headers just read are all the end record describes: its
+// counts, and in a single file exactly its directory's bytes. A volume set is
+// never rewritten, so its headers are not measured.
+bool DirectoryMatchesEndRecord(const ZipVolumeInput& input, const TZipDirectory& directory) {
+  const TEndCentral& end = directory.End;
+  if (directory.VolumeSet) return true;
+  if (end.EntriesOnThisDisk != end.TotalEntries) return false;
+  if (end.TotalEntries == 0) return end.CentralDirectorySize == 0;
+  return input.Position() >= end.CentralDirectoryOffset &&
+         input.Position() - end.CentralDirectoryOffset == end.CentralDirectorySize;
 }
 
 // Finds the first local header signature at or after from.
@@ -193,22 +215,44 @@ std::optional<TZipDirectory> RebuildFromLocalHeaders(ZipVolumeInput& input,
 
 }  // namespace
 
+std::string DescribeZipDamage(TZipDamage damage) {
+  switch (damage) {
+    case TZipDamage::None:
+      return {};
+    case TZipDamage::NoEndRecord:
+      return "it has no end record: the file may be cut off or may not be a ZIP archive";
+    case TZipDamage::CommentCutShort:
+      return "its comment runs past the end of the file, which may be cut off";
+    case TZipDamage::DirectoryUnreadable:
+      return "its central directory cannot be read; the entries listed were found from their local headers";
+    case TZipDamage::DirectoryDisagrees:
+      return "its central directory does not hold what its end record describes";
+  }
+  return {};
+}
+
 TZipDirectory ReadZipDirectory(const std::string& path, TIncompleteZipMode mode,
                                const std::function<void()>& processMessages) {
   ZipVolumeInput input(path, 0);
   input.Open(0);
   TZipDirectory directory;
+  directory.Damage = TZipDamage::NoEndRecord;
   if (input.FileSize() == 0) return directory;
-  const auto end = FindEndRecord(input);
-  if (!end) {
+  const auto found = FindEndRecord(input);
+  if (!found) {
     if (mode == izAssumeNotAZip) throw ENotAZipFile();
     if (mode == izAssumeMulti) throw EIncompleteZip();
-    if (auto rebuilt = RebuildFromLocalHeaders(input, processMessages)) return std::move(*rebuilt);
-    throw EBadZipFile();
+    auto rebuilt = RebuildFromLocalHeaders(input, processMessages);
+    if (!rebuilt) throw EBadZipFile();
+    rebuilt->Damage = TZipDamage::NoEndRecord;
+    return std::move(*rebuilt);
   }
-  directory.End = *end;
-  directory.VolumeSet = end->ThisDisk > 0;
+  directory.End = found->end;
+  directory.VolumeSet = found->end.ThisDisk > 0;
   if (ReadCentralHeaders(input, directory.End, directory.VolumeSet, directory.Entries, processMessages)) {
+    directory.Damage = !DirectoryMatchesEndRecord(input, directory) ? TZipDamage::DirectoryDisagrees
+                       : !found->commentComplete                    ? TZipDamage::CommentCutShort
+                                                                    : TZipDamage::None;
     directory.Entries.SortIntoArchiveOrder();
     return directory;
   }
@@ -217,5 +261,6 @@ TZipDirectory ReadZipDirectory(const std::string& path, TIncompleteZipMode mode,
   if (!rebuilt) throw EBadZipFile();
   rebuilt->End.Comment = directory.End.Comment;
   rebuilt->End.CommentPosition = directory.End.CommentPosition;
+  rebuilt->Damage = TZipDamage::DirectoryUnreadable;
   return std::move(*rebuilt);
 }

@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "engines/zip/ZipErrors.h"
+#include "platform/OwnerOnlyFile.h"
 
 namespace {
 
@@ -36,8 +37,7 @@ void ThrowWriteError(const std::string& path, int error) {
 
 ZipOutputFile::ZipOutputFile(const std::string& path, Creation creation, std::function<void()> afterWrite)
     : path_(path), buffer_(kBufferSize), afterWrite_(std::move(afterWrite)) {
-  const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (creation == Creation::Exclusive ? O_EXCL : O_TRUNC);
-  fd_ = ::open(path.c_str(), flags, 0666);
+  fd_ = platform::OpenOwnerOnlyFile(path, O_WRONLY | (creation == Creation::Exclusive ? O_EXCL : O_TRUNC));
   if (fd_ < 0) {
     const int error = errno;
     if (creation == Creation::Exclusive && error == EEXIST) throw std::system_error(error, std::generic_category());

@@ -1,5 +1,7 @@
 #include "engines/zip/ZipReader.h"
 
+#include <sys/stat.h>
+
 #include <array>
 
 #include "engines/zip/ZipArchiveOutput.h"
@@ -28,12 +30,17 @@ void TZipReader::SetZipName(const std::string& name) {
 }
 
 std::optional<TZipReader::FileStamp> TZipReader::StampOf(const std::string& path) {
-  std::error_code error;
-  const auto time = std::filesystem::last_write_time(path, error);
-  if (error) return std::nullopt;
-  const auto size = std::filesystem::file_size(path, error);
-  if (error) return std::nullopt;
-  return FileStamp{time, size};
+  struct stat facts {};
+  if (::stat(path.c_str(), &facts) != 0) return std::nullopt;
+  return FileStamp{static_cast<std::uint64_t>(facts.st_dev), static_cast<std::uint64_t>(facts.st_ino),
+                   static_cast<std::int64_t>(facts.st_mtim.tv_sec) * 1000000000 + facts.st_mtim.tv_nsec,
+                   static_cast<std::uint64_t>(facts.st_size)};
+}
+
+void TZipReader::RequireUnchangedSinceLoad() const {
+  if (StampOf(zipName_) == stamp_) return;
+  throw EZipException("The archive " + zipName_ + " was changed by another program meanwhile, so it was not "
+                      "rewritten and is left as it is");
 }
 
 void TZipReader::LoadDirectory() {
@@ -48,6 +55,7 @@ void TZipReader::LoadDirectory() {
     directory_ = ReadZipDirectory(zipName_, IncompleteZipMode, ProcessMessages);
   } catch (const EIncompleteZip&) {
     directory_ = {};
+    directory_.Damage = TZipDamage::NoEndRecord;
   } catch (...) {
     directory_ = {};
     throw;
@@ -91,15 +99,23 @@ void TZipReader::CommitChanges() {
   if (IsVolumeSet()) {
     throw EZipException("The comment of a volume set cannot be changed: " + zipName_ + " was left as it is");
   }
+  RequireWholeDirectory();
   ZipProgress progress(OnTotalPercentDone);
   for (const auto& entry : directory_.Entries) progress.AddToTotal(entry.CompressedSize);
-  ZipArchiveOutput output(zipName_, [this] { CallProcessMessages(); });
+  ZipArchiveOutput output(zipName_, ZipArchiveOutput::Placement::Replace, [this] { CallProcessMessages(); });
   TZipDirectory written;
   written.Entries = CopyZipEntries(zipName_, directory_.Entries, output,
                                    [&progress](std::uint64_t bytes) { progress.Advance(bytes); });
   written.End = WriteCentralDirectory(output, written.Entries, directory_.End.Comment);
+  RequireUnchangedSinceLoad();
   AdoptWrittenArchive(output.Finish(), std::move(written));
   progress.Finish();
+}
+
+void TZipReader::RequireWholeDirectory() const {
+  if (directory_.Damage == TZipDamage::None) return;
+  throw EZipException("The archive " + zipName_ + " is damaged (" + DescribeZipDamage(directory_.Damage) +
+                      "), so it was not rewritten and is left as it is");
 }
 
 void TZipReader::AdoptWrittenArchive(const std::string& zipName, TZipDirectory written) {

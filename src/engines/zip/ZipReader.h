@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
@@ -24,8 +23,11 @@ class TZipReader {
 
   // Loads the end record and the directory, unless they are loaded and the
   // file has not changed since. An archive without an end record reads as
-  // empty (izAssumeMulti); a damaged directory raises EBadZipFile.
+  // empty (izAssumeMulti); a directory that cannot be read nor rebuilt from
+  // the local headers raises EBadZipFile. DirectoryDamage tells whether what
+  // was read is the archive's whole directory.
   void LoadDirectory();
+  TZipDamage DirectoryDamage() const { return directory_.Damage; }
 
   int EntryCount() const { return static_cast<int>(directory_.Entries.Count()); }
   const TZipHeaderInfo& Entry(int index) const;
@@ -45,9 +47,12 @@ class TZipReader {
   void SetArchiveComment(const std::string& comment);
   bool ArchiveCommentModified() const { return directory_.End.Modified; }
   // Writes a modified comment into the archive through a temporary file that
-  // replaces it only when complete. A volume set is refused with
-  // EZipException and left as it is.
+  // replaces it only when complete. A volume set or a damaged archive is
+  // refused with EZipException and left as it is.
   void CommitChanges();
+  // Raises EZipException naming the damage unless the loaded directory is the
+  // archive's whole one, which a rewrite needs: it keeps only what was read.
+  void RequireWholeDirectory() const;
 
   TIncompleteZipMode IncompleteZipMode = izAssumeMulti;
   std::function<void(int Percent)> OnTotalPercentDone;
@@ -55,6 +60,9 @@ class TZipReader {
 
  protected:
   const TZipDirectory& Directory() const { return directory_; }
+  // Raises EZipException when the archive is no longer the file that was
+  // loaded: a rewrite must not put old entries over another program's work.
+  void RequireUnchangedSinceLoad() const;
   // Makes an archive just written the loaded one.
   void AdoptWrittenArchive(const std::string& zipName, TZipDirectory written);
   void CallProcessMessages() const {
@@ -63,8 +71,10 @@ class TZipReader {
 
  private:
   struct FileStamp {
-    std::filesystem::file_time_type time;
-    std::uintmax_t size = 0;
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    std::int64_t modifiedNanoseconds = 0;
+    std::uint64_t size = 0;
     bool operator==(const FileStamp&) const = default;
   };
   static std::optional<FileStamp> StampOf(const std::string& path);

@@ -243,8 +243,7 @@ std::string WithoutZip64Record(std::string_view extra) {
 void DecodeStoredName(TZipHeaderInfo& header) {
   // A name that is not valid UTF-8 is taken as CP866 even when bit 11 claims
   // UTF-8, so that the rest of the program only ever sees valid UTF-8.
-  std::string name = platform::IsValidUtf8(header.StoredName) ? header.StoredName
-                                                               : platform::Cp866ToUtf8(header.StoredName);
+  std::string name = platform::ArchiveNameToUtf8(header.StoredName);
   std::replace(name.begin(), name.end(), '\\', '/');
   const auto slash = name.rfind('/');
   header.Directory = slash == std::string::npos ? std::string() : name.substr(0, slash + 1);
@@ -252,17 +251,18 @@ void DecodeStoredName(TZipHeaderInfo& header) {
 }
 
 void SetStoredName(TZipHeaderInfo& header, const std::string& directory, const std::string& fileName) {
-  header.Directory = directory;
-  header.FileName = fileName;
   header.StoredName = directory + fileName;
   Length16(header.StoredName.size(), "A file name");
   const bool highBytes = std::any_of(header.StoredName.begin(), header.StoredName.end(),
                                      [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
-  if (highBytes) {
+  // A Linux name need not be UTF-8; flagged as such it makes strict readers
+  // refuse the whole archive, unflagged they give its bytes back.
+  if (highBytes && platform::IsValidUtf8(header.StoredName)) {
     header.Flags |= kFlagUtf8Name;
   } else {
     header.Flags &= static_cast<std::uint16_t>(~kFlagUtf8Name);
   }
+  DecodeStoredName(header);
 }
 
 }  // namespace zipformat

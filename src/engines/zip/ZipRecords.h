@@ -138,7 +138,8 @@ std::string WithoutZip64Record(std::string_view extra);
 // Fills FileName and Directory from StoredName: UTF-8 when the bytes are valid
 // UTF-8, CP866 otherwise, whatever flag bit 11 claims; "\" becomes "/".
 void DecodeStoredName(TZipHeaderInfo& header);
-// The UTF-8 stored name; flag bit 11 is set when it has a byte >= 0x80.
+// The name bytes as given; flag bit 11 is set when they are valid UTF-8 with
+// a byte >= 0x80. FileName and Directory are decoded as a reader decodes them.
 void SetStoredName(TZipHeaderInfo& header, const std::string& directory, const std::string& fileName);
 
 }  // namespace zipformat

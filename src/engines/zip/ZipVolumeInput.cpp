@@ -26,12 +26,13 @@ std::string ZipVolumeInput::VolumePath(std::uint32_t disk) const {
 void ZipVolumeInput::Open(std::uint32_t disk) {
   if (disk > lastDisk_) throw EBadZipFile();
   const std::string path = VolumePath(disk);
+  // Looked at before opening: opening a FIFO would wait for a writer.
   const auto facts = platform::GetFileFacts(path);
-  platform::InputFile file(path);
-  if (!file.IsOpen() || !facts || !facts->isRegularFile) {
-    throw EZipException("Cannot open " + path + ": " +
-                        std::strerror(file.IsOpen() ? ENOENT : file.Error()));
+  if (!facts || !facts->isRegularFile) {
+    throw EZipException("Cannot open " + path + ": " + (facts ? "not a regular file" : std::strerror(ENOENT)));
   }
+  platform::InputFile file(path);
+  if (!file.IsOpen()) throw EZipException("Cannot open " + path + ": " + std::strerror(file.Error()));
   file_ = std::move(file);
   disk_ = disk;
   fileSize_ = facts->size;

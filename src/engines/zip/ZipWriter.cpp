@@ -73,11 +73,12 @@ int TZipWriter::BuildArchive() {
   if (updating) {
     LoadDirectory();
     if (IsVolumeSet()) throw EZipException(ZipName() + " is the last volume of a set, which is never rewritten");
+    RequireWholeDirectory();
   }
   const TEndCentral& loadedEnd = Directory().End;
   const std::string comment = updating || loadedEnd.Modified ? loadedEnd.Comment : std::string();
 
-  build.output = OpenOutput();
+  build.output = OpenOutput(updating);
   if (updating) {
     for (const auto& entry : Directory().Entries) build.progress.AddToTotal(entry.CompressedSize);
     build.written = CopyZipEntries(ZipName(), Directory().Entries, *build.output,
@@ -91,6 +92,7 @@ int TZipWriter::BuildArchive() {
   written.End = WriteCentralDirectory(*build.output, build.written, comment);
   written.Entries = std::move(build.written);
   written.VolumeSet = build.output->IsVolumeSet();
+  if (updating) RequireUnchangedSinceLoad();
   AdoptWrittenArchive(build.output->Finish(), std::move(written));
   build.progress.Finish();
   if (OnZipComplete) OnZipComplete(build.added);
@@ -118,9 +120,12 @@ std::vector<TZipWriter::ListedFile> TZipWriter::CheckList(const std::vector<std:
   return listed;
 }
 
-std::unique_ptr<ZipArchiveOutput> TZipWriter::OpenOutput() {
+std::unique_ptr<ZipArchiveOutput> TZipWriter::OpenOutput(bool updating) {
   auto afterWrite = [this] { CallProcessMessages(); };
-  if (MultiZipInfo.MultiMode == mmNone) return std::make_unique<ZipArchiveOutput>(ZipName(), afterWrite);
+  if (MultiZipInfo.MultiMode == mmNone) {
+    const auto placement = updating ? ZipArchiveOutput::Placement::Replace : ZipArchiveOutput::Placement::New;
+    return std::make_unique<ZipArchiveOutput>(ZipName(), placement, afterWrite);
+  }
   const std::uint64_t first = MultiZipInfo.FirstBlockSize != 0 ? MultiZipInfo.FirstBlockSize : MultiZipInfo.BlockSize;
   const ZipArchiveOutput::VolumeLimits limits{
       first > MultiZipInfo.SaveOnFirstDisk ? first - MultiZipInfo.SaveOnFirstDisk : 0, MultiZipInfo.BlockSize};
@@ -176,7 +181,7 @@ bool TZipWriter::AddFile(const ListedFile& file, Build& build) {
     return false;
   }
 
-  const bool stored = PackLevel == 0 || MatchesZipMaskList(header.FileName, NoCompressList);
+  const bool stored = PackLevel == 0 || MatchesZipMaskList(platform::FileNamePart(path), NoCompressList);
   const bool zip64Sizes = facts->size >= kZip64Threshold;
   header.CompressionMethod = stored ? kMethodStored : kMethodDeflated;
   header.Flags = static_cast<std::uint16_t>((header.Flags & kFlagUtf8Name) | LevelFlags(PackLevel));

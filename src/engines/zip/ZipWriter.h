@@ -68,7 +68,7 @@ class TZipWriter : public TZipReader {
   struct Build;
 
   std::vector<ListedFile> CheckList(const std::vector<std::string>& files, ZipProgress& progress);
-  std::unique_ptr<ZipArchiveOutput> OpenOutput();
+  std::unique_ptr<ZipArchiveOutput> OpenOutput(bool updating);
   std::string VolumeName(unsigned partNumber, bool lastPart);
   bool AddFile(const ListedFile& file, Build& build);
   void Skipping(TSkipReason reason, const std::string& path);

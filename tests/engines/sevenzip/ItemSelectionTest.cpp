@@ -51,10 +51,28 @@ TEST(GatherItems, AWildcardSelectsByExactExtension) {
     EXPECT_EQ(PathsOf(GatherItems({c.entry}, c.options, noCancel)), c.expected);
   }
 
+  // A file whose own name holds the "*" is that file.
+  WriteFile(dir / "g/we*rd.txt", "1");
+  EXPECT_EQ(PathsOf(GatherItems({dir / "g/we*rd.txt"}, {}, noCancel)), std::vector<std::string>{dir / "g/we*rd.txt"});
+
   const TItemTable all = GatherItems({f + "/*.*", f + "/sub/deep.txt"}, {}, noCancel);
   EXPECT_EQ(all.totalSize, 2u + 3 + 4 + 5);
   EXPECT_TRUE(all.rows.front().IsDirectory());
   EXPECT_FALSE(all.rows.back().IsDirectory());
+}
+
+// Linux names may hold "*": a file or folder that exists under the entry's
+// very name is that file, not a wildcard.
+TEST(GatherItems, AnExistingPathWithAStarIsTakenAsItIs) {
+  TempDir dir;
+  WriteFile(dir / "a*b/c.txt", "1");
+  WriteFile(dir / "*/d", "2");
+  WriteFile(dir / "x/e", "3");
+  const std::atomic<bool> noCancel{false};
+  EXPECT_EQ(PathsOf(GatherItems({dir / "a*b/c.txt", dir / "*/d", dir / "*"}, {}, noCancel)),
+            (std::vector<std::string>{dir / "a*b/c.txt", dir / "*/d", dir / "*"}));
+  // Without such a file the star is still a wildcard.
+  EXPECT_EQ(PathsOf(GatherItems({dir / "x/*"}, {}, noCancel)), (std::vector<std::string>{dir / "x", dir / "x/e"}));
 }
 
 TEST(GatherItems, LeavesOutWhatCannotBeRead) {

@@ -10,6 +10,7 @@
 #include "platform/FileSearch.h"
 #include "platform/InputFile.h"
 #include "support/RandomBytes.h"
+#include "support/ScopedUmask.h"
 #include "support/TempDir.h"
 
 using namespace sevenziptest;
@@ -170,17 +171,22 @@ TEST_F(SevenZipAdd, CancelReportsOnceAndStopsTheUpdate) {
 }
 
 TEST_F(SevenZipAdd, WritesOneFileWithoutVolumesAndNumberedVolumesWithThem) {
+  const testsupport::ScopedUmask usualUmask(022);
   engine.Files = {source / "docs/noise.bin"};
   ASSERT_EQ(engine.Add(), 0);
   const auto single = platform::ListFolder(archiveFolder.Path());
   ASSERT_EQ(single.size(), 1u);
   EXPECT_EQ(single[0].name, "Data01.7z");
+  EXPECT_EQ(testsupport::PermissionsOf((archiveFolder / "Data01.7z").c_str()), 0600u);
 
   engine.SZFileName = archiveFolder / "Split.7z";
   engine.VolumeSize = 10000;
   ASSERT_EQ(engine.Add(), 0);
   std::vector<std::string> names;
-  for (const auto& entry : platform::ListFolder(archiveFolder.Path(), "Split*")) names.push_back(entry.name);
+  for (const auto& entry : platform::ListFolder(archiveFolder.Path(), "Split*")) {
+    names.push_back(entry.name);
+    EXPECT_EQ(testsupport::PermissionsOf((archiveFolder / entry.name).c_str()), 0600u) << entry.name;
+  }
   EXPECT_EQ(names, (std::vector<std::string>{"Split.7z.001", "Split.7z.002", "Split.7z.003", "Split.7z.004"}));
   EXPECT_EQ(ReadFile(archiveFolder / "Split.7z.001").size(), 10000u);
   EXPECT_TRUE(TestWithTool(archiveFolder / "Split.7z.001"));

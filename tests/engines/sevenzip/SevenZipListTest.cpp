@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 
 #include "SevenZipTestSupport.h"
 #include "engines/sevenzip/SevenZip.h"
 #include "platform/DateTime.h"
+#include "engines/zip/ZipRecords.h"
 #include "platform/FileFacts.h"
+#include "platform/TextCodec.h"
 #include "support/TempDir.h"
 
 using namespace sevenziptest;
@@ -70,6 +73,31 @@ TEST_F(SevenZipList, ReadsBackWhatAddWrote) {
   ASSERT_EQ(engine.Add(), 0);
   ASSERT_EQ(engine.List(), 1);
   EXPECT_EQ(engine.Files, std::vector<std::string>{name.substr(1)});
+}
+
+// Linux names need not be UTF-8: the peer tool keeps their bytes, and both
+// engines show such a name alike.
+TEST_F(SevenZipList, NameThatIsNotUtf8KeepsItsBytesAndReadsLikeAZipName) {
+  const std::vector<std::string> names = {"caf\xE9.txt", "\xD0\xBA\xE9\xD0.txt"};
+  for (const auto& name : names) {
+    WriteFile(dir / ("src/" + name), name);
+    engine.Files.push_back(dir / ("src/" + name));
+  }
+  engine.SZFileName = dir / "own.7z";
+  ASSERT_EQ(engine.Add(), 0);
+  ASSERT_EQ(RunCommand("7z x -bd -o" + ShellQuote(dir / "out") + " " + ShellQuote(dir / "own.7z")).exitCode, 0);
+  const std::string extracted = dir / ("out" + dir.Path() + "src/");
+  for (const auto& name : names) EXPECT_EQ(testsupport::ReadFile(extracted + name), name);
+
+  ASSERT_EQ(RunCommand("cd " + ShellQuote(dir / "src") + " && 7z a -bd " + ShellQuote(dir / "peer.7z") + " *").exitCode, 0);
+  engine.SZFileName = dir / "peer.7z";
+  ASSERT_EQ(engine.List(), 2);
+  std::sort(engine.Files.begin(), engine.Files.end());
+  const std::vector<std::string> shown = {platform::ArchiveNameToUtf8(names[0]), platform::ArchiveNameToUtf8(names[1])};
+  EXPECT_EQ(engine.Files, shown);
+  TZipHeaderInfo zipEntry;
+  zipformat::SetStoredName(zipEntry, "", names[1]);
+  EXPECT_EQ(zipEntry.FileName, shown[1]);
 }
 
 TEST_F(SevenZipList, APasswordEnciphersDataAndWithTheOptionNames) {

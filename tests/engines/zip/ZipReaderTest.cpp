@@ -1,9 +1,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <functional>
 #include <sstream>
+#include <utility>
 
 #include "ZipTestTools.h"
 #include "engines/zip/ZipErrors.h"
@@ -50,6 +53,24 @@ TEST_F(ZipReaderTest, FortyByteCommentIsFoundBeforeTheEndOfTheFile) {
   EXPECT_EQ(reader.EntryCount(), 1);
 }
 
+TEST_F(ZipReaderTest, EndRecordWhoseCommentRunsPastTheEndIsFoundAsOtherReadersFindIt) {
+  Source("a.txt", ziptest::TextBytes(1000));
+  Source("b.txt", "b");
+  InfoZip("", "a.txt b.txt");
+  ASSERT_EQ(testsupport::RunCommand("echo 'a comment cut short' | zip -q -z " + testsupport::ShellQuote(archive)).exitCode,
+            0);
+  const std::string bytes = testsupport::ReadFile(archive);
+  testsupport::WriteFile(archive, bytes.substr(0, bytes.size() - 6));
+  Load();
+  ASSERT_EQ(reader.EntryCount(), 2);
+  EXPECT_EQ(reader.EntryFullName(1), "b.txt");
+  EXPECT_EQ(reader.ArchiveComment(), "a comment cut");
+  EXPECT_EQ(reader.DirectoryDamage(), TZipDamage::CommentCutShort);
+  const auto python = ziptest::ReadWithPython(archive, folder.Path());
+  EXPECT_THAT(python.output, HasSubstr("\nb.txt ")) << python.output;
+  EXPECT_THAT(python.output, HasSubstr("comment a comment cut\n")) << python.output;
+}
+
 TEST_F(ZipReaderTest, FilesThatAreNotArchivesReadAsEmpty) {
   for (const std::string& content : {std::string(), std::string("0123456789"), testsupport::RandomBytes(70000)}) {
     testsupport::WriteFile(archive, content);
@@ -59,6 +80,12 @@ TEST_F(ZipReaderTest, FilesThatAreNotArchivesReadAsEmpty) {
     EXPECT_EQ(fresh.EntryCount(), 0);
     EXPECT_FALSE(fresh.HasArchiveComment());
   }
+}
+
+TEST_F(ZipReaderTest, AFifoUnderTheArchiveNameIsRefusedWithoutWaitingForAWriter) {
+  ASSERT_EQ(mkfifo(archive.c_str(), 0600), 0);
+  reader.SetZipName(archive);
+  EXPECT_THROW(reader.LoadDirectory(), EZipException);
 }
 
 TEST_F(ZipReaderTest, IncompleteModesDecideWhatAFileWithoutEndRecordIs) {
@@ -203,6 +230,24 @@ TEST_F(ZipReaderTest, FailedCommitLeavesTheOldArchiveAndNoTemporaryFile) {
     EXPECT_EQ(testsupport::ReadFile(archive), bytes);
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.Path()), {}), 3);  // sources and archive
   }
+}
+
+TEST_F(ZipReaderTest, ArchiveThatAnotherProgramChangesDuringACommitIsLeftAsItMadeIt) {
+  TZipWriter writer;
+  writer.SetZipName(archive);
+  writer.FilesList = {Source("noise.bin", testsupport::RandomBytes(100000))};
+  writer.BuildArchive();
+  Load();
+  // Once every entry is copied, before the new file takes the old one's place.
+  bool rewritten = false;
+  reader.OnTotalPercentDone = [&](int percent) {
+    if (percent < 100 || std::exchange(rewritten, true)) return;
+    testsupport::WriteFile(archive, "rewritten by another program");
+  };
+  reader.SetArchiveComment("late comment");
+  EXPECT_THROW(reader.CommitChanges(), EZipException);
+  EXPECT_EQ(testsupport::ReadFile(archive), "rewritten by another program");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.Path()), {}), 2);  // source and archive
 }
 
 TEST_F(ZipReaderTest, ChangedFileIsReadAgainAndAnotherNameDropsWhatWasLoaded) {

@@ -102,6 +102,17 @@ TEST_F(ZipVolumeTest, SetIsReadThroughItsLastVolumeWithTheDirectorySpanningVolum
   EXPECT_EQ(incomplete.EntryCount(), 0);
 }
 
+TEST_F(ZipVolumeTest, LastVolumeNeverReplacesAFileOfTheFinalName) {
+  testsupport::WriteFile(archive, "someone else's");
+  writer.MultiZipInfo.BlockSize = 65536;
+  writer.FilesList = {Source("random.bin", testsupport::RandomBytes(150000))};
+  EXPECT_EQ(writer.BuildArchive(), 1);
+  EXPECT_EQ(testsupport::ReadFile(archive), "someone else's");
+  // The set keeps its numbered last part, as when the rename fails.
+  EXPECT_EQ(writer.ZipName(), output / "Data01.z03");
+  EXPECT_TRUE(std::filesystem::exists(output / "Data01.z03"));
+}
+
 TEST_F(ZipVolumeTest, SetsNamedTheEarlierWayAreRead) {
   writer.FilesList = {Source("random.bin", testsupport::RandomBytes(2000000))};
   writer.BuildArchive();

@@ -11,6 +11,7 @@
 #include "engines/zip/ZipErrors.h"
 #include "engines/zip/ZipWriter.h"
 #include "platform/InputFile.h"
+#include "platform/TextCodec.h"
 #include "support/RandomBytes.h"
 
 using testing::ElementsAre;
@@ -123,6 +124,25 @@ TEST_F(ZipWriterTest, StoredNamesKeepFoldersWithoutTheRootAndFlagUtf8) {
   const auto report = ziptest::ReadWithPython(archive, "/");
   EXPECT_THAT(report.output, HasSubstr(stored + " 8 0x0000 "));
   EXPECT_THAT(report.output, HasSubstr(cyrillic.substr(1) + " 8 0x0800 "));
+  ExpectStandardToolsAccept();
+}
+
+// Flagged as UTF-8, such a name made Python refuse the whole archive.
+TEST_F(ZipWriterTest, NameThatIsNotUtf8IsStoredAsItsBytesWithoutTheFlag) {
+  const std::string latin1 = Source("caf\xE9.txt", "c");
+  writer.FilesList = {latin1, Source("кафе.txt", "k")};
+  writer.BuildArchive();
+  ASSERT_EQ(writer.EntryCount(), 2);
+  EXPECT_EQ(writer.Entry(0).StoredName, "caf\xE9.txt");
+  EXPECT_EQ(writer.EntryFullName(0), platform::Cp866ToUtf8("caf\xE9.txt"));
+  const std::string script =
+      "import sys, zipfile\n"
+      "for i in zipfile.ZipFile(sys.argv[1]).infolist():\n"
+      "  raw = i.filename.encode('utf-8' if i.flag_bits & 0x800 else 'cp437')\n"
+      "  print(hex(i.flag_bits & 0x800), raw.hex())\n";
+  const auto python = testsupport::RunCommand("python3 -c " + testsupport::ShellQuote(script) + " " +
+                                              testsupport::ShellQuote(archive));
+  EXPECT_EQ(python.output, "0x0 636166e92e747874\n0x800 d0bad0b0d184d0b52e747874\n");
   ExpectStandardToolsAccept();
 }
 
@@ -287,6 +307,13 @@ TEST_F(ZipWriterTest, DiskFullOnAnExistingArchiveLeavesItComplete) {
   EXPECT_EQ(ziptest::BuildUnderFileSizeLimit(writer, 100000), 0);
   EXPECT_EQ(testsupport::ReadFile(archive), before);
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(output.Path()), {}), 1);
+}
+
+TEST_F(ZipWriterTest, NewArchiveNeverReplacesAFileThatTookItsNameDuringTheBuild) {
+  writer.FilesList = {Source("a.txt", "a")};
+  writer.OnStartZip = [this](const std::string&, TZipHeaderInfo&, bool&) { testsupport::WriteFile(archive, "appeared"); };
+  EXPECT_THROW(writer.BuildArchive(), EZipException);
+  EXPECT_EQ(testsupport::ReadFile(archive), "appeared");
 }
 
 TEST_F(ZipWriterTest, LevelOutsideZeroToNineIsRefused) {

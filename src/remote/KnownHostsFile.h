@@ -1,0 +1,13 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+// Stores a host's key line ("[host]:port type key" as OpenSSH writes it) in a
+// known_hosts file, replacing every earlier line for the same host. The file
+// is rewritten atomically, so a kill never leaves it half written.
+bool StoreKnownHost(const std::string& path, const std::string& entryLine);
+
+// The key part ("type base64") of the first line stored for the host of an
+// entry line; empty when there is none.
+std::optional<std::string> StoredHostKey(const std::string& path, const std::string& entryLine);

@@ -1,0 +1,48 @@
+#include "remote/RemoteFetcher.h"
+
+#include <memory>
+
+#include "remote/FetchRun.h"
+#include "remote/FtpFetchSource.h"
+#include "remote/RemoteHost.h"
+#include "remote/SftpFetchSource.h"
+
+namespace {
+
+constexpr int kSftpPort = 22;
+constexpr int kFtpPort = 21;
+// A time-out of 0 or less would let a silent server hold the run forever.
+constexpr std::chrono::milliseconds kDefaultTimeout{30000};
+
+std::chrono::milliseconds TimeoutOf(const ArchiverSettings& settings) {
+  return settings.RemoteTimeout > 0 ? std::chrono::milliseconds(settings.RemoteTimeout) : kDefaultTimeout;
+}
+
+}  // namespace
+
+void TRemoteFetcher::FetchRemoteFiles(TFetchContext& runContext) {
+  // The window works while files arrive; what it might change meanwhile is
+  // not what this fetch goes by.
+  const ArchiverSettings settings = runContext.Settings;
+  const RemoteList remote = runContext.Remote;
+  TFetchContext context{settings, remote, runContext.Log, runContext.ErrorCount, runContext.ShowStatus,
+                        runContext.ShowProgress, runContext.ProcessMessages, runContext.StopRequested};
+  TFetchReport report(context);
+  std::unique_ptr<IFetchSource> source;
+  if (settings.RemoteProtocol == kProtocolSftp) {
+    const TRemoteAddress address = ParseRemoteHost(settings.RemoteHost, kSftpPort);
+    source = std::make_unique<TSftpFetchSource>(
+        sftp_,
+        TSftpLogin{address.Host, address.Port, settings.RemoteUser, settings.RemotePassword,
+                   settings.RemotePrivateKey, TimeoutOf(settings), knownHostsPath_},
+        trust_, report);
+  } else if (settings.RemoteProtocol == kProtocolFtp) {
+    const TRemoteAddress address = ParseRemoteHost(settings.RemoteHost, kFtpPort);
+    source = std::make_unique<TFtpFetchSource>(
+        ftp_, TFtpLogin{address.Host, address.Port, settings.RemoteUser, settings.RemotePassword, TimeoutOf(settings)},
+        report);
+  } else {
+    return;
+  }
+  if (auto fetched = TFetchRun(context, *source, report).Run()) fetchedFiles_ = std::move(fetched);
+}

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "remote/FtpClient.h"
+#include "remote/HostKeyTrust.h"
+#include "remote/SftpClient.h"
+#include "runs/RemoteFetch.h"
+
+// The fetch the runs use: its two clients live as long as the program, and
+// so does the list of copies from the last connection that was made.
+class TRemoteFetcher final : public IRemoteFetch {
+ public:
+  // Host keys are checked against, and stored in, this known_hosts file.
+  explicit TRemoteFetcher(std::string knownHostsPath) : knownHostsPath_(std::move(knownHostsPath)) {}
+
+  void FetchRemoteFiles(TFetchContext& context) override;
+  const std::optional<std::vector<std::string>>& FetchedFiles() const override { return fetchedFiles_; }
+
+ private:
+  std::string knownHostsPath_;
+  TSftpClient sftp_;
+  TFtpClient ftp_;
+  TTrustOnFirstUse trust_;
+  std::optional<std::vector<std::string>> fetchedFiles_;
+};

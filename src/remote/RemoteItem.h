@@ -1,0 +1,24 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/DateTime.h"
+
+enum class TRemoteItemKind { File, Folder, Link, Other };
+
+// One entry of a remote folder listing, as both clients report it.
+struct TRemoteItem {
+  std::string Name;  // the bytes the server sent
+  std::uint64_t Size = 0;
+  TDateTime Modified = 0;  // local time
+  std::string Owner;
+  std::uint32_t Mode = 0;  // POSIX type and permission bits when the server gives them (SFTP)
+  // "drwxr-xr-x" from the mode bits (SFTP), or the listing's three permission
+  // groups (FTP).
+  std::string Rights;
+  TRemoteItemKind Kind = TRemoteItemKind::Other;
+};
+
+// "d" for a folder, then read, write and execute for owner, group and others.
+std::string RightsFromMode(std::uint32_t mode, bool isFolder);

@@ -1,0 +1,105 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "remote/HostKeyTrust.h"
+#include "remote/RemoteItem.h"
+#include "remote/SocketWatchdog.h"
+
+struct ssh_session_struct;
+struct ssh_key_struct;
+struct sftp_session_struct;
+struct sftp_file_struct;
+
+struct TSftpLogin {
+  std::string Host;
+  int Port = 22;
+  std::string User;
+  std::string Password;
+  std::string PrivateKeyPath;  // empty, missing or unloadable: password only
+  // Bounds connecting and every wait for an answer.
+  std::chrono::milliseconds Timeout{30000};
+  std::string KnownHostsPath;
+};
+
+class TSftpClient;
+
+// A remote file read from its start, with many read requests in flight. A
+// reader belongs to the connection it was opened on and must go before it.
+class TSftpFileReader {
+ public:
+  ~TSftpFileReader();
+  TSftpFileReader(const TSftpFileReader&) = delete;
+  TSftpFileReader& operator=(const TSftpFileReader&) = delete;
+
+  // The next bytes, at most capacity; 0 once all the length asked for came,
+  // or when the file ended before (it shrank). Throws ERemoteError.
+  std::size_t Read(char* buffer, std::size_t capacity);
+
+ private:
+  friend class TSftpClient;
+  struct TRequest {
+    std::uint32_t Id;
+    std::uint64_t Offset;
+    std::uint32_t Length;
+  };
+
+  TSftpFileReader(TSftpClient& client, sftp_file_struct* file, std::uint64_t length);
+  void Request(std::uint64_t offset, std::uint32_t length, bool next);
+  void FillPipeline();
+  void ReceiveNext();
+
+  TSftpClient& client_;
+  sftp_file_struct* file_;
+  std::uint64_t length_;
+  std::uint64_t requestedUpTo_ = 0;
+  std::deque<TRequest> inFlight_;
+  std::vector<char> received_;
+  std::size_t receivedStart_ = 0;
+  std::size_t receivedEnd_ = 0;
+  bool ended_ = false;
+};
+
+// An SFTP connection over SSH. The configuration files, the agent and the
+// default keys of the user are never used, so a run from cron connects
+// exactly as the settings dialog does. Every call but IsActive and Close
+// throws ERemoteError when it fails.
+class TSftpClient {
+ public:
+  TSftpClient();
+  ~TSftpClient();
+  TSftpClient(const TSftpClient&) = delete;
+  TSftpClient& operator=(const TSftpClient&) = delete;
+
+  // Connects, checks the host key against the known_hosts file (asking trust
+  // about a new or changed key), logs in and starts SFTP.
+  void Open(const TSftpLogin& login, IHostKeyTrust& trust);
+  bool IsActive() const { return sftp_ != nullptr; }
+  void Close();
+
+  std::vector<TRemoteItem> ListFolder(const std::string& path);
+  // What a path names, through links.
+  TRemoteItem Stat(const std::string& path);
+  std::string CanonicalPath(const std::string& path);
+  // Reads up to length bytes of the file.
+  std::unique_ptr<TSftpFileReader> OpenFile(const std::string& path, std::uint64_t length);
+
+ private:
+  friend class TSftpFileReader;
+
+  void CheckHostKey(const TSftpLogin& login, IHostKeyTrust& trust);
+  void LogIn(const TSftpLogin& login);
+  bool AnswerKeyboardInteractive(const std::string& password);
+  [[noreturn]] void Fail(const std::string& what) const;
+
+  ssh_session_struct* session_ = nullptr;
+  sftp_session_struct* sftp_ = nullptr;
+  int socket_ = -1;
+  std::chrono::milliseconds timeout_{0};
+  TSocketWatchdog watchdog_;
+};

@@ -1,0 +1,65 @@
+#include "runs/ArchiveFiles.h"
+
+#include <algorithm>
+
+#include "engines/zip/ZipVolumeNames.h"
+#include "platform/CaseInsensitive.h"
+
+namespace {
+
+constexpr std::string_view kZipExtension = ".zip";
+
+bool IsDigits(std::string_view text, std::size_t atLeast) {
+  return text.size() >= atLeast && text.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
+// ".z01" of the sets the writer makes, ".zip.z01" of earlier versions, and
+// ".001" of a numbered set whose names were not converted.
+bool IsVolumeExtension(std::string_view lowered) {
+  if (lowered.starts_with(".zip.z")) return IsDigits(lowered.substr(6), 2);
+  if (lowered.starts_with(".z")) return IsDigits(lowered.substr(2), 2);
+  return lowered.starts_with('.') && lowered.size() == 4 && IsDigits(lowered.substr(1), 3);
+}
+
+bool IsTemporaryOfZipArchive(std::string_view fileName, std::size_t baseLength) {
+  const std::string_view archiveName = fileName.substr(0, baseLength + kZipExtension.size());
+  return platform::EqualsIgnoringCase(archiveName.substr(baseLength), kZipExtension) &&
+         IsTemporaryArchiveName(fileName, archiveName);
+}
+
+// "Data" and at least two digits, the base names the runs give.
+bool IsRunBaseName(std::string_view baseName) {
+  return baseName.size() >= 4 && platform::EqualsIgnoringCase(baseName.substr(0, 4), "Data") &&
+         IsDigits(baseName.substr(4), 2);
+}
+
+}  // namespace
+
+std::optional<ArchiveFileKind> ArchiveFileKindOf(std::string_view baseName, std::string_view fileName) {
+  if (fileName.size() <= baseName.size() ||
+      !platform::EqualsIgnoringCase(fileName.substr(0, baseName.size()), baseName)) {
+    return std::nullopt;
+  }
+  const std::string rest = platform::ToLowerAscii(fileName.substr(baseName.size()));
+  if (rest == kZipExtension || rest == ".7z") return ArchiveFileKind::Archive;
+  if (rest == ".log") return ArchiveFileKind::Log;
+  if (IsVolumeExtension(rest)) return ArchiveFileKind::Volume;
+  if (IsTemporaryOfZipArchive(fileName, baseName.size())) return ArchiveFileKind::Temporary;
+  return std::nullopt;
+}
+
+std::vector<const TFolderSnapshot::File*> ArchiveFilesOf(const TFolderSnapshot& folder,
+                                                         const std::string& baseName,
+                                                         std::initializer_list<ArchiveFileKind> kinds) {
+  std::vector<const TFolderSnapshot::File*> files;
+  for (const auto* file : folder.FilesWithBaseName(baseName)) {
+    const auto kind = ArchiveFileKindOf(baseName, file->Name);
+    if (kind && std::find(kinds.begin(), kinds.end(), *kind) != kinds.end()) files.push_back(file);
+  }
+  return files;
+}
+
+bool IsLeftoverTemporary(std::string_view fileName) {
+  const std::string_view baseName = fileName.substr(0, fileName.find('.'));
+  return IsRunBaseName(baseName) && ArchiveFileKindOf(baseName, fileName) == ArchiveFileKind::Temporary;
+}

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <array>
+#include <string>
+
+#include "platform/RegFile.h"
+
+// Where the update check asks and whom it trusts, kept in the per-user store
+// beside the update window's stored choices.
+namespace update {
+
+inline constexpr const char* kUpdateSection = "WebUpdateForm";
+
+struct TUpdateSettings {
+  // Base addresses, asked in this order; the product key is appended.
+  std::array<std::string, 3> Servers;
+  // Base64 of the raw 32-byte Ed25519 key that signs setup programs.
+  std::string PublicKey;
+};
+
+// The product's own servers and release key, compiled in.
+TUpdateSettings DefaultUpdateSettings();
+// "Server1".."Server3" and "PublicKey", each falling back to its default.
+TUpdateSettings ReadUpdateSettings(const platform::TMyRegFile& store);
+
+}  // namespace update

@@ -1,0 +1,84 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "update/HttpGet.h"
+#include "update/UpdateFolder.h"
+#include "update/UpdateInfo.h"
+
+// The web-update component: reads an update server's information, downloads
+// the setup program it names into the private update folder and verifies it.
+// Everything runs on the caller's thread; its events report each step.
+namespace update {
+
+struct TWebUpdateOptions {
+  std::string InstalledVersion;
+  // Base64 of the raw Ed25519 key the setup program must be signed with.
+  std::string PublicKey;
+  // The private folder downloads go to, ending with "/".
+  std::string Folder = DefaultUpdateFolder();
+  THttpOptions Http;
+  std::function<void()> ProcessMessages;
+};
+
+class TWebUpdate {
+ public:
+  explicit TWebUpdate(TWebUpdateOptions options);
+
+  std::function<void()> OnBeforeGetInfo;
+  std::function<void()> OnAfterGetInfo;
+  // canUpdate asks the component to install by itself; this one never does.
+  std::function<void(const std::string& installed, const std::string& newest, bool& canUpdate)> OnUpdateAvailable;
+  std::function<void()> OnNoUpdateFound;
+  std::function<void()> OnDownloadError;
+  std::function<void(const std::string& localFile)> OnBeforeDownload;
+  std::function<void(std::int64_t total, std::int64_t received)> OnDownload;
+  // complete: the file arrived whole with its announced size and a valid signature.
+  std::function<void(const std::string& localFile, bool complete)> OnAfterDownload;
+
+  // Reads the information at the address, following "mxRedirection" at most
+  // three times. True when it names a newer version. A check or download
+  // already running makes it return false at once.
+  bool Check(const std::string& informationAddress);
+  // Fetches "mxDownload" to LocalFileName(); true when complete and verified.
+  bool Download();
+  void Stop() { http_.Stop(); }
+  bool Busy() const { return busy_; }
+  // The last fetch ended because Stop was called.
+  bool Stopped() const { return stopped_; }
+
+  const TUpdateInfo& Info() const { return info_; }
+  const std::string& InstalledVersion() const { return options_.InstalledVersion; }
+  // The folder and "mxLocalFileName"; empty when that is not a plain file name.
+  std::string LocalFileName() const;
+  // The local file is there (not a link) with the size "mxFileSize" announces.
+  bool LocalFileHasExpectedSize() const;
+  // The local file opened without following a link, when its size and
+  // signature are right; what is started must be what was verified.
+  std::optional<TOpenedFile> OpenVerifiedSetup();
+
+ private:
+  bool FetchInformation(std::string address);
+  bool FetchSetup(const std::string& localFile);
+  bool HasSignature() const;
+  std::optional<TOpenedFile> OpenVerified(const std::string& path) const;
+  void ReportProgress(std::int64_t total, std::int64_t received) const;
+
+  TWebUpdateOptions options_;
+  THttpGet http_;
+  TUpdateInfo info_;
+  bool busy_ = false;
+  bool stopped_ = false;
+};
+
+// The check of the three servers in order: stops when one reports an update,
+// after the second when that one delivered product and version, or when the
+// check was stopped. onServer names the server before it is asked.
+bool CheckServers(TWebUpdate& web, const std::array<std::string, 3>& servers, const std::string& productKey,
+                  const std::function<void(const std::string& serverName)>& onServer);
+
+}  // namespace update

@@ -1,0 +1,61 @@
+#include "remote/FetchHarness.h"
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <iterator>
+
+#include "remote/RemoteEntry.h"
+#include "runs/RunLog.h"
+
+TFetchHarness::TFetchHarness() : knownHosts_(folder_ / "known_hosts"), Fetcher(knownHosts_) {
+  Settings.ArchiveFolder = folder_ / "archive/";
+  Settings.RemoteTimeout = 10000;
+  mkdir(Settings.ArchiveFolder.c_str(), 0700);
+  mkdir(Served().c_str(), 0700);
+}
+
+std::string TFetchHarness::Fetch() {
+  const std::string logPath = folder_ / "fetch.log";
+  TRunLog log;
+  log.Create(logPath);
+  TFetchContext context{
+      Settings,
+      Remote,
+      log,
+      Errors,
+      [](const std::string&) {},
+      [this](bool shown, int position) {
+        if (!shown) ++Transfers;
+        if (shown && position > 0 && OnBlock) OnBlock();
+      },
+      [] {},
+      [this] { return StopRequested; },
+  };
+  Fetcher.FetchRemoteFiles(context);
+  log.Close();
+  return testsupport::ReadFile(logPath);
+}
+
+std::string TFetchHarness::CopyOf(const std::string& path) const { return Tmp() + LocalFolderOf(path); }
+
+unsigned ModeOf(const std::string& path) {
+  struct stat facts {};
+  lstat(path.c_str(), &facts);
+  return facts.st_mode & 07777;
+}
+
+TPermissiveUmask::TPermissiveUmask() : previous_(umask(0)) {}
+
+TPermissiveUmask::~TPermissiveUmask() { umask(static_cast<mode_t>(previous_)); }
+
+int CountOf(const std::string& text, const std::string& part) {
+  int count = 0;
+  for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++count;
+  return count;
+}
+
+int OpenDescriptors() {
+  return static_cast<int>(std::distance(std::filesystem::directory_iterator("/proc/self/fd"),
+                                        std::filesystem::directory_iterator()));
+}

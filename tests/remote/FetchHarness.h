@@ -1,0 +1,62 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "config/ArchiverSettings.h"
+#include "remote/RemoteFetcher.h"
+#include "support/TempDir.h"
+
+// A remote fetch as a run makes it, into a temporary archive folder, with a
+// log file of its own; it records what the window is shown.
+class TFetchHarness {
+  // First, as the fetcher's known_hosts file lies in it.
+  testsupport::TempDir folder_;
+  std::string knownHosts_;
+
+ public:
+  TFetchHarness();
+
+  ArchiverSettings Settings;
+  RemoteList Remote;
+  TRemoteFetcher Fetcher;
+  std::int64_t Errors = 0;
+  int Transfers = 0;  // downloads begun (the progress bar was hidden after each)
+  bool StopRequested = false;
+  // Called after each block of a transfer.
+  std::function<void()> OnBlock;
+
+  // One fetch; the log lines it wrote.
+  std::string Fetch();
+
+  std::string Tmp() const { return Settings.ArchiveFolder + "tmp/"; }
+  std::string Tmp2() const { return Settings.ArchiveFolder + "tmp2/"; }
+  // Where the copies of a folder of this machine go under "tmp".
+  std::string CopyOf(const std::string& path) const;
+  const std::string& KnownHosts() const { return knownHosts_; }
+  // A folder for the files the server gives out.
+  std::string Served() const { return folder_ / "served/"; }
+};
+
+// The permission bits of a path (links not followed).
+unsigned ModeOf(const std::string& path);
+
+// While it lives, files are made as the umask 0 allows: copies must be
+// private all the same.
+class TPermissiveUmask {
+ public:
+  TPermissiveUmask();
+  ~TPermissiveUmask();
+  TPermissiveUmask(const TPermissiveUmask&) = delete;
+  TPermissiveUmask& operator=(const TPermissiveUmask&) = delete;
+
+ private:
+  unsigned previous_;
+};
+
+// How often a text occurs.
+int CountOf(const std::string& text, const std::string& part);
+
+// The files and sockets this process has open.
+int OpenDescriptors();

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <openssl/evp.h>
+
+#include <string>
+#include <string_view>
+
+namespace updatetest {
+
+// A throwaway Ed25519 key pair made for one test.
+class TTestSigningKey {
+ public:
+  TTestSigningKey();
+  ~TTestSigningKey();
+  TTestSigningKey(const TTestSigningKey&) = delete;
+  TTestSigningKey& operator=(const TTestSigningKey&) = delete;
+
+  // Base64 of the raw public key, as the update settings keep it.
+  std::string PublicKeyBase64() const;
+  // Base64 of the signature, as "mxSignature" carries it.
+  std::string SignBase64(std::string_view message) const;
+
+ private:
+  EVP_PKEY* key_;
+};
+
+std::string EncodeBase64(std::string_view bytes);
+
+}  // namespace updatetest

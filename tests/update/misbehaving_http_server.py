@@ -1,0 +1,74 @@
+#!/usr/bin/env python3
+"""Update servers that misbehave, for the update tests. Prints "port N" once it listens.
+
+  silent                 accepts connections and never answers
+  truncate FILE          announces FILE's whole length, sends half of it and hangs up
+  redirect TARGET        answers every request with a redirection to TARGET
+  tls CERT KEY FOLDER    serves FOLDER over HTTPS
+"""
+import functools
+import http.server
+import socket
+import ssl
+import sys
+import time
+
+
+class Truncating(http.server.BaseHTTPRequestHandler):
+    content = b""
+
+    def do_GET(self):
+        self.send_response(200)
+        self.send_header("Content-Length", str(len(self.content)))
+        self.end_headers()
+        self.wfile.write(self.content[: len(self.content) // 2])
+        self.wfile.flush()
+        self.close_connection = True
+
+
+class Redirecting(http.server.BaseHTTPRequestHandler):
+    target = ""
+
+    def do_GET(self):
+        self.send_response(302)
+        self.send_header("Location", self.target)
+        self.send_header("Content-Length", "0")
+        self.end_headers()
+
+
+def serve(handler, wrap=None):
+    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
+    if wrap is not None:
+        server.socket = wrap(server.socket)
+    print(f"port {server.server_address[1]}", flush=True)
+    server.serve_forever()
+
+
+def main():
+    mode = sys.argv[1]
+    if mode == "silent":
+        listener = socket.socket()
+        listener.bind(("127.0.0.1", 0))
+        listener.listen(16)
+        print(f"port {listener.getsockname()[1]}", flush=True)
+        # Connections complete in the backlog and then hear nothing.
+        while True:
+            time.sleep(3600)
+    elif mode == "truncate":
+        with open(sys.argv[2], "rb") as file:
+            Truncating.content = file.read()
+        serve(Truncating)
+    elif mode == "redirect":
+        Redirecting.target = sys.argv[2]
+        serve(Redirecting)
+    elif mode == "tls":
+        context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+        context.load_cert_chain(sys.argv[2], sys.argv[3])
+        handler = functools.partial(http.server.SimpleHTTPRequestHandler, directory=sys.argv[4])
+        serve(handler, lambda sock: context.wrap_socket(sock, server_side=True))
+    else:
+        sys.exit(f"unknown mode {mode}")
+
+
+if __name__ == "__main__":
+    main()
