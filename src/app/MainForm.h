@@ -117,8 +117,10 @@ class TMainForm : public QMainWindow, public IArchiverView {
   void BlinkTimerTimer();
 
   void RunUpdateDialog();
-  // Windows of later versions: the settings dialog, the archive and log viewer.
-  void OpenSettingsDialog();
+  // Windows of later versions: the settings dialog, the archive and log
+  // viewer. The settings dialog of a first start gets an archive folder to
+  // suggest; it is made only when the user confirms.
+  void OpenSettingsDialog(const std::string& suggestedArchiveFolder = {});
   void OpenViewer(const QString& caption);
   void ShowNotInThisVersion();
 
