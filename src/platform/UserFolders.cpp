@@ -38,6 +38,11 @@ std::string ConfigHomeFolder() {
   return HomeFolder() + ".config/";
 }
 
+std::string CacheHomeFolder() {
+  if (const char* cache = std::getenv("XDG_CACHE_HOME"); IsAbsolute(cache)) return WithTrailingSlash(cache);
+  return HomeFolder() + ".cache/";
+}
+
 bool MakePrivateFolders(const std::string& folder) {
   if (folder.empty()) return false;
   if (DirectoryExists(folder)) return true;

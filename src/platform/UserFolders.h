@@ -13,6 +13,10 @@ std::string HomeFolder();
 // ~/.config/. Ends with "/".
 std::string ConfigHomeFolder();
 
+// The base of the user's cache files: XDG_CACHE_HOME when it is an absolute
+// path, else ~/.cache/. Ends with "/".
+std::string CacheHomeFolder();
+
 // Makes the folder and any missing folders above it with mode 0700, whatever
 // the umask; folders that exist are left as they are. False when it cannot
 // be made.
