@@ -21,10 +21,12 @@
 #include "app/TrayIcon.h"
 #include "config/SettingsStore.h"
 #include "config/WindowState.h"
+#include "config/dialog/SettingsForm.h"
 #include "i18n/MessageBox.h"
 #include "i18n/TranslateTexts.h"
 #include "i18n/Translation.h"
 #include "i18n/WidgetWalk.h"
+#include "remote/KnownHostsFile.h"
 #include "ui/dialogs/AboutForm.h"
 
 namespace {
@@ -124,7 +126,7 @@ void TMainForm::ConnectCommands() {
   connect(infoPanel_, &TInfoPanel::Closed, commands_.acInfo, [this] { commands_.acInfo->setChecked(false); });
   connect(commands_.acOpenFolder, &QAction::triggered, this, &TMainForm::acOpenFolderExecute);
   connect(commands_.acAbout, &QAction::triggered, this, &TMainForm::acAboutExecute);
-  connect(commands_.acConfig, &QAction::triggered, this, &TMainForm::OpenSettingsDialog);
+  connect(commands_.acConfig, &QAction::triggered, this, [this] { OpenSettingsDialog(); });
   connect(commands_.acWebUpdate, &QAction::triggered, this, &TMainForm::RunUpdateDialog);
   connect(commands_.acToolbarTextAll, &QAction::triggered, this, [this] { SetToolbarText(kToolbarTextAll); });
   connect(commands_.acToolbarTextSel, &QAction::triggered, this, [this] { SetToolbarText(kToolbarTextSome); });
@@ -226,7 +228,29 @@ void TMainForm::acAboutExecute() {
   about.exec();
 }
 
-void TMainForm::OpenSettingsDialog() { ShowNotInThisVersion(); }
+void TMainForm::OpenSettingsDialog(const std::string& suggestedArchiveFolder) {
+  // One dialog at a time: the tray menu stays reachable while it is open.
+  if (settingsDialogOpen_ || archiver_.Running()) return;
+  const TAutostartEntry autostart = TAutostartEntry::ForThisProgram();
+  const TSettingsDialogInput input{archiver_.Settings,
+                                   archiver_.Sources,
+                                   archiver_.Remote,
+                                   autostart.IsEnabled(),
+                                   commands_.acShutDown->isChecked(),
+                                   suggestedArchiveFolder,
+                                   KnownHostsFileIn(context_.ProgramFolder),
+                                   context_.Store,
+                                   locale_};
+  TForm2 dialog(input, this);
+  settingsDialogOpen_ = true;
+  const bool confirmed = dialog.exec() == QDialog::Accepted;
+  settingsDialogOpen_ = false;
+  if (!confirmed) return;
+  dialog.TakeOver({archiver_.Settings, archiver_.Sources, archiver_.Remote, context_.ArchiverOptions.RemoteFetch},
+                  {context_.SettingsFile, context_.ProgramFolder, context_.Kript}, autostart);
+  commands_.acShutDown->setChecked(dialog.Choice().ShutDown);
+  archiver_.SettingsConfirmed();
+}
 
 void TMainForm::OpenViewer(const QString&) { ShowNotInThisVersion(); }
 

@@ -108,9 +108,10 @@ class TMainForm : public QMainWindow, public IArchiverView {
   void ListSelectionChanged();
   void BlinkTimerTimer();
 
-  // Windows of later versions: the settings dialog, the archive and log
-  // viewer, and the update window.
-  void OpenSettingsDialog();
+  // Not during a run, which works on the settings. A first start suggests an
+  // archive folder; it is made only when the user confirms.
+  void OpenSettingsDialog(const std::string& suggestedArchiveFolder = {});
+  // Windows of later versions: the archive and log viewer, and the update window.
   void OpenViewer(const QString& caption);
   void RunUpdateDialog();
   void ShowNotInThisVersion();
@@ -132,4 +133,5 @@ class TMainForm : public QMainWindow, public IArchiverView {
   QTimer blinkTimer_;    // the countdown's last seconds
   QTimer commentTimer_;  // the selected archive's comment, half a second after the selection
   QFileSystemWatcher folderWatcher_;
+  bool settingsDialogOpen_ = false;
 };

@@ -61,6 +61,8 @@ void TMainForm::EnableCommand(ArchiverCommand command, bool enabled) {
   switch (command) {
     case ArchiverCommand::Run:
       commands_.acRun->setEnabled(enabled);
+      // The run works on the settings the dialog would replace.
+      commands_.acConfig->setEnabled(enabled);
       break;
     case ArchiverCommand::Pause:
       commands_.acPause->setEnabled(enabled);

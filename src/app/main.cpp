@@ -20,6 +20,7 @@
 #include "platform/ProgramFolder.h"
 #include "platform/RegFile.h"
 #include "platform/StartDelay.h"
+#include "remote/KnownHostsFile.h"
 #include "remote/RemoteFetcher.h"
 #include "runs/ArchiverView.h"
 
@@ -44,7 +45,7 @@ int main(int argc, char** argv) {
   translation.SetLanguage(StartLanguageCode(ReadLanguage(store), translation.Languages(), UserMessagesLocale()));
   TProgramContext context{store, settingsFile, kript, programFolder, translation.CurrentCode(), arguments};
   // Server keys are kept beside the settings, so cron and the desktop trust the same ones.
-  TRemoteFetcher remoteFetch(programFolder + "known_hosts");
+  TRemoteFetcher remoteFetch(KnownHostsFileIn(programFolder));
   context.ArchiverOptions.RemoteFetch = &remoteFetch;
 
   TSingleInstance instance(TSingleInstance::ServerNameForThisProgram());

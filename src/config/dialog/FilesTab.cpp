@@ -1,0 +1,96 @@
+#include "config/dialog/FilesTab.h"
+
+#include <QFileDialog>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "config/dialog/DialogControls.h"
+#include "config/dialog/ListEditor.h"
+#include "config/dialog/SettingsChecks.h"
+#include "platform/FileFacts.h"
+#include "runs/FormatText.h"
+
+using namespace dialogcontrols;
+
+TFilesTab::TFilesTab(const TSettingsTexts& texts, QFileDialog& fileDialog, QWidget* parent)
+    : QWidget(parent), texts_(texts), fileDialog_(fileDialog) {
+  setObjectName(QStringLiteral("TabSheet3"));
+  auto* list = new QListWidget(this);
+  list->setObjectName(QStringLiteral("ListBox1"));
+  Edit1 = new QLineEdit(this);
+  Edit1->setObjectName(QStringLiteral("Edit1"));
+  auto* change = Button(this, "BitBtn1", QStringLiteral("&Сменя"));
+  auto* add = Button(this, "BitBtn2", QStringLiteral("&Добавя"));
+  auto* remove = Button(this, "BitBtn3", QStringLiteral("Из&трива"));
+  auto* up = ImageButton(this, "SpeedButton2", QStyle::SP_ArrowUp, QStringLiteral("Премества нагоре"));
+  auto* down = ImageButton(this, "SpeedButton3", QStyle::SP_ArrowDown, QStringLiteral("Премества надолу"));
+  auto* pick = ImageButton(this, "SpeedButton1", QStyle::SP_DirOpenIcon, QStringLiteral("Избира папка"));
+  connect(pick, &QToolButton::clicked, this, &TFilesTab::SpeedButton1Click);
+  sources_ = new TListEditor({list, Edit1, change, add, remove, up, down},
+                             {.AddEmptiesBox = false,
+                              .DeleteCopiesNextRow = true,
+                              .ConfirmDelete = RowDeletionQuestion(this, texts_.InfoText)},
+                             this);
+  LabeledEdit5 = LabelledBox(this, "LabeledEdit5", QStringLiteral("Файлове, които да не се &компресират:"));
+  LabeledEdit2 = LabelledBox(this, "LabeledEdit2", QStringLiteral("Фа&йлове, които да не се вкючват в архива:"));
+
+  auto* moves = new QVBoxLayout;
+  moves->addWidget(up);
+  moves->addWidget(down);
+  moves->addStretch(1);
+  auto* buttons = new QHBoxLayout;
+  buttons->addWidget(change);
+  buttons->addWidget(add);
+  buttons->addWidget(remove);
+  buttons->addStretch(1);
+  auto* layout = new QGridLayout(this);
+  layout->addWidget(Label(this, "Label3", QStringLiteral("Фай&лове и папки за архивиране:"), list), 0, 0, 1, 2);
+  layout->addWidget(list, 1, 0);
+  layout->addLayout(moves, 1, 1);
+  layout->addWidget(Edit1, 2, 0);
+  layout->addWidget(pick, 2, 1);
+  layout->addLayout(buttons, 3, 0, 1, 2);
+  layout->addWidget(Label(this, "Label16", QStringLiteral("Пример за архивиране с под-папки: /home/u/docs/*/*.txt")),
+                    4, 0, 1, 2);
+  layout->addWidget(CaptionOf(*LabeledEdit5), 5, 0, 1, 2);
+  layout->addWidget(LabeledEdit5, 6, 0, 1, 2);
+  layout->addWidget(CaptionOf(*LabeledEdit2), 7, 0, 1, 2);
+  layout->addWidget(LabeledEdit2, 8, 0, 1, 2);
+}
+
+void TFilesTab::Fill(const ArchiverSettings& settings, const SourceList& sources) {
+  sources_->SetRows(sources);
+  LabeledEdit5->setText(QString::fromStdString(settings.NoCompressMasks));
+  LabeledEdit2->setText(QString::fromStdString(settings.ExcludeMasks));
+}
+
+void TFilesTab::ArchiverChanged(int archiverType) {
+  LabeledEdit5->setEnabled(archiverType != kArchiverSevenZip);
+  CaptionOf(*LabeledEdit5)->setEnabled(archiverType != kArchiverSevenZip);
+}
+
+void TFilesTab::SpeedButton1Click() {
+  const std::string current = Edit1->text().toStdString();
+  fileDialog_.setWindowTitle(findChild<QToolButton*>(QStringLiteral("SpeedButton1"))->toolTip());
+  fileDialog_.setDirectory(QString::fromStdString(platform::FolderPart(current)));
+  fileDialog_.selectFile(QString::fromStdString(platform::FileNamePart(current)));
+  if (fileDialog_.exec() != QDialog::Accepted || fileDialog_.selectedFiles().isEmpty()) return;
+  Edit1->setText(fileDialog_.selectedFiles().front());
+}
+
+std::optional<TBoxProblem> TFilesTab::Take(TSettingsChoice& choice) const {
+  const std::string excluded = LabeledEdit2->text().toStdString();
+  // The 7z runs would match nothing with it and so pack what the user meant to leave out.
+  if (const auto mask = checks::MalformedExclusionMask(excluded)) {
+    return TBoxProblem{LabeledEdit2, FormatText(texts_.DialogText[dtBadExclusionMask], {*mask})};
+  }
+  choice.Settings.ExcludeMasks = excluded;
+  choice.Settings.NoCompressMasks = LabeledEdit5->text().toStdString();
+  choice.Sources = sources_->Rows();
+  return std::nullopt;
+}
