@@ -166,6 +166,7 @@ QLayout* TPeriodsTab::BuildLimits() {
 void TPeriodsTab::Fill(const ArchiverSettings& settings) {
   ResetPickers();
   cbTo->setChecked(settings.PeriodsHaveEnd);
+  dtpTo->setEnabled(settings.PeriodsHaveEnd);
   rows_ = periods::RowsOf(settings.Periods, settings.PeriodsHaveEnd);
   ShowRows();
   LabeledEdit1->setText(QString::number(settings.WaitSeconds));
