@@ -1,6 +1,5 @@
 #include "config/dialog/FilesTab.h"
 
-#include <QFileDialog>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -17,8 +16,8 @@
 
 using namespace dialogcontrols;
 
-TFilesTab::TFilesTab(const TSettingsTexts& texts, QFileDialog& fileDialog, QWidget* parent)
-    : QWidget(parent), texts_(texts), fileDialog_(fileDialog) {
+TFilesTab::TFilesTab(const TSettingsTexts& texts, TPickerDialogs& pickers, QWidget* parent)
+    : QWidget(parent), texts_(texts), pickers_(pickers) {
   setObjectName(QStringLiteral("TabSheet3"));
   auto* list = new QListWidget(this);
   list->setObjectName(QStringLiteral("ListBox1"));
@@ -76,11 +75,10 @@ void TFilesTab::ArchiverChanged(int archiverType) {
 
 void TFilesTab::SpeedButton1Click() {
   const std::string current = Edit1->text().toStdString();
-  fileDialog_.setWindowTitle(findChild<QToolButton*>(QStringLiteral("SpeedButton1"))->toolTip());
-  fileDialog_.setDirectory(QString::fromStdString(platform::FolderPart(current)));
-  fileDialog_.selectFile(QString::fromStdString(platform::FileNamePart(current)));
-  if (fileDialog_.exec() != QDialog::Accepted || fileDialog_.selectedFiles().isEmpty()) return;
-  Edit1->setText(fileDialog_.selectedFiles().front());
+  const auto chosen = pickers_.PickFile(findChild<QToolButton*>(QStringLiteral("SpeedButton1"))->toolTip(),
+                                        QString::fromStdString(platform::FolderPart(current)),
+                                        QString::fromStdString(platform::FileNamePart(current)));
+  if (chosen) Edit1->setText(*chosen);
 }
 
 std::optional<TBoxProblem> TFilesTab::Take(TSettingsChoice& choice) const {

@@ -3,10 +3,10 @@
 #include <QWidget>
 #include <optional>
 
+#include "config/dialog/PickerDialogs.h"
 #include "config/dialog/SettingsChoice.h"
 #include "config/dialog/SettingsTexts.h"
 
-class QFileDialog;
 class QLineEdit;
 class TListEditor;
 
@@ -16,7 +16,7 @@ class TFilesTab : public QWidget {
   Q_OBJECT
 
  public:
-  TFilesTab(const TSettingsTexts& texts, QFileDialog& fileDialog, QWidget* parent);
+  TFilesTab(const TSettingsTexts& texts, TPickerDialogs& pickers, QWidget* parent);
 
   void Fill(const ArchiverSettings& settings, const SourceList& sources);
   // The ZIP engine alone takes the no-compress masks.
@@ -27,7 +27,7 @@ class TFilesTab : public QWidget {
   void SpeedButton1Click();
 
   const TSettingsTexts& texts_;
-  QFileDialog& fileDialog_;
+  TPickerDialogs& pickers_;
   TListEditor* sources_;
   QLineEdit* Edit1;
   QLineEdit* LabeledEdit5;

@@ -3,7 +3,6 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFileDialog>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -62,8 +61,8 @@ QGroupBox* LevelGroup(QWidget* parent, const char* name, const QString& title, Q
 
 }  // namespace
 
-TGeneralTab::TGeneralTab(const TSettingsTexts& texts, QFileDialog& folderDialog, QWidget* parent)
-    : QWidget(parent), texts_(texts), folderDialog_(folderDialog) {
+TGeneralTab::TGeneralTab(const TSettingsTexts& texts, TPickerDialogs& pickers, QWidget* parent)
+    : QWidget(parent), texts_(texts), pickers_(pickers) {
   setObjectName(QStringLiteral("TabSheet1"));
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(BuildFolderRows());
@@ -225,9 +224,9 @@ void TGeneralTab::comboBlockSizeChange(int preset) {
 }
 
 void TGeneralTab::SpeedButton4Click() {
-  folderDialog_.setDirectory(Edit2->text());
-  if (folderDialog_.exec() != QDialog::Accepted || folderDialog_.selectedFiles().isEmpty()) return;
-  Edit2->setText(QString::fromStdString(platform::WithTrailingSlash(folderDialog_.selectedFiles().front().toStdString())));
+  if (const auto chosen = pickers_.PickFolder(Edit2->text())) {
+    Edit2->setText(QString::fromStdString(platform::WithTrailingSlash(chosen->toStdString())));
+  }
 }
 
 std::optional<TBoxProblem> TGeneralTab::TakeArchiveFolder(TSettingsChoice& choice) const {

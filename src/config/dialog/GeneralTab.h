@@ -3,13 +3,13 @@
 #include <QWidget>
 #include <optional>
 
+#include "config/dialog/PickerDialogs.h"
 #include "config/dialog/SettingsChoice.h"
 #include "config/dialog/SettingsTexts.h"
 
 class QButtonGroup;
 class QCheckBox;
 class QComboBox;
-class QFileDialog;
 class QGroupBox;
 class QLabel;
 class QLayout;
@@ -22,7 +22,7 @@ class TGeneralTab : public QWidget {
   Q_OBJECT
 
  public:
-  TGeneralTab(const TSettingsTexts& texts, QFileDialog& folderDialog, QWidget* parent);
+  TGeneralTab(const TSettingsTexts& texts, TPickerDialogs& pickers, QWidget* parent);
 
   // The languages of the translation system, by their own names.
   void FillLanguages();
@@ -47,7 +47,7 @@ class TGeneralTab : public QWidget {
   std::optional<TBoxProblem> TakeArchiveFolder(TSettingsChoice& choice) const;
 
   const TSettingsTexts& texts_;
-  QFileDialog& folderDialog_;
+  TPickerDialogs& pickers_;
   QLineEdit* Edit2;
   QGroupBox* rgArchivator;
   QButtonGroup* archiverItems_;

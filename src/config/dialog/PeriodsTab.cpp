@@ -65,6 +65,7 @@ QLayout* TPeriodsTab::BuildPeriodRows() {
   lvPeriods = new QTreeWidget(this);
   lvPeriods->setObjectName(QStringLiteral("lvPeriods"));
   lvPeriods->setColumnCount(kPeriodColumns);
+  lvPeriods->setHeaderLabels({QString(), QString(), QString()});
   lvPeriods->setHeaderHidden(true);
   lvPeriods->setRootIsDecorated(false);
   lvPeriods->setSelectionMode(QAbstractItemView::SingleSelection);

@@ -3,7 +3,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
-#include <QFileDialog>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -50,12 +49,12 @@ std::chrono::milliseconds TestTimeout(const QLineEdit& box) {
 
 }  // namespace
 
-TRemoteTab::TRemoteTab(const TSettingsTexts& texts, const TSettingsDialogInput& input, QFileDialog& fileDialog,
+TRemoteTab::TRemoteTab(const TSettingsTexts& texts, const TSettingsDialogInput& input, TPickerDialogs& pickers,
                        QWidget* parent)
     : QWidget(parent),
       texts_(texts),
       input_(input),
-      fileDialog_(fileDialog),
+      pickers_(pickers),
       hostKeys_(session_, *this, texts.DialogText) {
   setObjectName(QStringLiteral("TabSheet4"));
   cbProtocol = new QComboBox(this);
@@ -241,12 +240,10 @@ TfrSSH* TRemoteTab::OpenBrowser() {
 }
 
 void TRemoteTab::btnPrivateKeyClick() {
-  const QLabel* caption = CaptionOf(*edtPrivateKey);
-  fileDialog_.setWindowTitle(caption->text().remove(QLatin1Char('&')).trimmed());
   const std::string home = platform::HomeFolder();
   const std::string keys = home + "/.ssh";
-  fileDialog_.setDirectory(QString::fromStdString(platform::DirectoryExists(keys) ? keys : home));
-  fileDialog_.selectFile(QString());
-  if (fileDialog_.exec() != QDialog::Accepted || fileDialog_.selectedFiles().isEmpty()) return;
-  edtPrivateKey->setText(fileDialog_.selectedFiles().front());
+  const auto chosen = pickers_.PickFile(CaptionOf(*edtPrivateKey)->text().remove(QLatin1Char('&')).trimmed(),
+                                        QString::fromStdString(platform::DirectoryExists(keys) ? keys : home),
+                                        QString());
+  if (chosen) edtPrivateKey->setText(*chosen);
 }

@@ -5,13 +5,13 @@
 #include <string>
 
 #include "config/dialog/HostKeyQuestions.h"
+#include "config/dialog/PickerDialogs.h"
 #include "config/dialog/SettingsChoice.h"
 #include "config/dialog/SettingsTexts.h"
 #include "remote/browser/RemoteSession.h"
 
 class QCheckBox;
 class QComboBox;
-class QFileDialog;
 class QLineEdit;
 class QPushButton;
 class TfrSSH;
@@ -23,7 +23,7 @@ class TRemoteTab : public QWidget {
   Q_OBJECT
 
  public:
-  TRemoteTab(const TSettingsTexts& texts, const TSettingsDialogInput& input, QFileDialog& fileDialog,
+  TRemoteTab(const TSettingsTexts& texts, const TSettingsDialogInput& input, TPickerDialogs& pickers,
              QWidget* parent);
   ~TRemoteTab() override;
 
@@ -48,7 +48,7 @@ class TRemoteTab : public QWidget {
 
   const TSettingsTexts& texts_;
   const TSettingsDialogInput& input_;
-  QFileDialog& fileDialog_;
+  TPickerDialogs& pickers_;
   TRemoteSession session_;
   THostKeyQuestions hostKeys_;
   bool connected_ = false;

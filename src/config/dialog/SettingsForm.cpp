@@ -1,6 +1,5 @@
 #include "config/dialog/SettingsForm.h"
 
-#include <QFileDialog>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -19,7 +18,6 @@
 #include "config/dialog/PeriodsTab.h"
 #include "config/dialog/RemoteTab.h"
 #include "i18n/ControlTexts.h"
-#include "i18n/FileFilter.h"
 #include "i18n/MessageBox.h"
 #include "i18n/TranslateTexts.h"
 #include "i18n/Translation.h"
@@ -30,14 +28,6 @@
 namespace {
 
 constexpr char kFormName[] = "Form2";
-
-QFileDialog* FileDialog(QWidget* owner, const char* name, const QString& title) {
-  auto* dialog = new QFileDialog(owner, title);
-  dialog->setObjectName(QString::fromLatin1(name));
-  // Qt's own dialog: it works without a desktop and is translated with the window.
-  dialog->setOption(QFileDialog::DontUseNativeDialog);
-  return dialog;
-}
 
 bool ServerOrListChanged(const TSettingsOwner& owner, const TSettingsChoice& choice) {
   return owner.Settings.RemoteProtocol != choice.Settings.RemoteProtocol ||
@@ -56,21 +46,16 @@ TForm2::TForm2(const TSettingsDialogInput& input, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint),
       input_(input),
       texts_(BuiltInSettingsTexts()),
-      OpenDialog1(FileDialog(this, "OpenDialog1", QStringLiteral("Specify file with private key"))),
-      FolderDialog1(FileDialog(this, "FolderDialog1", QStringLiteral("Избери папка"))) {
+      pickers_(*this) {
   setObjectName(QString::fromLatin1(kFormName));
   setWindowTitle(QStringLiteral("Настройки"));
-  OpenDialog1->setNameFilters(QtFileFilters(QStringLiteral("All Files (*.*)|*.*")));
-  OpenDialog1->setFileMode(QFileDialog::ExistingFile);
-  FolderDialog1->setFileMode(QFileDialog::Directory);
-  FolderDialog1->setOption(QFileDialog::ShowDirsOnly);
 
   PageControl1 = new QTabWidget(this);
   PageControl1->setObjectName(QStringLiteral("PageControl1"));
-  general_ = new TGeneralTab(texts_, *FolderDialog1, PageControl1);
+  general_ = new TGeneralTab(texts_, pickers_, PageControl1);
   periods_ = new TPeriodsTab(texts_, PageControl1);
-  files_ = new TFilesTab(texts_, *OpenDialog1, PageControl1);
-  remote_ = new TRemoteTab(texts_, input_, *OpenDialog1, PageControl1);
+  files_ = new TFilesTab(texts_, pickers_, PageControl1);
+  remote_ = new TRemoteTab(texts_, input_, pickers_, PageControl1);
   PageControl1->addTab(general_, QStringLiteral("&Общи"));
   PageControl1->addTab(periods_, QStringLiteral("&Периоди и лимити"));
   PageControl1->addTab(files_, QStringLiteral("&Файлове за архивиране"));

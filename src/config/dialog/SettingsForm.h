@@ -5,11 +5,11 @@
 
 #include "config/Autostart.h"
 #include "config/SettingsStore.h"
+#include "config/dialog/PickerDialogs.h"
 #include "config/dialog/SettingsChoice.h"
 #include "config/dialog/SettingsTexts.h"
 #include "runs/RemoteFetch.h"
 
-class QFileDialog;
 class QPushButton;
 class QTabWidget;
 class TFilesTab;
@@ -62,11 +62,10 @@ class TForm2 : public QDialog {
   bool ArchiveFolderReady(const std::string& folder);
   void SessionBusyChanged(bool busy);
 
-  const TSettingsDialogInput& input_;
+  const TSettingsDialogInput input_;
   TSettingsTexts texts_;
   TSettingsChoice choice_;
-  QFileDialog* OpenDialog1;
-  QFileDialog* FolderDialog1;
+  TPickerDialogs pickers_;
   QTabWidget* PageControl1;
   TGeneralTab* general_;
   TPeriodsTab* periods_;
