@@ -19,41 +19,24 @@ using namespace dialogcontrols;
 TFilesTab::TFilesTab(const TSettingsTexts& texts, TPickerDialogs& pickers, QWidget* parent)
     : QWidget(parent), texts_(texts), pickers_(pickers) {
   setObjectName(QStringLiteral("TabSheet3"));
-  auto* list = new QListWidget(this);
-  list->setObjectName(QStringLiteral("ListBox1"));
-  Edit1 = new QLineEdit(this);
-  Edit1->setObjectName(QStringLiteral("Edit1"));
-  auto* change = Button(this, "BitBtn1", QStringLiteral("&Сменя"));
-  auto* add = Button(this, "BitBtn2", QStringLiteral("&Добавя"));
-  auto* remove = Button(this, "BitBtn3", QStringLiteral("Из&трива"));
-  auto* up = ImageButton(this, "SpeedButton2", QStyle::SP_ArrowUp, QStringLiteral("Премества нагоре"));
-  auto* down = ImageButton(this, "SpeedButton3", QStyle::SP_ArrowDown, QStringLiteral("Премества надолу"));
-  auto* pick = ImageButton(this, "SpeedButton1", QStyle::SP_DirOpenIcon, QStringLiteral("Избира папка"));
-  connect(pick, &QToolButton::clicked, this, &TFilesTab::SpeedButton1Click);
-  sources_ = new TListEditor({list, Edit1, change, add, remove, up, down},
+  sources_ = new TListEditor(this, {"ListBox1", "Edit1", "BitBtn1", "BitBtn2", "BitBtn3", "SpeedButton2", "SpeedButton3"},
                              {.AddEmptiesBox = false,
                               .DeleteCopiesNextRow = true,
-                              .ConfirmDelete = RowDeletionQuestion(this, texts_.InfoText)},
-                             this);
+                              .ConfirmDelete = RowDeletionQuestion(this, texts_.InfoText)});
+  const TListEditor::TControls& list = sources_->Controls();
+  Edit1 = list.Box;
+  auto* pick = ImageButton(this, "SpeedButton1", QStyle::SP_DirOpenIcon, QStringLiteral("Избира папка"));
+  connect(pick, &QToolButton::clicked, this, &TFilesTab::SpeedButton1Click);
   LabeledEdit5 = LabelledBox(this, "LabeledEdit5", QStringLiteral("Файлове, които да не се &компресират:"));
   LabeledEdit2 = LabelledBox(this, "LabeledEdit2", QStringLiteral("Фа&йлове, които да не се вкючват в архива:"));
 
-  auto* moves = new QVBoxLayout;
-  moves->addWidget(up);
-  moves->addWidget(down);
-  moves->addStretch(1);
-  auto* buttons = new QHBoxLayout;
-  buttons->addWidget(change);
-  buttons->addWidget(add);
-  buttons->addWidget(remove);
-  buttons->addStretch(1);
   auto* layout = new QGridLayout(this);
-  layout->addWidget(Label(this, "Label3", QStringLiteral("Фай&лове и папки за архивиране:"), list), 0, 0, 1, 2);
-  layout->addWidget(list, 1, 0);
-  layout->addLayout(moves, 1, 1);
+  layout->addWidget(Label(this, "Label3", QStringLiteral("Фай&лове и папки за архивиране:"), list.List), 0, 0, 1, 2);
+  layout->addWidget(list.List, 1, 0);
+  layout->addLayout(sources_->MoveColumn(), 1, 1);
   layout->addWidget(Edit1, 2, 0);
   layout->addWidget(pick, 2, 1);
-  layout->addLayout(buttons, 3, 0, 1, 2);
+  layout->addLayout(sources_->EditRow(), 3, 0, 1, 2);
   layout->addWidget(Label(this, "Label16", QStringLiteral("Пример за архивиране с под-папки: /home/u/docs/*/*.txt")),
                     4, 0, 1, 2);
   layout->addWidget(CaptionOf(*LabeledEdit5), 5, 0, 1, 2);

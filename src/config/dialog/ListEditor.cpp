@@ -1,14 +1,37 @@
 #include "config/dialog/ListEditor.h"
 
 #include <QAbstractButton>
+#include <QBoxLayout>
+#include <QPushButton>
+#include <QToolButton>
 #include <QLineEdit>
 #include <QListWidget>
 
+#include "config/dialog/DialogControls.h"
 #include "config/dialog/SettingsChecks.h"
 
-TListEditor::TListEditor(TControls controls, TBehaviour behaviour, QObject* parent)
-    : QObject(parent), c_(controls), behaviour_(std::move(behaviour)) {
-  c_.List->setSelectionMode(QAbstractItemView::SingleSelection);
+namespace {
+
+TListEditor::TControls MakeControls(QWidget* parent, const TListEditor::TNames& names) {
+  using namespace dialogcontrols;
+  auto* list = new QListWidget(parent);
+  list->setObjectName(QString::fromLatin1(names.List));
+  list->setSelectionMode(QAbstractItemView::SingleSelection);
+  auto* box = new QLineEdit(parent);
+  box->setObjectName(QString::fromLatin1(names.Box));
+  return {list,
+          box,
+          Button(parent, names.Change, QStringLiteral("&Сменя")),
+          Button(parent, names.Add, QStringLiteral("&Добавя")),
+          Button(parent, names.Delete, QStringLiteral("Из&трива")),
+          ImageButton(parent, names.MoveUp, QStyle::SP_ArrowUp, QStringLiteral("Премества нагоре")),
+          ImageButton(parent, names.MoveDown, QStyle::SP_ArrowDown, QStringLiteral("Премества надолу"))};
+}
+
+}  // namespace
+
+TListEditor::TListEditor(QWidget* parent, const TNames& names, TBehaviour behaviour)
+    : QObject(parent), c_(MakeControls(parent, names)), behaviour_(std::move(behaviour)) {
   connect(c_.List, &QListWidget::itemClicked, this, &TListEditor::RowClicked);
   connect(c_.List, &QListWidget::itemSelectionChanged, this, &TListEditor::RefreshButtons);
   connect(c_.Box, &QLineEdit::textChanged, this, &TListEditor::RefreshButtons);
@@ -18,6 +41,23 @@ TListEditor::TListEditor(TControls controls, TBehaviour behaviour, QObject* pare
   connect(c_.MoveUp, &QAbstractButton::clicked, this, [this] { Move(-1); });
   connect(c_.MoveDown, &QAbstractButton::clicked, this, [this] { Move(1); });
   RefreshButtons();
+}
+
+QBoxLayout* TListEditor::MoveColumn() const {
+  auto* column = new QVBoxLayout;
+  column->addWidget(c_.MoveUp);
+  column->addWidget(c_.MoveDown);
+  column->addStretch(1);
+  return column;
+}
+
+QBoxLayout* TListEditor::EditRow() const {
+  auto* row = new QHBoxLayout;
+  row->addWidget(c_.Change);
+  row->addWidget(c_.Add);
+  row->addWidget(c_.Delete);
+  row->addStretch(1);
+  return row;
 }
 
 void TListEditor::SetRows(const std::vector<std::string>& rows) {

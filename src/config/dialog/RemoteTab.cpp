@@ -70,25 +70,17 @@ TRemoteTab::TRemoteTab(const TSettingsTexts& texts, const TSettingsDialogInput& 
   btnConect = Button(this, "btnConect", QString());
   // Its caption comes from its table.
   ExcludeFromTranslation(*btnConect);
-  auto* list = new QListWidget(this);
-  list->setObjectName(QStringLiteral("lst1"));
-  edt1 = new QLineEdit(this);
-  edt1->setObjectName(QStringLiteral("edt1"));
-  auto* change = Button(this, "btn1", QStringLiteral("&Сменя"));
-  auto* add = Button(this, "btn2", QStringLiteral("&Добавя"));
-  auto* remove = Button(this, "btn4", QStringLiteral("Из&трива"));
-  auto* up = ImageButton(this, "SpeedButton5", QStyle::SP_ArrowUp, QStringLiteral("Премества нагоре"));
-  auto* down = ImageButton(this, "SpeedButton6", QStyle::SP_ArrowDown, QStringLiteral("Премества надолу"));
+  remote_ = new TListEditor(this, {"lst1", "edt1", "btn1", "btn2", "btn4", "SpeedButton5", "SpeedButton6"},
+                            {.AddEmptiesBox = true,
+                             .DeleteCopiesNextRow = false,
+                             .ConfirmDelete = RowDeletionQuestion(this, texts_.InfoText)});
+  const TListEditor::TControls& list = remote_->Controls();
+  edt1 = list.Box;
   btn5 = Button(this, "btn5", QStringLiteral("Преглед..."));
   btn5->setToolTip(QStringLiteral("Показва файловете на сървъра"));
   btn5->setEnabled(false);
   CheckBox4 = new QCheckBox(QStringLiteral("Не сваляй непроменените файлове"), this);
   CheckBox4->setObjectName(QStringLiteral("CheckBox4"));
-  remote_ = new TListEditor(
-      {list, edt1, change, add, remove, up, down},
-      {.AddEmptiesBox = true, .DeleteCopiesNextRow = false, .ConfirmDelete = RowDeletionQuestion(this, texts_.InfoText)},
-      this);
-
   connect(btnConect, &QPushButton::clicked, this, &TRemoteTab::btnConectClick);
   connect(keyPicker, &QToolButton::clicked, this, &TRemoteTab::btnPrivateKeyClick);
   connect(btn5, &QPushButton::clicked, this, &TRemoteTab::OpenBrowser);
@@ -106,22 +98,14 @@ TRemoteTab::TRemoteTab(const TSettingsTexts& texts, const TSettingsDialogInput& 
   server->addWidget(Label(this, "Label22", QStringLiteral("ms")), 5, 2);
   server->addWidget(btnConect, 5, 3);
   server->setColumnStretch(1, 1);
-  auto* side = new QVBoxLayout;
-  side->addWidget(up);
-  side->addWidget(down);
-  side->addStretch(1);
-  auto* buttons = new QHBoxLayout;
-  buttons->addWidget(change);
-  buttons->addWidget(add);
-  buttons->addWidget(remove);
-  buttons->addStretch(1);
+  QBoxLayout* buttons = remote_->EditRow();
   buttons->addWidget(btn5);
   auto* layout = new QGridLayout(this);
   layout->addLayout(server, 0, 0, 1, 2);
-  layout->addWidget(Label(this, "Label23", QStringLiteral("Файлове за архивиране:"), list), 1, 0, 1, 2);
-  layout->addWidget(list, 2, 0);
-  layout->addLayout(side, 2, 1);
-  layout->addWidget(edt1, 3, 0);
+  layout->addWidget(Label(this, "Label23", QStringLiteral("Файлове за архивиране:"), list.List), 1, 0, 1, 2);
+  layout->addWidget(list.List, 2, 0);
+  layout->addLayout(remote_->MoveColumn(), 2, 1);
+  layout->addWidget(list.Box, 3, 0);
   layout->addLayout(buttons, 4, 0);
   layout->addWidget(CheckBox4, 5, 0, 1, 2);
 }
