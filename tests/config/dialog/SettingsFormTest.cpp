@@ -120,8 +120,10 @@ TEST_F(SettingsFormTest, ABadBoxKeepsTheDialogOpenOnItsTabAndTakesNothingOver) {
 }
 
 TEST_F(SettingsFormTest, AMissingArchiveFolderIsMadeOnlyWhenTheUserSaysSo) {
+  // A first start suggests a folder of its own.
   const std::string missing = folder / "backups/nolt";
-  Type("Edit2", QString::fromStdString(missing));
+  input.SuggestedArchiveFolder = missing;
+  EXPECT_EQ(Find<QLineEdit>("Edit2").text().toStdString(), missing);
   const QStringList asked = ClickAnswering("btnOK", QMessageBox::Cancel);
   ASSERT_EQ(asked.size(), 1);
   EXPECT_TRUE(asked[0].contains(QString::fromStdString(missing + "/")));

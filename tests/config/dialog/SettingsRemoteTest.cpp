@@ -1,13 +1,16 @@
 #include <signal.h>
 
 #include <QComboBox>
+#include <QFileDialog>
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
 #include <filesystem>
 
+#include "app/ModalAnswer.h"
 #include "config/dialog/RemoteTab.h"
 #include "config/dialog/SettingsFormFixture.h"
+#include "platform/HomeFolder.h"
 #include "remote/browser/RemoteBrowser.h"
 #include "support/RemoteServers.h"
 
@@ -168,13 +171,42 @@ TEST_F(SettingsRemoteTest, WhileAListingWaitsTheWindowsWorkAndNothingCanEndTheCo
   EXPECT_TRUE(Find<QAbstractButton>("btnConect").isEnabled());
 }
 
-TEST_F(SettingsRemoteTest, AServerThatIsNotThereIsReportedWithItsReason) {
+TEST_F(SettingsRemoteTest, AServerThatIsNotThereOrSilentIsReportedWithItsReasonWithinTheTimeout) {
   ServerIs("127.0.0.1:" + std::to_string(testsupport::FreePort()), "nobody");
   const QStringList failed = ClickAnswering("btnConect");
   ASSERT_EQ(failed.size(), 1);
   EXPECT_TRUE(failed[0].startsWith("Грешка при свързване със сървъра (")) << failed[0].toStdString();
   EXPECT_GT(failed[0].size(), QString("Грешка при свързване със сървъра ()").size());
+
+  TSshServer server;
+  server.Process().Signal(SIGSTOP);
+  ServerIs(server.Address(), TSshServer::UserName());
+  Type("edtTimeOut", QStringLiteral("1000"));
+  const auto started = std::chrono::steady_clock::now();
+  const QStringList silent = ClickAnswering("btnConect");
+  const auto waited = std::chrono::steady_clock::now() - started;
+  server.Process().Signal(SIGCONT);
+  ASSERT_EQ(silent.size(), 1);
+  EXPECT_TRUE(silent[0].contains("1000 ms")) << silent[0].toStdString();
+  EXPECT_LT(waited, std::chrono::seconds(10));
   EXPECT_TRUE(Browsers().isEmpty());
+}
+
+TEST_F(SettingsRemoteTest, TheKeyPickerOpensInTheUsersSshFolder) {
+  const std::string keys = platform::HomeFolder() + "/.ssh";
+  testsupport::WriteFile(keys + "/id_ed25519", "key");
+  QString openedIn;
+  WhenDialogOpens([&](QWidget* dialog) {
+    auto* picker = qobject_cast<QFileDialog*>(dialog);
+    if (picker == nullptr) return;
+    openedIn = picker->directory().absolutePath();
+    picker->selectFile(QString::fromStdString(keys + "/id_ed25519"));
+    QMetaObject::invokeMethod(picker, "accept");
+  });
+  Click("btnPrivateKey");
+  std::filesystem::remove_all(keys);
+  EXPECT_EQ(openedIn.toStdString(), keys);
+  EXPECT_EQ(Find<QLineEdit>("edtPrivateKey").text().toStdString(), keys + "/id_ed25519");
 }
 
 TEST_F(SettingsRemoteTest, OverFtpTheBrowserEntersFoldersAndPicksFolderAndName) {
