@@ -35,11 +35,18 @@ QLineEdit* LabelledBox(QWidget* parent, const char* name, const QString& caption
   return box;
 }
 
-QLabel* CaptionOf(const QLineEdit& box) {
-  for (QLabel* label : box.parentWidget()->findChildren<QLabel*>(QString::fromLatin1(kLabelledBoxCaption))) {
+QLabel* CaptionOf(const QWidget& box) {
+  for (QLabel* label : box.window()->findChildren<QLabel*>()) {
     if (label->buddy() == &box) return label;
   }
   return nullptr;
+}
+
+QString CaptionText(const QWidget& box) {
+  const QLabel* caption = CaptionOf(box);
+  QString text = caption != nullptr ? caption->text().remove(QLatin1Char('&')).trimmed() : box.objectName();
+  if (text.endsWith(QLatin1Char(':'))) text.chop(1);
+  return text;
 }
 
 QPushButton* Button(QWidget* parent, const char* name, const QString& caption) {
@@ -76,12 +83,18 @@ std::optional<TBoxProblem> TakeWholeNumber(QLineEdit& box, const TMessageTable& 
     target = *number;
     return std::nullopt;
   }
-  const QLabel* caption = CaptionOf(box);
-  QString name = caption != nullptr ? caption->text().remove(QLatin1Char('&')).trimmed() : box.objectName();
-  if (name.endsWith(QLatin1Char(':'))) name.chop(1);
   return TBoxProblem{&box, FormatText(dialogText[dtNotAWholeNumber],
-                                      {name.toStdString(), std::int64_t{0},
+                                      {CaptionText(box).toStdString(), std::int64_t{0},
                                        std::int64_t{std::numeric_limits<int>::max()}})};
+}
+
+std::optional<TBoxProblem> TakeText(QLineEdit& box, const TMessageTable& dialogText, std::string& target) {
+  const std::string text = box.text().toStdString();
+  if (checks::HasLineBreak(text)) {
+    return TBoxProblem{&box, FormatText(dialogText[dtLineBreak], {CaptionText(box).toStdString()})};
+  }
+  target = text;
+  return std::nullopt;
 }
 
 }  // namespace dialogcontrols

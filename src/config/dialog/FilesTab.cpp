@@ -65,13 +65,13 @@ void TFilesTab::SpeedButton1Click() {
 }
 
 std::optional<TBoxProblem> TFilesTab::Take(TSettingsChoice& choice) const {
-  const std::string excluded = LabeledEdit2->text().toStdString();
+  ArchiverSettings& settings = choice.Settings;
+  if (auto problem = TakeText(*LabeledEdit5, texts_.DialogText, settings.NoCompressMasks)) return problem;
+  if (auto problem = TakeText(*LabeledEdit2, texts_.DialogText, settings.ExcludeMasks)) return problem;
   // The 7z runs would match nothing with it and so pack what the user meant to leave out.
-  if (const auto mask = checks::MalformedExclusionMask(excluded)) {
+  if (const auto mask = checks::MalformedExclusionMask(settings.ExcludeMasks)) {
     return TBoxProblem{LabeledEdit2, FormatText(texts_.DialogText[dtBadExclusionMask], {*mask})};
   }
-  choice.Settings.ExcludeMasks = excluded;
-  choice.Settings.NoCompressMasks = LabeledEdit5->text().toStdString();
   choice.Sources = sources_->Rows();
   return std::nullopt;
 }

@@ -21,6 +21,7 @@
 #include "i18n/WidgetWalk.h"
 #include "platform/FileFacts.h"
 #include "platform/HomeFolder.h"
+#include "platform/IntegerText.h"
 #include "runs/FormatText.h"
 
 using namespace dialogcontrols;
@@ -230,7 +231,9 @@ void TGeneralTab::SpeedButton4Click() {
 }
 
 std::optional<TBoxProblem> TGeneralTab::TakeArchiveFolder(TSettingsChoice& choice) const {
-  const std::string folder = platform::ExpandHomeFolder(Edit2->text().trimmed().toStdString());
+  std::string typed;
+  if (auto problem = TakeText(*Edit2, texts_.DialogText, typed)) return problem;
+  const std::string folder = platform::ExpandHomeFolder(std::string(platform::TrimBlanks(typed)));
   // Cron and the desktop start the program in different folders.
   if (!folder.starts_with('/')) return TBoxProblem{Edit2, texts_.DialogText[dtRelativeArchiveFolder]};
   if (const auto facts = platform::GetFileFacts(folder); facts && !facts->isDirectory) {

@@ -135,11 +135,12 @@ void TRemoteTab::RefreshConnectCaption() {
 std::optional<TBoxProblem> TRemoteTab::Take(TSettingsChoice& choice) const {
   ArchiverSettings& settings = choice.Settings;
   if (auto problem = TakeWholeNumber(*edtTimeOut, texts_.DialogText, settings.RemoteTimeout)) return problem;
+  for (const auto& [box, target] : {std::pair{edtHost, &settings.RemoteHost}, std::pair{edtUsername, &settings.RemoteUser},
+                                    std::pair{edtPassword, &settings.RemotePassword},
+                                    std::pair{edtPrivateKey, &settings.RemotePrivateKey}}) {
+    if (auto problem = TakeText(*box, texts_.DialogText, *target)) return problem;
+  }
   if (cbProtocol->currentIndex() >= 0) settings.RemoteProtocol = cbProtocol->currentIndex();
-  settings.RemoteHost = edtHost->text().toStdString();
-  settings.RemoteUser = edtUsername->text().toStdString();
-  settings.RemotePassword = edtPassword->text().toStdString();
-  settings.RemotePrivateKey = edtPrivateKey->text().toStdString();
   settings.SkipUnchangedRemote = CheckBox4->isChecked();
   choice.Remote = remote_->Rows();
   return std::nullopt;
@@ -226,7 +227,7 @@ TfrSSH* TRemoteTab::OpenBrowser() {
 void TRemoteTab::btnPrivateKeyClick() {
   const std::string home = platform::HomeFolder();
   const std::string keys = home + "/.ssh";
-  const auto chosen = pickers_.PickFile(CaptionOf(*edtPrivateKey)->text().remove(QLatin1Char('&')).trimmed(),
+  const auto chosen = pickers_.PickFile(CaptionText(*edtPrivateKey),
                                         QString::fromStdString(platform::DirectoryExists(keys) ? keys : home),
                                         QString());
   if (chosen) edtPrivateKey->setText(*chosen);

@@ -29,6 +29,7 @@ enum DialogTextEntry : std::size_t {
   dtConnectError = 12,
   dtNewHostKey = 13,
   dtChangedHostKey = 14,
+  dtLineBreak = 15,
 };
 
 TSettingsTexts BuiltInSettingsTexts();

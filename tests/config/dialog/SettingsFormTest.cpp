@@ -101,7 +101,8 @@ TEST_F(SettingsFormTest, ABadBoxKeepsTheDialogOpenOnItsTabAndTakesNothingOver) {
         Case{"edtTimeOut", "", "В полето \"Timeout\" трябва да има цяло число от 0 до 2147483647."},
         Case{"LabeledEdit2", "*.tmp;[ab",
              "Маската \"[ab\" на файловете, които да не се включват в архива, е грешна: има \"[\" без \"]\"."},
-        Case{"Edit2", "backups/", "Папката на архивите трябва да е пълен път, който започва с \"/\"."}}) {
+        Case{"Edit2", "backups/", "Папката на архивите трябва да е пълен път, който започва с \"/\"."},
+        Case{"edtHost", "srv\nname", "В полето \"Адрес\" не може да има нов ред."}}) {
     SCOPED_TRACE(bad.Box);
     ResetForm();
     Type(bad.Box, QString::fromUtf8(bad.Text));
