@@ -239,6 +239,7 @@ void TMainForm::OpenSettingsDialog(const std::string& suggestedArchiveFolder) {
                                    commands_.acShutDown->isChecked(),
                                    suggestedArchiveFolder,
                                    KnownHostsFileIn(context_.ProgramFolder),
+                                   context_.Kript,
                                    context_.Store,
                                    locale_};
   TForm2 dialog(input, this);

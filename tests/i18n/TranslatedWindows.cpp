@@ -30,7 +30,7 @@ QStringList MainFormTexts(QWidget& window) {
 // languages by their own names, which are no texts of the window.
 std::unique_ptr<QWidget> MakeSettingsForm(TWindowWorld& world) {
   const TSettingsDialogInput input{world.DialogSettings, world.DialogSources, world.DialogRemote, false, false, {},
-                                   world.Folder / "known_hosts", world.Store, world.Locale};
+                                   world.Folder / "known_hosts", world.Kript, world.Store, world.Locale};
   auto form = std::make_unique<TForm2>(input);
   form->RemoteTab().OpenBrowser();
   form->findChild<QComboBox*>(QStringLiteral("ComboBox2"))->clear();

@@ -140,6 +140,9 @@ std::optional<TBoxProblem> TRemoteTab::Take(TSettingsChoice& choice) const {
                                     std::pair{edtPrivateKey, &settings.RemotePrivateKey}}) {
     if (auto problem = TakeText(*box, texts_.DialogText, *target)) return problem;
   }
+  if (const auto refusal = input_.Kript.Encipher(settings.RemotePassword).Refusal; !refusal.empty()) {
+    return TBoxProblem{edtPassword, FormatText(texts_.DialogText[dtPasswordNotStorable], {refusal})};
+  }
   if (cbProtocol->currentIndex() >= 0) settings.RemoteProtocol = cbProtocol->currentIndex();
   settings.SkipUnchangedRemote = CheckBox4->isChecked();
   choice.Remote = remote_->Rows();

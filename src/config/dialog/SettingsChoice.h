@@ -4,6 +4,7 @@
 #include <string>
 
 #include "config/ArchiverSettings.h"
+#include "config/Kript.h"
 #include "platform/RegFile.h"
 #include "runs/LocaleFormat.h"
 
@@ -19,6 +20,9 @@ struct TSettingsDialogInput {
   // A first start's proposal for the archive folder; empty: the stored one.
   std::string SuggestedArchiveFolder;
   std::string KnownHostsPath;
+  // The cipher the password is stored with: a password it refuses is
+  // refused before OK, not lost at the next start.
+  const TKript& Kript;
   platform::TMyRegFile& Store;  // where the windows' positions are kept
   const ILocaleFormat& Locale;
 };

@@ -30,6 +30,7 @@ enum DialogTextEntry : std::size_t {
   dtNewHostKey = 13,
   dtChangedHostKey = 14,
   dtLineBreak = 15,
+  dtPasswordNotStorable = 16,
 };
 
 TSettingsTexts BuiltInSettingsTexts();

@@ -74,8 +74,9 @@ class SettingsFormFixture : public ::testing::Test {
   SourceList sources;
   RemoteList remote;
   platform::TMyRegFile store;
+  TKript kript;
   TFixedLocaleFormat locale;
-  TSettingsDialogInput input{settings, sources, remote, false, false, {}, folder / "known_hosts", store, locale};
+  TSettingsDialogInput input{settings, sources, remote, false, false, {}, folder / "known_hosts", kript, store, locale};
 
  private:
   std::unique_ptr<TForm2> form_;

@@ -102,7 +102,9 @@ TEST_F(SettingsFormTest, ABadBoxKeepsTheDialogOpenOnItsTabAndTakesNothingOver) {
         Case{"LabeledEdit2", "*.tmp;[ab",
              "Маската \"[ab\" на файловете, които да не се включват в архива, е грешна: има \"[\" без \"]\"."},
         Case{"Edit2", "backups/", "Папката на архивите трябва да е пълен път, който започва с \"/\"."},
-        Case{"edtHost", "srv\nname", "В полето \"Адрес\" не може да има нов ред."}}) {
+        Case{"edtHost", "srv\nname", "В полето \"Адрес\" не може да има нов ред."},
+        Case{"edtPassword", "пароля",
+             "Паролата не може да бъде записана (Unallowed symbol.).\nПозволени са латински букви, цифри и ! # $ % & * . @"}}) {
     SCOPED_TRACE(bad.Box);
     ResetForm();
     Type(bad.Box, QString::fromUtf8(bad.Text));

@@ -64,8 +64,10 @@ int main(int argc, char** argv) {
   const SourceList sources{"/home/user/Documents/*/*.*", "/home/user/Pictures/*.jpg"};
   const RemoteList remote{"/srv/www/data/*", "/etc/nginx/nginx.conf"};
   platform::TMyRegFile store;
+  TKript kript;
   TFixedLocaleFormat locale;
-  const TSettingsDialogInput input{settings, sources, remote, true, false, {}, "/nonexistent/known_hosts", store, locale};
+  const TSettingsDialogInput input{settings,           sources, remote, true, false, {}, "/nonexistent/known_hosts",
+                                   kript,              store,   locale};
 
   TForm2 form(input);
   form.show();

@@ -38,7 +38,6 @@ class SettingsTakeOverTest : public SettingsFormFixture {
   }
 
   platform::TMyIniFile ini{folder / "Nolt2.ini"};
-  TKript kript;
   SettingsFiles files{ini, folder.Path(), kript};
   TAutostartEntry autostart{folder / "autostart", folder / "system-autostart", "/usr/bin/nolt2"};
   TFetchCopies fetch;
