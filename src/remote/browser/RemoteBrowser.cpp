@@ -1,6 +1,7 @@
 #include "remote/browser/RemoteBrowser.h"
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QShowEvent>
 #include <QStyle>
@@ -120,7 +121,9 @@ TfrSSH::~TfrSSH() {
 void TfrSSH::RestoreState() {
   const auto widths = ReadColumnWidths(store_, kFormName, kListName, kDesignedWidths);
   for (int column = 0; column < kColumnCount; ++column) list_->setColumnWidth(column, widths[column]);
-  if (const auto placement = ReadWindowPlacement(store_, kFormName)) {
+  const auto placement = ReadWindowPlacement(store_, kFormName);
+  // A place on a screen that is gone would hide the window.
+  if (placement && QGuiApplication::screenAt({placement->Left, placement->Top}) != nullptr) {
     setGeometry(placement->Left, placement->Top, placement->Width, placement->Height);
   } else {
     int width = 2 * list_->frameWidth() + QApplication::style()->pixelMetric(QStyle::PM_ScrollBarExtent);
