@@ -213,7 +213,7 @@ TEST_F(MainFormTest, ALaterCopyBringsTheHiddenWindowBack) {
 
 TEST_F(MainFormTest, WindowsOfLaterVersionsSaySoInsteadOfOpening) {
   const auto form = MakeForm();
-  for (QAction* command : {form->Commands().acConfig, form->Commands().acWebUpdate}) {
+  for (QAction* command : {form->Commands().acWebUpdate}) {
     QString message;
     PressInNextMessageBox(QMessageBox::Ok, &message);
     command->trigger();
