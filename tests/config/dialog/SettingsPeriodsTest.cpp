@@ -1,5 +1,8 @@
 #include <QCheckBox>
+#include <QApplication>
 #include <QRadioButton>
+#include <QTabWidget>
+#include <QTest>
 
 #include "config/dialog/SettingsFormFixture.h"
 #include "config/dialog/PeriodRows.h"
@@ -143,6 +146,32 @@ TEST_F(SettingsPeriodsTest, DeleteAsksFirst) {
   EXPECT_EQ(List().topLevelItemCount(), 0);
   EXPECT_FALSE(Find<QAbstractButton>("btnDel").isEnabled());
   EXPECT_FALSE(Find<QAbstractButton>("btnEdit").isEnabled());
+}
+
+TEST_F(SettingsPeriodsTest, KeysInThePickersAndTheListPressTheirButtons) {
+  settings.Periods = {Period(8, 0, 9, 0)};
+  Find<QTabWidget>("PageControl1").setCurrentIndex(1);
+  Form().activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&Form()));
+  QTimeEdit& from = Find<QTimeEdit>("dtpFrom");
+  from.setFocus();
+  SetTime("dtpFrom", 10, 0);
+  SetTime("dtpTo", 11, 0);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Insert);
+  EXPECT_EQ(Rows(List()), QStringList({"08:00:00 - 09:00:00", "10:00:00 - 11:00:00"}));
+
+  List().setCurrentItem(List().topLevelItem(0));
+  from.setFocus();
+  SetTime("dtpFrom", 7, 0);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+  EXPECT_EQ(Rows(List()), QStringList({"07:00:00 - 09:00:00", "10:00:00 - 11:00:00"}));
+  EXPECT_FALSE(Accepted());
+
+  List().setFocus();
+  TMessageBoxAnswers boxes(QMessageBox::Yes);
+  QTest::keyClick(&List(), Qt::Key_Delete);
+  EXPECT_EQ(boxes.Texts, QStringList{"Изтриване на реда?"});
+  EXPECT_EQ(List().topLevelItemCount(), 1);
 }
 
 }  // namespace
