@@ -134,7 +134,6 @@ void TRemoteTab::RefreshConnectCaption() {
 
 std::optional<TBoxProblem> TRemoteTab::Take(TSettingsChoice& choice) const {
   ArchiverSettings& settings = choice.Settings;
-  if (auto problem = TakeWholeNumber(*edtTimeOut, texts_.DialogText, settings.RemoteTimeout)) return problem;
   for (const auto& [box, target] : {std::pair{edtHost, &settings.RemoteHost}, std::pair{edtUsername, &settings.RemoteUser},
                                     std::pair{edtPassword, &settings.RemotePassword},
                                     std::pair{edtPrivateKey, &settings.RemotePrivateKey}}) {
@@ -143,6 +142,7 @@ std::optional<TBoxProblem> TRemoteTab::Take(TSettingsChoice& choice) const {
   if (const auto refusal = input_.Kript.Encipher(settings.RemotePassword).Refusal; !refusal.empty()) {
     return TBoxProblem{edtPassword, FormatText(texts_.DialogText[dtPasswordNotStorable], {refusal})};
   }
+  if (auto problem = TakeWholeNumber(*edtTimeOut, texts_.DialogText, settings.RemoteTimeout)) return problem;
   if (cbProtocol->currentIndex() >= 0) settings.RemoteProtocol = cbProtocol->currentIndex();
   settings.SkipUnchangedRemote = CheckBox4->isChecked();
   choice.Remote = remote_->Rows();
