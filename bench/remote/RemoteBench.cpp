@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "remote/RemoteFetcher.h"
-#include "remote/RemoteServers.h"
+#include "support/RemoteServers.h"
 #include "runs/RunLog.h"
 #include "support/RandomBytes.h"
 

@@ -22,10 +22,12 @@
 #include "config/FolderDefaults.h"
 #include "config/SettingsStore.h"
 #include "config/WindowState.h"
+#include "config/dialog/SettingsForm.h"
 #include "i18n/MessageBox.h"
 #include "i18n/TranslateTexts.h"
 #include "i18n/Translation.h"
 #include "i18n/WidgetWalk.h"
+#include "remote/KnownHostsFile.h"
 #include "ui/dialogs/AboutForm.h"
 #include "update/WebUpdateForm.h"
 
@@ -259,7 +261,30 @@ void TMainForm::acAboutExecute() {
   about.exec();
 }
 
-void TMainForm::OpenSettingsDialog(const std::string&) { ShowNotInThisVersion(); }
+void TMainForm::OpenSettingsDialog(const std::string& suggestedArchiveFolder) {
+  // One dialog at a time: the tray menu stays reachable while it is open.
+  if (settingsDialogOpen_ || archiver_.Running()) return;
+  const TAutostartEntry autostart = TAutostartEntry::ForThisProgram();
+  const TSettingsDialogInput input{archiver_.Settings,
+                                   archiver_.Sources,
+                                   archiver_.Remote,
+                                   autostart.IsEnabled(),
+                                   commands_.acShutDown->isChecked(),
+                                   suggestedArchiveFolder,
+                                   KnownHostsFileIn(context_.ProgramFolder),
+                                   context_.Kript,
+                                   context_.Store,
+                                   locale_};
+  TForm2 dialog(input, this);
+  settingsDialogOpen_ = true;
+  const bool confirmed = dialog.exec() == QDialog::Accepted;
+  settingsDialogOpen_ = false;
+  if (!confirmed) return;
+  dialog.TakeOver({archiver_.Settings, archiver_.Sources, archiver_.Remote, context_.ArchiverOptions.RemoteFetch},
+                  {context_.SettingsFile, context_.ProgramFolder, context_.Kript}, autostart);
+  commands_.acShutDown->setChecked(dialog.Choice().ShutDown);
+  archiver_.SettingsConfirmed();
+}
 
 void TMainForm::OpenViewer(const QString&) { ShowNotInThisVersion(); }
 

@@ -117,10 +117,10 @@ class TMainForm : public QMainWindow, public IArchiverView {
   void BlinkTimerTimer();
 
   void RunUpdateDialog();
-  // Windows of later versions: the settings dialog, the archive and log
-  // viewer. The settings dialog of a first start gets an archive folder to
-  // suggest; it is made only when the user confirms.
+  // Not during a run, which works on the settings. A first start suggests an
+  // archive folder; it is made only when the user confirms.
   void OpenSettingsDialog(const std::string& suggestedArchiveFolder = {});
+  // A window of a later version: the archive and log viewer.
   void OpenViewer(const QString& caption);
   void ShowNotInThisVersion();
 
@@ -142,4 +142,5 @@ class TMainForm : public QMainWindow, public IArchiverView {
   QTimer commentTimer_;  // the selected archive's comment, half a second after the selection
   QFileSystemWatcher folderWatcher_;
   std::unique_ptr<TWebUpdateForm> webUpdateForm_;
+  bool settingsDialogOpen_ = false;
 };

@@ -21,6 +21,7 @@
 #include "platform/ProgramFolder.h"
 #include "platform/RegFile.h"
 #include "platform/StartDelay.h"
+#include "remote/KnownHostsFile.h"
 #include "remote/RemoteFetcher.h"
 #include "runs/ArchiverView.h"
 #include "update/WebUpdateForm.h"
@@ -52,7 +53,7 @@ int main(int argc, char** argv) {
   context.DefaultArchiveFolder = DefaultArchiveFolder(located);
   context.FirstStart = firstStart;
   // Server keys are kept beside the settings, so cron and the desktop trust the same ones.
-  TRemoteFetcher remoteFetch(programFolder + "known_hosts");
+  TRemoteFetcher remoteFetch(KnownHostsFileIn(programFolder));
   context.ArchiverOptions.RemoteFetch = &remoteFetch;
 
   TSingleInstance instance(TSingleInstance::ServerNameForThisProgram());

@@ -33,6 +33,12 @@ std::string HomeFolder() {
   return account.empty() ? "/" : WithTrailingSlash(account);
 }
 
+std::string ExpandHomeFolder(const std::string& path) {
+  if (path == "~") return HomeFolder();
+  if (path.rfind("~/", 0) == 0) return HomeFolder() + path.substr(2);
+  return path;
+}
+
 std::string ConfigHomeFolder() {
   if (const char* config = std::getenv("XDG_CONFIG_HOME"); IsAbsolute(config)) return WithTrailingSlash(config);
   return HomeFolder() + ".config/";

@@ -8,6 +8,9 @@ namespace platform {
 // the user's account entry, else "/". Ends with "/".
 std::string HomeFolder();
 
+// "~" and a leading "~/" stand for the home folder; other paths stay.
+std::string ExpandHomeFolder(const std::string& path);
+
 // The base of the user's configuration files: XDG_CONFIG_HOME when it is an
 // absolute path (a relative one is ignored, as the XDG rules say), else
 // ~/.config/. Ends with "/".

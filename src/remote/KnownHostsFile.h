@@ -3,6 +3,10 @@
 #include <optional>
 #include <string>
 
+// The known_hosts file of a program folder: runs and the settings dialog
+// trust the same keys.
+inline std::string KnownHostsFileIn(const std::string& programFolder) { return programFolder + "known_hosts"; }
+
 // Stores a host's key line ("[host]:port type key" as OpenSSH writes it) in a
 // known_hosts file, replacing every earlier line for the same host. The file
 // is rewritten atomically, so a kill never leaves it half written.

@@ -18,6 +18,7 @@ class TRemoteFetcher final : public IRemoteFetch {
 
   void FetchRemoteFiles(TFetchContext& context) override;
   const std::optional<std::vector<std::string>>& FetchedFiles() const override { return fetchedFiles_; }
+  void ForgetFetchedFiles() override { fetchedFiles_.reset(); }
 
  private:
   std::string knownHostsPath_;

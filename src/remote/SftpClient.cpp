@@ -6,10 +6,10 @@
 #include <libssh/sftp.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
 #include <utility>
 
+#include "platform/UserFolders.h"
 #include "remote/KnownHostsFile.h"
 #include "remote/RemoteError.h"
 #include "remote/TcpConnect.h"
@@ -32,12 +32,6 @@ constexpr std::uint32_t kTypeMask = 0xF000;
 constexpr std::uint32_t kFolderType = 0x4000;
 constexpr std::uint32_t kRegularType = 0x8000;
 constexpr std::uint32_t kLinkType = 0xA000;
-
-std::string ExpandHomeFolder(const std::string& path) {
-  const char* home = std::getenv("HOME");
-  if (path.rfind("~/", 0) == 0 && home != nullptr) return std::string(home) + path.substr(1);
-  return path;
-}
 
 std::string FingerprintOf(ssh_key key) {
   unsigned char* hash = nullptr;
@@ -293,7 +287,7 @@ void TSftpClient::LogIn(const TSftpLogin& login) {
   if (result == SSH_AUTH_ERROR) Fail("cannot log in");
   const int methods = ssh_userauth_list(session_, nullptr);
   ssh_key key = nullptr;
-  const std::string keyPath = ExpandHomeFolder(login.PrivateKeyPath);
+  const std::string keyPath = platform::ExpandHomeFolder(login.PrivateKeyPath);
   if (!keyPath.empty() && ssh_pki_import_privkey_file(keyPath.c_str(), nullptr, nullptr, nullptr, &key) != SSH_OK) {
     key = nullptr;
   }

@@ -32,4 +32,7 @@ class IRemoteFetch {
   // The local copies to archive after the local files; empty until a
   // connection succeeded, then kept until the next successful one.
   virtual const std::optional<std::vector<std::string>>& FetchedFiles() const = 0;
+  // The server or the remote list changed: the copies of the last connection
+  // are no longer what the settings ask for, and are not archived again.
+  virtual void ForgetFetchedFiles() = 0;
 };

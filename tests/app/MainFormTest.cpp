@@ -232,14 +232,6 @@ TEST_F(MainFormTest, ALaterCopyBringsTheHiddenWindowBack) {
   EXPECT_FALSE(form->isMinimized());
 }
 
-TEST_F(MainFormTest, WindowsOfLaterVersionsSaySoInsteadOfOpening) {
-  const auto form = MakeForm();
-  QString message;
-  PressInNextMessageBox(QMessageBox::Ok, &message);
-  form->Commands().acConfig->trigger();
-  EXPECT_EQ(message, QStringLiteral("Този прозорец не е част от тази версия."));
-}
-
 TEST_F(MainFormTest, VersionsOpensTheUpdateWindowMadeAtStart) {
   const auto form = MakeForm();
   EXPECT_TRUE(form->WebUpdateForm().isHidden());
@@ -261,10 +253,12 @@ TEST_F(MainFormTest, AFirstStartOpensTheSettingsOnceTheWindowIsUpAndMakesNothing
     std::unique_ptr<TMainForm> form;
     int opened = 0;
     bool windowWasUp = false;
+    QString offeredFolder;
     WhenDialogOpens(
         [&](QWidget* dialog) {
           ++opened;
           windowWasUp = form->isVisible();
+          if (const auto* box = dialog->findChild<QLineEdit*>(QStringLiteral("Edit2"))) offeredFolder = box->text();
           qobject_cast<QDialog*>(dialog)->reject();
         },
         250);
@@ -273,6 +267,7 @@ TEST_F(MainFormTest, AFirstStartOpensTheSettingsOnceTheWindowIsUpAndMakesNothing
     QTest::qWait(3000);
     EXPECT_EQ(opened, firstStart ? 1 : 0);
     EXPECT_EQ(windowWasUp, firstStart);
+    if (firstStart) EXPECT_EQ(offeredFolder.toStdString(), SuggestedArchiveFolder());
     // Cancelled: the program goes on with the defaults and has made nothing.
     EXPECT_FALSE(form->CloseAllowed);
     EXPECT_EQ(form->Archiver().Settings.ArchiveFolder, SuggestedArchiveFolder());

@@ -2,9 +2,14 @@
 
 #include <sys/stat.h>
 
+#include <QComboBox>
+
 #include "app/MainForm.h"
 #include "app/TrayIcon.h"
 #include "config/SettingsStore.h"
+#include "config/dialog/RemoteTab.h"
+#include "config/dialog/SettingsForm.h"
+#include "remote/browser/RemoteBrowser.h"
 #include "ui/dialogs/AboutForm.h"
 #include "ui/dialogs/ShutdownConfirmation.h"
 #include "update/WebUpdateForm.h"
@@ -25,6 +30,23 @@ QStringList WebUpdateFormTexts(QWidget& window) {
 QStringList MainFormTexts(QWidget& window) {
   auto& form = static_cast<TMainForm&>(window);
   return QStringList{form.Tray().Hint()} + TableTexts(form.Archiver().InfoText) + TableTexts(form.Archiver().RunText);
+}
+
+// The settings dialog with a remote browser open. Its language box lists the
+// languages by their own names, which are no texts of the window.
+std::unique_ptr<QWidget> MakeSettingsForm(TWindowWorld& world) {
+  const TSettingsDialogInput input{world.DialogSettings, world.DialogSources, world.DialogRemote, false, false, {},
+                                   world.Folder / "known_hosts", world.Kript, world.Store, world.Locale};
+  auto form = std::make_unique<TForm2>(input);
+  form->RemoteTab().OpenBrowser();
+  form->findChild<QComboBox*>(QStringLiteral("ComboBox2"))->clear();
+  return form;
+}
+
+QStringList SettingsFormTexts(QWidget& window) {
+  const TSettingsTexts& texts = static_cast<TForm2&>(window).Texts();
+  return TableTexts(texts.InfoText) + TableTexts(texts.CompressText) + TableTexts(texts.PriorityText) +
+         TableTexts(texts.btnConect) + TableTexts(texts.DialogText);
 }
 
 }  // namespace
@@ -51,6 +73,7 @@ const std::vector<TWindowFactory>& TranslatedWindows() {
          return std::make_unique<TWebUpdateForm>(world.Store, locale, TWebUpdateFormOptions{});
        },
        WebUpdateFormTexts},
+      {"Form2", MakeSettingsForm, SettingsFormTexts},
   };
   return windows;
 }

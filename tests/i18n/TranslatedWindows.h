@@ -11,6 +11,7 @@
 #include "config/Kript.h"
 #include "platform/IniFile.h"
 #include "platform/RegFile.h"
+#include "runs/LocaleFormat.h"
 #include "support/TempDir.h"
 
 // What the program's windows need to be made in a test: a program folder with
@@ -24,6 +25,12 @@ struct TWindowWorld {
   platform::TMyIniFile SettingsFile{Folder / "Nolt2.ini"};
   TKript Kript;
   TProgramContext Context{Store, SettingsFile, Kript, Folder.Path(), "BLG", {}};
+  // The settings dialog is opened over records of its own: their paths would
+  // differ from world to world.
+  ArchiverSettings DialogSettings;
+  SourceList DialogSources;
+  RemoteList DialogRemote;
+  TFixedLocaleFormat Locale;
 };
 
 // One window of the program as the translation tests make it. A window that

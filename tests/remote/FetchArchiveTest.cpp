@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "remote/RemoteFetcher.h"
-#include "remote/RemoteServers.h"
+#include "support/RemoteServers.h"
 #include "runs/ArchiverFixture.h"
 #include "support/RandomBytes.h"
 

@@ -8,7 +8,7 @@
 #include "remote/FetchHarness.h"
 #include "remote/FtpClient.h"
 #include "remote/RemoteError.h"
-#include "remote/RemoteServers.h"
+#include "support/RemoteServers.h"
 #include "support/RandomBytes.h"
 
 using testsupport::RandomBytes;

@@ -2,7 +2,7 @@
 
 #include "platform/FileFacts.h"
 #include "remote/FetchHarness.h"
-#include "remote/RemoteServers.h"
+#include "support/RemoteServers.h"
 
 using testsupport::ReadFile;
 using testsupport::WriteFile;

@@ -5,7 +5,7 @@
 #include "app/ProgramProcess.h"
 #include "config/Kript.h"
 #include "remote/RemoteEntry.h"
-#include "remote/RemoteServers.h"
+#include "support/RemoteServers.h"
 #include "support/RandomBytes.h"
 
 using namespace std::chrono_literals;

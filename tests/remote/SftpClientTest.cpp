@@ -6,7 +6,7 @@
 
 #include "remote/FetchHarness.h"
 #include "remote/RemoteError.h"
-#include "remote/RemoteServers.h"
+#include "support/RemoteServers.h"
 #include "remote/SftpClient.h"
 #include "support/TempDir.h"
 

@@ -15,7 +15,7 @@
 #include "platform/InputFile.h"
 #include "remote/FetchHarness.h"
 #include "remote/RemoteEntry.h"
-#include "remote/RemoteServers.h"
+#include "support/RemoteServers.h"
 #include "support/RandomBytes.h"
 
 using testsupport::RandomBytes;

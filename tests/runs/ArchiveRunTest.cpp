@@ -611,6 +611,7 @@ class FakeRemoteFetch : public IRemoteFetch {
     fetched_ = std::vector<std::string>{copy_};
   }
   const std::optional<std::vector<std::string>>& FetchedFiles() const override { return fetched_; }
+  void ForgetFetchedFiles() override { fetched_.reset(); }
   int calls = 0;
 
  private:

@@ -1,4 +1,4 @@
-#include "remote/RemoteServers.h"
+#include "support/RemoteServers.h"
 
 #include <pwd.h>
 #include <sys/stat.h>
@@ -31,7 +31,8 @@ int ReadPort(testsupport::TServerProcess& process, const std::string& log) {
 
 }  // namespace
 
-TSshServer::TSshServer(const std::string& extraConfig) : extraConfig_(extraConfig) {
+TSshServer::TSshServer(const std::string& extraConfig, const std::string& sftpStartFolder)
+    : extraConfig_(extraConfig), sftpStartFolder_(sftpStartFolder) {
   // sshd refuses to start without its privilege separation folder.
   mkdir("/run/sshd", 0755);
   MakeKey("ed25519", folder_ / "host_key");
@@ -57,7 +58,8 @@ void TSshServer::Start() {
                                      "KbdInteractiveAuthentication no\n"
                                      "UseDNS no\n"
                                      "LogLevel ERROR\n"
-                                     "Subsystem sftp internal-sftp\n" +
+                                     "Subsystem sftp internal-sftp" +
+                                     (sftpStartFolder_.empty() ? "" : " -d " + sftpStartFolder_) + "\n" +
                                      extraConfig_ + "\n");
   const std::string log = folder_ / "sshd.log";
   process_ = std::make_unique<testsupport::TServerProcess>(std::vector<std::string>{kSshd, "-D", "-e", "-f", config},
@@ -97,7 +99,7 @@ std::string TSshServer::ClientKey(const std::string& type) {
 TPasswordSftpServer::TPasswordSftpServer(const std::string& user, const std::string& password,
                                          const TOptions& options) {
   MakeKey("ed25519", folder_ / "host_key");
-  std::vector<std::string> arguments{kPython, TEST_SOURCE_FOLDER "/sftp_password_server.py", folder_ / "host_key"};
+  std::vector<std::string> arguments{kPython, SERVER_SCRIPT_FOLDER "/sftp_password_server.py", folder_ / "host_key"};
   if (options.KeyboardInteractive) arguments.push_back("--keyboard-interactive");
   for (const auto& name : options.ExtraNames) {
     arguments.push_back("--extra-name");
@@ -112,7 +114,7 @@ TFtpServer::TFtpServer(const std::string& user, const std::string& password) {
   mkdir(Root().c_str(), 0700);
   const std::string log = folder_ / "server.log";
   process_ = std::make_unique<testsupport::TServerProcess>(
-      std::vector<std::string>{kPython, TEST_SOURCE_FOLDER "/ftp_server.py", Root()}, log,
+      std::vector<std::string>{kPython, SERVER_SCRIPT_FOLDER "/ftp_server.py", Root()}, log,
       user + "\n" + password + "\n");
   port_ = ReadPort(*process_, log);
 }

@@ -19,8 +19,9 @@ inline const std::string kTestPassword = "S3cret!pw";
 // client keys below for the user running the tests.
 class TSshServer {
  public:
-  // Lines added to the configuration, as "Ciphers 3des-cbc".
-  explicit TSshServer(const std::string& extraConfig = {});
+  // Lines added to the configuration, as "Ciphers 3des-cbc"; the folder SFTP
+  // sessions start in instead of the user's home.
+  explicit TSshServer(const std::string& extraConfig = {}, const std::string& sftpStartFolder = {});
 
   int Port() const { return port_; }
   std::string Address() const { return "127.0.0.1:" + std::to_string(port_); }
@@ -39,6 +40,7 @@ class TSshServer {
 
   testsupport::TempDir folder_;
   std::string extraConfig_;
+  std::string sftpStartFolder_;
   int port_ = 0;
   std::unique_ptr<testsupport::TServerProcess> process_;
 };

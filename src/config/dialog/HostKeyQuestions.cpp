@@ -1,0 +1,29 @@
+#include "config/dialog/HostKeyQuestions.h"
+
+#include "config/dialog/SettingsTexts.h"
+#include "i18n/ControlTexts.h"
+#include "i18n/MessageBox.h"
+#include "runs/FormatText.h"
+
+namespace {
+
+std::string Where(const THostKeyFacts& facts) { return facts.Host + ":" + std::to_string(facts.Port); }
+
+}  // namespace
+
+bool THostKeyQuestions::TrustNewHost(const THostKeyFacts& facts) {
+  const std::string text = FormatText(texts_[dtNewHostKey], {Where(facts), facts.KeyType, facts.Fingerprint});
+  return session_.Ask([&] {
+    return ShowMessageBox(&dialog_, QMessageBox::Question, i18n::ToQt(text), QMessageBox::Yes | QMessageBox::No,
+                          QMessageBox::No) == QMessageBox::Yes;
+  });
+}
+
+bool THostKeyQuestions::ReplaceChangedKey(const THostKeyFacts& facts) {
+  const std::string text =
+      FormatText(texts_[dtChangedHostKey], {Where(facts), facts.StoredFingerprint, facts.KeyType, facts.Fingerprint});
+  return session_.Ask([&] {
+    return ShowMessageBox(&dialog_, QMessageBox::Warning, i18n::ToQt(text), QMessageBox::Yes | QMessageBox::No,
+                          QMessageBox::No) == QMessageBox::Yes;
+  });
+}
