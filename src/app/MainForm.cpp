@@ -26,6 +26,8 @@
 #include "i18n/Translation.h"
 #include "i18n/WidgetWalk.h"
 #include "ui/dialogs/AboutForm.h"
+#include "ui/viewer/SharedProgressBar.h"
+#include "ui/viewer/ViewerForm.h"
 #include "update/WebUpdateForm.h"
 
 namespace {
@@ -245,7 +247,10 @@ void TMainForm::acAboutExecute() {
 
 void TMainForm::OpenSettingsDialog() { ShowNotInThisVersion(); }
 
-void TMainForm::OpenViewer(const QString&) { ShowNotInThisVersion(); }
+void TMainForm::OpenViewer(std::string fileName) {
+  TSharedProgressBar progress(*statusPanels_->ProgressBar(), [this] { return archiver_.Running(); });
+  ViewFile(this, fileName, {context_.Store, locale_, progress});
+}
 
 void TMainForm::RunUpdateDialog() { webUpdateForm_->RunUpdateDialog(); }
 

@@ -117,9 +117,11 @@ class TMainForm : public QMainWindow, public IArchiverView {
   void BlinkTimerTimer();
 
   void RunUpdateDialog();
-  // Windows of later versions: the settings dialog, the archive and log viewer.
+  // A window of a later version: the settings dialog.
   void OpenSettingsDialog();
-  void OpenViewer(const QString& caption);
+  // The archive and log viewer on a copy of the name: the catalogue may be
+  // rebuilt while the file is read.
+  void OpenViewer(std::string fileName);
   void ShowNotInThisVersion();
 
   TProgramContext& context_;
