@@ -85,7 +85,8 @@ TViewerLoad TForm4::LoadZip() {
   ZipReader1.SetZipName(fileName_);
   ZipReader1.LoadDirectory();
   if (ZipReader1.HasArchiveComment()) {
-    setWindowTitle(windowTitle() + QStringLiteral(" - ") + SingleLine(QString::fromStdString(ZipReader1.ArchiveComment())));
+    const QString comment = SingleLine(QString::fromStdString(ZipReader1.ArchiveComment())).trimmed();
+    setWindowTitle(windowTitle() + QStringLiteral(" - ") + comment);
   }
   const int count = ZipReader1.EntryCount();
   std::vector<TEntryRow> rows;
