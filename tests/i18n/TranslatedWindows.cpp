@@ -7,6 +7,7 @@
 #include "config/SettingsStore.h"
 #include "ui/dialogs/AboutForm.h"
 #include "ui/dialogs/ShutdownConfirmation.h"
+#include "ui/viewer/ViewerForm.h"
 #include "update/WebUpdateForm.h"
 
 namespace {
@@ -21,6 +22,15 @@ QStringList WebUpdateFormTexts(QWidget& window) {
   auto& form = static_cast<TWebUpdateForm&>(window);
   return TableTexts(form.ButtonText) + TableTexts(form.InfoText) + TableTexts(form.MsgText);
 }
+
+QStringList Form4Texts(QWidget& window) { return TableTexts(static_cast<TForm4&>(window).ViewerText); }
+
+// The viewer's progress goes nowhere here: it reads no file.
+struct TNoProgress : IListingProgress {
+  void Start(bool) override {}
+  void Step(int) override {}
+  void Finish() override {}
+};
 
 QStringList MainFormTexts(QWidget& window) {
   auto& form = static_cast<TMainForm&>(window);
@@ -51,6 +61,13 @@ const std::vector<TWindowFactory>& TranslatedWindows() {
          return std::make_unique<TWebUpdateForm>(world.Store, locale, TWebUpdateFormOptions{});
        },
        WebUpdateFormTexts},
+      {"Form4",
+       [](TWindowWorld& world) {
+         static const TFixedLocaleFormat locale;
+         static TNoProgress progress;
+         return std::make_unique<TForm4>(TViewerContext{world.Store, locale, progress});
+       },
+       Form4Texts},
   };
   return windows;
 }
