@@ -65,6 +65,7 @@ void TEntryListModel::SetRows(std::vector<TEntryRow> rows, const std::function<v
 }
 
 std::optional<int> TEntryListModel::FindName(const QString& text, int from) const {
+  if (text.isEmpty()) return std::nullopt;
   const QString wanted = UpperLatin(text);
   for (int row = std::max(from, 0); row < rowCount(); ++row) {
     if (UpperLatin(rows_[static_cast<std::size_t>(row)].Name).contains(wanted)) return row;

@@ -34,7 +34,7 @@ class TEntryListModel : public QAbstractTableModel {
 
   // The first row at or after from whose name contains the text when the
   // letters A to Z are taken without regard to case (other letters must
-  // match exactly).
+  // match exactly). An empty text is in no name.
   std::optional<int> FindName(const QString& text, int from) const;
 
   int rowCount(const QModelIndex& parent = {}) const override;

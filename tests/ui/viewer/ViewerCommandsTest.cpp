@@ -45,13 +45,16 @@ class ViewerCommandsTest : public ViewerFixture {
     });
   }
 
-  // Picks the name in the folder, as the user would type it.
-  static void AnswerSaveDialog(const std::string& folder, const std::string& name) {
+  // Picks the name in the folder, as the user would type it; then answers
+  // the box that follows with the button.
+  static void AnswerSaveDialog(const std::string& folder, const std::string& name, QMessageBox::StandardButton then,
+                               QString* box = nullptr) {
     WhenDialogOpens([=](QWidget* dialog) {
       auto* files = qobject_cast<QFileDialog*>(dialog);
       if (files == nullptr) return;
       files->setDirectory(QString::fromStdString(folder));
       files->selectFile(QString::fromStdString(name));
+      PressInNextMessageBox(then, box);
       static_cast<QDialog*>(files)->accept();  // the file dialog checks the name first
     });
   }
@@ -96,7 +99,6 @@ TEST_F(ViewerCommandsTest, FindFileFoldsOnlyLatinLettersAndFindNextGoesOnFromThe
   AnswerSearch(QStringLiteral("Файл"));
   form->FindFile();
   EXPECT_EQ(SelectedRow(*form), 3);
-
   // A cancelled search keeps the text the next one offers.
   QString offered;
   WhenDialogOpens([&offered](QWidget* dialog) {
@@ -108,6 +110,17 @@ TEST_F(ViewerCommandsTest, FindFileFoldsOnlyLatinLettersAndFindNextGoesOnFromThe
   form->FindFile();
   EXPECT_EQ(offered, QStringLiteral("Search|File name:|Файл"));
   EXPECT_EQ(SelectedRow(*form), 3);
+
+  // An empty text finds nothing, and Find next does nothing after it.
+  AnswerSearch(QString());
+  PressInNextMessageBox(QMessageBox::Ok, &box);
+  form->FindFile();
+  EXPECT_EQ(box, QStringLiteral("File not found."));
+  box.clear();
+  PressInNextMessageBox(QMessageBox::Ok, &box);
+  form->FindNext();
+  EXPECT_EQ(box, QString());
+  EXPECT_EQ(SelectedRow(*form), 3);
 }
 
 TEST_F(ViewerCommandsTest, SaveToFileWritesTheNamesOfASevenZipListingOnePerLineInTheShownOrder) {
@@ -115,8 +128,7 @@ TEST_F(ViewerCommandsTest, SaveToFileWritesTheNamesOfASevenZipListingOnePerLineI
   ASSERT_TRUE(form->Load(SevenZipArchive()).Viewable);
   const std::string list = folder / "list.txt";
   testsupport::WriteFile(list, "an older list that is replaced\r\n");
-  AnswerSaveDialog(folder.Path(), "list.txt");
-  PressInNextMessageBox(QMessageBox::Yes, nullptr, 400);  // replace the existing file
+  AnswerSaveDialog(folder.Path(), "list.txt", QMessageBox::Yes);  // replace the existing file
   form->SaveToFile();
   EXPECT_EQ(testsupport::ReadFile(list), "docs\r\ndocs/alpha.txt\r\ndocs/Beta.txt\r\ndocs/Zeta.txt\r\n");
 }
@@ -125,9 +137,8 @@ TEST_F(ViewerCommandsTest, AListThatCannotBeSavedSaysWhy) {
   const auto form = MakeForm();
   ASSERT_TRUE(form->Load(SevenZipArchive()).Viewable);
   const std::string list = folder / "gone/list.txt";
-  AnswerSaveDialog(folder.Path(), "gone/list.txt");
   QString box;
-  PressInNextMessageBox(QMessageBox::Ok, &box, 400);
+  AnswerSaveDialog(folder.Path(), "gone/list.txt", QMessageBox::Ok, &box);
   form->SaveToFile();
   EXPECT_TRUE(box.startsWith(QString::fromStdString("Файлът " + list + " не може да бъде записан: "))) << box.toStdString();
   EXPECT_FALSE(std::filesystem::exists(folder / "gone"));
