@@ -1,11 +1,16 @@
 // Times the viewer's loading of an archive of 100 000 entries (reading the
 // directory and filling the sorted list, on the offscreen platform) against
 // `unzip -l` and `7z l` on the same archive, alternating, and prints the
-// medians and ratios. Run: viewer_bench [entries] [rounds]; nothing is left behind.
+// medians and ratios. Then opens a log of a million lines, which no peer tool
+// shows, and prints how long that took, the longest time the program's
+// windows waited for their events meanwhile, and how long Find next error
+// takes to jump from the top to the last failure.
+// Run: viewer_bench [entries] [rounds]; nothing is left behind.
 #include <unistd.h>
 
 #include <QApplication>
 #include <QProgressBar>
+#include <QTimer>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -79,6 +84,34 @@ int main(int argc, char** argv) {
               Median(sevenZip));
   std::printf("ratio viewer / unzip -l: %.2f (target <= 1.5)\n", ours / Median(unzip));
   std::printf("ratio viewer / 7z l:     %.2f\n", ours / Median(sevenZip));
+
+  std::string log;
+  for (int line = 0; line < 1000000; ++line) {
+    log += "/home/user/Documents/Project" + std::to_string(line % 300) + "/file" + std::to_string(line);
+    log += line == 999000 ? ".txt - Error: Input/output error\r\n" : ".txt - 45.3% OK\r\n";
+  }
+  const std::string logPath = (work / "Data01.log").string();
+  std::FILE* file = std::fopen(logPath.c_str(), "wb");
+  std::fwrite(log.data(), 1, log.size(), file);
+  std::fclose(file);
+  // A timer of the main window: how long it had to wait at most.
+  double longestWait = 0;
+  auto lastTick = Clock::now();
+  QTimer tick;
+  QObject::connect(&tick, &QTimer::timeout, [&] {
+    const auto now = Clock::now();
+    longestWait = std::max(longestWait, std::chrono::duration<double>(now - lastTick).count());
+    lastTick = now;
+  });
+  tick.start(1);
+  TForm4 logForm({store, locale, progress});
+  lastTick = Clock::now();
+  const double logSeconds = SecondsOf([&] { logForm.Load(logPath); });
+  tick.stop();
+  const double jumpSeconds = SecondsOf([&] { logForm.FindError(); });
+  std::printf("log of 1 000 000 lines (%.1f MB): opened in %.2f s, the windows waited at most %.0f ms; "
+              "find error to the last line %.1f ms\n",
+              static_cast<double>(log.size()) / 1e6, logSeconds, longestWait * 1000, jumpSeconds * 1000);
   std::fflush(stdout);
   std::system("uptime");
   fs::remove_all(work);

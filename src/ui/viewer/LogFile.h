@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 // A run log read for showing: UTF-8, or Windows-1251 when the bytes are not
@@ -16,4 +17,5 @@ struct TLogFile {
 // large would not fit in memory as a document.
 constexpr std::uint64_t kMaxLogBytes = std::uint64_t{256} << 20;
 
-TLogFile ReadLogFile(const std::string& path);
+// processMessages runs after each piece read.
+TLogFile ReadLogFile(const std::string& path, const std::function<void()>& processMessages);

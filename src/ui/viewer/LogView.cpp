@@ -7,8 +7,9 @@
 
 namespace {
 
-// About a quarter of a second of work for the document on a slow machine.
-constexpr qsizetype kPieceLength = 1 << 20;
+// Some 4 000 lines of a run log: a few hundredths of a second of work for the
+// document, so the windows keep being painted in between.
+constexpr qsizetype kPieceLength = 1 << 18;
 // A line whose markers have their colours (a block's state starts at -1).
 constexpr int kColoured = 1;
 

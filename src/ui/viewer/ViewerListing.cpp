@@ -127,11 +127,11 @@ TViewerLoad TForm4::LoadSevenZip() {
 
 TViewerLoad TForm4::LoadLog() {
   listView1_->hide();
-  const TLogFile log = ReadLogFile(fileName_);
-  if (log.TooLarge) return {false, Text(vtLogTooLarge, fileName_)};
-  if (log.Error != 0) return {false, Text(vtFileNotRead, fileName_, std::strerror(log.Error))};
   // A long log takes seconds to go in: the main window's bar shows how far.
   TListingPump pump(progress_, false);
+  const TLogFile log = ReadLogFile(fileName_, [&pump] { pump.Pump(); });
+  if (log.TooLarge) return {false, Text(vtLogTooLarge, fileName_)};
+  if (log.Error != 0) return {false, Text(vtFileNotRead, fileName_, std::strerror(log.Error))};
   richEdit1_->Load(log.Text, pump);
   richEdit1_->show();
   return {true, {}};
