@@ -169,6 +169,10 @@ TEST_F(ViewerCommandsTest, EachViewAnswersItsOwnShortcutsAndShowsItsOwnMenu) {
   EXPECT_EQ(items, QStringList({"Find error=Ctrl+F", "Find next error=Ctrl+N", "|", "Find file...=Ctrl+F",
                                 "Find next=Ctrl+N", "-", "Save to file...=Ctrl+S", "|"}));
   for (const QAction* action : view.actions()) EXPECT_EQ(action->shortcutContext(), Qt::WidgetWithChildrenShortcut);
+  emit view.customContextMenuRequested(QPoint(5, 5));
+  EXPECT_TRUE(form->PopupMenu1()->isVisible());
+  EXPECT_FALSE(form->PopupMenu2()->isVisible());
+  form->PopupMenu1()->hide();
   EXPECT_EQ(view.actions().size(), 2);
   EXPECT_EQ(form->ListView1()->actions().size(), 3);
 }
