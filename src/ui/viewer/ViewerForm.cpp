@@ -11,7 +11,6 @@
 #include <QVBoxLayout>
 
 #include "config/WindowState.h"
-#include "engines/sevenzip/SevenZip.h"
 #include "i18n/MessageBox.h"
 #include "i18n/TranslateTexts.h"
 #include "i18n/WidgetWalk.h"
@@ -24,7 +23,7 @@ namespace {
 constexpr std::string_view kFormName = "Form4";
 constexpr QSize kDesignedSize(581, 370);
 constexpr int kStatusPanelWidth = 50;
-// Designed widths of the columns; Qt's default for the last two.
+// Designed widths of the columns; the last two as a list view makes columns without one.
 const std::vector<int> kDesignedColumnWidths = {250, 100, 100, 50, 50};
 
 // A place stored on a monitor that is gone would put the window out of reach.
