@@ -11,6 +11,7 @@
 #include "platform/InputFile.h"
 #include "runs/SevenZipComment.h"
 #include "support/ManyEntriesZip.h"
+#include "ui/viewer/LogFile.h"
 #include "ui/viewer/LogView.h"
 #include "ui/viewer/SharedProgressBar.h"
 #include "ui/viewer/ViewerFixture.h"
@@ -168,6 +169,13 @@ TEST_F(ArchiveListingTest, DamagedOrUnreadableFilesTellTheUserWhy) {
          return folder / "fifo.7z";
        },
        false, "fifo.7z не може да бъде прочетен: не е обикновен файл", 0},
+      {"a log larger than a document takes",
+       [&] {
+         testsupport::WriteFile(folder / "Data02.log", "");
+         std::filesystem::resize_file(folder / "Data02.log", kMaxLogBytes + 1);  // sparse: nothing is written
+         return folder / "Data02.log";
+       },
+       false, "Data02.log е твърде голям", 0},
       {"a log that cannot be opened",
        [&] {
          testsupport::WriteFile(folder / "Data01.log", "BEGIN\r\n");
