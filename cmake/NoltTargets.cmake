@@ -13,14 +13,15 @@ function(nolt_library name)
   target_link_libraries(${name} PUBLIC ${ARG_DEPENDS})
 endfunction()
 
-# nolt_test(<name> SOURCES ... [DEPENDS ...])
-# A GoogleTest executable registered with ctest, run in its own build folder.
+# nolt_test(<name> SOURCES ... [DEPENDS ...] [PROPERTIES ...])
+# A GoogleTest executable registered with ctest, run in its own build folder;
+# PROPERTIES are further ctest properties of its tests.
 function(nolt_test name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;DEPENDS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPENDS;PROPERTIES" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_compile_options(${name} PRIVATE ${NOLT2_WARNINGS})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   target_link_libraries(${name} PRIVATE ${ARG_DEPENDS} nolt_testsupport GTest::gtest GTest::gmock)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;NOLT2_SHUTDOWN_COMMAND=/bin/true")
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;NOLT2_SHUTDOWN_COMMAND=/bin/true" ${ARG_PROPERTIES})
 endfunction()

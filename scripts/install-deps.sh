@@ -11,6 +11,8 @@ packages=(
   libgtest-dev libgmock-dev
   # the 7-Zip library (7z.so) and its command-line peer
   p7zip-full
+  # the Debian package (cpack: dpkg-shlibdeps, file; the menu entry check)
+  dpkg-dev file desktop-file-utils
   # test peers
   openssh-server openssh-client vsftpd python3 python3-pyftpdlib python3-paramiko
   zip unzip xvfb x11-utils imagemagick

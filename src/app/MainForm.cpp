@@ -19,6 +19,7 @@
 #include "app/ProgramIcons.h"
 #include "app/StatusPanels.h"
 #include "app/TrayIcon.h"
+#include "config/FolderDefaults.h"
 #include "config/SettingsStore.h"
 #include "config/WindowState.h"
 #include "i18n/MessageBox.h"
@@ -54,8 +55,9 @@ TMainForm::TMainForm(TProgramContext& context, QWidget* parent)
       if (!archiver_.Running()) archiver_.RescanCatalogue();
     });
   }
-  const LoadSettingsResult loaded = LoadSettings({context_.SettingsFile, context_.ProgramFolder, context_.Kript},
-                                                 archiver_.Settings, archiver_.Sources, archiver_.Remote);
+  const LoadSettingsResult loaded = LoadSettings(
+      {context_.SettingsFile, context_.ProgramFolder, context_.Kript, context_.DefaultArchiveFolder},
+      archiver_.Settings, archiver_.Sources, archiver_.Remote);
   if (loaded.PriorityRefused) {
     const std::string& refusal = archiver_.RunText[rtPriorityRefused];
     ShowStatus(refusal, true, StatusImage::Error);
@@ -76,6 +78,20 @@ TMainForm::TMainForm(TProgramContext& context, QWidget* parent)
   // acRun is disabled exactly while a run is in progress.
   updateOptions.RunActive = [this] { return !commands_.acRun->isEnabled(); };
   webUpdateForm_ = std::make_unique<TWebUpdateForm>(context_.Store, locale_, std::move(updateOptions));
+  // A start-up archive runs unattended, so only an interactive first start
+  // asks; it asks after the first schedule tick, whose start-up checks show
+  // the window, so the dialog opens in front of it.
+  if (context_.FirstStart && !archiver_.StartupArchiveRequested) {
+    connect(
+        &timer1_, &QTimer::timeout, this,
+        [this] {
+          QTimer::singleShot(0, this, [this] {
+            acShowExecute();
+            OpenSettingsDialog(SuggestedArchiveFolder());
+          });
+        },
+        Qt::SingleShotConnection);
+  }
 }
 
 TMainForm::~TMainForm() = default;
@@ -134,7 +150,7 @@ void TMainForm::ConnectCommands() {
   connect(infoPanel_, &TInfoPanel::Closed, commands_.acInfo, [this] { commands_.acInfo->setChecked(false); });
   connect(commands_.acOpenFolder, &QAction::triggered, this, &TMainForm::acOpenFolderExecute);
   connect(commands_.acAbout, &QAction::triggered, this, &TMainForm::acAboutExecute);
-  connect(commands_.acConfig, &QAction::triggered, this, &TMainForm::OpenSettingsDialog);
+  connect(commands_.acConfig, &QAction::triggered, this, [this] { OpenSettingsDialog(); });
   connect(commands_.acWebUpdate, &QAction::triggered, this, &TMainForm::RunUpdateDialog);
   connect(commands_.acToolbarTextAll, &QAction::triggered, this, [this] { SetToolbarText(kToolbarTextAll); });
   connect(commands_.acToolbarTextSel, &QAction::triggered, this, [this] { SetToolbarText(kToolbarTextSome); });
@@ -245,7 +261,7 @@ void TMainForm::acAboutExecute() {
   about.exec();
 }
 
-void TMainForm::OpenSettingsDialog() { ShowNotInThisVersion(); }
+void TMainForm::OpenSettingsDialog(const std::string&) { ShowNotInThisVersion(); }
 
 void TMainForm::OpenViewer(std::string fileName) {
   TSharedProgressBar progress(*statusPanels_->ProgressBar(), [this] { return archiver_.Running(); });

@@ -117,8 +117,10 @@ class TMainForm : public QMainWindow, public IArchiverView {
   void BlinkTimerTimer();
 
   void RunUpdateDialog();
-  // A window of a later version: the settings dialog.
-  void OpenSettingsDialog();
+  // A window of a later version: the settings dialog. The settings dialog of
+  // a first start gets an archive folder to suggest; it is made only when the
+  // user confirms.
+  void OpenSettingsDialog(const std::string& suggestedArchiveFolder = {});
   // The archive and log viewer on a copy of the name: the catalogue may be
   // rebuilt while the file is read.
   void OpenViewer(std::string fileName);

@@ -19,4 +19,9 @@ struct TProgramContext {
   std::string Language;       // the code of the language set at start
   std::vector<std::string> Arguments;  // after the program path
   TArchiverOptions ArchiverOptions{.RequestShutdown = [] { platform::RequestShutdown(); }};
+  // What a settings file without an archive folder means; empty: the program folder.
+  std::string DefaultArchiveFolder{};
+  // An installed copy without a settings file: the settings dialog opens once
+  // the window is up.
+  bool FirstStart = false;
 };

@@ -12,6 +12,7 @@
 #include "app/ProgramIcons.h"
 #include "app/SessionEnd.h"
 #include "app/SingleInstance.h"
+#include "config/FolderDefaults.h"
 #include "config/Kript.h"
 #include "config/StoreValues.h"
 #include "i18n/SelectLang.h"
@@ -26,7 +27,11 @@
 
 int main(int argc, char** argv) {
   const std::vector<std::string> arguments(argv + 1, argv + argc);
-  const std::string programFolder = platform::FindProgramFolder();
+  const platform::TProgramFolder located = platform::LocateProgramFolder();
+  const std::string& programFolder = located.Path;
+  const bool firstStart = IsFirstStart(located);
+  // Without its folder the program still runs on the defaults; saving reports the failure.
+  platform::MakeProgramFolder(located);
   platform::HonourStartDelay(arguments);
 
   UseOffscreenPlatformWithoutDisplay();
@@ -44,6 +49,8 @@ int main(int argc, char** argv) {
   tTranslation translation(LanguageFolders(programFolder));
   translation.SetLanguage(StartLanguageCode(ReadLanguage(store), translation.Languages(), UserMessagesLocale()));
   TProgramContext context{store, settingsFile, kript, programFolder, translation.CurrentCode(), arguments};
+  context.DefaultArchiveFolder = DefaultArchiveFolder(located);
+  context.FirstStart = firstStart;
   // Server keys are kept beside the settings, so cron and the desktop trust the same ones.
   TRemoteFetcher remoteFetch(programFolder + "known_hosts");
   context.ArchiverOptions.RemoteFetch = &remoteFetch;

@@ -1,6 +1,5 @@
 #include "config/Autostart.h"
 
-#include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <system_error>
@@ -10,6 +9,7 @@
 #include "platform/FileFacts.h"
 #include "platform/IniFile.h"
 #include "platform/ProgramFolder.h"
+#include "platform/UserFolders.h"
 
 namespace {
 
@@ -73,12 +73,6 @@ std::optional<bool> EntryStarts(const std::string& path, const std::string& exec
   return platform::EqualsIgnoringCase(ProgramOfExec(entry.ReadString(kGroup, "Exec", "")), executablePath);
 }
 
-std::string ConfigHome() {
-  if (const char* config = std::getenv("XDG_CONFIG_HOME"); config != nullptr && *config == '/') return config;
-  const char* home = std::getenv("HOME");
-  return std::string(home != nullptr ? home : "") + "/.config";
-}
-
 }  // namespace
 
 TAutostartEntry::TAutostartEntry(std::string userFolder, std::string systemFolder, std::string executablePath)
@@ -87,7 +81,7 @@ TAutostartEntry::TAutostartEntry(std::string userFolder, std::string systemFolde
       executablePath_(std::move(executablePath)) {}
 
 TAutostartEntry TAutostartEntry::ForThisProgram() {
-  return TAutostartEntry(ConfigHome() + "/autostart/", "/etc/xdg/autostart/", platform::ExecutablePath());
+  return TAutostartEntry(platform::ConfigHomeFolder() + "autostart/", "/etc/xdg/autostart/", platform::ExecutablePath());
 }
 
 std::string TAutostartEntry::UserFile() const { return userFolder_ + std::string(kEntryName); }

@@ -73,7 +73,7 @@ std::vector<std::string> ReadList(const std::string& path) {
 
 void ReadArchivingKeys(const SettingsFiles& files, ArchiverSettings& settings) {
   ArchiverSettings defaults;
-  defaults.ArchiveFolder = files.ProgramFolder;
+  defaults.ArchiveFolder = files.DefaultArchiveFolder.empty() ? files.ProgramFolder : files.DefaultArchiveFolder;
   for (const auto& [key, member] : kArchivingKeys) {
     std::visit(Overloaded{
                    [&](int ArchiverSettings::*field) {

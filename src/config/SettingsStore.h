@@ -15,6 +15,8 @@ struct SettingsFiles {
   platform::TMyIniFile& Ini;
   std::string ProgramFolder;  // ends with "/"
   const TKript& Kript;
+  // What a file without an archive folder means; empty: the program folder.
+  std::string DefaultArchiveFolder{};
 
   std::string SourceListFile() const { return ProgramFolder + "Nolt.lst"; }
   std::string RemoteListFile() const { return ProgramFolder + "NoltSSH.lst"; }

@@ -19,8 +19,10 @@ std::string_view WithoutCodesetAndModifier(std::string_view locale) {
 
 std::vector<std::string> LanguageFolders(const std::string& programFolder) {
   std::vector<std::string> folders;
-  for (std::string folder : {programFolder, platform::FolderPart(platform::ExecutablePath()),
-                             std::string(NOLT2_LANGUAGE_DATA_DIR)}) {
+  const std::string executableFolder = platform::FolderPart(platform::ExecutablePath());
+  const std::string dataFolder =
+      executableFolder.empty() ? std::string() : executableFolder + NOLT2_LANGUAGE_DIR_FROM_EXECUTABLE;
+  for (std::string folder : {programFolder, executableFolder, dataFolder}) {
     if (folder.empty()) continue;
     folder = platform::WithTrailingSlash(folder);
     if (std::find(folders.begin(), folders.end(), folder) == folders.end()) folders.push_back(folder);

@@ -9,7 +9,7 @@
 
 // Where the language files are looked for, in this order: the program folder
 // (where a user's own files go), the executable's folder, and the installed
-// data folder.
+// data folder, found from the executable's folder.
 std::vector<std::string> LanguageFolders(const std::string& programFolder);
 
 // The locale that names the user's language for messages, as the C library

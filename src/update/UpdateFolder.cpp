@@ -6,12 +6,10 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <system_error>
 
 #include "platform/TextCodec.h"
+#include "platform/UserFolders.h"
 
 namespace update {
 
@@ -24,23 +22,11 @@ std::string Reason(int error) { return std::strerror(error); }
 
 }  // namespace
 
-std::string DefaultUpdateFolder() {
-  const char* cache = std::getenv("XDG_CACHE_HOME");
-  std::string base;
-  if (cache != nullptr && cache[0] == '/') {
-    base = cache;
-  } else {
-    const char* home = std::getenv("HOME");
-    base = std::string(home != nullptr ? home : "") + "/.cache";
-  }
-  return base + "/Corvalen/Nolt2/updates/";
-}
+std::string DefaultUpdateFolder() { return platform::CacheHomeFolder() + "Corvalen/Nolt2/updates/"; }
 
 std::optional<std::string> PreparePrivateFolder(const std::string& folder) {
   if (folder.empty()) return std::string("no folder for downloads");
-  std::error_code error;
-  std::filesystem::create_directories(folder, error);
-  if (error) return folder + ": " + error.message();
+  if (!platform::MakePrivateFolders(folder)) return folder + ": " + Reason(errno);
   // Without the trailing "/", so that a link in the folder's place is seen as one.
   const std::string path = folder.back() == '/' ? folder.substr(0, folder.size() - 1) : folder;
   struct stat facts {};

@@ -1,3 +1,4 @@
+#include <QDialog>
 #include <QLabel>
 #include <QMenu>
 #include <QTest>
@@ -8,6 +9,8 @@
 #include "app/MainFormFixture.h"
 #include "app/ModalAnswer.h"
 #include "app/TrayIcon.h"
+#include "config/FolderDefaults.h"
+#include "platform/FileFacts.h"
 #include "update/WebUpdateForm.h"
 
 namespace {
@@ -248,4 +251,32 @@ TEST_F(MainFormTest, VersionsOpensTheUpdateWindowMadeAtStart) {
   form->Commands().acWebUpdate->trigger();
   EXPECT_EQ(opened, QStringLiteral("WebUpdateForm"));
   EXPECT_TRUE(form->WebUpdateForm().isHidden());
+}
+
+TEST_F(MainFormTest, AFirstStartOpensTheSettingsOnceTheWindowIsUpAndMakesNothing) {
+  for (const std::string name : {"Nolt2.ini", "Nolt.lst"}) std::remove((folder / name).c_str());
+  context.DefaultArchiveFolder = SuggestedArchiveFolder();
+  for (const bool firstStart : {true, false}) {
+    context.FirstStart = firstStart;
+    std::unique_ptr<TMainForm> form;
+    int opened = 0;
+    bool windowWasUp = false;
+    WhenDialogOpens(
+        [&](QWidget* dialog) {
+          ++opened;
+          windowWasUp = form->isVisible();
+          qobject_cast<QDialog*>(dialog)->reject();
+        },
+        250);
+    form = MakeForm();
+    // Past the first schedule tick, and past the last look for a dialog.
+    QTest::qWait(3000);
+    EXPECT_EQ(opened, firstStart ? 1 : 0);
+    EXPECT_EQ(windowWasUp, firstStart);
+    // Cancelled: the program goes on with the defaults and has made nothing.
+    EXPECT_FALSE(form->CloseAllowed);
+    EXPECT_EQ(form->Archiver().Settings.ArchiveFolder, SuggestedArchiveFolder());
+    EXPECT_FALSE(platform::FileExists(folder / "Nolt2.ini"));
+    EXPECT_FALSE(platform::DirectoryExists(SuggestedArchiveFolder()));
+  }
 }

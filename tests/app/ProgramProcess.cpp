@@ -26,14 +26,27 @@ TProgramWorld::TProgramWorld() {
   // A test never asks the real update servers.
   testsupport::WriteFile(ConfigFile(), "[WebUpdateForm]\nAutoCheck=0\n");
   mkdir((folder_ / "bin").c_str(), 0700);
-  const std::string worldName = std::filesystem::path(folder_.Path()).parent_path().filename();
-  executable_ = folder_ / ("bin/" + worldName);
+  executable_ = folder_ / ("bin/" + WorldName());
   LinkOrCopy(NOLT2_EXECUTABLE, executable_);
   // The language files the build puts beside the executable.
   for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(NOLT2_EXECUTABLE).parent_path())) {
     if (entry.path().extension() == ".lng") LinkOrCopy(entry.path(), folder_ / ("bin/" + entry.path().filename().string()));
   }
 }
+
+TProgramWorld::TProgramWorld(const std::string& installedExecutable) : installed_(true) {
+  mkdir((folder_ / "runtime").c_str(), 0700);
+  testsupport::WriteFile(ConfigFile(), "[WebUpdateForm]\nAutoCheck=0\n");
+  executable_ = (std::filesystem::path(installedExecutable).parent_path() / WorldName()).string();
+  LinkOrCopy(installedExecutable, executable_);
+}
+
+TProgramWorld::~TProgramWorld() {
+  std::error_code ignored;
+  if (installed_) std::filesystem::remove(executable_, ignored);
+}
+
+std::string TProgramWorld::WorldName() const { return std::filesystem::path(folder_.Path()).parent_path().filename(); }
 
 void TProgramWorld::ConfigureArchiving(bool withFile, const std::string& moreSettings) const {
   QDir().mkpath(QString::fromStdString(folder_ / "source"));
@@ -60,10 +73,14 @@ QProcessEnvironment TProgramWorld::Environment(const QString& display) const {
   const auto set = [&environment](const char* name, const std::string& value) {
     environment.insert(QString::fromLatin1(name), QString::fromStdString(value));
   };
-  set("HOME", folder_ / "home");
-  set("NOLT2_HOME", ProgramFolder());
+  set("HOME", HomeFolder());
+  if (installed_) {
+    environment.remove(QStringLiteral("NOLT2_HOME"));
+  } else {
+    set("NOLT2_HOME", ProgramFolder());
+  }
   set("LANG", Locale);
-  set("XDG_CONFIG_HOME", folder_ / "config");
+  set("XDG_CONFIG_HOME", ConfigFolder());
   set("XDG_RUNTIME_DIR", folder_ / "runtime");
   set("NOLT2_SHUTDOWN_COMMAND", "echo shutdown >> '" + ShutdownLog() + "'");
   environment.insert(variables_);

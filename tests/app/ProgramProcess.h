@@ -15,10 +15,18 @@
 
 class TProgramWorld {
  public:
+  // The built program, with NOLT2_HOME naming its program folder.
   TProgramWorld();
+  // An installed copy, linked under the world's name beside the installed
+  // executable: no NOLT2_HOME, so it finds its folder by its own rule.
+  explicit TProgramWorld(const std::string& installedExecutable);
+  ~TProgramWorld();
 
-  std::string ProgramFolder() const { return folder_ / "program/"; }
-  std::string ConfigFile() const { return folder_ / "config/Corvalen/Nolt2.conf"; }
+  // The user's home and configuration home.
+  std::string HomeFolder() const { return folder_ / "home/"; }
+  std::string ConfigFolder() const { return folder_ / "config/"; }
+  std::string ProgramFolder() const { return installed_ ? ConfigFolder() + "nolt2/" : folder_ / "program/"; }
+  std::string ConfigFile() const { return ConfigFolder() + "Corvalen/Nolt2.conf"; }
   // Each time the program asks to switch the computer off, a line is added here.
   std::string ShutdownLog() const { return folder_ / "shutdown.log"; }
   std::string ArchiveFolder() const { return folder_ / "archive/"; }
@@ -47,7 +55,11 @@ class TProgramWorld {
   bool WaitUntilRunning(std::chrono::milliseconds limit) const;
 
  private:
+  // A name no other world's copies take.
+  std::string WorldName() const;
+
   testsupport::TempDir folder_;
+  bool installed_ = false;
   std::string executable_;
   QProcessEnvironment variables_;
   QStringList unset_;

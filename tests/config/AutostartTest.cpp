@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QProcess>
+#include <filesystem>
+
 #include "config/Autostart.h"
 #include "platform/FileFacts.h"
 #include "support/TempDir.h"
@@ -77,4 +80,27 @@ TEST(Autostart, ThisProgramsEntryLivesInTheConfigurationFolder) {
   const TAutostartEntry entry = TAutostartEntry::ForThisProgram();
   EXPECT_EQ(entry.UserFile(), std::string(std::getenv("XDG_CONFIG_HOME")) + "/autostart/nolt2.desktop");
   EXPECT_EQ(entry.SystemFile(), "/etc/xdg/autostart/nolt2.desktop");
+}
+
+TEST(Autostart, AnInstalledCopyNamesItsOwnPathEvenAfterAnUpgradeReplacedIt) {
+  testsupport::TempDir dir;
+  const std::string installed = dir / "usr/bin/nolt2";
+  std::filesystem::create_directories(dir / "usr/bin");
+  std::filesystem::copy_file(AUTOSTART_PROBE, installed);
+  QProcess program;
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.insert("XDG_CONFIG_HOME", QString::fromStdString(dir / "config"));
+  program.setProcessEnvironment(environment);
+  program.start(QString::fromStdString(installed), {});
+  ASSERT_TRUE(program.waitForReadyRead(10000));
+
+  // A package upgrade puts the new file in place of the running one.
+  WriteFile(installed + ".dpkg-new", "new version");
+  std::filesystem::rename(installed + ".dpkg-new", installed);
+  program.write("\n");
+  ASSERT_TRUE(program.waitForFinished(10000));
+  EXPECT_EQ(program.exitCode(), 0);
+  const std::string written = ReadFile(dir / "config/autostart/nolt2.desktop");
+  EXPECT_EQ(written, DesktopEntry("Exec=\"" + installed + "\"\n"));
+  EXPECT_TRUE(TAutostartEntry(dir / "config/autostart", dir / "system", installed).IsEnabled());
 }

@@ -1,8 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-
-#include "platform/ProgramFolder.h"
 #include "platform/StartDelay.h"
 
 using platform::StartDelayMilliseconds;
@@ -33,15 +30,4 @@ TEST(StartDelay, TakesTheFirstMarkedArgument) {
     EXPECT_EQ(StartDelayMilliseconds(c.arguments, c.separator), c.milliseconds)
         << (c.arguments.empty() ? "" : c.arguments[0]);
   }
-}
-
-TEST(ProgramFolder, IsTheHomeVariableOrTheExecutablesFolder) {
-  const std::string saved = std::getenv("NOLT2_HOME");
-  setenv("NOLT2_HOME", "/srv/nolt", 1);
-  EXPECT_EQ(platform::FindProgramFolder(), "/srv/nolt/");
-  unsetenv("NOLT2_HOME");
-  const std::string executable = platform::ExecutablePath();
-  EXPECT_NE(executable.find("platform_tests"), std::string::npos);
-  EXPECT_EQ(platform::FindProgramFolder() + "platform_tests", executable);
-  setenv("NOLT2_HOME", saved.c_str(), 1);
 }

@@ -1,0 +1,102 @@
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <QThread>
+#include <filesystem>
+#include <set>
+
+#include "app/ProgramProcess.h"
+#include "install/InstalledTree.h"
+
+using namespace std::chrono_literals;
+using testsupport::RunCommand;
+using testsupport::ShellQuote;
+
+namespace {
+
+// Every path under the folder, relative to it; folders end with "/".
+std::set<std::string> Tree(const std::string& folder) {
+  std::set<std::string> paths;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(folder, error)) {
+    const std::string relative = std::filesystem::relative(entry.path(), folder).string();
+    paths.insert(entry.is_directory() ? relative + "/" : relative);
+  }
+  return paths;
+}
+
+// The program as `cmake --install` puts it, and as the package unpacks.
+class InstalledCopyTest : public ::testing::TestWithParam<std::string> {
+ protected:
+  void SetUp() override {
+    if (GetParam() == "install") {
+      const auto installed = installtest::InstallInto(root_.Path());
+      ASSERT_EQ(installed.exitCode, 0) << installed.output;
+    } else {
+      const auto package = installtest::BuildPackageIn(packageFolder_.Path());
+      ASSERT_FALSE(package.Path.empty()) << package.Output;
+      const auto unpacked = installtest::UnpackInto(package.Path, root_.Path());
+      ASSERT_EQ(unpacked.exitCode, 0) << unpacked.output;
+    }
+  }
+
+  std::string Executable() const { return installtest::InstalledExecutable(root_.Path()); }
+  std::string ProgramsFolder() const { return root_ / "usr/bin/"; }
+  // The installed program and the world's link to it.
+  static std::set<std::string> ProgramsOf(const TProgramWorld& world) {
+    return {"nolt2", std::filesystem::path(world.Executable()).filename()};
+  }
+
+ private:
+  testsupport::TempDir root_;
+  testsupport::TempDir packageFolder_;
+};
+
+}  // namespace
+
+TEST_P(InstalledCopyTest, StartPacksWhatThePerUserSettingsName) {
+  TProgramWorld world(Executable());
+  world.Locale = "en_GB.UTF-8";
+  world.ConfigureArchiving();
+  ASSERT_EQ(world.ProgramFolder(), world.ConfigFolder() + "nolt2/");
+  ASSERT_EQ(world.Run({QStringLiteral("START")}, 30s), 0);
+  const std::string archive = ShellQuote(world.ArchiveFolder() + "Data01.zip");
+  EXPECT_EQ(RunCommand("unzip -tq " + archive).exitCode, 0);
+  // The comment is English: the language files were found where they were installed.
+  const std::string comment = RunCommand("unzip -z " + archive).output;
+  EXPECT_NE(comment.find("Archive at start-up"), std::string::npos) << comment;
+  // Nothing was written beside the program.
+  EXPECT_EQ(Tree(ProgramsFolder()), ProgramsOf(world));
+}
+
+TEST_P(InstalledCopyTest, AStartWithoutSettingsMakesNothingButThePerUserFolder) {
+  for (const bool startupArchive : {false, true}) {
+    SCOPED_TRACE(startupArchive ? "START" : "interactive");
+    const TProgramWorld world(Executable());
+    if (startupArchive) {
+      // Unattended: no settings dialog waits for an answer, and there is nothing to pack.
+      EXPECT_EQ(world.Run({QStringLiteral("START")}, 30s), 1);
+    } else {
+      TRunningCopy copy(world);
+      ASSERT_TRUE(world.WaitUntilRunning(10s));
+      // Past the first schedule tick, which shows the window and opens the settings entry.
+      QThread::msleep(2000);
+      kill(static_cast<pid_t>(copy.Process().processId()), SIGTERM);
+      ASSERT_TRUE(copy.Process().waitForFinished(10000));
+      EXPECT_EQ(copy.Process().exitCode(), 0);
+    }
+    EXPECT_EQ(Tree(world.HomeFolder()), std::set<std::string>{});
+    // The per-user folder stays empty (the installed language files were
+    // found, so no built-in one is written); beside it only the store of
+    // per-user values, which the world holds (no update check in tests) and
+    // which takes the window state at every end.
+    EXPECT_EQ(Tree(world.ConfigFolder()), (std::set<std::string>{"Corvalen/", "Corvalen/Nolt2.conf", "nolt2/"}));
+    struct stat folder {};
+    ASSERT_EQ(stat(world.ProgramFolder().c_str(), &folder), 0);
+    EXPECT_EQ(folder.st_mode & 07777, 0700u);
+    EXPECT_EQ(Tree(ProgramsFolder()), ProgramsOf(world));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Installed, InstalledCopyTest, ::testing::Values("install", "package"));
