@@ -96,7 +96,8 @@ TEST_F(LogViewTest, MarkersShowInRedBoldAndFindErrorVisitsThemInTurnAndStartsOve
 }
 
 TEST_F(LogViewTest, ALogWithoutFailuresLeavesCaretAndSearchWhereTheyWere) {
-  const std::string log = folder / "Data01.log";
+  // A folder name that is not UTF-8 is read by its bytes.
+  const std::string log = folder / "caf\xE9/Data01.log";
   testsupport::WriteFile(log, "BEGIN\r\n/a.txt - 45.3% OK\r\n/b.txt - Not modified\r\nEND\r\n");
   const auto form = MakeForm();
   ASSERT_TRUE(form->Load(log).Viewable);
