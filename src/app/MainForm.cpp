@@ -29,6 +29,8 @@
 #include "i18n/WidgetWalk.h"
 #include "remote/KnownHostsFile.h"
 #include "ui/dialogs/AboutForm.h"
+#include "ui/viewer/SharedProgressBar.h"
+#include "ui/viewer/ViewerForm.h"
 #include "update/WebUpdateForm.h"
 
 namespace {
@@ -40,7 +42,6 @@ constexpr int kListMargin = 6;
 TMainForm::TMainForm(TProgramContext& context, QWidget* parent)
     : QMainWindow(parent),
       context_(context),
-      notInThisVersion_(QStringLiteral("Този прозорец не е част от тази версия.")),
       archiver_(*this, locale_, context.ArchiverOptions),
       commands_(CreateMainCommands(this)) {
   setObjectName(QStringLiteral("MainForm"));
@@ -138,7 +139,6 @@ void TMainForm::ChangeLanguage() {
   TranslateForm(*this);
   TranslateTable(*this, "InfoText", archiver_.InfoText);
   TranslateTable(*this, "RunText", archiver_.RunText);
-  TranslateVariable(this, "NotInThisVersion", notInThisVersion_);
   ApplyToolbarTextMode(*toolbar_);
 }
 
@@ -286,10 +286,9 @@ void TMainForm::OpenSettingsDialog(const std::string& suggestedArchiveFolder) {
   archiver_.SettingsConfirmed();
 }
 
-void TMainForm::OpenViewer(const QString&) { ShowNotInThisVersion(); }
+void TMainForm::OpenViewer(std::string fileName) {
+  TSharedProgressBar progress(*statusPanels_->ProgressBar(), [this] { return archiver_.Running(); });
+  ViewFile(this, fileName, {context_.Store, locale_, progress});
+}
 
 void TMainForm::RunUpdateDialog() { webUpdateForm_->RunUpdateDialog(); }
-
-void TMainForm::ShowNotInThisVersion() {
-  ShowMessageBox(this, QMessageBox::Information, notInThisVersion_);
-}

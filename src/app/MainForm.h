@@ -120,13 +120,12 @@ class TMainForm : public QMainWindow, public IArchiverView {
   // Not during a run, which works on the settings. A first start suggests an
   // archive folder; it is made only when the user confirms.
   void OpenSettingsDialog(const std::string& suggestedArchiveFolder = {});
-  // A window of a later version: the archive and log viewer.
-  void OpenViewer(const QString& caption);
-  void ShowNotInThisVersion();
+  // The archive and log viewer on a copy of the name: the catalogue may be
+  // rebuilt while the file is read.
+  void OpenViewer(std::string fileName);
 
   TProgramContext& context_;
   TQtLocaleFormat locale_;
-  QString notInThisVersion_;
   TArchiver archiver_;
 
   TMainCommands commands_;

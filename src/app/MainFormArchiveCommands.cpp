@@ -76,12 +76,12 @@ void TMainForm::acOpenExecute() {
   const tNoltItem* item = SelectedItem();
   if (item == nullptr) return;
   ShowStatus(FormatText(archiver_.InfoText[itOpening], {item->FileName}), false, StatusImage::Working);
-  OpenViewer(QString::fromStdString(item->FileName));
+  OpenViewer(item->FileName);
   ShowStatus("", false, StatusImage::None);
 }
 
 void TMainForm::acOpenLogExecute() {
-  if (const tNoltItem* item = SelectedItem()) OpenViewer(QString::fromStdString(item->LogName));
+  if (const tNoltItem* item = SelectedItem()) OpenViewer(item->LogName);
 }
 
 void TMainForm::acDeleteExecute() {

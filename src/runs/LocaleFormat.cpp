@@ -16,17 +16,17 @@ std::string ClockText(const platform::DateTimeParts& parts, const std::string& s
          TwoDigits(parts.second);
 }
 
-std::string GroupThousands(std::int64_t whole, const std::string& separator) {
-  std::string digits = std::to_string(whole < 0 ? -whole : whole);
+std::string GroupThousands(std::uint64_t whole, const std::string& separator) {
+  std::string digits = std::to_string(whole);
   for (int at = static_cast<int>(digits.size()) - 3; at > 0; at -= 3) {
     digits.insert(static_cast<std::size_t>(at), separator);
   }
-  return whole < 0 ? "-" + digits : digits;
+  return digits;
 }
 
 std::string TenthsText(const ILocaleFormat& locale, std::int64_t tenths) {
   const std::int64_t magnitude = tenths < 0 ? -tenths : tenths;
-  const std::string whole = GroupThousands(magnitude / 10, locale.ThousandsSeparator());
+  const std::string whole = GroupThousands(static_cast<std::uint64_t>(magnitude / 10), locale.ThousandsSeparator());
   return (tenths < 0 ? "-" : "") + whole + locale.DecimalSeparator() +
          std::to_string(magnitude % 10);
 }
@@ -50,6 +50,10 @@ std::string TFixedLocaleFormat::LongTime(TDateTime value) const {
 
 std::string FormatDateTime(const ILocaleFormat& locale, TDateTime value) {
   return locale.ShortDate(value) + " " + locale.LongTime(value);
+}
+
+std::string FormatWholeNumber(const ILocaleFormat& locale, std::uint64_t value) {
+  return GroupThousands(value, locale.ThousandsSeparator());
 }
 
 std::string FormatMegabytes(const ILocaleFormat& locale, std::int64_t bytes) {

@@ -30,6 +30,9 @@ class TFixedLocaleFormat : public ILocaleFormat {
 // Short date and long time, as the comments and the list show a moment.
 std::string FormatDateTime(const ILocaleFormat& locale, TDateTime value);
 
+// A whole number with the user's thousands separators, exact to the last digit.
+std::string FormatWholeNumber(const ILocaleFormat& locale, std::uint64_t value);
+
 // Bytes as megabytes with one decimal and the user's separators: "0.0" for
 // nothing, at least "0.1" for anything above.
 std::string FormatMegabytes(const ILocaleFormat& locale, std::int64_t bytes);

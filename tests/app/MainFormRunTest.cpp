@@ -12,6 +12,8 @@
 #include "platform/FileFacts.h"
 #include "runs/PlacedArchive.h"
 #include "ui/dialogs/ShutdownConfirmation.h"
+#include "ui/viewer/LogView.h"
+#include "ui/viewer/ViewerForm.h"
 
 namespace {
 
@@ -359,4 +361,36 @@ TEST_F(MainFormRunTest, AManualRunNeverSwitchesOff) {
   EXPECT_FALSE(platform::FileExists(shutdownLog));
   EXPECT_FALSE(form->CloseAllowed);
   setenv("NOLT2_SHUTDOWN_COMMAND", "/bin/true", 1);
+}
+
+TEST_F(MainFormRunTest, OpenAndOpenLogShowTheSelectedArchiveAndItsLogInTheViewer) {
+  testsupport::WriteFile(source + "a.txt", "alpha");
+  const auto form = MakeForm();
+  form->Commands().acShow->trigger();
+  RunByHand(*form, QStringLiteral("ръчен"));
+  ASSERT_TRUE(form->Commands().acOpen->isEnabled());
+
+  // What the viewer showed, and panel 2 of the main window meanwhile.
+  const auto watchViewer = [&form](QString& shown) {
+    WhenDialogOpens([&form, &shown](QWidget* dialog) {
+      auto* viewer = qobject_cast<TForm4*>(dialog);
+      if (viewer == nullptr) return;
+      const QWidget& view = viewer->RichEdit1()->isVisible() ? static_cast<QWidget&>(*viewer->RichEdit1())
+                                                             : static_cast<QWidget&>(*viewer->ListView1());
+      shown = viewer->windowTitle() + "|" + view.objectName() + "|" + viewer->StatusText() + "|" +
+              form->StatusPanels().StatusText();
+      viewer->reject();
+    });
+  };
+  QString shown;
+  watchViewer(shown);
+  form->Commands().acOpen->trigger();
+  const QString zip = QString::fromStdString(archive + "Data01.zip");
+  EXPECT_EQ(shown, zip + " - ръчен|ListView1| 1 files|Отваряне на " + zip + " ...");
+  EXPECT_EQ(form->StatusPanels().StatusText(), QString());
+  EXPECT_TRUE(form->StatusPanels().ProgressBar()->isHidden());
+
+  watchViewer(shown);
+  form->Commands().acOpenLog->trigger();
+  EXPECT_EQ(shown, QString::fromStdString(archive + "Data01.log") + "|RichEdit1||");
 }

@@ -12,6 +12,7 @@
 #include "remote/browser/RemoteBrowser.h"
 #include "ui/dialogs/AboutForm.h"
 #include "ui/dialogs/ShutdownConfirmation.h"
+#include "ui/viewer/ViewerForm.h"
 #include "update/WebUpdateForm.h"
 
 namespace {
@@ -26,6 +27,15 @@ QStringList WebUpdateFormTexts(QWidget& window) {
   auto& form = static_cast<TWebUpdateForm&>(window);
   return TableTexts(form.ButtonText) + TableTexts(form.InfoText) + TableTexts(form.MsgText);
 }
+
+QStringList Form4Texts(QWidget& window) { return TableTexts(static_cast<TForm4&>(window).ViewerText); }
+
+// The viewer's progress goes nowhere here: it reads no file.
+struct TNoProgress : IListingProgress {
+  void Start(bool) override {}
+  void Step(int) override {}
+  void Finish() override {}
+};
 
 QStringList MainFormTexts(QWidget& window) {
   auto& form = static_cast<TMainForm&>(window);
@@ -74,6 +84,13 @@ const std::vector<TWindowFactory>& TranslatedWindows() {
        },
        WebUpdateFormTexts},
       {"Form2", MakeSettingsForm, SettingsFormTexts},
+      {"Form4",
+       [](TWindowWorld& world) {
+         static const TFixedLocaleFormat locale;
+         static TNoProgress progress;
+         return std::make_unique<TForm4>(TViewerContext{world.Store, locale, progress});
+       },
+       Form4Texts},
   };
   return windows;
 }

@@ -1,0 +1,127 @@
+#include "ui/viewer/EntryListModel.h"
+
+#include <QCollator>
+#include <QLocale>
+#include <algorithm>
+#include <cstdio>
+#include <numeric>
+
+namespace {
+
+const QString kNoValue = QStringLiteral("-");
+
+// Qt's collation of the C locale ignores case in compare() but not in its
+// sort keys; the root order of the collation tables serves there instead.
+QCollator NameCollator() {
+  const QLocale locale;
+  QCollator collator(locale.language() == QLocale::C ? QLocale(QLocale::English) : locale);
+  collator.setCaseSensitivity(Qt::CaseInsensitive);
+  return collator;
+}
+
+QString UpperLatin(QString text) {
+  for (QChar& c : text) {
+    if (c >= QLatin1Char('a') && c <= QLatin1Char('z')) c = QChar(c.unicode() - 'a' + 'A');
+  }
+  return text;
+}
+
+QString PercentText(std::uint64_t packed, std::uint64_t full, const std::string& decimalSeparator) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%.1f", static_cast<double>(packed) * 100.0 / static_cast<double>(full));
+  QString result = QString::fromLatin1(text);
+  return result.replace(QLatin1Char('.'), QString::fromStdString(decimalSeparator));
+}
+
+}  // namespace
+
+TEntryListModel::TEntryListModel(const ILocaleFormat& locale, QObject* parent)
+    : QAbstractTableModel(parent),
+      locale_(locale),
+      captions_({QStringLiteral("Пълно име на файла"), QStringLiteral("Пълен размер"), QStringLiteral("Пакетиран"),
+                 QStringLiteral("%"), QStringLiteral("Метод")}) {}
+
+void TEntryListModel::SetRows(std::vector<TEntryRow> rows, const std::function<void()>& processMessages) {
+  // One sort key per name: comparing names through the collator would cost
+  // far more for a large archive.
+  const QCollator collator = NameCollator();
+  std::vector<QCollatorSortKey> keys;
+  keys.reserve(rows.size());
+  for (const TEntryRow& row : rows) {
+    keys.push_back(collator.sortKey(row.Name));
+    if (processMessages) processMessages();
+  }
+  std::vector<std::size_t> order(rows.size());
+  std::iota(order.begin(), order.end(), std::size_t{0});
+  std::stable_sort(order.begin(), order.end(),
+                   [&keys](std::size_t a, std::size_t b) { return keys[a].compare(keys[b]) < 0; });
+  std::vector<TEntryRow> sorted;
+  sorted.reserve(rows.size());
+  for (const std::size_t index : order) sorted.push_back(std::move(rows[index]));
+
+  beginResetModel();
+  rows_ = std::move(sorted);
+  endResetModel();
+}
+
+std::optional<int> TEntryListModel::FindName(const QString& text, int from) const {
+  if (text.isEmpty()) return std::nullopt;
+  const QString wanted = UpperLatin(text);
+  for (int row = std::max(from, 0); row < rowCount(); ++row) {
+    if (UpperLatin(rows_[static_cast<std::size_t>(row)].Name).contains(wanted)) return row;
+  }
+  return std::nullopt;
+}
+
+int TEntryListModel::rowCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : static_cast<int>(rows_.size());
+}
+
+int TEntryListModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : kColumnCount; }
+
+QVariant TEntryListModel::data(const QModelIndex& index, int role) const {
+  if (!index.isValid() || index.row() >= rowCount()) return {};
+  if (role == Qt::DisplayRole) return CellText(Row(index.row()), index.column());
+  if (role == Qt::TextAlignmentRole) {
+    const bool number = index.column() == kFullSize || index.column() == kPackedSize || index.column() == kPercent;
+    return QVariant::fromValue(Qt::AlignVCenter | (number ? Qt::AlignRight : Qt::AlignLeft));
+  }
+  return {};
+}
+
+QString TEntryListModel::CellText(const TEntryRow& row, int column) const {
+  switch (column) {
+    case kName:
+      return row.Name;
+    case kFullSize:
+      return QString::fromStdString(FormatWholeNumber(locale_, row.FullSize));
+    case kPackedSize:
+      return row.PackedSize ? QString::fromStdString(FormatWholeNumber(locale_, *row.PackedSize)) : kNoValue;
+    case kPercent:
+      if (!row.PackedSize || row.FullSize == 0) return kNoValue;
+      return PercentText(*row.PackedSize, row.FullSize, locale_.DecimalSeparator());
+    case kMethod:
+      return row.Method;
+    default:
+      return {};
+  }
+}
+
+QVariant TEntryListModel::headerData(int section, Qt::Orientation orientation, int role) const {
+  if (orientation != Qt::Horizontal || section < 0 || section >= captions_.size()) return {};
+  if (role == Qt::DisplayRole) return captions_[section];
+  if (role == Qt::TextAlignmentRole && section != kName && section != kMethod) {
+    return QVariant::fromValue(Qt::AlignVCenter | Qt::AlignRight);
+  }
+  return {};
+}
+
+bool TEntryListModel::setHeaderData(int section, Qt::Orientation orientation, const QVariant& value, int role) {
+  if (orientation != Qt::Horizontal || section < 0 || section >= captions_.size() ||
+      (role != Qt::EditRole && role != Qt::DisplayRole)) {
+    return false;
+  }
+  captions_[section] = value.toString();
+  emit headerDataChanged(orientation, section, section);
+  return true;
+}

@@ -1,0 +1,24 @@
+#include "ui/viewer/LogMarkers.h"
+
+#include <array>
+
+namespace {
+
+// Where two would start at the same place, the first listed wins.
+constexpr std::array<QStringView, 3> kMarkers = {u" - Error", u" - Not found", u" - Skipping"};
+constexpr QStringView kMarkerStart = u" - ";
+
+}  // namespace
+
+void FindMarkersInLine(QStringView line, int offset, std::vector<TMarkerHit>& hits) {
+  // Every marker starts alike, so one search finds the candidates.
+  for (qsizetype at = line.indexOf(kMarkerStart); at >= 0; at = line.indexOf(kMarkerStart, at + 1)) {
+    const QStringView rest = line.mid(at);
+    for (const QStringView marker : kMarkers) {
+      if (rest.startsWith(marker)) {
+        hits.push_back({offset + static_cast<int>(at), static_cast<int>(marker.size())});
+        break;
+      }
+    }
+  }
+}

@@ -1,0 +1,105 @@
+#pragma once
+
+#include <QString>
+#include <string>
+
+#include "i18n/BaseTranslatedForm.h"
+#include "platform/RegFile.h"
+#include "runs/LocaleFormat.h"
+#include "runs/MessageTable.h"
+#include "ui/viewer/ListingProgress.h"
+#include "ui/viewer/ViewerTexts.h"
+
+class QAction;
+class QLabel;
+class QMenu;
+class QTreeView;
+class TEntryListModel;
+class TLogView;
+
+// What the viewer needs of the program: the window-state store, the user's
+// number format and the main window's progress bar.
+struct TViewerContext {
+  platform::TMyRegFile& Store;
+  const ILocaleFormat& Locale;
+  IListingProgress& Progress;
+};
+
+// What became of reading the viewer's file.
+struct TViewerLoad {
+  bool Viewable = false;  // there is something to show
+  QString Message;        // why not, or what the user should know first
+};
+
+// "Form4", the archive and log viewer: the entries of a ZIP or 7z archive, or
+// a run log with its failure markers in red bold, chosen by the file's
+// extension. Made for one file and freed when it closes.
+class TForm4 : public tBaseTranslatedForm {
+  Q_OBJECT
+
+ public:
+  explicit TForm4(const TViewerContext& context, QWidget* parent = nullptr);
+  ~TForm4() override;
+
+  TMessageTable ViewerText = BuiltInViewerText();
+
+  // Reads the file into the view its extension chooses (".zip", ".7z", else
+  // a log) and makes its path the caption. Nothing is shown meanwhile; the
+  // main window's bar shows the progress.
+  TViewerLoad Load(const std::string& fileName);
+
+  // The log's commands.
+  void FindError();
+  void FindNextError();
+  // The list's commands.
+  void FindFile();
+  void FindNext();
+  void SaveToFile();
+
+  QTreeView* ListView1() const { return listView1_; }
+  TEntryListModel& Entries() const { return *entries_; }
+  TLogView* RichEdit1() const { return richEdit1_; }
+  QString StatusText() const;
+  int SearchPosition() const { return searchPosition_; }
+  QMenu* PopupMenu1() const { return popupMenu1_; }
+  QMenu* PopupMenu2() const { return popupMenu2_; }
+
+  void done(int result) override;
+
+ protected:
+  // The walk, the table "ViewerText" and the save dialog's filter.
+  void ChangeLanguage() override;
+
+ private:
+  void BuildWindow();
+  QAction* NewCommand(const char* name, const QString& caption, QKeyCombination shortcut, QWidget& view,
+                      void (TForm4::*command)());
+  void RestoreState();
+  void SaveState();
+
+  TViewerLoad LoadZip();
+  TViewerLoad LoadSevenZip();
+  TViewerLoad LoadLog();
+  void ShowList(const QString& status);
+  // An entry of "ViewerText" with its "%s" filled in order.
+  QString Text(ViewerTextIndex index, const std::string& first = {}, const std::string& second = {}) const;
+  void SelectRow(int row);
+
+  platform::TMyRegFile& store_;
+  IListingProgress& progress_;
+  std::string fileName_;
+  int searchPosition_ = 0;
+  QString searchText_;
+  QString saveFilter_;
+
+  TEntryListModel* entries_ = nullptr;
+  QTreeView* listView1_ = nullptr;
+  TLogView* richEdit1_ = nullptr;
+  QLabel* statusPanel_ = nullptr;
+  QMenu* popupMenu1_ = nullptr;
+  QMenu* popupMenu2_ = nullptr;
+};
+
+// What the main window's open commands do: reads the file into a new viewer
+// and shows it modally, or tells the user why it cannot be shown.
+void ViewFile(QWidget* parent, const std::string& fileName, const TViewerContext& context);
