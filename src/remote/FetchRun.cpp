@@ -70,9 +70,11 @@ bool TFetchRun::Connect() {
 
 std::vector<std::string> TFetchRun::FetchEntry(const std::string& line) {
   const TRemoteEntry entry = SplitRemoteEntry(line);
-  if (entry.Name == "." || entry.Name == "..") {
-    // Its local copy would be a folder above the one the files go to.
-    report_.FailLine(PrintableText(line) + " - Error: not a file name");
+  // A name picked in the browser comes from a listing too: what the wildcard
+  // refuses never becomes a file or a raw log line this way either. No name,
+  // "." or ".." would name a folder, never a file.
+  if (!IsWildcardName(entry.Name) && !IsSafeRemoteName(entry.Name)) {
+    report_.FailLine(PrintableText(line) + " - Error: not a safe file name");
     return {};
   }
   const std::string folderPath = RemoteFolderPath(entry.Folder);

@@ -1,5 +1,6 @@
 #include "remote/RemoteEntry.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -51,12 +52,13 @@ std::string LocalFolderOf(std::string_view remoteFolderPath) {
   return local;
 }
 
+bool HasControlCharacter(std::string_view text) {
+  return std::any_of(text.begin(), text.end(), IsControlCharacter);
+}
+
 bool IsSafeRemoteName(std::string_view name) {
-  if (name.empty() || name == "." || name == "..") return false;
-  for (const char c : name) {
-    if (c == '/' || IsControlCharacter(c)) return false;
-  }
-  return true;
+  return !name.empty() && name != "." && name != ".." && name.find('/') == std::string_view::npos &&
+         !HasControlCharacter(name);
 }
 
 std::string PrintableText(std::string_view text) {

@@ -71,10 +71,13 @@ TEST_F(PasswordSftpTest, AWrongPasswordKeepsTheLastCopiesAndIsNeverWrittenDown) 
 
 TEST_F(PasswordSftpTest, NamesThatAreNoPlainFileNameNeverBecomeFiles) {
   TPasswordSftpServer::TOptions options;
-  options.ExtraNames = {"../escaped", "a/b", "..", "forged\r\nx - Ok"};
+  const std::string escapes = "title\x1b]0;owned\x07.txt";
+  options.ExtraNames = {"../escaped", "a/b", "..", "forged\r\nx - Ok", escapes};
   const TPasswordSftpServer server(kTestUser, kTestPassword, options);
   UseServer(server);
-  fetch.Remote = {folder + "/*"};
+  // A name picked in the browser is an entry of its own, outside the wildcard;
+  // an entry without a name names the folder.
+  fetch.Remote = {folder + "/*", folder + "/" + escapes, folder + "/"};
 
   const std::string log = fetch.Fetch();
   for (const char* line : {"../escaped - Error: not a safe file name\r\n", "a/b - Error: not a safe file name\r\n",
@@ -82,10 +85,15 @@ TEST_F(PasswordSftpTest, NamesThatAreNoPlainFileNameNeverBecomeFiles) {
                            "a.txt - Ok\r\n"}) {
     EXPECT_EQ(CountOf(log, line), 1) << line << log;
   }
-  EXPECT_EQ(fetch.Errors, 4);
+  EXPECT_EQ(CountOf(log, "title?]0;owned?.txt - Error: not a safe file name\r\n"), 2) << log;
+  EXPECT_EQ(log.find('\x1b'), std::string::npos) << log;
+  EXPECT_EQ(CountOf(log, folder + "/ - Error: not a safe file name\r\n"), 1) << log;
+  EXPECT_EQ(fetch.Errors, 7);
   EXPECT_FALSE(platform::GetFileFacts(fetch.CopyOf(fetch.Served()) + "escaped").has_value());
   EXPECT_FALSE(platform::GetFileFacts(Copy("a")).has_value());
+  EXPECT_FALSE(platform::GetFileFacts(Copy(escapes)).has_value());
   EXPECT_EQ(ReadFile(Copy("a.txt")), "alpha");
+  EXPECT_EQ(fetch.Fetcher.FetchedFiles(), std::vector<std::string>{Copy("a.txt")});
 }
 
 }  // namespace

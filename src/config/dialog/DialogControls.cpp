@@ -11,6 +11,7 @@
 #include "config/dialog/SettingsTexts.h"
 #include "i18n/ControlTexts.h"
 #include "i18n/MessageBox.h"
+#include "platform/IniFile.h"
 #include "runs/FormatText.h"
 
 namespace dialogcontrols {
@@ -92,6 +93,11 @@ std::optional<TBoxProblem> TakeText(QLineEdit& box, const TMessageTable& dialogT
   const std::string text = box.text().toStdString();
   if (checks::HasLineBreak(text)) {
     return TBoxProblem{&box, FormatText(dialogText[dtLineBreak], {CaptionText(box).toStdString()})};
+  }
+  constexpr std::size_t kLongest = platform::TMyIniFile::kMaxValueBytes;
+  if (text.size() > kLongest) {
+    return TBoxProblem{&box, FormatText(dialogText[dtTooLong],
+                                        {CaptionText(box).toStdString(), static_cast<std::int64_t>(kLongest)})};
   }
   target = text;
   return std::nullopt;

@@ -37,7 +37,9 @@ std::function<bool()> RowDeletionQuestion(QWidget* parent, const TMessageTable& 
 // box by its caption.
 std::optional<TBoxProblem> TakeWholeNumber(QLineEdit& box, const TMessageTable& dialogText, int& target);
 // The text of a box into target, or the problem: a line break (a pasted
-// text can hold one) would not fit the line of the settings file.
+// text can hold one) would not fit the line of the settings file, and the
+// file reads back no more than its longest value, so a longer text would
+// come back cut short at the next start.
 std::optional<TBoxProblem> TakeText(QLineEdit& box, const TMessageTable& dialogText, std::string& target);
 
 }  // namespace dialogcontrols

@@ -31,6 +31,7 @@ enum DialogTextEntry : std::size_t {
   dtChangedHostKey = 14,
   dtLineBreak = 15,
   dtPasswordNotStorable = 16,
+  dtTooLong = 17,
 };
 
 TSettingsTexts BuiltInSettingsTexts();

@@ -15,6 +15,7 @@
 #include "i18n/WidgetWalk.h"
 #include "platform/CaseInsensitive.h"
 #include "platform/TextCodec.h"
+#include "remote/RemoteEntry.h"
 #include "remote/RemoteError.h"
 
 namespace {
@@ -83,9 +84,10 @@ std::string FtpFolder(const TFtpClient& ftp) {
   return folder;
 }
 
-// A pick becomes one line of the remote list, which holds UTF-8 text.
+// A pick becomes one line of the remote list, which holds UTF-8 text, and
+// its name goes into every run's log: no control character may come with it.
 bool CanBePicked(const std::string& name) {
-  return name.find_first_of("\r\n") == std::string::npos && platform::IsValidUtf8(name);
+  return !HasControlCharacter(name) && platform::IsValidUtf8(name);
 }
 
 }  // namespace

@@ -95,6 +95,11 @@ TEST_F(SettingsFormTest, ABadBoxKeepsTheDialogOpenOnItsTabAndTakesNothingOver) {
     const char* Text;
     const char* Message;
   };
+  // The settings file keeps 2047 bytes of a value: the next start would read
+  // a mask cut short, here "/home/u/*", which leaves the whole home folder out.
+  std::string longMasks;
+  for (int mask = 0; mask < 509; ++mask) longMasks += "*.o;";
+  longMasks += "x;/home/u/*/cache/*";
   for (const Case& bad :
        {Case{"LabeledEdit3", "12x", "В полето \"Предоставен лимит\" трябва да има цяло число от 0 до 2147483647."},
         Case{"LabeledEdit1", "-5", "В полето \"Изчакване\" трябва да има цяло число от 0 до 2147483647."},
@@ -104,7 +109,9 @@ TEST_F(SettingsFormTest, ABadBoxKeepsTheDialogOpenOnItsTabAndTakesNothingOver) {
         Case{"Edit2", "backups/", "Папката на архивите трябва да е пълен път, който започва с \"/\"."},
         Case{"edtHost", "srv\nname", "В полето \"Адрес\" не може да има нов ред."},
         Case{"edtPassword", "пароля",
-             "Паролата не може да бъде записана (Unallowed symbol.).\nПозволени са латински букви, цифри и ! # $ % & * . @"}}) {
+             "Паролата не може да бъде записана (Unallowed symbol.).\nПозволени са латински букви, цифри и ! # $ % & * . @"},
+        Case{"LabeledEdit2", longMasks.c_str(),
+             "В полето \"Файлове, които да не се вкючват в архива\" може да има най-много 2047 байта."}}) {
     SCOPED_TRACE(bad.Box);
     ResetForm();
     Type(bad.Box, QString::fromUtf8(bad.Text));

@@ -126,8 +126,9 @@ TEST_F(SettingsRemoteTest, AChangedKeyShowsBothFingerprintsAndIsReplacedOnlyOnYe
   EXPECT_NE(testsupport::ReadFile(folder / "known_hosts"), stored);
 }
 
-TEST_F(SettingsRemoteTest, AFileInTheRootIsPickedWithTwoSlashesAndANameWithALineBreakNever) {
-  TPasswordSftpServer server(kTestUser, kTestPassword, {.ExtraNames = {"planted.txt", "two\nlines"}});
+TEST_F(SettingsRemoteTest, AFileInTheRootIsPickedWithTwoSlashesAndANameWithAControlCharacterNever) {
+  TPasswordSftpServer server(kTestUser, kTestPassword,
+                             {.ExtraNames = {"planted.txt", "two\nlines", "title\x1b]0;owned\x07.txt"}});
   ServerIs(server.Address(), kTestUser);
   Type("edtPassword", QString::fromStdString(kTestPassword));
   ClickAnswering("btnConect", QMessageBox::Yes);
@@ -135,8 +136,11 @@ TEST_F(SettingsRemoteTest, AFileInTheRootIsPickedWithTwoSlashesAndANameWithALine
   TfrSSH& browser = *Browsers().front();
   WaitForListing(browser);
   EXPECT_EQ(browser.CurrentFolder(), "/");
-  DoubleClick(browser, "two\nlines");
-  EXPECT_TRUE(PickedEntry().isEmpty());
+  // Either would forge lines of the run log, or of the list file.
+  for (const char* name : {"two\nlines", "title\x1b]0;owned\x07.txt"}) {
+    DoubleClick(browser, name);
+    EXPECT_TRUE(PickedEntry().isEmpty()) << name;
+  }
   DoubleClick(browser, "planted.txt");
   EXPECT_EQ(PickedEntry(), "//planted.txt");
 }
