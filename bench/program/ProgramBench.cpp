@@ -4,7 +4,8 @@
 // and the ZIP run on one core against all cores. The sides of a part take
 // turns in every round, so a change of machine load falls on all of them.
 //
-// Run: program_bench [--rounds N] [--part zip|7z|threads|all] [work folder]
+// Run: program_bench [--rounds N] [--part zip|7z|threads|all]
+//                    [--program another built nolt2] [work folder]
 // Nothing is left behind; the program runs in a private world (its own
 // program folder, configuration and runtime folder, no display).
 #include <fcntl.h>
@@ -122,13 +123,14 @@ void WriteText(const fs::path& path, const std::string& text) {
 // command that does nothing. Its copies meet no other copy of the program.
 class ProgramWorld {
  public:
-  ProgramWorld(const fs::path& folder, const fs::path& corpus) : folder_(folder), corpus_(corpus) {
+  ProgramWorld(const fs::path& folder, const fs::path& corpus, const fs::path& program)
+      : folder_(folder) {
     fs::create_directories(folder / "bin");
     fs::create_directories(folder / "runtime");
     fs::permissions(folder / "runtime", fs::perms::owner_all);
     fs::create_directories(ArchiveFolder());
     executable_ = folder / "bin" / ("nolt2-bench-" + std::to_string(getpid()));
-    fs::create_hard_link(NOLT2_EXECUTABLE, executable_);
+    fs::copy_file(program, executable_);
     WriteText(folder / "config/Corvalen/Nolt2.conf", "[WebUpdateForm]\nAutoCheck=0\n");
     WriteText(folder / "program/Nolt.lst", (corpus / "*" / "*.*").string() + "\r\n");
   }
@@ -159,7 +161,6 @@ class ProgramWorld {
 
  private:
   fs::path folder_;
-  fs::path corpus_;
   fs::path executable_;
 };
 
@@ -294,6 +295,7 @@ int main(int argc, char** argv) {
   if (argc == 5 && std::string(argv[1]) == "--engine") return PackWithEngine(argv[2], argv[3], argv[4]);
   int rounds = 5;
   std::string part = "all";
+  fs::path program = NOLT2_EXECUTABLE;
   fs::path base = fs::temp_directory_path();
   for (int i = 1; i < argc; ++i) {
     const std::string argument = argv[i];
@@ -301,6 +303,8 @@ int main(int argc, char** argv) {
       rounds = std::atoi(argv[++i]);
     } else if (argument == "--part" && i + 1 < argc) {
       part = argv[++i];
+    } else if (argument == "--program" && i + 1 < argc) {
+      program = argv[++i];
     } else {
       base = argument;
     }
@@ -311,7 +315,7 @@ int main(int argc, char** argv) {
   MakeCorpus(maker);
   std::printf("corpus: %llu files, %.1f MB, %d cores\n", static_cast<unsigned long long>(maker.Files()),
               static_cast<double>(maker.Total()) / 1e6, CoreCount());
-  ProgramWorld world(work / "world", corpus);
+  ProgramWorld world(work / "world", corpus, program);
 
   if (part == "all" || part == "zip") {
     const fs::path list = work / "zip.lst";
