@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "config/Priority.h"
 #include "platform/FileFacts.h"
 #include "runs/ArchiveFiles.h"
 #include "runs/ArchiveNaming.h"
@@ -197,6 +198,8 @@ void TArchiveRun::PackWithZip(const std::string& comment) {
   writer.NoCompressList = std::move(lists.NoCompressList);
   writer.ExcludeList = std::move(lists.ExcludeList);
   writer.PackLevel = settings.CompressionLevel;
+  // At the idle priority a backup takes no more than one processor.
+  writer.Threads = settings.Priority == kPriorityIdle ? 1 : 0;
   writer.StorePaths = true;
   writer.MultiZipInfo = TMultiZipInfo{};
   if (!settings.SolidArchive) {
