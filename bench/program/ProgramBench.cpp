@@ -289,6 +289,36 @@ std::vector<std::string> Collected(const fs::path& corpus, int archiver) {
                        : CollectForSevenZip(sources, std::nullopt, settings, quiet);
 }
 
+// One engine: the peer tool, the whole run and the engine alone over the same files.
+struct EngineComparison {
+  std::string title;
+  int archiver = 0;  // as the settings name it
+  int level = 0;
+  std::string engine;  // also the archive extension
+  std::vector<std::string> peerCommand;  // the archive and "." follow
+  std::string peerName;
+  std::string runName;
+};
+
+void CompareEngine(const EngineComparison& c, const ProgramWorld& world, const fs::path& work,
+                   const fs::path& corpus, int rounds) {
+  const fs::path list = work / (c.engine + ".lst");
+  WriteLines(list, Collected(corpus, c.archiver));
+  const fs::path peer = work / ("peer." + c.engine);
+  std::vector<std::string> peerCommand = c.peerCommand;
+  peerCommand.insert(peerCommand.end(), {peer.string(), "."});
+  std::vector<Side> sides{
+      {c.peerName, [&](std::uint64_t& size) { return PeerCost(peerCommand, corpus, peer, size); }},
+      {c.runName, [&](std::uint64_t& size) { return world.Start(c.archiver, c.level, size); }},
+      {c.title + " engine alone",
+       [&](std::uint64_t& size) { return EngineCost(c.engine, list, work / ("engine." + c.engine), size); }},
+  };
+  Compare(c.title, sides, rounds);
+  std::vector<double> overhead;
+  for (int round = 0; round < rounds; ++round) overhead.push_back(sides[1].seconds[round] / sides[2].seconds[round]);
+  std::printf("  run overhead (nolt2 START / engine alone): %.3f\n", Median(overhead));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -317,36 +347,11 @@ int main(int argc, char** argv) {
               static_cast<double>(maker.Total()) / 1e6, CoreCount());
   ProgramWorld world(work / "world", corpus, program);
 
-  if (part == "all" || part == "zip") {
-    const fs::path list = work / "zip.lst";
-    WriteLines(list, Collected(corpus, 0));
-    const fs::path peer = work / "peer.zip";
-    std::vector<Side> sides{
-        {"zip -6 -r", [&](std::uint64_t& size) { return PeerCost({"zip", "-6", "-r", "-q", peer, "."}, corpus, peer, size); }},
-        {"nolt2 START, ZIP level 6", [&](std::uint64_t& size) { return world.Start(0, 6, size); }},
-        {"ZIP engine alone", [&](std::uint64_t& size) { return EngineCost("zip", list, work / "engine.zip", size); }},
-    };
-    Compare("ZIP", sides, rounds);
-    std::vector<double> overhead;
-    for (int round = 0; round < rounds; ++round) overhead.push_back(sides[1].seconds[round] / sides[2].seconds[round]);
-    std::printf("  run overhead (nolt2 START / engine alone): %.3f\n", Median(overhead));
-  }
-  if (part == "all" || part == "7z") {
-    const fs::path list = work / "7z.lst";
-    WriteLines(list, Collected(corpus, 1));
-    const fs::path peer = work / "peer.7z";
-    std::vector<Side> sides{
-        {"7z a -t7z -mx=5 -ms=on",
-         [&](std::uint64_t& size) {
-           return PeerCost({"7z", "a", "-t7z", "-mx=5", "-ms=on", "-bd", peer, "."}, corpus, peer, size);
-         }},
-        {"nolt2 START, 7z level 5 solid", [&](std::uint64_t& size) { return world.Start(1, 5, size); }},
-        {"7z engine alone", [&](std::uint64_t& size) { return EngineCost("7z", list, work / "engine.7z", size); }},
-    };
-    Compare("7z", sides, rounds);
-    std::vector<double> overhead;
-    for (int round = 0; round < rounds; ++round) overhead.push_back(sides[1].seconds[round] / sides[2].seconds[round]);
-    std::printf("  run overhead (nolt2 START / engine alone): %.3f\n", Median(overhead));
+  const EngineComparison zip{"ZIP", 0, 6, "zip", {"zip", "-6", "-r", "-q"}, "zip -6 -r", "nolt2 START, ZIP level 6"};
+  const EngineComparison sevenZip{"7z", 1, 5, "7z", {"7z", "a", "-t7z", "-mx=5", "-ms=on", "-bd"},
+                                  "7z a -t7z -mx=5 -ms=on", "nolt2 START, 7z level 5 solid"};
+  for (const EngineComparison* comparison : {&zip, &sevenZip}) {
+    if (part == "all" || part == comparison->engine) CompareEngine(*comparison, world, work, corpus, rounds);
   }
   if (part == "all" || part == "threads") {
     std::vector<Side> sides{
