@@ -54,9 +54,9 @@ TEST_F(RunPacingTest, AZipRunShowsItsProgressAFewTimesASecondInTheSameWordsAndEn
   // The first report is shown at once: it offers Stop.
   EXPECT_GE(shown, 1);
   EXPECT_LE(shown, ElapsedMilliseconds() / 200 + 1) << ElapsedMilliseconds();
-  // The window works at most every 50 ms, and once as the run starts.
+  // The window works every 50 ms of the engine's time, and once as the run starts.
   EXPECT_LE(pumps, ElapsedMilliseconds() / 50 + 2) << ElapsedMilliseconds();
-  EXPECT_GE(pumps, 2);
+  EXPECT_GE(pumps, ElapsedMilliseconds() / 60) << ElapsedMilliseconds();
   for (const auto& status : view.statuses) {
     if (!status.text.starts_with("Архивиране ")) continue;
     EXPECT_TRUE(std::regex_match(status.text, std::regex("Архивиране [0-9]+% готово \\(f[0-9]+\\.bin\\)"))) << status.text;
