@@ -9,10 +9,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <string>
 #include <vector>
 
+#include "BenchCorpus.h"
 #include "engines/zip/ZipWriter.h"
 
 namespace fs = std::filesystem;
@@ -25,67 +25,7 @@ double SecondsSince(Clock::time_point start) {
   return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-class CorpusMaker {
- public:
-  explicit CorpusMaker(fs::path root) : root_(std::move(root)) {}
-
-  std::uint64_t Total() const { return total_; }
-
-  void Write(const std::string& relative, const std::string& content) {
-    const fs::path path = root_ / relative;
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << content;
-    total_ += content.size();
-  }
-
-  std::string Prose(std::size_t size) {
-    static const std::vector<std::string> words = {
-        "archive", "backup", "the",    "volume", "of",    "files",  "schedule", "and",  "server", "copy",
-        "a",       "run",    "folder", "space",  "comment", "to",   "is",      "log",  "entry",  "daily"};
-    std::string text;
-    while (text.size() < size) {
-      text += words[random_() % words.size()];
-      text += random_() % 12 == 0 ? ".\n" : " ";
-    }
-    text.resize(size);
-    return text;
-  }
-
-  std::string Source(std::size_t size) {
-    std::string code;
-    for (int n = 0; code.size() < size; ++n) {
-      code += "int Function" + std::to_string(random_() % 5000) + "(const std::string& value" + std::to_string(n) +
-              ") {\n  if (value.empty()) return " + std::to_string(random_() % 100) +
-              ";\n  return static_cast<int>(value.size()) * " + std::to_string(random_() % 977) + ";\n}\n\n";
-    }
-    code.resize(size);
-    return code;
-  }
-
-  std::string Random(std::size_t size) {
-    std::string bytes(size, '\0');
-    for (std::size_t i = 0; i + 4 <= size; i += 4) {
-      const std::uint32_t r = random_();
-      bytes.replace(i, 4, reinterpret_cast<const char*>(&r), 4);
-    }
-    return bytes;
-  }
-
-  // Half text, half noise, as logs with binary dumps are.
-  std::string Mixed(std::size_t size) {
-    std::string data;
-    while (data.size() < size) data += random_() % 2 == 0 ? Prose(65536) : Random(16384);
-    data.resize(size);
-    return data;
-  }
-
- private:
-  fs::path root_;
-  std::mt19937 random_{2024};
-  std::uint64_t total_ = 0;
-};
-
-void MakeCorpus(CorpusMaker& maker) {
+void MakeCorpus(bench::CorpusMaker& maker) {
   for (int i = 0; i < 20; ++i) maker.Write("text/book" + std::to_string(i) + ".txt", maker.Prose(3 << 20));
   for (int i = 0; i < 4000; ++i) {
     maker.Write("src/module" + std::to_string(i / 100) + "/file" + std::to_string(i) + ".cpp",
@@ -94,14 +34,6 @@ void MakeCorpus(CorpusMaker& maker) {
   for (int i = 0; i < 8; ++i) maker.Write("media/photo" + std::to_string(i) + ".jpg", maker.Random(6 << 20));
   for (int i = 0; i < 2; ++i) maker.Write("large/dump" + std::to_string(i) + ".bin", maker.Mixed(25 << 20));
   for (int i = 0; i < 6000; ++i) maker.Write("small/note" + std::to_string(i) + ".txt", maker.Prose(100 + (i * 31) % 2000));
-}
-
-std::vector<std::string> FilesUnder(const fs::path& root) {
-  std::vector<std::string> files;
-  for (const auto& entry : fs::recursive_directory_iterator(root)) {
-    if (entry.is_regular_file()) files.push_back(entry.path().string());
-  }
-  return files;
 }
 
 double TimeOurWriter(const std::vector<std::string>& files, const std::string& archive) {
@@ -186,9 +118,9 @@ int main(int argc, char** argv) {
   const fs::path corpus = work / "corpus";
   fs::create_directories(corpus);
 
-  CorpusMaker maker(corpus);
+  bench::CorpusMaker maker(corpus);
   MakeCorpus(maker);
-  const std::vector<std::string> files = FilesUnder(corpus);
+  const std::vector<std::string> files = bench::FilesUnder(corpus);
   std::printf("corpus: %zu files, %.1f MB\n", files.size(), static_cast<double>(maker.Total()) / 1e6);
 
   const std::string ours = (work / "ours.zip").string();

@@ -72,6 +72,8 @@ TMainForm::TMainForm(TProgramContext& context, QWidget* parent)
   commands_.acToolbarTextSel->setChecked(textMode == kToolbarTextSome);
   commands_.acToolbarTextNone->setChecked(textMode == kToolbarTextNone);
   archiver_.Start();
+  // A start-up archive's tick comes as soon as the program runs, not a second later.
+  if (archiver_.StartupArchiveRequested) QTimer::singleShot(0, this, [this] { archiver_.SchedulerTick(); });
   UpdateArchiveCommands();
   tray_->SetDefaultItem(commands_.acShow);
   TWebUpdateFormOptions updateOptions;

@@ -8,35 +8,18 @@
 #include "app/DisplayText.h"
 #include "app/InfoPanel.h"
 #include "app/MainForm.h"
-#include "app/ProgramIcons.h"
 #include "app/StatusPanels.h"
 #include "app/TrayIcon.h"
 #include "ui/dialogs/ShutdownConfirmation.h"
 
 namespace {
 
-QIcon StatusIcon(StatusImage image) {
-  switch (image) {
-    case StatusImage::Working:
-      return NamedIcon(QStringLiteral("status-working"));
-    case StatusImage::Error:
-      return NamedIcon(QStringLiteral("status-error"));
-    case StatusImage::Success:
-      return NamedIcon(QStringLiteral("status-success"));
-    case StatusImage::Downloading:
-      return NamedIcon(QStringLiteral("status-downloading"));
-    case StatusImage::None:
-      break;
-  }
-  return {};
-}
-
 QString FromUtf8(const std::string& text) { return QString::fromStdString(text); }
 
 }  // namespace
 
 void TMainForm::ShowStatus(const std::string& text, bool red, StatusImage image) {
-  statusPanels_->ShowStatus(SingleLineText(text), red, StatusIcon(image));
+  statusPanels_->ShowStatus(SingleLineText(text), red, image);
 }
 
 void TMainForm::ShowCatalogueTotals(const TCatalogueTotals& totals) {

@@ -6,6 +6,8 @@
 #include <QProgressBar>
 #include <QStatusBar>
 
+#include "app/ProgramIcons.h"
+
 namespace {
 
 constexpr int kImageSize = 16;
@@ -17,6 +19,16 @@ QLabel* Panel(QWidget* parent) {
   return label;
 }
 
+QMap<StatusImage, QPixmap> RenderStatusImages() {
+  QMap<StatusImage, QPixmap> images;
+  const auto render = [](const char* name) { return NamedIcon(QString::fromLatin1(name)).pixmap(kImageSize, kImageSize); };
+  images.insert(StatusImage::Working, render("status-working"));
+  images.insert(StatusImage::Error, render("status-error"));
+  images.insert(StatusImage::Success, render("status-success"));
+  images.insert(StatusImage::Downloading, render("status-downloading"));
+  return images;
+}
+
 }  // namespace
 
 TStatusPanels::TStatusPanels(QStatusBar& bar)
@@ -25,7 +37,8 @@ TStatusPanels::TStatusPanels(QStatusBar& bar)
       size_(Panel(&bar)),
       progress_(new QProgressBar(&bar)),
       statusImage_(new QLabel(&bar)),
-      statusText_(new QLabel(&bar)) {
+      statusText_(new QLabel(&bar)),
+      images_(RenderStatusImages()) {
   count_->setFixedWidth(kCountWidth);
   bar.addWidget(count_);
 
@@ -62,16 +75,19 @@ void TStatusPanels::ShowProgressBar(bool shown) {
 }
 
 void TStatusPanels::SetProgress(int position, int maximum) {
+  if (progress_->maximum() == maximum && progress_->value() == position) return;
   progress_->setMaximum(maximum);
   progress_->setValue(position);
   progress_->repaint();
 }
 
-void TStatusPanels::ShowStatus(const QString& text, bool red, const QIcon& image) {
+void TStatusPanels::ShowStatus(const QString& text, bool red, StatusImage image) {
+  // Only what changed is set: a style sheet or a picture costs more than the text.
+  if (red != red_) statusText_->setStyleSheet(red ? QStringLiteral("color: red;") : QString());
   red_ = red;
+  if (image != image_) statusImage_->setPixmap(images_.value(image));
+  image_ = image;
   statusText_->setText(text);
-  statusText_->setStyleSheet(red ? QStringLiteral("color: red;") : QString());
-  statusImage_->setPixmap(image.isNull() ? QPixmap() : image.pixmap(kImageSize, kImageSize));
   statusText_->repaint();
   statusImage_->repaint();
 }

@@ -1,7 +1,10 @@
 #pragma once
 
-#include <QIcon>
+#include <QMap>
 #include <QObject>
+#include <QPixmap>
+
+#include "runs/ArchiverView.h"
 
 class QLabel;
 class QProgressBar;
@@ -20,9 +23,8 @@ class TStatusPanels : public QObject {
   void ShowTotals(const QString& fileCount, const QString& totalSize);
   void ShowProgressBar(bool shown);
   void SetProgress(int position, int maximum);
-  // A null image leaves the panel without one. The panel is painted at once,
-  // as long work shows its steps here.
-  void ShowStatus(const QString& text, bool red, const QIcon& image);
+  // The panel is painted at once, as long work shows its steps here.
+  void ShowStatus(const QString& text, bool red, StatusImage image);
 
   QString CountText() const;
   QString StatusText() const;
@@ -36,5 +38,8 @@ class TStatusPanels : public QObject {
   QProgressBar* progress_;
   QLabel* statusImage_;
   QLabel* statusText_;
+  // Rendered once: a run shows its status several times a second.
+  QMap<StatusImage, QPixmap> images_;
+  StatusImage image_ = StatusImage::None;
   bool red_ = false;
 };

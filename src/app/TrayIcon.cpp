@@ -36,7 +36,9 @@ void TTrayIcon::NextFrame() {
   icon_.setIcon(frames[frame_]);
 }
 
-void TTrayIcon::SetHint(const QString& hint) { icon_.setToolTip(hint); }
+void TTrayIcon::SetHint(const QString& hint) {
+  if (hint != icon_.toolTip()) icon_.setToolTip(hint);
+}
 
 void TTrayIcon::SetDefaultItem(QAction* item) { menu_->setDefaultAction(item); }
 

@@ -14,13 +14,22 @@ std::function<bool(const std::string&)>& OpenFailurePredicate() {
   return predicate;
 }
 
+std::function<int(const std::string&, std::uint64_t)>& ReadHook() {
+  static std::function<int(const std::string&, std::uint64_t)> hook;
+  return hook;
+}
+
 }  // namespace
 
 void SetOpenFailureForTesting(std::function<bool(const std::string& path)> predicate) {
   OpenFailurePredicate() = std::move(predicate);
 }
 
-InputFile::InputFile(const std::string& path) {
+void SetReadHookForTesting(std::function<int(const std::string& path, std::uint64_t bytesRead)> hook) {
+  ReadHook() = std::move(hook);
+}
+
+InputFile::InputFile(const std::string& path) : path_(path) {
   const auto& failing = OpenFailurePredicate();
   if (failing && failing(path)) {
     error_ = EACCES;
@@ -33,21 +42,35 @@ InputFile::InputFile(const std::string& path) {
 InputFile::~InputFile() { Close(); }
 
 InputFile::InputFile(InputFile&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)), error_(other.error_) {}
+    : fd_(std::exchange(other.fd_, -1)),
+      error_(other.error_),
+      path_(std::move(other.path_)),
+      bytesRead_(other.bytesRead_) {}
 
 InputFile& InputFile::operator=(InputFile&& other) noexcept {
   if (this != &other) {
     Close();
     fd_ = std::exchange(other.fd_, -1);
     error_ = other.error_;
+    path_ = std::move(other.path_);
+    bytesRead_ = other.bytesRead_;
   }
   return *this;
 }
 
 std::ptrdiff_t InputFile::Read(void* buffer, std::size_t size) {
+  if (const auto& hook = ReadHook()) {
+    if (const int error = hook(path_, bytesRead_)) {
+      error_ = error;
+      return -1;
+    }
+  }
   for (;;) {
     const ssize_t got = ::read(fd_, buffer, size);
-    if (got >= 0) return got;
+    if (got >= 0) {
+      bytesRead_ += static_cast<std::uint64_t>(got);
+      return got;
+    }
     if (errno != EINTR) {
       error_ = errno;
       return -1;

@@ -30,10 +30,17 @@ class InputFile {
  private:
   int fd_ = -1;
   int error_ = 0;
+  std::string path_;
+  std::uint64_t bytesRead_ = 0;
 };
 
 // While set, opening a path for which the predicate is true fails with EACCES.
 // Tests only; pass an empty function to remove it.
 void SetOpenFailureForTesting(std::function<bool(const std::string& path)> predicate);
+// While set, runs before every read with the path the file was opened under
+// and the bytes read from it so far: a test can make the file grow there, or
+// answer an errno value for the read to fail with (0 lets it go on). It runs
+// on the thread that reads. Tests only; pass an empty function to remove it.
+void SetReadHookForTesting(std::function<int(const std::string& path, std::uint64_t bytesRead)> hook);
 
 }  // namespace platform

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "config/Priority.h"
 #include "platform/FileFacts.h"
 #include "runs/ArchiveFiles.h"
 #include "runs/ArchiveNaming.h"
@@ -62,6 +63,8 @@ void DisconnectSevenZipEvents(TSevenZip& engine) {
 void TArchiveRun::RunArchive(const std::string& Comment) {
   archivePath_.clear();
   logPath_.clear();
+  display_.Restart();
+  pump_.Restart();
   outcome_ = TRunOutcome::NoArchive;
   const ArchiverSettings& settings = s_.Settings;
   const std::string folder = platform::WithTrailingSlash(settings.ArchiveFolder);
@@ -156,7 +159,7 @@ void TArchiveRun::FetchRemoteFiles() {
           s_.View.SetProgress(position, kProgressMaximum);
           s_.View.ShowProgressBar(shown);
         },
-        [this] { s_.View.ProcessMessages(); },
+        [this] { Pump(); },
         [this] { return stopRequested_; },
     };
     // A long download can be stopped; what was fetched until then is archived.
@@ -179,7 +182,7 @@ void TArchiveRun::FetchRemoteFiles() {
 TCollectionProgress TArchiveRun::CollectionProgress() {
   return {[this](int position, int maximum) { s_.View.SetProgress(position, maximum); },
           [this](std::int64_t collected) { ShowCollected(collected); },
-          [this] { s_.View.ProcessMessages(); }};
+          [this] { Pump(); }};
 }
 
 const std::optional<std::vector<std::string>>& TArchiveRun::FetchedFiles() const {
@@ -190,10 +193,13 @@ void TArchiveRun::PackWithZip(const std::string& comment) {
   const ArchiverSettings& settings = s_.Settings;
   TZipWriter& writer = s_.ZipWriter;
   TZipFileLists lists = CollectForZip(s_.Sources, FetchedFiles(), settings, CollectionProgress());
+  EndCollection();
   writer.FilesList = std::move(lists.FilesList);
   writer.NoCompressList = std::move(lists.NoCompressList);
   writer.ExcludeList = std::move(lists.ExcludeList);
   writer.PackLevel = settings.CompressionLevel;
+  // At the idle priority a backup takes no more than one processor.
+  writer.Threads = settings.Priority == kPriorityIdle ? 1 : 0;
   writer.StorePaths = true;
   writer.MultiZipInfo = TMultiZipInfo{};
   if (!settings.SolidArchive) {
@@ -237,7 +243,7 @@ void TArchiveRun::ConnectZipEvents() {
   writer.OnMessage = [this](const std::string&, const std::string& text) { pendingFileNote_ = text; };
   writer.OnTotalPercentDone = [this](int percent) { ShowPercent(percent); };
   writer.OnZipComplete = [this](int fileCount) { FinishRun(fileCount); };
-  writer.ProcessMessages = [this] { s_.View.ProcessMessages(); };
+  writer.ProcessMessages = [this] { Pump(); };
 }
 
 void TArchiveRun::ZipEndFile(const std::string& path, std::uint64_t uncompressed, std::uint64_t compressed) {
@@ -264,6 +270,7 @@ void TArchiveRun::ZipSkippingFile(const std::string& path, bool& retry) {
 void TArchiveRun::PackWithSevenZip(const std::string& comment) {
   TSevenZip& engine = s_.SevenZip();
   engine.Files = CollectForSevenZip(s_.Sources, FetchedFiles(), s_.Settings, CollectionProgress());
+  EndCollection();
   engine.AddOptions = AddSolid;
   engine.LZMACompressStrength = static_cast<unsigned>(s_.Settings.CompressionLevel);
   engine.VolumeSize = 0;
@@ -318,7 +325,6 @@ void TArchiveRun::SevenZipProgress(std::int64_t bytesDone) {
                                            : static_cast<double>(bytesDone) * 100.0 /
                                                  static_cast<double>(sevenZipTotal_);
   ShowPercent(static_cast<int>(std::nearbyint(share)));
-  s_.View.ProcessMessages();
 }
 
 void TArchiveRun::ShowPhase(const std::string& text, StatusImage image) {
@@ -327,17 +333,36 @@ void TArchiveRun::ShowPhase(const std::string& text, StatusImage image) {
 }
 
 void TArchiveRun::ShowCollected(std::int64_t collected) {
-  s_.View.ShowStatus(s_.InfoText[itScanningFiles] + " (" + std::to_string(collected) + ")", false,
+  collected_ = collected;
+  collectedShown_ = false;
+  if (display_.Due()) ShowCollectedCount();
+}
+
+void TArchiveRun::ShowCollectedCount() {
+  collectedShown_ = true;
+  s_.View.ShowStatus(s_.InfoText[itScanningFiles] + " (" + std::to_string(collected_) + ")", false,
                      StatusImage::Working);
 }
 
+void TArchiveRun::EndCollection() {
+  if (!collectedShown_) ShowCollectedCount();
+  display_.Restart();
+}
+
 void TArchiveRun::ShowPercent(int percent) {
-  s_.View.EnableCommand(ArchiverCommand::Stop, true);
-  const std::string text = FormatText(s_.InfoText[itPercentDone], {std::int64_t{percent}});
-  s_.View.SetTrayHint(s_.View.IsMainWindowVisible() ? kProgramTitle : text);
-  s_.View.ShowStatus(currentFileName_.empty() ? text : text + " (" + currentFileName_ + ")", false,
-                     StatusImage::Working);
-  s_.View.SetProgress(percent, kProgressMaximum);
+  if (display_.Due()) {
+    s_.View.EnableCommand(ArchiverCommand::Stop, true);
+    const std::string text = FormatText(s_.InfoText[itPercentDone], {std::int64_t{percent}});
+    s_.View.SetTrayHint(s_.View.IsMainWindowVisible() ? kProgramTitle : text);
+    s_.View.ShowStatus(currentFileName_.empty() ? text : text + " (" + currentFileName_ + ")", false,
+                       StatusImage::Working);
+    s_.View.SetProgress(percent, kProgressMaximum);
+  }
+  Pump();
+}
+
+void TArchiveRun::Pump() {
+  if (pump_.Due()) s_.View.ProcessMessages();
 }
 
 void TArchiveRun::FinishRun(std::int64_t FileCount) {

@@ -14,6 +14,7 @@
 #include "runs/FileCollection.h"
 #include "runs/LocaleFormat.h"
 #include "runs/MessageTable.h"
+#include "runs/Pacer.h"
 #include "runs/RemoteFetch.h"
 #include "runs/RunLog.h"
 #include "runs/SpaceNeeds.h"
@@ -46,6 +47,7 @@ struct TRunServices {
   const TMessageTable& InfoText;
   const TMessageTable& RunText;
   std::function<TDateTime()> Now;
+  const TTicks& Ticks;
   FreeBytesQuery FreeBytes;
   IRemoteFetch* RemoteFetch;  // none: a remote list fetches nothing
   const TCatalogue& Catalogue;
@@ -96,8 +98,16 @@ class TArchiveRun {
   void DeletePartialArchive();
 
   void ShowPhase(const std::string& text, StatusImage image);
+  // The engines report far more often than a person can see: a report that
+  // comes too soon after the last one shown is left out.
   void ShowPercent(int percent);
   void ShowCollected(std::int64_t collected);
+  // Shows the last count of the collection if it was left out; the engine's
+  // first report then shows at once, as it offers Stop.
+  void EndCollection();
+  void ShowCollectedCount();
+  // Lets the window handle its events, a few dozen times a second.
+  void Pump();
   // Red status, the attention icons and, while the window is hidden, a balloon.
   void ShowFailure(const std::string& status, const std::string& balloonTitle,
                    const std::string& balloonText, BalloonIcon icon);
@@ -111,6 +121,8 @@ class TArchiveRun {
   void SevenZipProgress(std::int64_t bytesDone);
 
   TRunServices s_;
+  TPacer display_{s_.Ticks, std::chrono::milliseconds(200)};
+  TPacer pump_{s_.Ticks, std::chrono::milliseconds(50)};
   TRunLog log_;
   bool running_ = false;
   bool stopRequested_ = false;
@@ -119,6 +131,8 @@ class TArchiveRun {
   std::int64_t addedCount_ = 0;
   std::int64_t sevenZipTotal_ = 0;
   std::string currentFileName_;
+  std::int64_t collected_ = 0;
+  bool collectedShown_ = true;
   std::string pendingFileNote_;  // what the writer said of the file being packed
   std::string archivePath_;
   std::string logPath_;

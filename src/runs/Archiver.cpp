@@ -18,6 +18,7 @@ TArchiver::TArchiver(IArchiverView& view, const ILocaleFormat& locale, TArchiver
           InfoText,
           RunText,
           options_.Now,
+          options_.Ticks,
           options_.FreeBytes,
           options_.RemoteFetch,
           catalogue_,

@@ -17,6 +17,7 @@
 #include "runs/Catalogue.h"
 #include "runs/LocaleFormat.h"
 #include "runs/MessageTable.h"
+#include "runs/Pacer.h"
 #include "runs/RemoteFetch.h"
 #include "runs/Schedule.h"
 #include "runs/SpaceNeeds.h"
@@ -25,6 +26,8 @@
 // are the real clock, disk and 7-Zip library.
 struct TArchiverOptions {
   std::function<TDateTime()> Now = platform::Now;
+  // Paces what a run shows and how often it lets the window work.
+  TTicks Ticks = std::chrono::steady_clock::now;
   FreeBytesQuery FreeBytes = platform::FreeBytes;
   IRemoteFetch* RemoteFetch = nullptr;
   // Asks the system to switch the computer off; nothing when empty.

@@ -201,12 +201,15 @@ TEST_F(ArchiveRunTest, FileThatGrowsWhilePackedIsReportedAsAnError) {
   const std::string growing = source + "growing.bin";
   WriteFile(growing, RandomBytes(1 << 20));
   bool grown = false;
-  view.onProcessMessages = [&] {
-    if (grown || !view.commands[ArchiverCommand::Stop]) return;
-    grown = true;
-    std::ofstream(growing, std::ios::binary | std::ios::app) << RandomBytes(100000, 2);
-  };
+  platform::SetReadHookForTesting([&](const std::string& path, std::uint64_t bytesRead) {
+    if (path == growing && bytesRead > 0 && !grown) {
+      grown = true;
+      std::ofstream(growing, std::ios::binary | std::ios::app) << RandomBytes(100000, 2);
+    }
+    return 0;
+  });
   Archiver().RunArchive("c");
+  platform::SetReadHookForTesting(nullptr);
   const std::string log = ReadLog("Data01.log");
   EXPECT_NE(log.find("% OK\r\n" + growing + " - Error: The file grew"), std::string::npos) << log;
   EXPECT_NE(log.find("Found 1 errors!"), std::string::npos);

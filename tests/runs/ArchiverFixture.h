@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -24,6 +25,9 @@ class ArchiverFixture : public ::testing::Test {
     mkdir(source.c_str(), 0700);
     mkdir(archive.c_str(), 0700);
     options.Now = [this] { return now; };
+    // Each reading a second later, as on a very slow machine, unless a test
+    // says: every report of an engine is shown and lets the window work.
+    options.Ticks = [this] { return ticks += tickStep; };
     options.FreeBytes = [this](const std::string&) {
       ++freeQueries;
       return free;
@@ -57,6 +61,8 @@ class ArchiverFixture : public ::testing::Test {
   const std::string source = dir / "src/";
   const std::string archive = dir / "archive/";
   TDateTime now = platform::EncodeDateTime({2026, 3, 9, 7, 5, 9, 0});
+  std::chrono::steady_clock::time_point ticks;
+  std::chrono::steady_clock::duration tickStep = std::chrono::seconds(1);
   std::optional<std::int64_t> free = std::int64_t{1} << 40;
   int freeQueries = 0;
   RecordingView view;

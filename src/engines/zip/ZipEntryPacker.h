@@ -3,21 +3,61 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <string>
 
+#include "platform/FileFacts.h"
 #include "platform/InputFile.h"
 
-struct PackedEntry {
-  std::uint32_t crc32 = 0;
+// A file this large when it is opened gets room for Zip64 sizes in its local
+// header; a smaller one is read no further than this, so that its sizes
+// always fit the header's 32-bit fields even if it grows meanwhile (deflate
+// adds well under 0.1% to incompressible data).
+constexpr std::uint64_t kZip64Threshold = 0xF0000000;
+
+// How an entry's data is read and packed, decided when its file is opened.
+struct EntryPlan {
+  int level = 0;  // 0 stores, 1..9 deflate
+  bool zip64Sizes = false;
+  std::uint64_t readLimit = 0;
+};
+
+EntryPlan PlanEntry(int level, std::uint64_t sizeWhenOpened);
+
+// What was found of a listed file when it was opened for packing.
+struct SourceFile {
+  enum class State { Missing, OpenFailed, Open };
+  State state = State::Missing;
+  platform::FileFacts facts;  // as the file stood once opened
+  EntryPlan plan;
+};
+
+// Looks the file up and, when it is a regular file, opens it into source.
+SourceFile OpenSourceFile(const std::string& path, int level, platform::InputFile& source);
+// Opens the file found into source (again, after a failure); once open, found
+// takes the facts and the plan of the open file. False when it did not open.
+bool TryOpening(const std::string& path, int level, platform::InputFile& source, SourceFile& found);
+
+// How far a source was read, and why it stopped.
+struct SourceRead {
   std::uint64_t bytesRead = 0;
-  std::uint64_t bytesWritten = 0;
   bool reachedLimit = false;  // the source had more than readLimit bytes
   int readError = 0;          // errno of a read that failed, 0 when the end was reached
 };
 
+// Reads the next piece of at most size bytes; 0 at the end, at the limit or
+// on an error, which read then tells.
+std::size_t ReadSourcePiece(platform::InputFile& source, char* buffer, std::size_t size, std::uint64_t readLimit,
+                            SourceRead& read);
+
+struct PackedEntry : SourceRead {
+  std::uint32_t crc32 = 0;
+  std::uint64_t bytesWritten = 0;
+};
+
 using PackedOutput = std::function<void(const char* data, std::size_t size)>;
 
-// Reads the source to its end (at most readLimit bytes) and stores it
+// Reads the source to its end (at most plan.readLimit bytes) and stores it
 // (level 0) or deflates it as a raw stream (window bits -15, memory level 8),
 // computing the CRC-32 of what was read. onRead runs after every piece read.
-PackedEntry PackEntryData(platform::InputFile& source, int level, std::uint64_t readLimit,
-                          const PackedOutput& write, const std::function<void(std::size_t)>& onRead);
+PackedEntry PackEntryData(platform::InputFile& source, const EntryPlan& plan, const PackedOutput& write,
+                          const std::function<void(std::size_t)>& onRead);

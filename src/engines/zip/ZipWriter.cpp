@@ -14,21 +14,17 @@
 #include "engines/zip/ZipEntryPacker.h"
 #include "engines/zip/ZipErrors.h"
 #include "engines/zip/ZipMasks.h"
+#include "engines/zip/ZipPackingPipeline.h"
 #include "engines/zip/ZipProgress.h"
 #include "engines/zip/ZipVolumeNames.h"
 #include "platform/DateTime.h"
 #include "platform/FileFacts.h"
 #include "platform/InputFile.h"
+#include "platform/ProcessorCount.h"
 
 using namespace zipformat;
 
 namespace {
-
-// A file this large at the start gets room for Zip64 sizes in its local
-// header; a smaller one is read no further than this, so that its sizes
-// always fit the header's 32-bit fields even if it grows meanwhile (deflate
-// adds well under 0.1% to incompressible data).
-constexpr std::uint64_t kZip64Threshold = 0xF0000000;
 
 bool IsBlank(const std::string& text) {
   return std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isspace(c) != 0; });
@@ -54,6 +50,8 @@ struct TZipWriter::Build {
 
   ZipProgress progress;
   std::unique_ptr<ZipArchiveOutput> output;
+  // Declared after the output: its threads stop before the output is dropped.
+  std::unique_ptr<ZipPackingPipeline> pipeline;
   TSortedZip written;
   std::unordered_set<std::string> storedNames;
   int added = 0;
@@ -79,6 +77,7 @@ int TZipWriter::BuildArchive() {
   const std::string comment = updating || loadedEnd.Modified ? loadedEnd.Comment : std::string();
 
   build.output = OpenOutput(updating);
+  StartPipeline(listed, build);
   if (updating) {
     for (const auto& entry : Directory().Entries) build.progress.AddToTotal(entry.CompressedSize);
     build.written = CopyZipEntries(ZipName(), Directory().Entries, *build.output,
@@ -114,7 +113,8 @@ std::vector<TZipWriter::ListedFile> TZipWriter::CheckList(const std::vector<std:
       if (OnNoSuchFile) OnNoSuchFile(path);
       continue;
     }
-    listed.push_back({path, facts->size});
+    const bool stored = PackLevel == 0 || MatchesZipMaskList(platform::FileNamePart(path), NoCompressList);
+    listed.push_back({path, facts->size, stored ? 0 : PackLevel});
     progress.AddToTotal(facts->size);
   }
   return listed;
@@ -133,6 +133,15 @@ std::unique_ptr<ZipArchiveOutput> TZipWriter::OpenOutput(bool updating) {
       limits, [this](unsigned partNumber, bool lastPart) { return VolumeName(partNumber, lastPart); }, afterWrite);
 }
 
+void TZipWriter::StartPipeline(const std::vector<ListedFile>& listed, Build& build) {
+  const int threads = Threads > 0 ? Threads : platform::UsableProcessorCount();
+  if (threads <= 1 || listed.empty()) return;
+  std::vector<ZipPackingPipeline::File> files;
+  files.reserve(listed.size());
+  for (const auto& file : listed) files.push_back({file.path, file.level});
+  build.pipeline = std::make_unique<ZipPackingPipeline>(std::move(files), threads, [this] { CallProcessMessages(); });
+}
+
 std::string TZipWriter::VolumeName(unsigned partNumber, bool lastPart) {
   std::string name = lastPart ? ZipName() : VolumePartName(ZipName(), partNumber);
   if (OnFileNameForSplitPart) {
@@ -144,64 +153,59 @@ std::string TZipWriter::VolumeName(unsigned partNumber, bool lastPart) {
 
 bool TZipWriter::AddFile(const ListedFile& file, Build& build) {
   const std::string& path = file.path;
-  auto facts = platform::GetFileFacts(path);
-  if (!facts || !facts->isRegularFile) {
+  // Read here, or ahead by the pipeline; a file the pipeline could not open
+  // is opened here when the handler asks for a retry.
+  platform::InputFile source;
+  SourceFile found = build.pipeline ? build.pipeline->Next() : OpenSourceFile(path, file.level, source);
+  const bool readAhead = build.pipeline && found.state == SourceFile::State::Open;
+  const auto leaveOut = [&](std::optional<TSkipReason> reason) {
+    if (readAhead) build.pipeline->Drop();
     build.progress.RemoveFromTotal(file.size);
+    if (reason) Skipping(*reason, path);
+    return false;
+  };
+  if (found.state == SourceFile::State::Missing) {
+    leaveOut(std::nullopt);
     if (OnNoSuchFile) OnNoSuchFile(path);
     return false;
   }
-  platform::InputFile source(path);
-  while (!source.IsOpen()) {
+  while (found.state == SourceFile::State::OpenFailed) {
     bool retry = false;
     if (OnSkippingFile) OnSkippingFile(srFileOpenError, path, -1, retry);
-    if (!retry) {
-      build.progress.RemoveFromTotal(file.size);
-      return false;
-    }
-    source = platform::InputFile(path);
+    if (!retry) return leaveOut(std::nullopt);
+    TryOpening(path, file.level, source, found);
   }
-  // The facts of the file as it is now open.
-  if (auto now = platform::GetFileFacts(path); now && now->isRegularFile) facts = now;
 
   TZipHeaderInfo header;
-  header.LastModified = platform::ToDosDateTime(facts->lastWrite);
-  header.UncompressedSize = facts->size;
-  header.ExternalAttributes = facts->mode << 16 | (facts->dosAttributes & 0xFF);
+  header.LastModified = platform::ToDosDateTime(found.facts.lastWrite);
+  header.UncompressedSize = found.facts.size;
+  header.ExternalAttributes = found.facts.mode << 16 | (found.facts.dosAttributes & 0xFF);
   SetStoredName(header, StorePaths ? StoredDirectory(path) : std::string(), platform::FileNamePart(path));
-  if (build.storedNames.count(header.StoredName) != 0) {
-    build.progress.RemoveFromTotal(file.size);
-    Skipping(srNoOverwrite, path);
-    return false;
-  }
+  if (build.storedNames.count(header.StoredName) != 0) return leaveOut(srNoOverwrite);
   bool skip = false;
   if (OnStartZip) OnStartZip(path, header, skip);
-  if (skip) {
-    build.progress.RemoveFromTotal(file.size);
-    Skipping(srSkippedInStartZip, path);
-    return false;
-  }
+  if (skip) return leaveOut(srSkippedInStartZip);
 
-  const bool stored = PackLevel == 0 || MatchesZipMaskList(platform::FileNamePart(path), NoCompressList);
-  const bool zip64Sizes = facts->size >= kZip64Threshold;
-  header.CompressionMethod = stored ? kMethodStored : kMethodDeflated;
+  const EntryPlan& plan = found.plan;
+  header.CompressionMethod = plan.level == 0 ? kMethodStored : kMethodDeflated;
   header.Flags = static_cast<std::uint16_t>((header.Flags & kFlagUtf8Name) | LevelFlags(PackLevel));
-  header.VersionNeeded = zip64Sizes ? kVersionNeededZip64 : kVersionNeededDefault;
-  const std::string placeholder = EncodeLocalHeader(header, zip64Sizes);
+  header.VersionNeeded = plan.zip64Sizes ? kVersionNeededZip64 : kVersionNeededDefault;
+  const std::string placeholder = EncodeLocalHeader(header, plan.zip64Sizes);
   // A local header is never the last thing in a volume.
   const ZipPosition at = build.output->ReserveUnsplit(placeholder.size() + 1);
   header.DiskNumberStart = at.disk;
   header.LocalHeaderOffset = at.offset;
   build.output->Write(placeholder.data(), placeholder.size());
 
-  const PackedEntry packed = PackEntryData(
-      source, stored ? 0 : PackLevel, zip64Sizes ? std::numeric_limits<std::uint64_t>::max() : kZip64Threshold,
-      [&build](const char* data, std::size_t size) { build.output->Write(data, size); },
-      [&build](std::size_t size) { build.progress.Advance(size); });
+  const auto write = [&build](const char* data, std::size_t size) { build.output->Write(data, size); };
+  const auto onRead = [&build](std::size_t size) { build.progress.Advance(size); };
+  const PackedEntry packed =
+      readAhead ? build.pipeline->Pack(write, onRead) : PackEntryData(source, plan, write, onRead);
   source.Close();
   header.Crc32 = packed.crc32;
   header.UncompressedSize = packed.bytesRead;
   header.CompressedSize = packed.bytesWritten;
-  build.output->WriteAt(at, EncodeLocalHeader(header, zip64Sizes));
+  build.output->WriteAt(at, EncodeLocalHeader(header, plan.zip64Sizes));
 
   const std::string held = std::to_string(packed.bytesRead);
   if (packed.readError != 0) {
@@ -210,9 +214,9 @@ bool TZipWriter::AddFile(const ListedFile& file, Build& build) {
   } else if (packed.reachedLimit) {
     Message(path, "The file grew past " + std::to_string(kZip64Threshold) +
                       " bytes while it was packed: the archive holds only its first " + held + " bytes.");
-  } else if (packed.bytesRead > facts->size) {
+  } else if (packed.bytesRead > found.facts.size) {
     Message(path, "The file grew while it was packed: the archive holds all " + held + " bytes read, " +
-                      std::to_string(packed.bytesRead - facts->size) + " more than its size at the start.");
+                      std::to_string(packed.bytesRead - found.facts.size) + " more than its size at the start.");
   }
   build.storedNames.insert(header.StoredName);
   build.written.Add(header);

@@ -9,6 +9,7 @@
 #include "engines/zip/ZipReader.h"
 
 class ZipArchiveOutput;
+class ZipPackingPipeline;
 class ZipProgress;
 
 enum TMultiMode { mmNone, mmBlocks };
@@ -42,6 +43,9 @@ class TZipWriter : public TZipReader {
   std::vector<std::string> ExcludeList;     // masks of files never packed
   std::vector<std::string> NoCompressList;  // masks of files stored as they are
   int PackLevel = 6;                        // 0 stores, 1..9 deflate
+  // Threads that pack: 0 for every processor the process may use; with 1
+  // everything happens on the caller's thread.
+  int Threads = 0;
   bool StorePaths = false;                  // names keep their folders (without the leading "/")
   TMultiZipInfo MultiZipInfo;
 
@@ -64,11 +68,13 @@ class TZipWriter : public TZipReader {
   struct ListedFile {
     std::string path;
     std::uint64_t size = 0;
+    int level = 0;  // 0 stores
   };
   struct Build;
 
   std::vector<ListedFile> CheckList(const std::vector<std::string>& files, ZipProgress& progress);
   std::unique_ptr<ZipArchiveOutput> OpenOutput(bool updating);
+  void StartPipeline(const std::vector<ListedFile>& listed, Build& build);
   std::string VolumeName(unsigned partNumber, bool lastPart);
   bool AddFile(const ListedFile& file, Build& build);
   void Skipping(TSkipReason reason, const std::string& path);

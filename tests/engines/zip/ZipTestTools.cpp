@@ -50,11 +50,15 @@ int BuildUnderFileSizeLimit(TZipWriter& writer, unsigned long limit) {
 }
 
 void WriterEvents::Attach(TZipWriter& writer) {
-  writer.OnNoSuchFile = [this](const std::string& name) { noSuchFile.push_back(name); };
+  writer.OnNoSuchFile = [this](const std::string& name) {
+    noSuchFile.push_back(name);
+    sequence.push_back("missing " + name);
+  };
   writer.OnSkippingFile = [this](TSkipReason reason, const std::string& name, int fileIndex, bool& retry) {
     EXPECT_EQ(fileIndex, -1);
     EXPECT_FALSE(retry);
     skipped.emplace_back(reason, name);
+    sequence.push_back("skip " + std::to_string(reason) + " " + name);
     if (reason == srFileOpenError && retriesToGrant > 0) {
       --retriesToGrant;
       retry = true;
@@ -63,13 +67,21 @@ void WriterEvents::Attach(TZipWriter& writer) {
   writer.OnStartZip = [this](const std::string& name, TZipHeaderInfo&, bool& skip) {
     EXPECT_FALSE(skip);
     started.push_back(name);
+    sequence.push_back("start " + name);
     skip = skipFromStart > 0 && static_cast<int>(started.size()) >= skipFromStart;
   };
   writer.OnEndZip = [this](const std::string& name, std::uint64_t, std::uint64_t, std::uint64_t) {
     ended.push_back(name);
+    sequence.push_back("end " + name);
   };
-  writer.OnTotalPercentDone = [this](int percent) { percents.push_back(percent); };
-  writer.OnMessage = [this](const std::string& name, const std::string& text) { messages.push_back(name + ": " + text); };
+  writer.OnTotalPercentDone = [this](int percent) {
+    percents.push_back(percent);
+    if (sequence.empty() || sequence.back() != "progress") sequence.push_back("progress");
+  };
+  writer.OnMessage = [this](const std::string& name, const std::string& text) {
+    messages.push_back(name + ": " + text);
+    sequence.push_back("message " + name);
+  };
   writer.OnZipComplete = [this](int count) { completedWith = count; };
 }
 

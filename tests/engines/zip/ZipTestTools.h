@@ -28,6 +28,10 @@ struct WriterEvents {
   std::vector<std::string> ended;
   std::vector<int> percents;
   std::vector<std::string> messages;
+  // Every event in the order it came, as "start <name>", "end <name>",
+  // "skip <reason> <name>", "missing <name>", "message <name>" and
+  // "progress" (a run of progress reports in a row counts once).
+  std::vector<std::string> sequence;
   int completedWith = -1;
   // Answer of OnSkippingFile for open failures.
   int retriesToGrant = 0;

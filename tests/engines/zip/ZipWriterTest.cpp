@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "ZipTestTools.h"
+#include "ZipWriterFixture.h"
 #include "engines/zip/ZipErrors.h"
 #include "engines/zip/ZipWriter.h"
 #include "platform/InputFile.h"
@@ -21,44 +22,7 @@ using ziptest::WriterEvents;
 
 namespace {
 
-class ZipWriterTest : public testing::Test {
- protected:
-  void SetUp() override {
-    events.Attach(writer);
-    writer.SetZipName(archive);
-  }
-  void TearDown() override { platform::SetOpenFailureForTesting({}); }
-
-  std::string Source(const std::string& name, const std::string& content) {
-    const std::string path = sources / name;
-    testsupport::WriteFile(path, content);
-    return path;
-  }
-  // Python's per-entry lines (after "testzip" and "comment").
-  std::vector<std::string> PythonEntries() {
-    const auto report = ziptest::ReadWithPython(archive, sources.Path());
-    EXPECT_EQ(report.exitCode, 0) << report.output;
-    EXPECT_THAT(report.output, HasSubstr("testzip ok")) << report.output;
-    std::vector<std::string> lines;
-    std::istringstream in(report.output);
-    for (std::string line; std::getline(in, line);) {
-      if (line.rfind("testzip", 0) != 0 && line.rfind("comment", 0) != 0) lines.push_back(line);
-    }
-    return lines;
-  }
-  void ExpectStandardToolsAccept() {
-    const auto unzip = ziptest::Run("unzip -t", archive);
-    EXPECT_EQ(unzip.exitCode, 0) << unzip.output;
-    const auto sevenZip = ziptest::Run("7z t", archive);
-    EXPECT_EQ(sevenZip.exitCode, 0) << sevenZip.output;
-  }
-
-  testsupport::TempDir sources;
-  testsupport::TempDir output;
-  std::string archive = output / "Data01.zip";
-  TZipWriter writer;
-  WriterEvents events;
-};
+class ZipWriterTest : public ZipWriterFixture {};
 
 struct LevelCase {
   int level;
@@ -238,31 +202,6 @@ TEST_F(ZipWriterTest, StopDuringTheThirdOfTenFilesKeepsThreeAndSkipsSeven) {
   for (const auto& skip : events.skipped) EXPECT_EQ(skip.first, srSkippedInStartZip);
   EXPECT_EQ(PythonEntries().size(), 3u);
   EXPECT_EQ(events.percents.back(), 100);
-}
-
-TEST_F(ZipWriterTest, ProgressRisesToOneHundred) {
-  writer.FilesList = {Source("a", ziptest::TextBytes(500000)), Source("b", ziptest::TextBytes(500000))};
-  writer.BuildArchive();
-  ASSERT_GT(events.percents.size(), 4u);
-  EXPECT_TRUE(std::is_sorted(events.percents.begin(), events.percents.end()));
-  EXPECT_EQ(events.percents.back(), 100);
-  EXPECT_NEAR(events.percents[events.percents.size() / 2], 50, 15);
-}
-
-TEST_F(ZipWriterTest, FileThatGrowsWhilePackedIsKeptWholeWithAMessage) {
-  const std::string growing = Source("growing.log", ziptest::TextBytes(200000));
-  bool grown = false;
-  writer.OnTotalPercentDone = [&](int) {
-    if (grown) return;
-    grown = true;
-    std::ofstream(growing, std::ios::app) << std::string(1000, 'x');
-  };
-  writer.FilesList = {growing};
-  writer.BuildArchive();
-  EXPECT_EQ(writer.EntryUncompressedSize(0), 201000u);
-  ASSERT_EQ(events.messages.size(), 1u);
-  EXPECT_THAT(events.messages[0], HasSubstr("1000 more than its size at the start"));
-  EXPECT_THAT(PythonEntries()[0], HasSubstr(" same"));
 }
 
 TEST_F(ZipWriterTest, BlankNameWritesNothingAndKeepsTheList) {

@@ -58,6 +58,8 @@ TEST_F(ZipZip64Test, EntryLargerThan4GiBAndTheEntryAfterItAreReadBack) {
   writer.FilesList = {sparse, after};
   writer.SetZipName(archive);
   writer.PackLevel = 0;
+  // Packed block by block on several threads: sizes, CRC and offsets past 32 bits.
+  writer.Threads = 3;
   ASSERT_EQ(writer.BuildArchive(), 2);
   ExpectUnzipTestsClean();
   ReadBack();

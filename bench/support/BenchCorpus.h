@@ -1,0 +1,42 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace bench {
+
+// Writes generated files of the kinds a backup meets: prose, source code,
+// incompressible bytes (photos, archives) and text mixed with binary dumps.
+// The same seed gives the same files.
+class CorpusMaker {
+ public:
+  explicit CorpusMaker(std::filesystem::path root, std::uint32_t seed = 2024)
+      : root_(std::move(root)), random_(seed) {}
+
+  std::uint64_t Total() const { return total_; }
+  std::uint64_t Files() const { return files_; }
+
+  void Write(const std::string& relative, const std::string& content);
+
+  std::string Prose(std::size_t size);
+  std::string Source(std::size_t size);
+  std::string Random(std::size_t size);
+  // Half text, half noise, as logs with binary dumps are.
+  std::string Mixed(std::size_t size);
+
+  std::uint32_t Next() { return random_(); }
+
+ private:
+  std::filesystem::path root_;
+  std::mt19937 random_;
+  std::uint64_t total_ = 0;
+  std::uint64_t files_ = 0;
+};
+
+// The regular files under root, recursively.
+std::vector<std::string> FilesUnder(const std::filesystem::path& root);
+
+}  // namespace bench

@@ -1,0 +1,318 @@
+// The writer on several threads against the writer on one: the same entries,
+// read by every tool, and the same events in the same order.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <random>
+#include <sstream>
+#include <thread>
+
+#include "ZipTestTools.h"
+#include "ZipWriterFixture.h"
+#include "engines/zip/ZipPackingPipeline.h"
+#include "support/RandomBytes.h"
+#include <zlib.h>
+
+using testing::HasSubstr;
+
+namespace {
+
+constexpr std::size_t kBlock = ZipPackingPipeline::kBlockSize;
+constexpr int kManyThreads = 4;
+
+// Text with enough variety that deflate reaches back across block ends.
+std::string VariedText(std::size_t size, unsigned seed) {
+  static const char* const kWords[] = {"archive", "volume", "backup", "folder", "server", "entry", "block", "window"};
+  std::mt19937 random(seed);
+  std::string text;
+  while (text.size() < size) {
+    text += kWords[random() % std::size(kWords)];
+    text += random() % 9 == 0 ? "\n" : " ";
+    if (random() % 5 == 0) text += std::to_string(random() % 10000);
+  }
+  text.resize(size);
+  return text;
+}
+
+class ZipParallelWriterTest : public ZipWriterFixture {
+ protected:
+  // Python's lines without the compressed size, which depends on how the
+  // data was cut into blocks.
+  std::vector<std::string> EntriesWithoutCompressedSize(const std::string& zip) {
+    std::vector<std::string> lines = PythonEntries(zip);
+    for (auto& line : lines) {
+      std::istringstream in(line);
+      std::vector<std::string> fields{std::istream_iterator<std::string>(in), {}};
+      fields.erase(fields.begin() + 4);
+      line.clear();
+      for (const auto& field : fields) line += field + " ";
+    }
+    return lines;
+  }
+  // Builds into the archive of the name with the threads, from a fresh copy
+  // of the list and fresh events that grant open retries.
+  int BuildWith(int threads, const std::vector<std::string>& files, const std::string& name, int retries = 0) {
+    events = {};
+    events.retriesToGrant = retries;
+    events.Attach(writer);
+    writer.Threads = threads;
+    writer.FilesList = files;
+    writer.SetZipName(output / name);
+    return writer.BuildArchive();
+  }
+};
+
+class ZipParallelToolTest;
+
+struct ToolCase {
+  const char* name;
+  // Makes the files and sets the writer up; returns the list to pack.
+  std::function<std::vector<std::string>(ZipParallelToolTest&)> arrange;
+  bool volumes = false;
+};
+
+void PrintTo(const ToolCase& c, std::ostream* out) { *out << c.name; }
+
+class ZipParallelToolTest : public ZipParallelWriterTest, public testing::WithParamInterface<ToolCase> {
+ public:
+  std::string Make(const std::string& name, const std::string& content) { return Source(name, content); }
+  TZipWriter& Writer() { return writer; }
+};
+
+const ToolCase kToolCases[] = {
+    {"EmptyFiles",
+     [](ZipParallelToolTest& test) {
+       return std::vector<std::string>{test.Make("empty.txt", ""), test.Make("a.txt", "a"), test.Make("empty2", "")};
+     }},
+    {"OneFileOverSeveralBlocks",
+     [](ZipParallelToolTest& test) {
+       return std::vector<std::string>{test.Make("large.txt", VariedText(3 * kBlock + 12345, 1)),
+                                       test.Make("one-block.txt", VariedText(kBlock, 2)),
+                                       test.Make("two-blocks.txt", VariedText(2 * kBlock, 3))};
+     }},
+    {"ManyTinyFiles",
+     [](ZipParallelToolTest& test) {
+       std::vector<std::string> files;
+       for (unsigned i = 0; i < 300; ++i) files.push_back(test.Make("t" + std::to_string(i), VariedText(i % 50, i)));
+       return files;
+     }},
+    {"IncompressibleData",
+     [](ZipParallelToolTest& test) {
+       return std::vector<std::string>{test.Make("random.bin", testsupport::RandomBytes(2 * kBlock + 777, 5))};
+     }},
+    {"StoredByTheNoCompressMasks",
+     [](ZipParallelToolTest& test) {
+       test.Writer().PackLevel = 9;
+       test.Writer().NoCompressList = {"*.jpg"};
+       return std::vector<std::string>{test.Make("photo.jpg", testsupport::RandomBytes(2 * kBlock + 99, 6)),
+                                       test.Make("text.jpg", VariedText(kBlock + 5, 7)),
+                                       test.Make("text.txt", VariedText(kBlock + 5, 7))};
+     }},
+    {"LevelZeroStoresEverything",
+     [](ZipParallelToolTest& test) {
+       test.Writer().PackLevel = 0;
+       return std::vector<std::string>{test.Make("text.txt", VariedText(2 * kBlock + 1, 8))};
+     }},
+    {"VolumeSet",
+     [](ZipParallelToolTest& test) {
+       test.Writer().MultiZipInfo.MultiMode = mmBlocks;
+       test.Writer().MultiZipInfo.BlockSize = 200000;
+       return std::vector<std::string>{test.Make("text.txt", VariedText(kBlock + kBlock / 2, 9)),
+                                       test.Make("random.bin", testsupport::RandomBytes(700000, 10)),
+                                       test.Make("small.txt", "small")};
+     },
+     true},
+};
+
+TEST_P(ZipParallelToolTest, EveryToolReadsTheArchiveAndItHoldsWhatOneThreadWrites) {
+  const ToolCase& c = GetParam();
+  const std::vector<std::string> files = c.arrange(*this);
+  ASSERT_EQ(BuildWith(1, files, "one.zip"), static_cast<int>(files.size()));
+  const std::vector<std::string> oneThread = events.sequence;
+  ASSERT_EQ(BuildWith(kManyThreads, files, "Data01.zip"), static_cast<int>(files.size()));
+  EXPECT_EQ(events.sequence, oneThread);
+
+  std::string zip = archive;
+  std::string single = output / "one.zip";
+  if (c.volumes) {
+    EXPECT_TRUE(std::filesystem::exists(output / "Data01.z02"));
+    // The tools read a set once it is joined.
+    for (const auto& [set, joined] : {std::pair{archive, output / "joined.zip"}, std::pair{single, output / "joined-one.zip"}}) {
+      const auto join = testsupport::RunCommand("zip -s 0 " + testsupport::ShellQuote(set) + " --out " +
+                                                testsupport::ShellQuote(joined));
+      ASSERT_EQ(join.exitCode, 0) << join.output;
+    }
+    zip = output / "joined.zip";
+    single = output / "joined-one.zip";
+  }
+  const auto unzip = ziptest::Run("unzip -t", zip);
+  EXPECT_EQ(unzip.exitCode, 0) << unzip.output;
+  EXPECT_THAT(unzip.output, HasSubstr("No errors detected"));
+  const auto zipinfo = ziptest::Run("zipinfo", zip);
+  EXPECT_EQ(zipinfo.exitCode, 0) << zipinfo.output;
+  EXPECT_THAT(zipinfo.output, HasSubstr(std::to_string(files.size()) + " file")) << zipinfo.output;
+  const std::vector<std::string> entries = EntriesWithoutCompressedSize(zip);
+  ASSERT_EQ(entries.size(), files.size());
+  for (const auto& entry : entries) EXPECT_THAT(entry, HasSubstr(" same ")) << entry;
+  EXPECT_EQ(entries, EntriesWithoutCompressedSize(single));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ZipParallelToolTest, testing::ValuesIn(kToolCases),
+                         [](const auto& param) { return std::string(param.param.name); });
+
+class ZipThreadsTest : public ZipParallelWriterTest, public testing::WithParamInterface<int> {};
+
+INSTANTIATE_TEST_SUITE_P(Threads, ZipThreadsTest, testing::Values(1, kManyThreads),
+                         [](const auto& param) { return std::to_string(param.param) + "Threads"; });
+
+TEST_P(ZipThreadsTest, ProgressRisesToOneHundredAndIsHalfWayAfterTheFirstOfTwoEqualFiles) {
+  writer.Threads = GetParam();
+  writer.FilesList = {Source("a", VariedText(2 * kBlock + 500000, 1)), Source("b", VariedText(2 * kBlock + 500000, 2))};
+  std::vector<int> percentAtEnd;
+  writer.OnEndZip = [&](const std::string&, std::uint64_t, std::uint64_t, std::uint64_t) {
+    percentAtEnd.push_back(events.percents.back());
+  };
+  writer.BuildArchive();
+  ASSERT_GT(events.percents.size(), 4u);
+  EXPECT_TRUE(std::is_sorted(events.percents.begin(), events.percents.end()));
+  EXPECT_EQ(events.percents.back(), 100);
+  EXPECT_THAT(percentAtEnd, testing::ElementsAre(50, 100));
+}
+
+TEST_P(ZipThreadsTest, AFileThatGrowsOrFailsWhileItIsReadIsKeptAsFarAsItWasReadWithAMessage) {
+  writer.Threads = GetParam();
+  const std::string growing = Source("growing.log", VariedText(200000, 1));
+  const std::string failing = Source("failing.bin", VariedText(3 * kBlock, 2));
+  const std::string after = Source("after.txt", "after");
+  bool grown = false;
+  platform::SetReadHookForTesting([&](const std::string& path, std::uint64_t bytesRead) {
+    if (path == growing && bytesRead > 0 && !grown) {
+      grown = true;
+      std::ofstream(growing, std::ios::app) << std::string(1000, 'x');
+    }
+    return path == failing && bytesRead >= kBlock ? EIO : 0;
+  });
+  writer.FilesList = {growing, failing, after};
+  EXPECT_EQ(writer.BuildArchive(), 3);
+  EXPECT_EQ(writer.EntryUncompressedSize(0), 201000u);
+  ASSERT_EQ(events.messages.size(), 2u);
+  EXPECT_THAT(events.messages[0], HasSubstr("1000 more than its size at the start"));
+  EXPECT_THAT(events.messages[1], HasSubstr("could not be read to its end (Input/output error)"));
+  // What was read before the failure, whole and checked.
+  const std::uint64_t held = writer.EntryUncompressedSize(1);
+  EXPECT_GE(held, kBlock);
+  EXPECT_LT(held, 3 * kBlock);
+  EXPECT_THAT(events.messages[1], HasSubstr("holds only its first " + std::to_string(held) + " bytes"));
+  const auto extracted = testsupport::RunCommand("unzip -p " + testsupport::ShellQuote(archive) + " failing.bin");
+  EXPECT_EQ(extracted.exitCode, 0);
+  EXPECT_TRUE(extracted.output == testsupport::ReadFile(failing).substr(0, held));
+  EXPECT_THAT(events.sequence, testing::Contains("end " + after));
+  const auto unzip = ziptest::Run("unzip -t", archive);
+  EXPECT_EQ(unzip.exitCode, 0) << unzip.output;
+}
+
+TEST_P(ZipThreadsTest, StopDuringALargeFileKeepsItWholeAndLeavesTheRestOut) {
+  writer.Threads = GetParam();
+  writer.FilesList = {Source("a.txt", VariedText(1000, 1)), Source("large.txt", VariedText(4 * kBlock, 2)),
+                      Source("c.txt", VariedText(1000, 3)), Source("d.txt", VariedText(kBlock * 2, 4))};
+  bool stopPressed = false;
+  writer.ProcessMessages = [&] { stopPressed = stopPressed || events.started.size() == 2; };
+  writer.OnStartZip = [&](const std::string& name, TZipHeaderInfo&, bool& skip) {
+    skip = stopPressed;
+    if (!skip) events.started.push_back(name);
+  };
+  EXPECT_EQ(writer.BuildArchive(), 2);
+  EXPECT_EQ(events.completedWith, 2);
+  EXPECT_THAT(events.skipped, testing::ElementsAre(testing::Pair(srSkippedInStartZip, sources / "c.txt"),
+                                                   testing::Pair(srSkippedInStartZip, sources / "d.txt")));
+  const auto entries = PythonEntries();
+  ASSERT_EQ(entries.size(), 2u);
+  EXPECT_THAT(entries[1], HasSubstr("large.txt 8 0x0000 4194304 "));
+  EXPECT_THAT(entries[1], HasSubstr(" same"));
+  EXPECT_EQ(events.percents.back(), 100);
+}
+
+TEST_F(ZipParallelWriterTest, EventsComeInTheOrderOfTheWriterOnOneThread) {
+  const std::string flaky = Source("flaky.txt", "opens on the third attempt");
+  const std::string locked = Source("locked.txt", "never opens");
+  const std::string growing = Source("growing.log", VariedText(300000, 1));
+  const std::string failing = Source("failing.bin", VariedText(2 * kBlock, 2));
+  const std::vector<std::string> files = {
+      Source("first.txt", VariedText(5000, 3)), sources / "missing.txt", flaky, Source("large.txt", VariedText(3 * kBlock, 4)),
+      locked, Source("excluded.tmp", "x"), growing, sources / "first.txt", Source("empty.txt", ""), failing,
+      Source("last.txt", "last")};
+  writer.ExcludeList = {"*.tmp"};
+  int flakyAttempts = 0;
+  platform::SetOpenFailureForTesting([&](const std::string& path) {
+    return path == locked || (path == flaky && ++flakyAttempts < 3);
+  });
+  bool grown = false;
+  platform::SetReadHookForTesting([&](const std::string& path, std::uint64_t bytesRead) {
+    if (path == growing && bytesRead > 0 && !grown) {
+      grown = true;
+      std::ofstream(growing, std::ios::app) << "more";
+    }
+    return path == failing && bytesRead >= kBlock ? EIO : 0;
+  });
+
+  std::vector<std::vector<std::string>> sequences;
+  for (const int threads : {1, kManyThreads}) {
+    flakyAttempts = 0;
+    grown = false;
+    testsupport::WriteFile(growing, VariedText(300000, 1));
+    EXPECT_EQ(BuildWith(threads, files, "Data" + std::to_string(threads) + ".zip", 5), 7);
+    sequences.push_back(events.sequence);
+  }
+  EXPECT_EQ(sequences[0], sequences[1]);
+  // The flaky file took two retries, the locked one the other three.
+  EXPECT_EQ(std::count(sequences[1].begin(), sequences[1].end(), "skip 2 " + flaky), 2);
+  EXPECT_EQ(std::count(sequences[1].begin(), sequences[1].end(), "skip 2 " + locked), 4);
+  EXPECT_THAT(sequences[1], testing::Contains("message " + growing));
+  EXPECT_THAT(sequences[1], testing::Contains("message " + failing));
+  EXPECT_THAT(sequences[1], testing::Contains("missing " + sources / "missing.txt"));
+  EXPECT_THAT(sequences[1], testing::Contains("skip 1 " + sources / "first.txt"));
+}
+
+TEST(ZipPackingPipeline, ReadsNoFurtherAheadThanItsWindowAndJoinsTheBlocksIntoOneStream) {
+  testsupport::TempDir sources;
+  const std::string large = sources / "large.txt";
+  const std::string text = VariedText(40 * kBlock + 1000, 1);
+  testsupport::WriteFile(large, text);
+  ZipPackingPipeline pipeline({{large, 6}}, 2, [] {});
+  ASSERT_EQ(pipeline.Next().state, SourceFile::State::Open);
+  // The writer takes nothing yet: the reader fills the window and waits.
+  for (int i = 0; i < 1000 && pipeline.BlocksHeld() < pipeline.Window(); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_EQ(pipeline.BlocksHeld(), pipeline.Window());
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_EQ(pipeline.BlocksHeld(), pipeline.Window());
+
+  std::string deflated;
+  const PackedEntry packed = pipeline.Pack([&](const char* data, std::size_t size) { deflated.append(data, size); },
+                                           [](std::size_t) {});
+  EXPECT_EQ(packed.bytesRead, text.size());
+  EXPECT_EQ(packed.bytesWritten, deflated.size());
+  EXPECT_EQ(packed.crc32, crc32(0, reinterpret_cast<const Bytef*>(text.data()), static_cast<uInt>(text.size())));
+  // One raw deflate stream that gives the file back.
+  z_stream stream{};
+  ASSERT_EQ(inflateInit2(&stream, -15), Z_OK);
+  std::string inflated(text.size() + 1, '\0');
+  stream.next_in = reinterpret_cast<Bytef*>(deflated.data());
+  stream.avail_in = static_cast<uInt>(deflated.size());
+  stream.next_out = reinterpret_cast<Bytef*>(inflated.data());
+  stream.avail_out = static_cast<uInt>(inflated.size());
+  EXPECT_EQ(inflate(&stream, Z_FINISH), Z_STREAM_END);
+  EXPECT_EQ(stream.avail_in, 0u);
+  inflated.resize(inflated.size() - stream.avail_out);
+  inflateEnd(&stream);
+  EXPECT_TRUE(inflated == text);
+}
+
+}  // namespace
