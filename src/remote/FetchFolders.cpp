@@ -8,11 +8,12 @@
 #include <filesystem>
 
 #include "remote/LocalCopy.h"
+#include "runs/StagingFolders.h"
 
 namespace {
 
-constexpr const char* kTmp = "tmp";
-constexpr const char* kTmp2 = "tmp2";
+constexpr const char* kTmp = kStagingFolder;
+constexpr const char* kTmp2 = kPreviousStagingFolder;
 
 bool Exists(const std::string& path) {
   struct stat facts {};
@@ -36,7 +37,7 @@ std::error_code MakeMark(const std::string& path) {
 
 TFetchFolders::TFetchFolders(std::string archiveFolder) : archiveFolder_(std::move(archiveFolder)) {}
 
-std::string TFetchFolders::MarkOf(const char* name) const { return archiveFolder_ + ".nolt2-" + name; }
+std::string TFetchFolders::MarkOf(const char* name) const { return archiveFolder_ + StagingMarkName(name); }
 
 bool TFetchFolders::IsFreeOrOwn(const char* name) const {
   if (!Exists(Path(name))) return true;

@@ -64,7 +64,12 @@ bool TLocalCopy::Close() {
 }
 
 bool MakeNewPrivateFolder(const std::string& path) {
-  return mkdir(path.c_str(), kOwnerOnlyFolder) == 0 && chmod(path.c_str(), kOwnerOnlyFolder) == 0;
+  if (mkdir(path.c_str(), kOwnerOnlyFolder) != 0) return false;
+  // The mode of mkdir already keeps everyone else out; chmod gives the owner
+  // back what the umask took. A disk without Unix modes (FAT, exFAT) refuses
+  // or ignores it: a folder there is as private as the disk is.
+  (void)chmod(path.c_str(), kOwnerOnlyFolder);
+  return true;
 }
 
 bool MakePrivateFolder(const std::string& path) {

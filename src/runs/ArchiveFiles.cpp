@@ -59,7 +59,18 @@ std::vector<const TFolderSnapshot::File*> ArchiveFilesOf(const TFolderSnapshot& 
   return files;
 }
 
-bool IsLeftoverTemporary(std::string_view fileName) {
+namespace {
+
+std::optional<ArchiveFileKind> RunArchiveFileKindOf(std::string_view fileName) {
   const std::string_view baseName = fileName.substr(0, fileName.find('.'));
-  return IsRunBaseName(baseName) && ArchiveFileKindOf(baseName, fileName) == ArchiveFileKind::Temporary;
+  if (!IsRunBaseName(baseName)) return std::nullopt;
+  return ArchiveFileKindOf(baseName, fileName);
 }
+
+}  // namespace
+
+bool IsLeftoverTemporary(std::string_view fileName) {
+  return RunArchiveFileKindOf(fileName) == ArchiveFileKind::Temporary;
+}
+
+bool IsRunArchiveFile(std::string_view fileName) { return RunArchiveFileKindOf(fileName).has_value(); }

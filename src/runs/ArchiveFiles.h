@@ -26,3 +26,6 @@ std::vector<const TFolderSnapshot::File*> ArchiveFilesOf(const TFolderSnapshot& 
 // A temporary file of an archive the runs name ("Data" and a number), which
 // only a run that was killed, or a comment change that was, leaves behind.
 bool IsLeftoverTemporary(std::string_view fileName);
+
+// Any file of an archive the runs name: archive, volume, log or temporary.
+bool IsRunArchiveFile(std::string_view fileName);

@@ -197,6 +197,7 @@ void TArchiveRun::PackWithZip(const std::string& comment) {
   writer.FilesList = std::move(lists.FilesList);
   writer.NoCompressList = std::move(lists.NoCompressList);
   writer.ExcludeList = std::move(lists.ExcludeList);
+  writer.ExclusionNames = std::move(lists.ExclusionNames);
   writer.PackLevel = settings.CompressionLevel;
   // At the idle priority a backup takes no more than one processor.
   writer.Threads = settings.Priority == kPriorityIdle ? 1 : 0;

@@ -4,9 +4,12 @@
 #include <map>
 
 #include "platform/CaseInsensitive.h"
+#include "platform/FileFacts.h"
+#include "runs/ArchiveStoreFiles.h"
 #include "runs/ArchiverView.h"
 #include "runs/PathMask.h"
 #include "runs/SourceSelection.h"
+#include "runs/StagingFolders.h"
 
 namespace {
 
@@ -37,21 +40,35 @@ bool IsExcluded(const std::vector<TPathMask>& masks, const std::string& path) {
   return std::any_of(masks.begin(), masks.end(), [&](const TPathMask& mask) { return mask.Matches(path); });
 }
 
-// Expands every source line in turn into a scratch list for perLine, with
-// the progress bar running over the lines.
+// Expands every source line in turn into a scratch list for perLine, without
+// the archive store's files, with the progress bar running over the lines.
 template <typename PerLine>
-void ExpandSourceLines(const SourceList& sources, const TCollectionProgress& progress, PerLine perLine) {
+void ExpandSourceLines(const SourceList& sources, const ArchiverSettings& settings,
+                       const TCollectionProgress& progress, PerLine perLine) {
   const int lineCount = static_cast<int>(sources.size());
   progress.SetProgress(0, lineCount);
+  TArchiveStoreFiles store(settings.ArchiveFolder);
   std::vector<std::string> scratch;
   for (int line = 0; line < lineCount; ++line) {
     scratch.clear();
     ExpandMask(sources[static_cast<std::size_t>(line)], scratch);
+    std::erase_if(scratch, [&store](const std::string& path) { return store.Holds(path); });
     perLine(scratch);
     progress.SetProgress(line, lineCount);
     progress.ProcessMessages();
   }
   progress.SetProgress(0, kProgressMaximum);
+}
+
+// "/srv/data/a.txt" for the copy "<archive folder>/tmp/srv/data/a.txt".
+std::unordered_map<std::string, std::string> RemotePathsOf(const std::vector<std::string>& copies,
+                                                           const ArchiverSettings& settings) {
+  const std::string staging = platform::WithTrailingSlash(settings.ArchiveFolder) + kStagingFolder;
+  std::unordered_map<std::string, std::string> remotePaths;
+  for (const auto& copy : copies) {
+    if (copy.starts_with(staging + "/")) remotePaths.emplace(copy, copy.substr(staging.size()));
+  }
+  return remotePaths;
 }
 
 }  // namespace
@@ -60,11 +77,14 @@ TZipFileLists CollectForZip(const SourceList& sources,
                             const std::optional<std::vector<std::string>>& fetchedFiles,
                             const ArchiverSettings& settings, const TCollectionProgress& progress) {
   TZipFileLists lists;
-  ExpandSourceLines(sources, progress, [&](const std::vector<std::string>& found) {
+  ExpandSourceLines(sources, settings, progress, [&](const std::vector<std::string>& found) {
     lists.FilesList.insert(lists.FilesList.end(), found.begin(), found.end());
     progress.ShowCount(static_cast<std::int64_t>(lists.FilesList.size()));
   });
-  if (fetchedFiles) lists.FilesList.insert(lists.FilesList.end(), fetchedFiles->begin(), fetchedFiles->end());
+  if (fetchedFiles) {
+    lists.FilesList.insert(lists.FilesList.end(), fetchedFiles->begin(), fetchedFiles->end());
+    lists.ExclusionNames = RemotePathsOf(*fetchedFiles, settings);
+  }
   SplitMasks(lists.NoCompressList, settings.NoCompressMasks);
   SplitMasks(lists.ExcludeList, settings.ExcludeMasks);
   return lists;
@@ -76,7 +96,7 @@ std::vector<std::string> CollectForSevenZip(const SourceList& sources,
                                             const TCollectionProgress& progress) {
   TSortedUniquePaths files;
   const auto exclusions = ExclusionMasks(settings.ExcludeMasks);
-  ExpandSourceLines(sources, progress, [&](const std::vector<std::string>& found) {
+  ExpandSourceLines(sources, settings, progress, [&](const std::vector<std::string>& found) {
     for (const auto& path : found) {
       if (!IsExcluded(exclusions, path)) files.Add(path);
       progress.ShowCount(files.Count());

@@ -4,6 +4,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "config/ArchiverSettings.h"
@@ -18,11 +19,14 @@ struct TCollectionProgress {
 
 // The ZIP writer's lists: every expanded source line in order, duplicates
 // kept (the writer keeps the first), then the fetched files; the writer
-// applies the exclusion and no-compression masks itself.
+// applies the exclusion and no-compression masks itself. A fetched copy is
+// matched against the exclusions by its remote path: the folder it waits in
+// is none the user wrote a mask for.
 struct TZipFileLists {
   std::vector<std::string> FilesList;
   std::vector<std::string> NoCompressList;
   std::vector<std::string> ExcludeList;
+  std::unordered_map<std::string, std::string> ExclusionNames;
 };
 TZipFileLists CollectForZip(const SourceList& sources,
                             const std::optional<std::vector<std::string>>& fetchedFiles,
@@ -32,6 +36,8 @@ TZipFileLists CollectForZip(const SourceList& sources,
 // without regard to letter case,
 // local paths that match an exclusion mask left out; fetched files are added
 // unfiltered.
+// Neither list holds what the archive store keeps in the archive folder
+// (TArchiveStoreFiles); the fetched copies come in through fetchedFiles once.
 std::vector<std::string> CollectForSevenZip(const SourceList& sources,
                                             const std::optional<std::vector<std::string>>& fetchedFiles,
                                             const ArchiverSettings& settings,

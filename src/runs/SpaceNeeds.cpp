@@ -24,6 +24,14 @@ std::int64_t WithGrowth(std::int64_t bytes, const ArchiverSettings& settings) {
   }
 }
 
+// The newest entry that is an archive, not a lone log.
+std::optional<std::size_t> NewestArchiveIndex(const std::vector<TCatalogueEntry>& entries) {
+  for (std::size_t i = entries.size(); i-- > 0;) {
+    if (!entries[i].Item.IsLogOnly) return i;
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 TSpaceNeeds ComputeSpaceNeeds(const TCatalogue& catalogue, const ArchiverSettings& settings,
@@ -43,10 +51,13 @@ TSpaceNeeds ComputeSpaceNeeds(const TCatalogue& catalogue, const ArchiverSetting
   if (settings.SpaceAllowanceMB != 0) {
     available = std::min(settings.SpaceAllowanceMB * kMegabyte - catalogue.TotalArchiveBytes(), available);
   }
-  for (const auto& entry : entries) {
-    if (needs.NeededBytes <= available) break;
-    needs.ToDelete.push_back(entry.Item.FileName);
-    available += ArchiveSize(folder, entry.Item.FileName);
+  // The deletions happen before the new archive is made: were the newest
+  // archive among them, a run that then fails would leave no backup at all.
+  const auto newestArchive = NewestArchiveIndex(entries);
+  for (std::size_t i = 0; i < entries.size() && needs.NeededBytes > available; ++i) {
+    if (i == newestArchive) continue;
+    needs.ToDelete.push_back(entries[i].Item.FileName);
+    available += ArchiveSize(folder, entries[i].Item.FileName);
   }
   needs.Sufficient = needs.NeededBytes < available;
   return needs;

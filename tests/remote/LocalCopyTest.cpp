@@ -7,6 +7,8 @@
 #include "remote/FetchFolders.h"
 #include "remote/FetchHarness.h"
 #include "remote/LocalCopy.h"
+#include "support/RefusedModeChange.h"
+#include "support/ScopedUmask.h"
 #include "support/TempDir.h"
 
 using testsupport::ReadFile;
@@ -41,6 +43,25 @@ TEST(FetchFolders, TmpIsMadeAnewAndOnlyTheProgramsOwnFoldersGo) {
     }
     EXPECT_EQ(Exists(folders.Tmp2()), keepPrevious);
   }
+}
+
+TEST(FetchFolders, ADiskThatKeepsNoModesStillTakesTheCopies) {
+  testsupport::TempDir archive;
+  TFetchFolders folders(archive.Path());
+  {
+    const testsupport::RefusedModeChange fat;
+    ASSERT_EQ(folders.Prepare(false), std::nullopt);
+    EXPECT_TRUE(MakePrivateFolder(folders.Tmp() + "srv/"));
+    TLocalCopy copy = TLocalCopy::CreateNew(folders.Tmp() + "srv/a.txt");
+    ASSERT_TRUE(copy.IsOpen());
+    EXPECT_TRUE(copy.Write("a", 1));
+    EXPECT_TRUE(copy.Close());
+  }
+  // Where modes are kept, the folder is the owner's alone and the owner's
+  // whole, whatever the umask took.
+  const testsupport::ScopedUmask umask(0277);
+  ASSERT_EQ(folders.Prepare(false), std::nullopt);
+  EXPECT_EQ(ModeOf(folders.Tmp()), 0700u);
 }
 
 TEST(FetchFolders, AFolderOfSomeoneElseIsNeitherDeletedNorMoved) {

@@ -96,17 +96,17 @@ TEST_F(SpaceNeedsTest, AllowanceDeletesTheOldestUntilTheNextArchiveFits) {
   EXPECT_EQ(DescribeDeletions(more, infoText).Heading, "Ще бъдат изтрити:");
   EXPECT_EQ(DescribeDeletions(more, infoText).Text, "Data01.zip Data02.zip Data03.zip ");
 
-  // The disk is the limit: even deleting everything is not enough.
+  // The disk is the limit: even deleting all it may is not enough.
   settings.SpaceAllowanceMB = 0;
   settings.GrowthValue = 100;  // needed: 130 MB
   const TSpaceNeeds full = Compute(1 * kMB);
-  EXPECT_EQ(full.ToDelete.size(), 4u);
+  EXPECT_EQ(full.ToDelete.size(), 3u);
   EXPECT_FALSE(full.Sufficient);
   EXPECT_EQ(DescribeDeletions(full, infoText).Text, "НЯМА ДОСТАТЪЧНО СВОБОДНО МЯСТО!");
 }
 
 TEST_F(SpaceNeedsTest, ExactFitIsNotEnough) {
-  MakeArchives({10});
+  MakeArchives({10, 10});
   settings.SpaceAllowanceMB = 0;
   settings.GrowthUnit = kGrowthBytes;
   settings.GrowthValue = 0;
@@ -118,6 +118,29 @@ TEST_F(SpaceNeedsTest, ExactFitIsNotEnough) {
   const TSpaceNeeds tight = Compute(1);
   EXPECT_EQ(tight.ToDelete.size(), 1u);
   EXPECT_TRUE(tight.Sufficient);
+}
+
+TEST_F(SpaceNeedsTest, TheNewestArchiveIsNeverListed) {
+  // Every archive alone is larger than the allowance.
+  MakeArchives({15, 15, 15});
+  settings.SpaceAllowanceMB = 10;
+  settings.GrowthUnit = kGrowthPercent;
+  settings.GrowthValue = 2;
+  const std::vector<std::string> olderOnes{dir / "Data01.zip", dir / "Data02.zip"};
+  TSpaceNeeds needs = Compute(5000 * kMB);
+  EXPECT_EQ(needs.ToDelete, olderOnes);
+  EXPECT_FALSE(needs.Sufficient);
+  EXPECT_EQ(DescribeDeletions(needs, infoText).Text, "НЯМА ДОСТАТЪЧНО СВОБОДНО МЯСТО!");
+
+  // A later run that made no archive leaves a lone log: the archive before
+  // it is still the newest backup, and the log may go.
+  const TDateTime later = platform::EncodeDateTime({2026, 3, 9, 8, 0, 0, 0});
+  WriteFile(dir / "Data04.log", LogBeginLine(later) + "\r\n" + LogEndLine(later) + "\r\n");
+  platform::SetLastWriteTime(dir / "Data04.log", later);
+  catalogue.RescanCatalogue(dir.Path());
+  needs = Compute(5000 * kMB);
+  EXPECT_EQ(needs.ToDelete, (std::vector<std::string>{dir / "Data01.zip", dir / "Data02.zip", dir / "Data04.log"}));
+  EXPECT_FALSE(needs.Sufficient);
 }
 
 TEST_F(SpaceNeedsTest, UnreadableFreeSpaceDeletesNothing) {

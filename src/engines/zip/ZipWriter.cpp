@@ -104,7 +104,8 @@ std::vector<TZipWriter::ListedFile> TZipWriter::CheckList(const std::vector<std:
   // "|", so nothing is taken for a mask.
   std::vector<ListedFile> listed;
   for (const auto& path : files) {
-    if (MatchesZipMaskList(path, ExcludeList)) {
+    const auto known = ExclusionNames.find(path);
+    if (MatchesZipMaskList(known == ExclusionNames.end() ? path : known->second, ExcludeList)) {
       Skipping(srExcludeList, path);
       continue;
     }

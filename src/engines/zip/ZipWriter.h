@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "engines/zip/ZipReader.h"
@@ -41,6 +42,9 @@ class TZipWriter : public TZipReader {
  public:
   std::vector<std::string> FilesList;       // full paths; consumed by every build
   std::vector<std::string> ExcludeList;     // masks of files never packed
+  // The name ExcludeList is matched against for a path, where that is not
+  // the path itself (a copy known to the user by another name).
+  std::unordered_map<std::string, std::string> ExclusionNames;
   std::vector<std::string> NoCompressList;  // masks of files stored as they are
   int PackLevel = 6;                        // 0 stores, 1..9 deflate
   // Threads that pack: 0 for every processor the process may use; with 1
