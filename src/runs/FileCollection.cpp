@@ -6,7 +6,6 @@
 #include "platform/CaseInsensitive.h"
 #include "runs/ArchiverView.h"
 #include "runs/PathMask.h"
-#include "runs/SourceSelection.h"
 
 namespace {
 
@@ -44,9 +43,12 @@ void ExpandSourceLines(const SourceList& sources, const TCollectionProgress& pro
   const int lineCount = static_cast<int>(sources.size());
   progress.SetProgress(0, lineCount);
   std::vector<std::string> scratch;
+  std::vector<TUnreadableFolder> unreadable;
   for (int line = 0; line < lineCount; ++line) {
     scratch.clear();
-    ExpandMask(sources[static_cast<std::size_t>(line)], scratch);
+    unreadable.clear();
+    ExpandMask(sources[static_cast<std::size_t>(line)], scratch, &unreadable);
+    for (const auto& folder : unreadable) progress.ReportUnreadableFolder(folder);
     perLine(scratch);
     progress.SetProgress(line, lineCount);
     progress.ProcessMessages();
