@@ -284,7 +284,7 @@ std::vector<std::string> Collected(const fs::path& corpus, int archiver) {
   settings.ArchiverType = archiver;
   settings.NoCompressMasks.clear();
   const SourceList sources{(corpus / "*" / "*.*").string()};
-  const TCollectionProgress quiet{[](int, int) {}, [](std::int64_t) {}, [] {}};
+  const TCollectionProgress quiet{[](int, int) {}, [](std::int64_t) {}, [] {}, [](const TUnreadableFolder&) {}};
   return archiver == 0 ? CollectForZip(sources, std::nullopt, settings, quiet).FilesList
                        : CollectForSevenZip(sources, std::nullopt, settings, quiet);
 }

@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <memory>
+#include <utility>
 
 #include "platform/CaseInsensitive.h"
 
@@ -62,6 +64,11 @@ EntryKind KindOf(const std::string& folder, const dirent& entry) {
   return EntryKind::System;
 }
 
+std::function<int(const std::string&)>& FolderReadFailure() {
+  static std::function<int(const std::string&)> hook;
+  return hook;
+}
+
 }  // namespace
 
 bool MatchesFileSearchPattern(std::string_view name, std::string_view pattern) {
@@ -72,18 +79,26 @@ bool MatchesFileSearchPattern(std::string_view name, std::string_view pattern) {
          MatchIgnoringCase(name, pattern.substr(0, pattern.size() - kAnyExtension.size()));
 }
 
-std::vector<FolderEntry> ListFolder(const std::string& folder, std::string_view pattern) {
-  std::vector<FolderEntry> entries;
+FolderListing ReadFolder(const std::string& folder, std::string_view pattern) {
+  FolderListing listing;
+  std::vector<FolderEntry>& entries = listing.entries;
   const std::string prefix = folder.empty() || folder.back() == '/' ? folder : folder + '/';
+  if (const auto& failing = FolderReadFailure(); failing) listing.error = failing(prefix);
+  if (listing.error != 0) return listing;
   std::unique_ptr<DIR, int (*)(DIR*)> dir(opendir(prefix.empty() ? "." : prefix.c_str()), closedir);
-  if (!dir) return entries;
+  if (!dir) {
+    listing.error = errno;
+    return listing;
+  }
   const bool matchAll = pattern == "*" || pattern == "*.*";
-  while (const dirent* entry = readdir(dir.get())) {
+  // readdir tells its end from its failure only through errno.
+  for (errno = 0; const dirent* entry = readdir(dir.get()); errno = 0) {
     const std::string_view name = entry->d_name;
     if (name == "." || name == "..") continue;
     if (!matchAll && !MatchesFileSearchPattern(name, pattern)) continue;
     entries.push_back({std::string(name), KindOf(prefix, *entry)});
   }
+  listing.error = errno;
   // Fold every name once rather than in each comparison: folders can hold many thousands.
   std::vector<std::pair<std::u32string, FolderEntry>> keyed;
   keyed.reserve(entries.size());
@@ -92,7 +107,15 @@ std::vector<FolderEntry> ListFolder(const std::string& folder, std::string_view 
     return a.first != b.first ? a.first < b.first : a.second.name < b.second.name;
   });
   for (std::size_t i = 0; i < keyed.size(); ++i) entries[i] = std::move(keyed[i].second);
-  return entries;
+  return listing;
+}
+
+void SetFolderReadFailureForTesting(std::function<int(const std::string& folder)> hook) {
+  FolderReadFailure() = std::move(hook);
+}
+
+std::vector<FolderEntry> ListFolder(const std::string& folder, std::string_view pattern) {
+  return ReadFolder(folder, pattern).entries;
 }
 
 }  // namespace platform

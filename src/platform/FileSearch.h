@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,8 +25,19 @@ struct FolderEntry {
 bool MatchesFileSearchPattern(std::string_view name, std::string_view pattern);
 
 // The entries of a folder ("" is the current folder) whose names match the
-// pattern, without "." and "..", sorted without regard to letter case. Empty
-// when the folder cannot be read.
+// pattern, without "." and "..", sorted without regard to letter case, and
+// the errno value of a failure to open or read the folder (0 when it was read
+// whole; the entries read before a failure are kept).
+struct FolderListing {
+  std::vector<FolderEntry> entries;
+  int error = 0;
+};
+FolderListing ReadFolder(const std::string& folder, std::string_view pattern = "*");
+// While set, reading a folder for which the hook answers an errno value other
+// than 0 fails with that value (tests run as root, whom no folder's rights
+// stop). Tests only; pass an empty function to remove it.
+void SetFolderReadFailureForTesting(std::function<int(const std::string& folder)> hook);
+// The same entries, for callers to whom a folder that cannot be read is an empty one.
 std::vector<FolderEntry> ListFolder(const std::string& folder, std::string_view pattern = "*");
 
 }  // namespace platform

@@ -61,7 +61,7 @@ bool TFetchRun::Connect() {
     source_.Connect();
   } catch (const ERemoteError& error) {
     source_.Close();
-    report_.Fail(" - Error: " + PrintableText(error.what()));
+    report_.Fail(std::string(" - Error: ") + error.what());
     return false;
   }
   report_.End(" - Ok");
@@ -74,7 +74,7 @@ std::vector<std::string> TFetchRun::FetchEntry(const std::string& line) {
   // refuses never becomes a file or a raw log line this way either. No name,
   // "." or ".." would name a folder, never a file.
   if (!IsWildcardName(entry.Name) && !IsSafeRemoteName(entry.Name)) {
-    report_.FailLine(PrintableText(line) + " - Error: not a safe file name");
+    report_.FailLine(line + " - Error: not a safe file name");
     return {};
   }
   const std::string folderPath = RemoteFolderPath(entry.Folder);
@@ -97,7 +97,7 @@ std::vector<std::string> TFetchRun::FetchEntry(const std::string& line) {
 }
 
 bool TFetchRun::ListFolder(const std::string& folderPath) {
-  report_.Begin("Opening " + PrintableText(folderPath));
+  report_.Begin("Opening " + folderPath);
   try {
     listing_ = source_.ListFolder(folderPath);
   } catch (const ERemoteError&) {
@@ -114,7 +114,7 @@ std::vector<std::string> TFetchRun::FetchAll(const std::string& folderPath, cons
   for (const TRemoteItem& listed : listing_) {
     if (listed.Kind == TRemoteItemKind::Folder || listed.Kind == TRemoteItemKind::Other) continue;
     if (!IsSafeRemoteName(listed.Name)) {
-      report_.FailLine(PrintableText(listed.Name) + " - Error: not a safe file name");
+      report_.FailLine(listed.Name + " - Error: not a safe file name");
       continue;
     }
     // Links count as the files they stand for; folders, devices and pipes

@@ -1,16 +1,8 @@
 #include "remote/RemoteEntry.h"
 
-#include <algorithm>
 #include <vector>
 
-namespace {
-
-bool IsControlCharacter(char c) {
-  const auto byte = static_cast<unsigned char>(c);
-  return byte < 0x20 || byte == 0x7F;
-}
-
-}  // namespace
+#include "platform/ControlCharacters.h"
 
 TRemoteEntry SplitRemoteEntry(std::string_view entry) {
   const auto slash = entry.rfind('/');
@@ -52,19 +44,7 @@ std::string LocalFolderOf(std::string_view remoteFolderPath) {
   return local;
 }
 
-bool HasControlCharacter(std::string_view text) {
-  return std::any_of(text.begin(), text.end(), IsControlCharacter);
-}
-
 bool IsSafeRemoteName(std::string_view name) {
   return !name.empty() && name != "." && name != ".." && name.find('/') == std::string_view::npos &&
-         !HasControlCharacter(name);
-}
-
-std::string PrintableText(std::string_view text) {
-  std::string printable(text);
-  for (char& c : printable) {
-    if (IsControlCharacter(c)) c = '?';
-  }
-  return printable;
+         !platform::HasControlCharacter(name);
 }

@@ -24,12 +24,7 @@ std::string RemoteFilePath(std::string_view folderPath, std::string_view name);
 // resolved, so the result never leaves "tmp".
 std::string LocalFolderOf(std::string_view remoteFolderPath);
 
-// Whether the text holds a control character, which would forge log lines
-// and FTP commands.
-bool HasControlCharacter(std::string_view text);
 // A server's name may become a local file only when it is one plain name:
 // not empty, not "." or "..", without "/" and without control characters
 // (they would forge log lines and FTP commands).
 bool IsSafeRemoteName(std::string_view name);
-// The text with every control character shown as "?", for the run log.
-std::string PrintableText(std::string_view text);

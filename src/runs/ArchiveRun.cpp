@@ -56,6 +56,7 @@ void DisconnectSevenZipEvents(TSevenZip& engine) {
   engine.OnAddfile = nullptr;
   engine.OnProgress = nullptr;
   engine.OnMessage = nullptr;
+  engine.OnNoSuchFile = nullptr;
 }
 
 }  // namespace
@@ -182,7 +183,24 @@ void TArchiveRun::FetchRemoteFiles() {
 TCollectionProgress TArchiveRun::CollectionProgress() {
   return {[this](int position, int maximum) { s_.View.SetProgress(position, maximum); },
           [this](std::int64_t collected) { ShowCollected(collected); },
-          [this] { Pump(); }};
+          [this] { Pump(); },
+          [this](const TUnreadableFolder& folder) { ReportUnreadableFolder(folder); }};
+}
+
+void TArchiveRun::ReportUnreadableFolder(const TUnreadableFolder& folder) {
+  // A disk not plugged in, or a folder the user may not read: its files are
+  // in no archive, and the run must not end as a success.
+  if (folder.Error == ENOENT) {
+    ReportNotFound(folder.Folder);
+    return;
+  }
+  log_.WriteLine(folder.Folder + " - Error: " + std::strerror(folder.Error));
+  ++errorCount_;
+}
+
+void TArchiveRun::ReportNotFound(const std::string& path) {
+  log_.WriteLine(path + " - Not found");
+  ++errorCount_;
 }
 
 const std::optional<std::vector<std::string>>& TArchiveRun::FetchedFiles() const {
@@ -234,10 +252,7 @@ void TArchiveRun::ConnectZipEvents() {
   };
   writer.OnEndZip = [this](const std::string& path, std::uint64_t uncompressed, std::uint64_t compressed,
                            std::uint64_t) { ZipEndFile(path, uncompressed, compressed); };
-  writer.OnNoSuchFile = [this](const std::string& path) {
-    log_.WriteLine(path + " - Not found");
-    ++errorCount_;
-  };
+  writer.OnNoSuchFile = [this](const std::string& path) { ReportNotFound(path); };
   writer.OnSkippingFile = [this](TSkipReason, const std::string& path, int, bool& retry) {
     ZipSkippingFile(path, retry);
   };
@@ -314,6 +329,9 @@ void TArchiveRun::ConnectSevenZipEvents(TSevenZip& engine) {
     log_.WriteLine(fileName + " " + message + std::to_string(code));
     ++errorCount_;
   };
+  // As the ZIP writer reports them: a FIFO, a dangling link, a file deleted
+  // since the collection.
+  engine.OnNoSuchFile = [this](const std::string& fileName) { ReportNotFound(fileName); };
   engine.OnProgress = [this, &engine](const std::string&, std::int64_t bytesDone, std::int64_t) {
     s_.View.EnableCommand(ArchiverCommand::Stop, true);
     if (stopRequested_) engine.Cancel();

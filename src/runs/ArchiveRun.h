@@ -112,6 +112,9 @@ class TArchiveRun {
   void ShowFailure(const std::string& status, const std::string& balloonTitle,
                    const std::string& balloonText, BalloonIcon icon);
   TCollectionProgress CollectionProgress();
+  void ReportUnreadableFolder(const TUnreadableFolder& folder);
+  // One " - Not found" line, counted: the same for both engines.
+  void ReportNotFound(const std::string& path);
   const std::optional<std::vector<std::string>>& FetchedFiles() const;
 
   void ConnectZipEvents();

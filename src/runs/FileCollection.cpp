@@ -8,7 +8,6 @@
 #include "runs/ArchiveStoreFiles.h"
 #include "runs/ArchiverView.h"
 #include "runs/PathMask.h"
-#include "runs/SourceSelection.h"
 #include "runs/StagingFolders.h"
 
 namespace {
@@ -49,9 +48,12 @@ void ExpandSourceLines(const SourceList& sources, const ArchiverSettings& settin
   progress.SetProgress(0, lineCount);
   TArchiveStoreFiles store(settings.ArchiveFolder);
   std::vector<std::string> scratch;
+  std::vector<TUnreadableFolder> unreadable;
   for (int line = 0; line < lineCount; ++line) {
     scratch.clear();
-    ExpandMask(sources[static_cast<std::size_t>(line)], scratch);
+    unreadable.clear();
+    ExpandMask(sources[static_cast<std::size_t>(line)], scratch, &unreadable);
+    for (const auto& folder : unreadable) progress.ReportUnreadableFolder(folder);
     std::erase_if(scratch, [&store](const std::string& path) { return store.Holds(path); });
     perLine(scratch);
     progress.SetProgress(line, lineCount);

@@ -8,13 +8,16 @@
 #include <vector>
 
 #include "config/ArchiverSettings.h"
+#include "runs/SourceSelection.h"
 
 // How the collection shows its progress: the bar runs over the source lines,
-// the count of files gathered so far goes into the status text.
+// the count of files gathered so far goes into the status text. A source
+// folder it cannot read is reported as it is met.
 struct TCollectionProgress {
   std::function<void(int Position, int Maximum)> SetProgress;
   std::function<void(std::int64_t Collected)> ShowCount;
   std::function<void()> ProcessMessages;
+  std::function<void(const TUnreadableFolder& Folder)> ReportUnreadableFolder;
 };
 
 // The ZIP writer's lists: every expanded source line in order, duplicates

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/ControlCharacters.h"
 #include "platform/OwnerOnlyFile.h"
 
 TRunLog::~TRunLog() { Close(); }
@@ -22,7 +23,10 @@ bool TRunLog::Create(const std::string& path) {
 
 void TRunLog::Write(std::string_view text) {
   if (!file_ || text.empty()) return;
-  std::fwrite(text.data(), 1, text.size(), file_);
+  // Names hold what their owners chose, line feeds too: only EndLine ends a
+  // line, so no name can add a line of its own to the log.
+  const std::string printable = platform::PrintableText(text);
+  std::fwrite(printable.data(), 1, printable.size(), file_);
   lineOpen_ = true;
 }
 

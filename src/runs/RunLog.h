@@ -6,7 +6,8 @@
 
 // The plain-text log of one run: UTF-8, lines ended by CR LF, created anew.
 // A line may be written in pieces, so that a file's name stands in the log
-// before the engine starts on it.
+// before the engine starts on it. Control characters of the text are written
+// as "?": a line ends only where EndLine ends it.
 class TRunLog {
  public:
   TRunLog() = default;

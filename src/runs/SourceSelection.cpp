@@ -30,21 +30,31 @@ std::int64_t AppendMatchingFiles(const std::string& folder, const std::vector<pl
   return found;
 }
 
+std::vector<platform::FolderEntry> ReadSourceFolder(const std::string& folder,
+                                                    std::vector<TUnreadableFolder>* unreadable) {
+  platform::FolderListing listing = platform::ReadFolder(folder);
+  if (listing.error != 0 && unreadable) unreadable->push_back({folder, listing.error});
+  return std::move(listing.entries);
+}
+
 // A folder with all the folders below it, deepest first; the count is of
 // its own files. Names found on disk are taken literally, never as a mask, so
 // a folder named "*" or "a?" stands only for itself.
 std::int64_t ExpandFolderTree(const std::string& folder, const std::string& namePart,
-                              std::vector<std::string>& target) {
-  const auto entries = platform::ListFolder(folder);
+                              std::vector<std::string>& target, std::vector<TUnreadableFolder>* unreadable) {
+  const auto entries = ReadSourceFolder(folder, unreadable);
   for (const auto& entry : entries) {
-    if (IsEnteredBySubFolderMarker(entry)) ExpandFolderTree(folder + entry.name + '/', namePart, target);
+    if (IsEnteredBySubFolderMarker(entry)) {
+      ExpandFolderTree(folder + entry.name + '/', namePart, target, unreadable);
+    }
   }
   return AppendMatchingFiles(folder, entries, namePart, target);
 }
 
 }  // namespace
 
-std::int64_t ExpandMask(const std::string& Mask, std::vector<std::string>& Target) {
+std::int64_t ExpandMask(const std::string& Mask, std::vector<std::string>& Target,
+                        std::vector<TUnreadableFolder>* Unreadable) {
   // "." and ".." of the mask never reach a stored name, nor name a file twice.
   const std::string folderPart = platform::NormalisePath(platform::FolderPart(Mask));
   const std::string namePart = platform::FileNamePart(Mask);
@@ -52,8 +62,8 @@ std::int64_t ExpandMask(const std::string& Mask, std::vector<std::string>& Targe
   const auto marker = folderPart.find('*');
   const std::string baseFolder =
       platform::WithTrailingSlash(marker == std::string::npos ? folderPart : folderPart.substr(0, marker));
-  if (marker != std::string::npos) return ExpandFolderTree(baseFolder, namePart, Target);
-  return AppendMatchingFiles(baseFolder, platform::ListFolder(baseFolder), namePart, Target);
+  if (marker != std::string::npos) return ExpandFolderTree(baseFolder, namePart, Target, Unreadable);
+  return AppendMatchingFiles(baseFolder, ReadSourceFolder(baseFolder, Unreadable), namePart, Target);
 }
 
 void SplitMasks(std::vector<std::string>& Target, const std::string& Text) {

@@ -159,6 +159,22 @@ TEST(ProgramProcess, AStartupArchiveThatCouldNotBeMadeEndsWithAFailureCode) {
   EXPECT_TRUE(QFile::exists(QString::fromStdString(world.ArchiveFolder() + "Data01.log")));
 }
 
+TEST(ProgramProcess, AStartupArchiveWithoutASourceDiskEndsWithTheCodeOfErrors) {
+  for (const char* archiverType : {"0", "1"}) {
+    SCOPED_TRACE(archiverType);
+    TProgramWorld world;
+    world.ConfigureArchiving(true, std::string("Архиватор=") + archiverType + "\r\n");
+    const std::string list = world.ProgramFolder() + "Nolt.lst";
+    testsupport::WriteFile(
+        list, testsupport::ReadFile(list) + world.ArchiveFolder() + "../media/rv-usb/Documents/*/*.*\r\n");
+    EXPECT_EQ(world.Run({QStringLiteral("START")}, 30s), 2);
+    const std::string log = testsupport::ReadFile(world.ArchiveFolder() + "Data01.log");
+    EXPECT_NE(log.find("/media/rv-usb/Documents/ - Not found\r\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("notes.txt"), std::string::npos) << log;
+    EXPECT_NE(log.find("Found 1 errors!"), std::string::npos) << log;
+  }
+}
+
 TEST(ProgramProcess, AStartupArchiveWithoutItsFolderEndsAtOnceAndMakesNone) {
   const TProgramWorld world;
   world.ConfigureArchiving();

@@ -2,6 +2,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+
 #include "platform/FileSearch.h"
 #include "support/TempDir.h"
 
@@ -52,4 +54,8 @@ TEST(ListFolder, SortsWithoutCaseAndTellsKinds) {
   ASSERT_EQ(texts.size(), 2u);
   EXPECT_EQ(texts[0].name, "A.txt");
   EXPECT_TRUE(ListFolder(dir / "missing").empty());
+  // Only ReadFolder tells an empty folder from one it could not read.
+  EXPECT_EQ(ReadFolder(dir.Path()).error, 0);
+  EXPECT_EQ(ReadFolder(dir / "missing").error, ENOENT);
+  EXPECT_EQ(ReadFolder(dir / "b.txt").error, ENOTDIR);
 }

@@ -40,7 +40,6 @@ TEST(RemoteEntry, OnlyPlainNamesFromAServerBecomeFiles) {
   for (const char* unsafe : {"", ".", "..", "../x", "a/b", "/", "line\r\nforged", "tab\there", "del\x7f"}) {
     EXPECT_FALSE(IsSafeRemoteName(unsafe)) << unsafe;
   }
-  EXPECT_EQ(PrintableText("a\r\nb - Ok\x1b"), "a??b - Ok?");
 }
 
 TEST(RemoteHost, PortAfterTheFirstColonWhenItIsAPortNumber) {

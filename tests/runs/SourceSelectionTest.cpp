@@ -2,10 +2,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "platform/FileSearch.h"
 #include "runs/PathMask.h"
 #include "runs/SourceSelection.h"
 #include "support/TempDir.h"
@@ -98,6 +100,40 @@ TEST_F(ExpandMaskTest, DotSegmentsOfTheMaskNeverReachThePaths) {
   ASSERT_EQ(chdir(before.c_str()), 0);
   EXPECT_EQ(climbing, (Paths{docs + "note.txt"}));
   EXPECT_EQ(inside, (Paths{"l.doc"}));
+}
+
+TEST_F(ExpandMaskTest, FoldersThatCannotBeReadAreHandedBack) {
+  const std::string docs = dir / "docs/";
+  // Root reads every folder whatever its rights: the refusal comes from the seam.
+  platform::SetFolderReadFailureForTesting(
+      [&](const std::string& folder) { return folder == docs + "a/" ? EACCES : 0; });
+  struct Case {
+    std::string mask;
+    Paths found;
+    std::vector<std::pair<std::string, int>> unreadable;
+  };
+  const std::vector<Case> cases = {
+      // The refused folder and the one below it are missing from the files.
+      {docs + "*/*.doc",
+       {docs + "B/w.DOC", docs + ".h.doc", docs + "pipe.doc", docs + "z.doc"},
+       {{docs + "a/", EACCES}}},
+      {docs + "a/*.doc", {}, {{docs + "a/", EACCES}}},
+      {dir / "unplugged/Documents/*/*.*", {}, {{dir / "unplugged/Documents/", ENOENT}}},
+      {docs + "note.txt/*.*", {}, {{docs + "note.txt/", ENOTDIR}}},
+      // A folder that is there and simply holds no match is no failure.
+      {docs + "*.none", {}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mask);
+    Paths found;
+    std::vector<TUnreadableFolder> unreadable;
+    ExpandMask(c.mask, found, &unreadable);
+    EXPECT_EQ(found, c.found);
+    std::vector<std::pair<std::string, int>> seen;
+    for (const auto& folder : unreadable) seen.emplace_back(folder.Folder, folder.Error);
+    EXPECT_EQ(seen, c.unreadable);
+  }
+  platform::SetFolderReadFailureForTesting(nullptr);
 }
 
 TEST(SplitMasks, SplitsAtEverySemicolonWithoutTrimming) {

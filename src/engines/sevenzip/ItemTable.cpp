@@ -27,7 +27,8 @@ class TItemGatherer {
     // Linux names may hold a "*": what exists under the entry's very name is
     // that file or folder, never a wildcard.
     if (star == std::string::npos || platform::GetFileFacts(WithoutTrailingSlash(entry))) {
-      AddPath(WithoutTrailingSlash(entry));
+      const std::string path = WithoutTrailingSlash(entry);
+      if (!AddPath(path)) table_.notFound.push_back(path);
       return;
     }
     const std::string folder = platform::WithTrailingSlash(entry.substr(0, star));
@@ -63,9 +64,10 @@ class TItemGatherer {
     }
   }
 
-  void AddPath(const std::string& path) {
+  // False for nothing that can be stored.
+  bool AddPath(const std::string& path) {
     const std::optional<platform::FileFacts> facts = platform::GetFileFacts(path);
-    if (!facts || facts->isSystem) return;
+    if (!facts || facts->isSystem) return false;
     TArchiveItem item;
     item.path = path;
     item.size = facts->size;
@@ -73,6 +75,7 @@ class TItemGatherer {
     item.attributes = facts->dosAttributes | kUnixModeFlag | (facts->mode << 16);
     table_.totalSize += item.size;
     table_.rows.push_back(std::move(item));
+    return true;
   }
 
   const TGatherOptions& options_;

@@ -20,6 +20,9 @@ struct TArchiveItem {
 struct TItemTable {
   std::vector<TArchiveItem> rows;
   std::uint64_t totalSize = 0;
+  // Names of nothing that can be stored: missing, or neither a file nor a
+  // folder (a FIFO, a dangling link), in the order of the list.
+  std::vector<std::string> notFound;
 };
 
 struct TGatherOptions {
@@ -32,6 +35,7 @@ struct TGatherOptions {
 // the folder, the subfolders and the files whose extension is exactly the
 // text after the "*" (".*" means every file, nothing after it the files
 // without an extension). Other names select what is at the path; names of
-// nothing are left out. A set cancel flag ends a folder scan early.
+// nothing are left out and listed in notFound. A set cancel flag ends a folder
+// scan early.
 TItemTable GatherItems(const std::vector<std::string>& files, const TGatherOptions& options,
                        const std::atomic<bool>& cancelRequested);

@@ -74,6 +74,9 @@ int TSevenZip::Add() {
   TItemTable items = GatherItems(
       Files, {.recurseDirs = (AddOptions & AddRecurseDirs) != 0, .storeOnlyFilename = storeOnlyFilename},
       cancelRequested_);
+  if (OnNoSuchFile) {
+    for (const std::string& missing : items.notFound) OnNoSuchFile(missing);
+  }
   const std::uint64_t totalSize = items.totalSize;
   TNamingRules naming{.rootPrefix = platform::WithTrailingSlash(AddRootDir),
                       .storeOnlyFilename = storeOnlyFilename,

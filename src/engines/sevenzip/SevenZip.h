@@ -82,6 +82,10 @@ class TSevenZip {
   // Bytes of the whole update done so far, and of the current file.
   std::function<void(const std::string& Filename, std::int64_t FilePosArc, std::int64_t FilePosFile)> OnProgress;
   std::function<void(int ErrCode, const std::string& Message, const std::string& Filename)> OnMessage;
+  // Once for every name of Files that selects nothing that can be stored (not
+  // for "*" names): missing, or neither a file nor a folder. Before
+  // OnPreProgress, so that a caller can tell the user what the archive lacks.
+  std::function<void(const std::string& Filename)> OnNoSuchFile;
   std::function<void(const std::string& Filename, std::int64_t Fileindex, std::int64_t FileSizeU,
                      std::int64_t FileSizeP, std::int64_t Fileattr, std::int64_t Filecrc,
                      const std::string& Filemethod, TDateTime FileTime)>

@@ -14,6 +14,7 @@
 #include "config/WindowState.h"
 #include "i18n/WidgetWalk.h"
 #include "platform/CaseInsensitive.h"
+#include "platform/ControlCharacters.h"
 #include "platform/TextCodec.h"
 #include "remote/RemoteEntry.h"
 #include "remote/RemoteError.h"
@@ -87,7 +88,7 @@ std::string FtpFolder(const TFtpClient& ftp) {
 // A pick becomes one line of the remote list, which holds UTF-8 text, and
 // its name goes into every run's log: no control character may come with it.
 bool CanBePicked(const std::string& name) {
-  return !HasControlCharacter(name) && platform::IsValidUtf8(name);
+  return !platform::HasControlCharacter(name) && platform::IsValidUtf8(name);
 }
 
 }  // namespace

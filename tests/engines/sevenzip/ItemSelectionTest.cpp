@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <string>
@@ -79,9 +80,16 @@ TEST(GatherItems, LeavesOutWhatCannotBeRead) {
   TempDir dir;
   WriteFile(dir / "f/a.txt", "1");
   ASSERT_EQ(mkfifo((dir / "f/pipe.txt").c_str(), 0600), 0);
+  ASSERT_EQ(symlink((dir / "nowhere").c_str(), (dir / "f/dangling.txt").c_str()), 0);
   const std::atomic<bool> noCancel{false};
-  EXPECT_EQ(PathsOf(GatherItems({dir / "f/*.txt", dir / "f/pipe.txt"}, {}, noCancel)),
-            (std::vector<std::string>{dir / "f", dir / "f/a.txt"}));
+  const TItemTable table = GatherItems(
+      {dir / "f/*.txt", dir / "f/pipe.txt", dir / "f/gone.txt", dir / "f/dangling.txt", dir / "f/a.txt"}, {},
+      noCancel);
+  EXPECT_EQ(PathsOf(table), (std::vector<std::string>{dir / "f", dir / "f/a.txt", dir / "f/a.txt"}));
+  // A name of something that cannot be stored is handed back; what a wildcard
+  // passes over is not.
+  EXPECT_EQ(table.notFound,
+            (std::vector<std::string>{dir / "f/pipe.txt", dir / "f/gone.txt", dir / "f/dangling.txt"}));
 }
 
 TEST(StoredName, DropsTheRootPrefixTheLeadingSlashAndOptionallyTheFolders) {
