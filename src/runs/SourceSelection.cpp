@@ -1,5 +1,7 @@
 #include "runs/SourceSelection.h"
 
+#include <algorithm>
+
 #include "platform/FileFacts.h"
 #include "platform/FileSearch.h"
 
@@ -30,11 +32,16 @@ std::int64_t AppendMatchingFiles(const std::string& folder, const std::vector<pl
   return found;
 }
 
-std::vector<platform::FolderEntry> ReadSourceFolder(const std::string& folder,
-                                                    std::vector<TUnreadableFolder>* unreadable) {
+bool IsLiteralName(const std::string& namePart) { return namePart.find_first_of("*?") == std::string::npos; }
+
+bool HasEntryNamed(const std::vector<platform::FolderEntry>& entries, const std::string& name) {
+  return std::any_of(entries.begin(), entries.end(), [&](const auto& entry) { return entry.name == name; });
+}
+
+platform::FolderListing ReadSourceFolder(const std::string& folder, std::vector<TUnreadableFolder>* unreadable) {
   platform::FolderListing listing = platform::ReadFolder(folder);
   if (listing.error != 0 && unreadable) unreadable->push_back({folder, listing.error});
-  return std::move(listing.entries);
+  return listing;
 }
 
 // A folder with all the folders below it, deepest first; the count is of
@@ -42,7 +49,7 @@ std::vector<platform::FolderEntry> ReadSourceFolder(const std::string& folder,
 // a folder named "*" or "a?" stands only for itself.
 std::int64_t ExpandFolderTree(const std::string& folder, const std::string& namePart,
                               std::vector<std::string>& target, std::vector<TUnreadableFolder>* unreadable) {
-  const auto entries = ReadSourceFolder(folder, unreadable);
+  const auto entries = ReadSourceFolder(folder, unreadable).entries;
   for (const auto& entry : entries) {
     if (IsEnteredBySubFolderMarker(entry)) {
       ExpandFolderTree(folder + entry.name + '/', namePart, target, unreadable);
@@ -63,7 +70,15 @@ std::int64_t ExpandMask(const std::string& Mask, std::vector<std::string>& Targe
   const std::string baseFolder =
       platform::WithTrailingSlash(marker == std::string::npos ? folderPart : folderPart.substr(0, marker));
   if (marker != std::string::npos) return ExpandFolderTree(baseFolder, namePart, Target, Unreadable);
-  return AppendMatchingFiles(baseFolder, ReadSourceFolder(baseFolder, Unreadable), namePart, Target);
+  const platform::FolderListing listing = ReadSourceFolder(baseFolder, Unreadable);
+  if (listing.error != 0) return 0;
+  const std::int64_t found = AppendMatchingFiles(baseFolder, listing.entries, namePart, Target);
+  // A file the user named without a wildcard is expected to be there: handed
+  // on, the engine reports it as not found instead of it vanishing unnoticed.
+  if (found == 0 && IsLiteralName(namePart) && !HasEntryNamed(listing.entries, namePart)) {
+    Target.push_back(baseFolder + namePart);
+  }
+  return found;
 }
 
 void SplitMasks(std::vector<std::string>& Target, const std::string& Text) {

@@ -188,13 +188,14 @@ TEST_F(ArchiveRunTest, ExcludedAndMissingFilesOfAZipRun) {
   // Excluded files are reported as skipped once, and not counted.
   EXPECT_NE(log.find(source + "skip.tmp - Retry 1\r\n"), std::string::npos) << log;
   EXPECT_EQ(log.find(source + "skip.tmp - Skipping"), std::string::npos);
-  EXPECT_EQ(log.find(source + "gone.txt"), std::string::npos);  // a mask that finds nothing names nothing
+  // A file named without a wildcard is missed, not passed over.
+  EXPECT_NE(log.find(source + "gone.txt - Not found\r\n"), std::string::npos) << log;
   EXPECT_NE(log.find(source + "keep.txt - Retry 1\r\n"), std::string::npos);
-  EXPECT_NE(log.find("Found 0 errors!"), std::string::npos);
+  EXPECT_NE(log.find("Found 1 errors!"), std::string::npos);
   // The count of the collection keeps the duplicate; the bar runs over the three lines.
-  EXPECT_TRUE(StatusShown("Скарине на файловете за архивиране... (3)"));
-  EXPECT_FALSE(StatusShown("Скарине на файловете за архивиране... (4)"));
-  EXPECT_EQ(view.LastStatus().text, "В архива са добавени 1 файла");
+  EXPECT_TRUE(StatusShown("Скарине на файловете за архивиране... (4)"));
+  EXPECT_FALSE(StatusShown("Скарине на файловете за архивиране... (5)"));
+  EXPECT_EQ(view.LastStatus().text, "В архива са добавени 1 файла, но има 1 грешки!");
 }
 
 TEST_F(ArchiveRunTest, FileThatGrowsWhilePackedIsReportedAsAnError) {

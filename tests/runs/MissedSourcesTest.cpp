@@ -91,9 +91,11 @@ TEST_F(MissedSourcesTest, WhatCannotBeStoredIsReportedAndCountedByBothEngines) {
   }
 }
 
-TEST_F(MissedSourcesTest, ASourceFolderThatCannotBeReadFailsTheRunForBothEngines) {
+TEST_F(MissedSourcesTest, ASourceThatIsMissingOrCannotBeReadFailsTheRunForBothEngines) {
   WriteFile(source + "a.txt", "a");
   WriteFile(source + "locked/b.txt", "b");
+  const std::string notes = dir / "notes/";
+  WriteFile(notes + "2026/n.txt", "n");
   // Root reads every folder whatever its rights: the refusal comes from the seam.
   platform::SetFolderReadFailureForTesting(
       [&](const std::string& folder) { return folder == source + "locked/" ? EACCES : 0; });
@@ -109,8 +111,11 @@ TEST_F(MissedSourcesTest, ASourceFolderThatCannotBeReadFailsTheRunForBothEngines
       {{source + "*/*.*"},
        {source + "locked/ - Error: " + std::strerror(EACCES)},
        TRunOutcome::ArchivedWithErrors},
-      // A folder that is there and simply holds no match is no failure.
-      {{source + "*.none", source + "*.*"}, {}, TRunOutcome::Archived},
+      // A file named without a wildcard that is gone.
+      {{source + "*.*", source + "thesis.odt"}, {source + "thesis.odt - Not found"}, TRunOutcome::ArchivedWithErrors},
+      // A folder that is there and simply holds no match is no failure, nor a
+      // named file that only some folders under the marker hold.
+      {{source + "*.none", notes + "*/n.txt", source + "*.*"}, {}, TRunOutcome::Archived},
   };
   for (const auto& c : cases) {
     for (const int type : {kArchiverZip, kArchiverSevenZip}) {
