@@ -365,7 +365,10 @@ void TArchiveRun::ShowCollectedCount() {
 
 void TArchiveRun::EndCollection() {
   if (!collectedShown_) ShowCollectedCount();
+  // The packing's first report offers Stop: it is shown and painted at once,
+  // however short the packing.
   display_.Restart();
+  pump_.Restart();
 }
 
 void TArchiveRun::ShowPercent(int percent) {

@@ -54,8 +54,9 @@ TEST_F(RunPacingTest, AZipRunShowsItsProgressAFewTimesASecondInTheSameWordsAndEn
   // The first report is shown at once: it offers Stop.
   EXPECT_GE(shown, 1);
   EXPECT_LE(shown, ElapsedMilliseconds() / 200 + 1) << ElapsedMilliseconds();
-  // The window works every 50 ms of the engine's time, and once as the run starts.
-  EXPECT_LE(pumps, ElapsedMilliseconds() / 50 + 2) << ElapsedMilliseconds();
+  // The window works every 50 ms of the engine's time, and once each as the
+  // run and its packing start.
+  EXPECT_LE(pumps, ElapsedMilliseconds() / 50 + 3) << ElapsedMilliseconds();
   EXPECT_GE(pumps, ElapsedMilliseconds() / 60) << ElapsedMilliseconds();
   for (const auto& status : view.statuses) {
     if (!status.text.starts_with("Архивиране ")) continue;
