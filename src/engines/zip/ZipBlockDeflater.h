@@ -11,6 +11,8 @@
 // stream as its dictionary, and the block ends on a byte boundary without
 // ending the stream, unless it is the last. Joined in order, the blocks of a
 // file are one raw deflate stream. One stream is kept for every block.
+// zlib rather than a faster whole-buffer deflater such as libdeflate: that
+// can neither take a dictionary nor end a block without ending the stream.
 class ZipBlockDeflater {
  public:
   // Replaces output with the deflated input.
