@@ -1,7 +1,7 @@
 #include "runs/FileCollection.h"
 
 #include <algorithm>
-#include <map>
+#include <set>
 
 #include "platform/CaseInsensitive.h"
 #include "platform/FileFacts.h"
@@ -16,17 +16,17 @@ namespace {
 // is a duplicate: a.txt and A.txt are two files on Linux.
 class TSortedUniquePaths {
  public:
-  void Add(const std::string& path) { paths_.emplace(std::pair(platform::FoldCase(path), path), path); }
+  void Add(const std::string& path) { paths_.emplace(platform::FoldCase(path), path); }
   std::int64_t Count() const { return static_cast<std::int64_t>(paths_.size()); }
   std::vector<std::string> Take() {
     std::vector<std::string> sorted;
     sorted.reserve(paths_.size());
-    for (auto& entry : paths_) sorted.push_back(std::move(entry.second));
+    for (const auto& [folded, path] : paths_) sorted.push_back(path);
     return sorted;
   }
 
  private:
-  std::map<std::pair<std::u32string, std::string>, std::string> paths_;
+  std::set<std::pair<std::u32string, std::string>> paths_;
 };
 
 std::vector<TPathMask> ExclusionMasks(const std::string& text) {
@@ -65,10 +65,10 @@ void ExpandSourceLines(const SourceList& sources, const ArchiverSettings& settin
 // "/srv/data/a.txt" for the copy "<archive folder>/tmp/srv/data/a.txt".
 std::unordered_map<std::string, std::string> RemotePathsOf(const std::vector<std::string>& copies,
                                                            const ArchiverSettings& settings) {
-  const std::string staging = platform::WithTrailingSlash(settings.ArchiveFolder) + kStagingFolder;
+  const std::string staging = platform::WithTrailingSlash(settings.ArchiveFolder) + kStagingFolder + "/";
   std::unordered_map<std::string, std::string> remotePaths;
   for (const auto& copy : copies) {
-    if (copy.starts_with(staging + "/")) remotePaths.emplace(copy, copy.substr(staging.size()));
+    if (copy.starts_with(staging)) remotePaths.emplace(copy, copy.substr(staging.size() - 1));
   }
   return remotePaths;
 }

@@ -13,7 +13,9 @@ struct TUnreadableFolder {
 
 // Appends the files one source mask names to Target and returns how many were
 // found in the mask's own folder; appends the folders it could not read to
-// Unreadable, when given, so that no file goes unarchived unnoticed. A folder named "*" in the mask
+// Unreadable, when given, so that no file goes unarchived unnoticed. A file
+// named without a wildcard that its folder lacks is appended all the same, for
+// the engine to report. A folder named "*" in the mask
 // ("/home/u/docs/*/*.txt") stands for that folder and every folder below it;
 // the files of the deepest folders come first. Folders whose name begins with
 // "." and linked folders are not entered. Names are matched without regard to
