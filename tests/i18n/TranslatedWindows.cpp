@@ -79,16 +79,14 @@ const std::vector<TWindowFactory>& TranslatedWindows() {
       {"Form3", [](TWindowWorld&) { return std::make_unique<TForm3>(); }, {}},
       {"WebUpdateForm",
        [](TWindowWorld& world) {
-         static const TFixedLocaleFormat locale;
-         return std::make_unique<TWebUpdateForm>(world.Store, locale, TWebUpdateFormOptions{});
+         return std::make_unique<TWebUpdateForm>(world.Store, world.Locale, TWebUpdateFormOptions{});
        },
        WebUpdateFormTexts},
       {"Form2", MakeSettingsForm, SettingsFormTexts},
       {"Form4",
        [](TWindowWorld& world) {
-         static const TFixedLocaleFormat locale;
          static TNoProgress progress;
-         return std::make_unique<TForm4>(TViewerContext{world.Store, locale, progress});
+         return std::make_unique<TForm4>(TViewerContext{world.Store, world.Locale, progress});
        },
        Form4Texts},
   };

@@ -263,10 +263,7 @@ void TPeriodsTab::btnEditClick() {
 void TPeriodsTab::btnDelClick() {
   const auto selected = SelectedRow();
   if (!selected) return;
-  if (ShowMessageBox(this, QMessageBox::Question, i18n::ToQt(texts_.InfoText[itDeleteRowQuestion]),
-                     QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes) {
-    return;
-  }
+  if (!RowDeletionQuestion(this, texts_.InfoText)()) return;
   rows_.erase(rows_.begin() + static_cast<std::ptrdiff_t>(*selected));
   ShowRows();
   if (rows_.empty()) {

@@ -33,7 +33,6 @@ class TRemoteTab : public QWidget {
   void RefreshConnectCaption();
 
   TRemoteSession& Session() { return session_; }
-  bool Connected() const { return connected_; }
   // A new browser over the dialog's connection, shown at once.
   TfrSSH* OpenBrowser();
 

@@ -8,6 +8,7 @@
 
 #include "engines/sevenzip/SevenZip.h"
 #include "engines/zip/ZipReader.h"
+#include "platform/CaseInsensitive.h"
 #include "platform/FileFacts.h"
 #include "ui/viewer/EntryListModel.h"
 #include "ui/viewer/LogFile.h"
@@ -24,13 +25,6 @@ class TWaitCursor {
   TWaitCursor(const TWaitCursor&) = delete;
   TWaitCursor& operator=(const TWaitCursor&) = delete;
 };
-
-std::string UpperAscii(std::string text) {
-  for (char& c : text) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return text;
-}
 
 // A caption has one line; a comment may have several.
 QString SingleLine(QString text) {
@@ -67,7 +61,7 @@ TViewerLoad TForm4::Load(const std::string& fileName) {
     const auto facts = platform::GetFileFacts(fileName);
     if (!facts) return {false, Text(vtFileNotRead, fileName, std::strerror(ENOENT))};
     if (!facts->isRegularFile) return {false, Text(vtFileNotRead, fileName, ViewerText[vtNotARegularFile])};
-    const std::string extension = UpperAscii(platform::ExtensionOf(fileName));
+    const std::string extension = platform::ToUpperAscii(platform::ExtensionOf(fileName));
     if (extension == ".ZIP") return LoadZip();
     if (extension == ".7Z") return LoadSevenZip();
     return LoadLog();
