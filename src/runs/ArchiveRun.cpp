@@ -7,7 +7,6 @@
 
 #include "config/Priority.h"
 #include "platform/FileFacts.h"
-#include "runs/ArchiveFiles.h"
 #include "runs/ArchiveNaming.h"
 #include "runs/FolderSnapshot.h"
 #include "runs/FormatText.h"
@@ -17,6 +16,9 @@
 namespace {
 
 constexpr int kRetriesOfLockedFile = 5;
+// The archive, its volumes and its temporary file.
+constexpr std::initializer_list<ArchiveFileKind> kEveryFileOfTheRun = {
+    ArchiveFileKind::Archive, ArchiveFileKind::Volume, ArchiveFileKind::Temporary};
 const std::optional<std::vector<std::string>> kNothingFetched;
 
 // The log has "." whatever the user's locale; to_chars never looks at it.
@@ -395,11 +397,11 @@ void TArchiveRun::FinishRun(std::int64_t FileCount) {
                                : TRunOutcome::Archived;
   if (FileCount == 0 && stopRequested_) {
     // The user's own Stop: there is nothing wrong with the settings.
-    DeletePartialArchive();
+    DeletePartialArchive(kEveryFileOfTheRun);
     const std::string& stopped = s_.RunText[rtRunStopped];
     ShowFailure(stopped, texts[itAttentionTitle], stopped, BalloonIcon::Warning);
   } else if (FileCount == 0) {
-    DeletePartialArchive();
+    DeletePartialArchive(kEveryFileOfTheRun);
     ShowFailure(texts[itNoFilesArchived], texts[itErrorTitle], texts[itNoFilesArchivedBalloon],
                 BalloonIcon::Error);
   } else if (errorCount_ <= 0) {
@@ -417,7 +419,13 @@ void TArchiveRun::AbortRun(const std::string& reason) {
   log_.WriteLine(archivePath_ + " - Error: " + reason);
   ++errorCount_;
   EndRun();
-  DeletePartialArchive();
+  // A ZIP archive takes its name only as the last step of a build that
+  // succeeded: a file under that name after a failed one is another program's.
+  if (s_.Settings.ArchiverType == kArchiverSevenZip) {
+    DeletePartialArchive(kEveryFileOfTheRun);
+  } else {
+    DeletePartialArchive({ArchiveFileKind::Volume, ArchiveFileKind::Temporary});
+  }
   const std::string text = FormatText(s_.RunText[rtRunFailed], {reason});
   ShowFailure(text, s_.InfoText[itErrorTitle], text, BalloonIcon::Error);
   s_.AfterRun();
@@ -440,13 +448,10 @@ void TArchiveRun::EndRun() {
   s_.View.ShowProgressBar(false);
 }
 
-void TArchiveRun::DeletePartialArchive() {
-  // What this run made under its number, which no file had: the archive, its
-  // volumes and its temporary file. The log stays.
+void TArchiveRun::DeletePartialArchive(std::initializer_list<ArchiveFileKind> kinds) {
+  // What this run made under its number, which no file had. The log stays.
   const TFolderSnapshot folder(platform::FolderPart(archivePath_));
-  for (const auto* file : ArchiveFilesOf(folder, BaseNameOf(archivePath_),
-                                         {ArchiveFileKind::Archive, ArchiveFileKind::Volume,
-                                          ArchiveFileKind::Temporary})) {
+  for (const auto* file : ArchiveFilesOf(folder, BaseNameOf(archivePath_), kinds)) {
     platform::DeleteFileForced(folder.Folder() + file->Name);
   }
 }

@@ -9,6 +9,7 @@
 #include "engines/sevenzip/SevenZip.h"
 #include "engines/zip/ZipWriter.h"
 #include "platform/FolderLock.h"
+#include "runs/ArchiveFiles.h"
 #include "runs/ArchiverView.h"
 #include "runs/Catalogue.h"
 #include "runs/FileCollection.h"
@@ -95,7 +96,7 @@ class TArchiveRun {
   void AbortRun(const std::string& reason);
   // Commands back, the log's closing lines written, the progress bar hidden.
   void EndRun();
-  void DeletePartialArchive();
+  void DeletePartialArchive(std::initializer_list<ArchiveFileKind> kinds);
 
   void ShowPhase(const std::string& text, StatusImage image);
   // The engines report far more often than a person can see: a report that

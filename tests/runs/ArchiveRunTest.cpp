@@ -422,6 +422,20 @@ TEST_F(ArchiveRunTest, AFailedRunDeletesOnlyWhatItMade) {
   }
 }
 
+TEST_F(ArchiveRunTest, AZipRunWhoseNameIsTakenDuringTheBuildLeavesTheOtherFileAlone) {
+  WriteFile(source + "a.txt", "a");
+  // Another program writes the name while the archive is built under its temporary one.
+  view.onProcessMessages = [&] {
+    if (!Exists("Data01.zip") && !view.statuses.empty() && view.statuses.back().text.starts_with("Архивиране ")) {
+      WriteFile(archive + "Data01.zip", "not ours");
+    }
+  };
+  Archiver().RunArchive("taken");
+  EXPECT_EQ(ReadFile(archive + "Data01.zip"), "not ours");
+  EXPECT_EQ(Archiver().LastRun().Outcome(), TRunOutcome::NoArchive);
+  EXPECT_NE(ReadFile(archive + "Data01.log").find(archive + "Data01.zip - Error: "), std::string::npos);
+}
+
 TEST_F(ArchiveRunTest, ArchiveFolderWithoutItsSlashStillHoldsTheArchives) {
   WriteFile(source + "a.txt", "a");
   TArchiver& archiver = Archiver();
