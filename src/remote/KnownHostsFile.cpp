@@ -40,7 +40,9 @@ std::optional<std::vector<std::string>> LinesOf(const std::string& path) {
 std::optional<std::string> StoredHostKey(const std::string& path, const std::string& entryLine) {
   const std::string_view host = FirstField(entryLine);
   for (const auto& line : LinesOf(path).value_or(std::vector<std::string>{})) {
-    if (!line.empty() && NamesHost(FirstField(line), host)) return line.substr(FirstField(line).size() + 1);
+    // A line cut short after its host field holds no key: it is passed over.
+    const auto blank = line.find_first_of(" \t");
+    if (blank != std::string::npos && NamesHost(FirstField(line), host)) return line.substr(blank + 1);
   }
   return std::nullopt;
 }
