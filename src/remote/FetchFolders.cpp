@@ -8,7 +8,6 @@
 #include <filesystem>
 
 #include "remote/LocalCopy.h"
-#include "runs/StagingFolders.h"
 
 namespace {
 

@@ -4,6 +4,8 @@
 #include <string>
 #include <system_error>
 
+#include "runs/StagingFolders.h"
+
 // The folders "tmp" (this connection's copies) and "tmp2" (the previous
 // connection's) in the archive folder. They are the program's own: each one
 // it makes gets a mark beside it, and only marked folders are ever deleted
@@ -13,8 +15,8 @@ class TFetchFolders {
  public:
   explicit TFetchFolders(std::string archiveFolder);  // ends with "/"
 
-  std::string Tmp() const { return archiveFolder_ + "tmp/"; }
-  std::string Tmp2() const { return archiveFolder_ + "tmp2/"; }
+  std::string Tmp() const { return archiveFolder_ + kStagingFolder + "/"; }
+  std::string Tmp2() const { return archiveFolder_ + kPreviousStagingFolder + "/"; }
 
   // Makes an empty "tmp" for this connection; the previous copies move to
   // "tmp2" when they are to be kept, else both go. Empty on success, else why

@@ -13,7 +13,6 @@ struct TRemoteItem {
   std::uint64_t Size = 0;
   TDateTime Modified = 0;  // local time
   std::string Owner;
-  std::uint32_t Mode = 0;  // POSIX type and permission bits when the server gives them (SFTP)
   // "drwxr-xr-x" from the mode bits (SFTP), or the listing's three permission
   // groups (FTP).
   std::string Rights;

@@ -77,9 +77,8 @@ TRemoteItem ItemOf(const sftp_attributes_struct& attributes) {
   const std::uint64_t modified = attributes.mtime64 != 0 ? attributes.mtime64 : attributes.mtime;
   item.Modified = platform::FromUnixTime(static_cast<std::time_t>(modified));
   item.Owner = attributes.owner != nullptr ? attributes.owner : std::to_string(attributes.uid);
-  item.Mode = attributes.permissions;
   item.Kind = KindOf(attributes);
-  item.Rights = RightsFromMode(item.Mode, item.Kind == TRemoteItemKind::Folder);
+  item.Rights = RightsFromMode(attributes.permissions, item.Kind == TRemoteItemKind::Folder);
   return item;
 }
 

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/ControlCharacters.h"
 #include "platform/TextCodec.h"
 #include "platform/UserFolders.h"
 
@@ -42,11 +43,7 @@ bool IsPlainFileName(std::string_view name) {
   if (name.empty() || name.size() > kMaxNameBytes || name == "." || name == ".." || !platform::IsValidUtf8(name)) {
     return false;
   }
-  for (const char c : name) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (c == '/' || byte < 0x20 || byte == 0x7F) return false;
-  }
-  return true;
+  return name.find('/') == std::string_view::npos && !platform::HasControlCharacter(name);
 }
 
 std::optional<std::int64_t> PlainFileSize(const std::string& path) {

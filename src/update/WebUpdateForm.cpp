@@ -384,7 +384,6 @@ void TWebUpdateForm::DownloadProgress(std::int64_t total, std::int64_t received)
   } else if (now - displayTime_ >= kDisplayInterval) {
     ShowByteCounts(total, received);
   }
-  SetState(ButtonState::Stop);
 }
 
 void TWebUpdateForm::ShowByteCounts(std::int64_t total, std::int64_t received) {
