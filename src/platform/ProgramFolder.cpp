@@ -40,8 +40,6 @@ TProgramFolder LocateProgramFolder() {
   return ChooseProgramFolder(named != nullptr ? named : "", FolderPart(ExecutablePath()), ConfigHomeFolder());
 }
 
-std::string FindProgramFolder() { return LocateProgramFolder().Path; }
-
 bool MakeProgramFolder(const TProgramFolder& folder) {
   return folder.Kind != ProgramFolderKind::PerUser || MakePrivateFolders(folder.Path);
 }

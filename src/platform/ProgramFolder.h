@@ -31,7 +31,6 @@ TProgramFolder ChooseProgramFolder(const std::string& namedFolder, const std::st
 // The rule on this process: NOLT2_HOME, the executable's folder and the
 // user's configuration home ($XDG_CONFIG_HOME, else ~/.config/).
 TProgramFolder LocateProgramFolder();
-std::string FindProgramFolder();
 
 // Makes the per-user folder (mode 0700, with missing folders above it) on the
 // first start; the folders of the other kinds are the user's to make. False

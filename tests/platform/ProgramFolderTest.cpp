@@ -67,7 +67,7 @@ TEST(ProgramFolder, ThisProgramFindsItsFolderFromTheEnvironment) {
   for (const auto& c : cases) {
     const ScopedVariable named("NOLT2_HOME", c.named), configHome("XDG_CONFIG_HOME", c.configHome),
         home("HOME", c.home);
-    EXPECT_EQ(platform::FindProgramFolder(), c.folder) << c.name;
+    EXPECT_EQ(platform::LocateProgramFolder().Path, c.folder) << c.name;
   }
   // The test executable's folder holds no settings file: it is an installed copy.
   EXPECT_NE(platform::ExecutablePath().find("/platform_tests"), std::string::npos);

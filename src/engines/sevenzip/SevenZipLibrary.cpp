@@ -6,6 +6,7 @@
 
 #include "engines/sevenzip/ESevenZipException.h"
 #include "engines/sevenzip/PropVariant.h"
+#include "platform/FileFacts.h"
 #include "platform/ProgramFolder.h"
 
 using namespace lib7z;
@@ -63,7 +64,11 @@ std::vector<std::string> TSevenZipLibrary::DefaultCandidates() {
   if (const char* chosen = std::getenv("NOLT2_7Z_LIBRARY"); chosen != nullptr && *chosen != '\0') {
     candidates.emplace_back(chosen);
   }
-  if (const std::string folder = platform::FindProgramFolder(); !folder.empty()) candidates.push_back(folder + "7z.so");
+  // Beside the executable, never in the settings folder: a library is loaded
+  // only from where the program itself was installed.
+  if (const std::string folder = platform::FolderPart(platform::ExecutablePath()); !folder.empty()) {
+    candidates.push_back(folder + "7z.so");
+  }
   candidates.emplace_back("/usr/lib/p7zip/7z.so");
   candidates.emplace_back("/usr/lib/7zip/7z.so");
   return candidates;

@@ -14,7 +14,7 @@ class TSevenZipLibrary {
   // ESevenZipException when none does.
   explicit TSevenZipLibrary(const std::vector<std::string>& candidates);
 
-  // $NOLT2_7Z_LIBRARY, the program folder's 7z.so, then the system's copies.
+  // $NOLT2_7Z_LIBRARY, a 7z.so beside the executable, then the system's copies.
   static std::vector<std::string> DefaultCandidates();
 
   lib7z::IInArchive& Reader() const { return *reader_.Get(); }
