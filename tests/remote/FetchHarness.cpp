@@ -45,10 +45,6 @@ unsigned ModeOf(const std::string& path) {
   return facts.st_mode & 07777;
 }
 
-TPermissiveUmask::TPermissiveUmask() : previous_(umask(0)) {}
-
-TPermissiveUmask::~TPermissiveUmask() { umask(static_cast<mode_t>(previous_)); }
-
 int CountOf(const std::string& text, const std::string& part) {
   int count = 0;
   for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++count;

@@ -42,19 +42,6 @@ class TFetchHarness {
 // The permission bits of a path (links not followed).
 unsigned ModeOf(const std::string& path);
 
-// While it lives, files are made as the umask 0 allows: copies must be
-// private all the same.
-class TPermissiveUmask {
- public:
-  TPermissiveUmask();
-  ~TPermissiveUmask();
-  TPermissiveUmask(const TPermissiveUmask&) = delete;
-  TPermissiveUmask& operator=(const TPermissiveUmask&) = delete;
-
- private:
-  unsigned previous_;
-};
-
 // How often a text occurs.
 int CountOf(const std::string& text, const std::string& part);
 

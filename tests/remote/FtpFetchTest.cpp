@@ -6,6 +6,7 @@
 
 #include "platform/FileFacts.h"
 #include "remote/FetchHarness.h"
+#include "support/ScopedUmask.h"
 #include "remote/FtpClient.h"
 #include "remote/RemoteError.h"
 #include "support/RemoteServers.h"
@@ -34,7 +35,7 @@ class FtpFetchTest : public ::testing::Test {
 };
 
 TEST_F(FtpFetchTest, NamedAndWildcardEntriesWithTheirFolders) {
-  const TPermissiveUmask umask;
+  const testsupport::ScopedUmask umask(0);  // copies must be private all the same
   const std::string large = RandomBytes(2 * 1048576 + 3);
   WriteFile(server.Root() + "srv/a.txt", "alpha");
   WriteFile(server.Root() + "srv/b.bin", large);

@@ -24,7 +24,7 @@ bool Exists(const std::string& path) {
 }  // namespace
 
 TEST(FetchFolders, TmpIsMadeAnewAndOnlyTheProgramsOwnFoldersGo) {
-  const TPermissiveUmask umask;
+  const testsupport::ScopedUmask umask(0);  // copies must be private all the same
   for (const bool keepPrevious : {true, false}) {
     testsupport::TempDir archive;
     TFetchFolders folders(archive.Path());
@@ -92,7 +92,7 @@ TEST(FetchFolders, AFolderOfSomeoneElseIsNeitherDeletedNorMoved) {
 }
 
 TEST(CopyFileWithTime, AWholeCopyWithTheTimeOrNone) {
-  const TPermissiveUmask umask;
+  const testsupport::ScopedUmask umask(0);  // copies must be private all the same
   testsupport::TempDir dir;
   WriteFile(dir / "source", std::string(3 * 1048576 + 5, 'x'));
   const TDateTime written = platform::EncodeDateTime({2020, 5, 6, 7, 8, 10, 0});

@@ -14,6 +14,7 @@
 #include "platform/FileFacts.h"
 #include "platform/InputFile.h"
 #include "remote/FetchHarness.h"
+#include "support/ScopedUmask.h"
 #include "remote/RemoteEntry.h"
 #include "support/RemoteServers.h"
 #include "support/RandomBytes.h"
@@ -60,7 +61,7 @@ TEST_F(SftpFetchTest, KeysOfEveryTypeSshKeygenMakesLogIn) {
 }
 
 TEST_F(SftpFetchTest, AWildcardTakesTheRegularFilesOfItsFolder) {
-  const TPermissiveUmask umask;
+  const testsupport::ScopedUmask umask(0);  // copies must be private all the same
   const std::string large = RandomBytes(3 * 1048576 + 17);
   WriteFile(folder + "/a.txt", "alpha");
   WriteFile(folder + "/b.bin", large);

@@ -6,6 +6,7 @@
 
 #include "support/RandomBytes.h"
 #include "support/TempDir.h"
+#include "support/ScopedVariable.h"
 #include "update/HttpGet.h"
 #include "update/HttpServerProcess.h"
 
@@ -14,29 +15,6 @@ using updatetest::THttpServerProcess;
 
 namespace {
 
-// Sets an environment variable for the life of the object.
-class TScopedEnvironment {
- public:
-  TScopedEnvironment(const char* name, const char* value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    if (value != nullptr) {
-      setenv(name, value, 1);
-    } else {
-      unsetenv(name);
-    }
-  }
-  ~TScopedEnvironment() {
-    if (old_) {
-      setenv(name_, old_->c_str(), 1);
-    } else {
-      unsetenv(name_);
-    }
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
 
 struct TFetched {
   THttpResult Result;
@@ -75,7 +53,7 @@ class HttpGetTest : public ::testing::Test {
   testsupport::TempDir folder;
   const std::string content = testsupport::RandomBytes(20000, 7);
   // Requests to this machine never go through a proxy of the environment.
-  TScopedEnvironment noProxy{"no_proxy", "127.0.0.1,localhost"};
+  testsupport::ScopedVariable noProxy{"no_proxy", "127.0.0.1,localhost"};
   THttpServerProcess server{THttpServerProcess::ServingFolder(folder / "www"), folder / "server.log"};
 };
 
@@ -138,8 +116,8 @@ TEST_F(HttpGetTest, ProxiesComeFromTheEnvironment) {
   // A proxy request names the whole address, which the test server reads as
   // the path "http:/update.invalid/setup.bin" of its folder.
   testsupport::WriteFile(folder / "www/http:/update.invalid/setup.bin", content);
-  const TScopedEnvironment proxy("http_proxy", server.Url("").c_str());
-  const TScopedEnvironment noProxyHere("no_proxy", nullptr);
+  const testsupport::ScopedVariable proxy("http_proxy", server.Url(""));
+  const testsupport::ScopedVariable noProxyHere("no_proxy", std::nullopt);
   const TFetched fetched = Fetch("http://update.invalid/setup.bin");
   ASSERT_TRUE(fetched.Result.Ok) << fetched.Result.Error;
   EXPECT_EQ(fetched.Body, content);

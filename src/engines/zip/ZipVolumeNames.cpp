@@ -28,7 +28,7 @@ std::string EarlierVolumePartName(const std::string& archivePath, unsigned partN
 
 std::string TemporaryArchiveName(const std::string& archivePath, std::uint32_t random) {
   char suffix[32];
-  std::snprintf(suffix, sizeof suffix, ".%08x", static_cast<unsigned>(random));
+  std::snprintf(suffix, sizeof suffix, ".%0*x", static_cast<int>(kTemporaryDigits), static_cast<unsigned>(random));
   return archivePath + suffix + std::string(kTemporaryExtension);
 }
 
