@@ -251,6 +251,9 @@ void TWebUpdateForm::Timer1Timer() {
     return;
   }
   if (!found || !silent_) return;
+  // The check let the window work: a run or a window may have begun since.
+  // The update stays offered in this window.
+  if (options_.RunActive() || QApplication::activeModalWidget() != nullptr) return;
   const QString question = i18n::ToQt(FormatText(MsgText[mtUpdateQuestion], {Title().toStdString()}));
   if (ShowMessageBox(nullptr, QMessageBox::Information, question, QMessageBox::Ok | QMessageBox::Cancel) ==
       QMessageBox::Ok) {

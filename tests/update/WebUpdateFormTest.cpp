@@ -433,6 +433,26 @@ TEST_F(WebUpdateFormTest, TheAutomaticCheckRunsWhenDueAndWaitsForARunOrAnOpenWin
   EXPECT_FALSE(again->Timer1().isActive());
 }
 
+TEST_F(WebUpdateFormTest, ARunThatBeganDuringTheAutomaticCheckIsNotStalledByItsQuestion) {
+  Publish(1, PublishSetup("2.1"));
+  Publish(2, PublishSetup("2.1"));
+  const std::string automaticInformation = ServerFolder(1) + ProductKeyFromExecutable(platform::ExecutablePath());
+  int asked = 0;
+  TWebUpdateFormOptions options;
+  options.AutoCheckDelay = std::chrono::milliseconds(10);
+  // Nothing runs as the check begins; a run has begun by the time it ends.
+  options.RunActive = [&] { return ++asked > 1; };
+  const auto form = MakeForm(options);
+  QString question;
+  PressInNextMessageBox(QMessageBox::Cancel, &question, 150);
+  form->StartAutoCheck();
+  QTest::qWait(2000);  // longer than the presser waits for a box
+  EXPECT_EQ(server.RequestsFor(automaticInformation), 1);
+  EXPECT_TRUE(question.isEmpty()) << question.toStdString();
+  // The update stays offered in the window.
+  EXPECT_EQ(form->State(), State::Download);
+}
+
 TEST_F(WebUpdateFormTest, OpeningTheWindowDuringTheAutomaticCheckStopsIt) {
   THttpServerProcess silent(THttpServerProcess::Misbehaving({"silent"}), folder / "silent.log");
   store.WriteString(kUpdateSection, "Server1", silent.Url("updates/"));
