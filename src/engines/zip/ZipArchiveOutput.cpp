@@ -101,6 +101,19 @@ void ZipArchiveOutput::WriteAt(const ZipPosition& position, std::string_view byt
   }
 }
 
+void ZipArchiveOutput::Rewind(const ZipPosition& position) {
+  if (position.disk != Position().disk) {
+    file_->Discard();
+    volumePaths_.pop_back();
+    while (volumePaths_.size() > position.disk + 1) {
+      std::remove(volumePaths_.back().c_str());
+      volumePaths_.pop_back();
+    }
+    file_ = std::make_unique<ZipOutputFile>(volumePaths_.back(), ZipOutputFile::Creation::Existing, afterWrite_);
+  }
+  file_->Truncate(position.offset);
+}
+
 void ZipArchiveOutput::StartVolume() {
   if (file_) file_->Close();
   const auto partNumber = static_cast<unsigned>(volumePaths_.size() + 1);

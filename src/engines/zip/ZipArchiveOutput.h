@@ -48,6 +48,9 @@ class ZipArchiveOutput {
   // Entry data; in a volume set it runs over as many volumes as it needs.
   void Write(const void* data, std::size_t size);
   void WriteAt(const ZipPosition& position, std::string_view bytes);
+  // Drops everything written from position on (volumes after it too), so an
+  // entry can be written again from its local header.
+  void Rewind(const ZipPosition& position);
   // Closes the output under its final name and returns that name. A set whose
   // final name is taken keeps its numbered last part; a new archive whose name
   // was taken meanwhile stays under its temporary name and raises EZipException.

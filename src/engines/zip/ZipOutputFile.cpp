@@ -37,7 +37,8 @@ void ThrowWriteError(const std::string& path, int error) {
 
 ZipOutputFile::ZipOutputFile(const std::string& path, Creation creation, std::function<void()> afterWrite)
     : path_(path), buffer_(kBufferSize), afterWrite_(std::move(afterWrite)) {
-  fd_ = platform::OpenOwnerOnlyFile(path, O_WRONLY | (creation == Creation::Exclusive ? O_EXCL : O_TRUNC));
+  const int placement = creation == Creation::Exclusive ? O_EXCL : creation == Creation::Truncate ? O_TRUNC : 0;
+  fd_ = platform::OpenOwnerOnlyFile(path, O_WRONLY | placement);
   if (fd_ < 0) {
     const int error = errno;
     if (creation == Creation::Exclusive && error == EEXIST) throw std::system_error(error, std::generic_category());
@@ -69,6 +70,14 @@ void ZipOutputFile::Write(const void* data, std::size_t size) {
 void ZipOutputFile::WriteAt(std::uint64_t offset, std::string_view bytes) {
   Flush();
   WriteAllAt(fd_, path_, offset, bytes);
+}
+
+void ZipOutputFile::Truncate(std::uint64_t offset) {
+  Flush();
+  if (::ftruncate(fd_, static_cast<off_t>(offset)) != 0 || ::lseek(fd_, static_cast<off_t>(offset), SEEK_SET) < 0) {
+    ThrowWriteError(path_, errno);
+  }
+  size_ = offset;
 }
 
 void ZipOutputFile::WriteAt(const std::string& path, std::uint64_t offset, std::string_view bytes) {
