@@ -88,7 +88,7 @@ void TArchiver::SchedulerTick() {
   if (scheduled && timeToRun_ <= 0) {
     extraDelay_ = 0;
     RunArchive(RunComment(RunKind::Scheduled, options_.Now(), locale_, InfoText));
-    if (ShutDownAfterRegularRun && view_.ConfirmShutdown()) {
+    if (!ending_ && ShutDownAfterRegularRun && view_.ConfirmShutdown()) {
       view_.CloseProgram();
       if (options_.RequestShutdown) options_.RequestShutdown();
     }
@@ -150,8 +150,13 @@ std::string TArchiver::ManualRunComment() const {
   return RunComment(RunKind::Manual, options_.Now(), locale_, InfoText);
 }
 
+void TArchiver::EndProgram() {
+  ending_ = true;
+  run_.Abandon();
+}
+
 void TArchiver::RunArchive(const std::string& Comment) {
-  if (runInProgress_) return;
+  if (runInProgress_ || ending_) return;
   runInProgress_ = true;
   view_.EnableScheduleTimer(false);
   view_.SetCountdownBlinking(false);

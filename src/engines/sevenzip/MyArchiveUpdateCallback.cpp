@@ -1,5 +1,6 @@
 #include "engines/sevenzip/MyArchiveUpdateCallback.h"
 
+#include <cerrno>
 #include <new>
 #include <numeric>
 
@@ -143,7 +144,8 @@ HRESULT TMyArchiveUpdateCallback::GetStream(std::uint32_t index, ISequentialInSt
     }
     TComPtr<TMyArchiveUpdateCallback> self(this);
     auto reader = MakeCom<TMyStreamReader>(
-        item.path, [self, path = item.path](int systemError) { self->RecordReadFailure(path, systemError); });
+        item.path, [self, path = item.path](int systemError) { self->RecordReadFailure(path, systemError); },
+        [self, path = item.path] { self->RecordChange(path); });
     *stream = reader.Detach<ISequentialInStream>();
   } catch (const std::bad_alloc&) {
     return E_OUTOFMEMORY;
@@ -170,18 +172,36 @@ void TMyArchiveUpdateCallback::RecordReadFailure(const std::string& path, int sy
   owner_.SystemErrorCode = systemError;
   try {
     std::lock_guard lock(mutex_);
-    unreadablePaths_.push_back(path);
+    readTroubles_.push_back({path, systemError});
   } catch (const std::bad_alloc&) {
     // Called while the library releases a stream: nothing may escape. The
     // error code above still tells that a read failed.
   }
 }
 
+void TMyArchiveUpdateCallback::RecordChange(const std::string& path) {
+  try {
+    std::lock_guard lock(mutex_);
+    readTroubles_.push_back({path, 0});
+  } catch (const std::bad_alloc&) {
+    // Called from the library's reading: nothing may escape.
+  }
+}
+
 void TMyArchiveUpdateCallback::ReportReadFailures() {
-  std::vector<std::string> paths;
+  std::vector<ReadTrouble> troubles;
   {
     std::lock_guard lock(mutex_);
-    paths.swap(unreadablePaths_);
+    troubles.swap(readTroubles_);
   }
-  for (const std::string& path : paths) owner_.ReportMessage(TSevenZip::kCouldNotReadFile, path);
+  for (const ReadTrouble& trouble : troubles) {
+    if (trouble.systemError == 0) {
+      owner_.ReportMessage(TSevenZip::kFileChanged, trouble.path);
+    } else if (trouble.systemError == ENOENT && owner_.OnNoSuchFile) {
+      // Gone, or replaced by something that is not a file, since the items were gathered.
+      owner_.OnNoSuchFile(trouble.path);
+    } else {
+      owner_.ReportMessage(TSevenZip::kCouldNotReadFile, trouble.path);
+    }
+  }
 }

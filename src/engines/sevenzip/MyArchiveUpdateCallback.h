@@ -48,6 +48,8 @@ class TMyArchiveUpdateCallback final
   void AnswerProperty(const TArchiveItem& item, std::uint32_t index, lib7z::PROPID id,
                       lib7z::PROPVARIANT& value) const;
   void RecordReadFailure(const std::string& path, int systemError);
+  void RecordChange(const std::string& path);
+  // Reports, on the calling thread, what the streams recorded meanwhile.
   void ReportReadFailures();
 
   TSevenZip& owner_;
@@ -62,7 +64,11 @@ class TMyArchiveUpdateCallback final
   std::int64_t currentProcessed_ = 0;
   std::uint64_t lastCompleted_ = 0;
   std::vector<std::uint32_t> openedSinceReport_;
-  std::vector<std::string> unreadablePaths_;
+  struct ReadTrouble {
+    std::string path;
+    int systemError = 0;  // 0: the file changed while it was read
+  };
+  std::vector<ReadTrouble> readTroubles_;
 
   // Calling thread only.
   std::vector<bool> announced_;

@@ -42,6 +42,8 @@ class ZipArchiveOutput {
   bool IsVolumeSet() const { return static_cast<bool>(namer_); }
   ZipPosition Position() const;
   std::uint64_t CurrentFileSize() const { return file_->Size(); }
+  // Bytes of the archive written so far, over every volume.
+  std::uint64_t BytesWritten() const;
   // Starts a new volume unless the current one has room for size bytes, so a
   // record is never split.
   ZipPosition ReserveUnsplit(std::uint64_t size);
@@ -67,6 +69,7 @@ class ZipArchiveOutput {
   VolumeNamer namer_;
   std::function<void()> afterWrite_;
   std::vector<std::string> volumePaths_;
+  std::vector<std::uint64_t> closedVolumeSizes_;  // of every volume but the current one
   std::unique_ptr<ZipOutputFile> file_;
   bool finished_ = false;
 };

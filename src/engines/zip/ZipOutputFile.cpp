@@ -6,7 +6,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <system_error>
 
 #include "engines/zip/ZipErrors.h"
 #include "platform/OwnerOnlyFile.h"
@@ -37,14 +36,12 @@ void ThrowWriteError(const std::string& path, int error) {
 
 ZipOutputFile::ZipOutputFile(const std::string& path, Creation creation, std::function<void()> afterWrite)
     : path_(path), buffer_(kBufferSize), afterWrite_(std::move(afterWrite)) {
-  const int placement = creation == Creation::Exclusive ? O_EXCL : creation == Creation::Truncate ? O_TRUNC : 0;
-  fd_ = platform::OpenOwnerOnlyFile(path, O_WRONLY | placement);
-  if (fd_ < 0) {
-    const int error = errno;
-    if (creation == Creation::Exclusive && error == EEXIST) throw std::system_error(error, std::generic_category());
-    throw EZipException("Cannot create " + path + ": " + std::strerror(error));
-  }
+  fd_ = platform::OpenOwnerOnlyFile(path, O_WRONLY | (creation == Creation::Truncate ? O_TRUNC : 0));
+  if (fd_ < 0) throw EZipException("Cannot create " + path + ": " + std::strerror(errno));
 }
+
+ZipOutputFile::ZipOutputFile(platform::TTemporaryFile file, std::function<void()> afterWrite)
+    : path_(std::move(file.Path)), fd_(file.Descriptor), buffer_(kBufferSize), afterWrite_(std::move(afterWrite)) {}
 
 ZipOutputFile::~ZipOutputFile() {
   if (fd_ >= 0) ::close(fd_);

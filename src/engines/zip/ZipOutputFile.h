@@ -6,15 +6,19 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/TemporaryBeside.h"
+
 // One archive file being written through an 8192-byte buffer. A write that
 // the disk cannot take raises ENotEnoughRoom; afterWrite runs after every
 // buffer that reaches the file, so the caller can keep its window alive.
 class ZipOutputFile {
  public:
   // Existing: a volume written before, reopened to be cut back (Truncate).
-  enum class Creation { Exclusive, Truncate, Existing };
+  enum class Creation { Truncate, Existing };
 
   ZipOutputFile(const std::string& path, Creation creation, std::function<void()> afterWrite);
+  // A file already made, such as a temporary one beside the archive.
+  ZipOutputFile(platform::TTemporaryFile file, std::function<void()> afterWrite);
   ~ZipOutputFile();
   ZipOutputFile(const ZipOutputFile&) = delete;
   ZipOutputFile& operator=(const ZipOutputFile&) = delete;

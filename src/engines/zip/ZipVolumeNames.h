@@ -10,9 +10,3 @@
 std::string VolumePartName(const std::string& archivePath, unsigned partNumber);
 // The form "Data01.zip.z01" that sets made by earlier versions use; read only.
 std::string EarlierVolumePartName(const std::string& archivePath, unsigned partNumber);
-
-// A whole archive is written under the archive's name followed by a dot,
-// eight hexadecimal digits and ".tmp", and renamed when it is complete.
-std::string TemporaryArchiveName(const std::string& archivePath, std::uint32_t random);
-// Whether a file name is that of a temporary file of the archive named.
-bool IsTemporaryArchiveName(std::string_view fileName, std::string_view archiveFileName);

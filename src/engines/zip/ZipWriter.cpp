@@ -51,9 +51,15 @@ std::uint16_t LevelFlags(int level) {
 }  // namespace
 
 struct TZipWriter::Build {
-  explicit Build(const std::function<void(int)>& report) : progress(report) {}
+  Build(const std::function<void(int)>& report, std::uint64_t& writtenBytes)
+      : progress(report), bytesWritten(writtenBytes) {}
+  // However the build ends, what it wrote is counted.
+  ~Build() { bytesWritten = output ? output->BytesWritten() : 0; }
+  Build(const Build&) = delete;
+  Build& operator=(const Build&) = delete;
 
   ZipProgress progress;
+  std::uint64_t& bytesWritten;
   std::unique_ptr<ZipArchiveOutput> output;
   // Declared after the output: its threads stop before the output is dropped.
   std::unique_ptr<ZipPackingPipeline> pipeline;
@@ -69,7 +75,7 @@ int TZipWriter::BuildArchive() {
   }
   if (PackLevel < 0 || PackLevel > 9) throw EZipException("PackLevel must be from 0 to 9");
   const std::vector<std::string> files = std::exchange(FilesList, {});
-  Build build(OnTotalPercentDone);
+  Build build(OnTotalPercentDone, bytesWritten_);
   const std::vector<ListedFile> listed = CheckList(files, build.progress);
 
   const bool updating = MultiZipInfo.MultiMode == mmNone && platform::FileExists(ZipName());

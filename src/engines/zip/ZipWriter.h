@@ -69,6 +69,8 @@ class TZipWriter : public TZipReader {
 
   // Returns the number of files added; raises OnZipComplete with it.
   int BuildArchive();
+  // Bytes of the archive the last build wrote, also when it failed.
+  std::uint64_t BytesWritten() const { return bytesWritten_; }
 
  private:
   struct ListedFile {
@@ -94,4 +96,6 @@ class TZipWriter : public TZipReader {
   PackedEntry WriteAgain(const ListedFile& file, TZipHeaderInfo& header, Build& build, const PackedEntry& first);
   void Skipping(TSkipReason reason, const std::string& path);
   void Message(const std::string& path, const std::string& text);
+
+  std::uint64_t bytesWritten_ = 0;
 };

@@ -17,6 +17,7 @@
 #include "ZipTestTools.h"
 #include "ZipWriterFixture.h"
 #include "engines/zip/ZipPackingPipeline.h"
+#include "support/ChangingFile.h"
 #include "support/RandomBytes.h"
 #include <zlib.h>
 
@@ -41,27 +42,10 @@ std::string VariedText(std::size_t size, unsigned seed) {
   return text;
 }
 
-// Appends to the file once in every reading of it, after its first read:
-// every copy the writer takes of it is torn.
-class GrowsOnEveryReading {
- public:
-  GrowsOnEveryReading(std::string path, std::string more) : path_(std::move(path)), more_(std::move(more)) {}
-
-  void operator()(const std::string& path, std::uint64_t bytesRead) {
-    if (path != path_) return;
-    if (bytesRead < lastBytesRead_) grownThisReading_ = false;  // a new reading began
-    lastBytesRead_ = bytesRead;
-    if (bytesRead == 0 || grownThisReading_) return;
-    grownThisReading_ = true;
-    std::ofstream(path_, std::ios::app) << more_;
-  }
-
- private:
-  std::string path_;
-  std::string more_;
-  std::uint64_t lastBytesRead_ = 0;
-  bool grownThisReading_ = false;
-};
+// Appends to the file once in every reading of it, after its first read.
+testsupport::ChangeDuringReading GrowsOnEveryReading(const std::string& path, const std::string& more) {
+  return {path, 1, [more](const std::string& grown) { std::ofstream(grown, std::ios::app) << more; }};
+}
 
 class ZipParallelWriterTest : public ZipWriterFixture {
  protected:
@@ -215,7 +199,7 @@ TEST_P(ZipThreadsTest, AFileThatChangesOrFailsWhileItIsReadIsReadAgainOrKeptAsFa
   const std::string failing = Source("failing.bin", VariedText(3 * kBlock, 2));
   const std::string after = Source("after.txt", "after");
   bool settled = false;
-  GrowsOnEveryReading grows(growing, std::string(1000, 'x'));
+  auto grows = GrowsOnEveryReading(growing, std::string(1000, 'x'));
   platform::SetReadHookForTesting([&](const std::string& path, std::uint64_t bytesRead) {
     grows(path, bytesRead);
     if (path == settling && bytesRead > 0 && !settled) {
@@ -283,7 +267,7 @@ TEST_F(ZipParallelWriterTest, EventsComeInTheOrderOfTheWriterOnOneThread) {
   platform::SetOpenFailureForTesting([&](const std::string& path) {
     return path == locked || (path == flaky && ++flakyAttempts < 3);
   });
-  std::optional<GrowsOnEveryReading> grows;
+  std::optional<testsupport::ChangeDuringReading> grows;
   platform::SetReadHookForTesting([&](const std::string& path, std::uint64_t bytesRead) {
     (*grows)(path, bytesRead);
     return path == failing && bytesRead >= kBlock ? EIO : 0;
@@ -292,7 +276,7 @@ TEST_F(ZipParallelWriterTest, EventsComeInTheOrderOfTheWriterOnOneThread) {
   std::vector<std::vector<std::string>> sequences;
   for (const int threads : {1, kManyThreads}) {
     flakyAttempts = 0;
-    grows.emplace(growing, "more");
+    grows = GrowsOnEveryReading(growing, "more");
     testsupport::WriteFile(growing, VariedText(300000, 1));
     EXPECT_EQ(BuildWith(threads, files, "Data" + std::to_string(threads) + ".zip", 5), 7);
     sequences.push_back(events.sequence);
