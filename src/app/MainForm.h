@@ -43,7 +43,8 @@ class TMainForm : public QMainWindow, public IArchiverView {
 
   // A later copy of the program was started.
   void OnInstanceStarted();
-  // The session ends or the process is told to terminate: no question.
+  // The session ends or the process is told to terminate: no question, and a
+  // run in progress is abandoned.
   void EndSession();
 
   const TMainCommands& Commands() const { return commands_; }
