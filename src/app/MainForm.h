@@ -13,6 +13,7 @@
 #include "app/QtLocaleFormat.h"
 #include "runs/Archiver.h"
 
+class QLocalSocket;
 class QMenu;
 class QToolBar;
 class TArchiveList;
@@ -43,6 +44,9 @@ class TMainForm : public QMainWindow, public IArchiverView {
 
   // A later copy of the program was started.
   void OnInstanceStarted();
+  // A later copy was started with START: the archive is made as by the New
+  // archive command, without its comment box, and the outcome goes back.
+  void OnStartHandedOver(QLocalSocket* laterCopy);
   // The session ends or the process is told to terminate: no question, and a
   // run in progress is abandoned.
   void EndSession();

@@ -523,6 +523,7 @@ void TArchiveRun::DeletePartialArchive(std::initializer_list<ArchiveFileKind> ki
 
 void TArchiveRun::ShowFailure(const std::string& status, const std::string& balloonTitle,
                               const std::string& balloonText, BalloonIcon icon) {
+  outcomeText_ = status;
   s_.SetTrayIcons(TrayIconSet::Attention, true);
   s_.View.ShowStatus(status, true, StatusImage::Error);
   if (!s_.View.IsMainWindowVisible()) s_.View.ShowBalloon(balloonTitle, balloonText, icon, kBalloonSeconds);

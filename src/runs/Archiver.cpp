@@ -155,8 +155,8 @@ void TArchiver::EndProgram() {
   run_.Abandon();
 }
 
-void TArchiver::RunArchive(const std::string& Comment) {
-  if (runInProgress_ || ending_) return;
+bool TArchiver::RunArchive(const std::string& Comment) {
+  if (runInProgress_ || ending_) return false;
   runInProgress_ = true;
   view_.EnableScheduleTimer(false);
   view_.SetCountdownBlinking(false);
@@ -168,6 +168,7 @@ void TArchiver::RunArchive(const std::string& Comment) {
   view_.ProcessMessages();
   run_.RunArchive(Comment);
   runInProgress_ = false;
+  return true;
 }
 
 void TArchiver::AfterRun() {

@@ -63,7 +63,8 @@ class TArchiver {
   void SetPaused(bool paused);
 
   std::string ManualRunComment() const;
-  void RunArchive(const std::string& Comment);
+  // False when no run began: one is in progress, or the program is ending.
+  bool RunArchive(const std::string& Comment);
   void Stop() { run_.Stop(); }
   // The program is ending (the session ends, or it was told to terminate): a
   // run in progress is abandoned at once, and no run or shutdown follows.

@@ -76,6 +76,9 @@ enum RunTextIndex : std::size_t {
   rtArchiveGone = 8,
   rtPriorityRefused = 9,
   rtLogNotWritten = 10,
+  rtRunInProgress = 11,
+  rtSettingsOpen = 12,
+  rtNoAnswer = 13,
 };
 
 TMessageTable BuiltInRunText();

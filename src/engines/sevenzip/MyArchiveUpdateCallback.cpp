@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <new>
 #include <numeric>
+#include <thread>
 
 #include "engines/sevenzip/MyStreamReader.h"
 #include "engines/sevenzip/PropVariant.h"
@@ -13,11 +14,13 @@ using namespace lib7z;
 
 TMyArchiveUpdateCallback::TMyArchiveUpdateCallback(TSevenZip& owner, TItemTable items, TNamingRules naming,
                                                    std::string password)
-    : owner_(owner),
-      items_(std::move(items)),
-      naming_(std::move(naming)),
-      password_(std::move(password)),
-      announced_(items_.rows.size(), false) {}
+    : owner_(owner), items_(std::move(items)), password_(std::move(password)), announced_(items_.rows.size(), false) {
+  // Named here, on the calling thread: the library asks on threads of its own.
+  storedNames_.reserve(items_.rows.size());
+  for (std::uint32_t index = 0; index < items_.rows.size(); ++index) {
+    storedNames_.push_back(StoredName(items_.rows[index].path, index, naming));
+  }
+}
 
 void TMyArchiveUpdateCallback::FinishUpdate(bool succeeded) {
   if (!handlerFailure_) {
@@ -37,16 +40,52 @@ void TMyArchiveUpdateCallback::FinishUpdate(bool succeeded) {
 
 HRESULT TMyArchiveUpdateCallback::SetTotal(std::uint64_t) noexcept { return S_OK; }
 
+HRESULT TMyArchiveUpdateCallback::RunUpdate(const std::function<HRESULT()>& update) {
+  HRESULT result = E_FAIL;
+  bool done = false;
+  std::thread library([&] {
+    const HRESULT updated = update();
+    {
+      std::lock_guard lock(mutex_);
+      result = updated;
+      done = true;
+    }
+    reported_.notify_one();
+  });
+  std::unique_lock lock(mutex_);
+  while (!done) {
+    reported_.wait(lock, [&] { return done || reportPending_; });
+    if (done) break;
+    reportPending_ = false;
+    const std::uint64_t completed = latestCompleted_;
+    lock.unlock();
+    if (!abandoned_) RaiseProgress(completed);
+    lock.lock();
+  }
+  lock.unlock();
+  library.join();
+  return result;
+}
+
 HRESULT TMyArchiveUpdateCallback::SetCompleted(const std::uint64_t* completed) noexcept {
-  if (handlerFailure_ || cancelReported_) return E_ABORT;
+  if (abandoned_) return E_ABORT;
   if (completed == nullptr) return S_OK;
+  {
+    std::lock_guard lock(mutex_);
+    latestCompleted_ = *completed;
+    reportPending_ = true;
+  }
+  reported_.notify_one();
+  return S_OK;
+}
+
+void TMyArchiveUpdateCallback::RaiseProgress(std::uint64_t completed) {
   try {
-    Progress(*completed);
+    Progress(completed);
   } catch (...) {
     handlerFailure_ = std::current_exception();
-    return E_ABORT;
+    abandoned_ = true;
   }
-  return cancelReported_ ? E_ABORT : S_OK;
 }
 
 void TMyArchiveUpdateCallback::Progress(std::uint64_t completed) {
@@ -68,6 +107,7 @@ void TMyArchiveUpdateCallback::Progress(std::uint64_t completed) {
   if (owner_.OnProgress) owner_.OnProgress(name, static_cast<std::int64_t>(completed), processed);
   if (owner_.cancelRequested_) {
     cancelReported_ = true;
+    abandoned_ = true;
     owner_.ReportMessage(TSevenZip::kUserCanceled, name);
   }
 }
@@ -93,12 +133,11 @@ HRESULT TMyArchiveUpdateCallback::GetUpdateItemInfo(std::uint32_t, std::int32_t*
 
 HRESULT TMyArchiveUpdateCallback::GetProperty(std::uint32_t index, PROPID id, PROPVARIANT* value) noexcept {
   if (value == nullptr || index >= items_.rows.size()) return E_INVALIDARG;
-  if (handlerFailure_) return E_ABORT;
+  if (abandoned_) return E_ABORT;
   try {
     AnswerProperty(items_.rows[index], index, id, *value);
-  } catch (...) {
-    handlerFailure_ = std::current_exception();
-    return E_ABORT;
+  } catch (const std::bad_alloc&) {
+    return E_OUTOFMEMORY;
   }
   return S_OK;
 }
@@ -107,7 +146,7 @@ void TMyArchiveUpdateCallback::AnswerProperty(const TArchiveItem& item, std::uin
                                               PROPVARIANT& value) const {
   switch (id) {
     case kpidPath:
-      SetText(value, StoredName(item.path, index, naming_));
+      SetText(value, storedNames_[index]);
       break;
     case kpidIsDir:
       SetBool(value, item.IsDirectory());

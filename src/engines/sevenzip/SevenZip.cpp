@@ -104,7 +104,8 @@ int TSevenZip::Add() {
     ReportMessage(kNoFilesToAdd, "");
     return -1;
   }
-  const HRESULT result = library_->Writer().UpdateItems(writer.Get(), itemCount, callback.Get());
+  const HRESULT result =
+      callback->RunUpdate([&] { return library_->Writer().UpdateItems(writer.Get(), itemCount, callback.Get()); });
   BytesWritten = writer->BytesWritten();
   callback->FinishUpdate(result == S_OK);
   // The library's failure would otherwise reach nobody but the caller's

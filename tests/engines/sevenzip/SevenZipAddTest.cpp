@@ -115,10 +115,14 @@ TEST_F(SevenZipAdd, StoresALockedFileEmptyReportsItAndGoesOn) {
 }
 
 // The run lets the window process messages from these events, which must
-// therefore never come from the library's worker threads.
+// therefore never come from the library's threads, also while it codes
+// several solid blocks (one per kind of file) on several threads.
 TEST_F(SevenZipAdd, RaisesEveryEventOnTheCallingThread) {
   const std::string locked = source / "docs/report.txt";
   platform::SetOpenFailureForTesting([&](const std::string& path) { return path == locked; });
+  for (const char* kind : {"bin", "log", "dat"}) {
+    WriteFile(source / (std::string("docs/large.") + kind), testsupport::RandomBytes(3 << 20, kind[0]));
+  }
   engine.Files = {source / "docs/*.*"};
   const std::thread::id caller = std::this_thread::get_id();
   std::set<std::string> eventsOnOtherThreads;
