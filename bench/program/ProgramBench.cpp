@@ -1,15 +1,18 @@
 // Times the real program, `nolt2 START`, as a user gets it: a whole ZIP run
 // at level 6 against `zip -6 -r`, a whole 7z run at level 5 (solid) against
 // `7z a -t7z -mx=5 -ms=on`, each against its engine alone over the same files,
-// and the ZIP run on one core against all cores. The sides of a part take
-// turns in every round, so a change of machine load falls on all of them.
+// the ZIP run on one core against all cores, and how long each run takes to
+// end once told to terminate (SIGTERM, as a shutdown does) halfway, against
+// the peer tool told the same. The sides of a part take turns in every round,
+// so a change of machine load falls on all of them.
 //
-// Run: program_bench [--rounds N] [--part zip|7z|threads|all]
+// Run: program_bench [--rounds N] [--part zip|7z|threads|sigterm|all]
 //                    [--program another built nolt2] [work folder]
 // Nothing is left behind; the program runs in a private world (its own
 // program folder, configuration and runtime folder, no display).
 #include <fcntl.h>
 #include <sched.h>
+#include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -24,6 +27,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "BenchCorpus.h"
@@ -62,10 +66,10 @@ struct Cost {
   long peakKiB = 0;
 };
 
-// Runs a program in folder with the environment, its output thrown away,
-// optionally bound to one core; the wall time and the child's peak memory.
-Cost RunProgram(const std::vector<std::string>& command, const fs::path& folder,
-                const std::map<std::string, std::string>& environment, bool oneCore = false) {
+// Starts a program in folder with the environment, its output thrown away,
+// optionally bound to one core.
+pid_t Launch(const std::vector<std::string>& command, const fs::path& folder,
+             const std::map<std::string, std::string>& environment, bool oneCore = false) {
   std::vector<std::string> variables;
   for (const auto& [name, value] : environment) variables.push_back(name + "=" + value);
   std::vector<char*> argv;
@@ -75,7 +79,6 @@ Cost RunProgram(const std::vector<std::string>& command, const fs::path& folder,
   for (auto& variable : variables) envp.push_back(variable.data());
   envp.push_back(nullptr);
 
-  const auto start = Clock::now();
   const pid_t child = fork();
   if (child == 0) {
     if (chdir(folder.c_str()) != 0) _exit(126);
@@ -94,15 +97,43 @@ Cost RunProgram(const std::vector<std::string>& command, const fs::path& folder,
     execvpe(argv[0], argv.data(), envp.data());
     _exit(127);
   }
+  return child;
+}
+
+// Waits for a started program; its wait status, and its peak memory in cost.
+int Wait(pid_t child, Cost& cost) {
   int status = 0;
   rusage usage{};
   wait4(child, &status, 0, &usage);
-  const Cost cost{std::chrono::duration<double>(Clock::now() - start).count(), usage.ru_maxrss};
+  cost.peakKiB = usage.ru_maxrss;
+  return status;
+}
+
+// Runs a program to its end: the wall time and the child's peak memory.
+Cost RunProgram(const std::vector<std::string>& command, const fs::path& folder,
+                const std::map<std::string, std::string>& environment, bool oneCore = false) {
+  const auto start = Clock::now();
+  Cost cost;
+  const int status = Wait(Launch(command, folder, environment, oneCore), cost);
+  cost.seconds = std::chrono::duration<double>(Clock::now() - start).count();
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
     std::fprintf(stderr, "%s ended with status %d\n", command[0].c_str(), status);
     std::exit(1);
   }
   return cost;
+}
+
+// Starts a program, tells it to terminate after the delay, and returns the
+// seconds from the signal to its end.
+double SecondsToEndAfterTerm(const std::vector<std::string>& command, const fs::path& folder,
+                             const std::map<std::string, std::string>& environment, double delaySeconds) {
+  const pid_t child = Launch(command, folder, environment);
+  std::this_thread::sleep_for(std::chrono::duration<double>(delaySeconds));
+  const auto signalled = Clock::now();
+  kill(child, SIGTERM);
+  Cost ignored;
+  Wait(child, ignored);
+  return std::chrono::duration<double>(Clock::now() - signalled).count();
 }
 
 std::map<std::string, std::string> InheritedEnvironment() {
@@ -140,26 +171,45 @@ class ProgramWorld {
   // One `nolt2 START` with the engine (0 ZIP, 1 7z) at the level; returns
   // its cost and the size of the archive it made, then removes the archive.
   Cost Start(int archiver, int level, std::uint64_t& archiveSize, bool oneCore = false) const {
+    Configure(archiver, level);
+    const Cost cost = RunProgram({executable_.string(), "START"}, folder_, Environment(), oneCore);
+    const fs::path archive = ArchiveFolder() / (archiver == 0 ? "Data01.zip" : "Data01.7z");
+    archiveSize = fs::file_size(archive);
+    EmptyArchiveFolder();
+    return cost;
+  }
+
+  // One `nolt2 START` told to terminate after the delay: the seconds it took
+  // to end.
+  double Terminate(int archiver, int level, double delaySeconds) const {
+    Configure(archiver, level);
+    const double seconds = SecondsToEndAfterTerm({executable_.string(), "START"}, folder_, Environment(), delaySeconds);
+    EmptyArchiveFolder();
+    return seconds;
+  }
+
+ private:
+  void Configure(int archiver, int level) const {
     WriteText(folder_ / "program/Nolt2.ini",
               "[Архивиране]\r\nПът до архивите=" + ArchiveFolder().string() +
                   "/\r\nАрхиватор=" + std::to_string(archiver) + "\r\nНиво на компресия=" + std::to_string(level) +
                   "\r\nСолиден архив=1\r\nПриоритет=1\r\nФайлове без компресия=\r\n"
                   "Предоставено дисково пространство=0\r\n");
+  }
+  std::map<std::string, std::string> Environment() const {
     auto environment = InheritedEnvironment();
     environment["HOME"] = (folder_ / "home").string();
     environment["NOLT2_HOME"] = (folder_ / "program/").string();
     environment["XDG_CONFIG_HOME"] = (folder_ / "config").string();
     environment["XDG_RUNTIME_DIR"] = (folder_ / "runtime").string();
     environment["NOLT2_SHUTDOWN_COMMAND"] = "true";
-    const Cost cost = RunProgram({executable_.string(), "START"}, folder_, environment, oneCore);
-    const fs::path archive = ArchiveFolder() / (archiver == 0 ? "Data01.zip" : "Data01.7z");
-    archiveSize = fs::file_size(archive);
+    return environment;
+  }
+  void EmptyArchiveFolder() const {
     fs::remove_all(ArchiveFolder());
     fs::create_directories(ArchiveFolder());
-    return cost;
   }
 
- private:
   fs::path folder_;
   fs::path executable_;
 };
@@ -319,6 +369,40 @@ void CompareEngine(const EngineComparison& c, const ProgramWorld& world, const f
   std::printf("  run overhead (nolt2 START / engine alone): %.3f\n", Median(overhead));
 }
 
+// How long each run takes to end when told to terminate halfway through, as a
+// shutdown tells it, against the peer tool told the same at the same point.
+// Halfway is half of the side's whole run, timed first.
+void CompareTermination(const EngineComparison& c, const ProgramWorld& world, const fs::path& work,
+                        const fs::path& corpus, int rounds) {
+  const fs::path peer = work / ("peer." + c.engine);
+  std::vector<std::string> peerCommand = c.peerCommand;
+  peerCommand.insert(peerCommand.end(), {peer.string(), "."});
+  std::uint64_t size = 0;
+  const double peerHalf = PeerCost(peerCommand, corpus, peer, size).seconds / 2;
+  const double runHalf = world.Start(c.archiver, c.level, size).seconds / 2;
+  std::vector<double> peerSeconds;
+  std::vector<double> runSeconds;
+  std::vector<double> ratios;
+  for (int round = 0; round < rounds; ++round) {
+    peerSeconds.push_back(SecondsToEndAfterTerm(peerCommand, corpus, InheritedEnvironment(), peerHalf));
+    // What the peer left of its archive, under any name.
+    for (const auto& entry : fs::directory_iterator(work)) {
+      if (entry.is_regular_file() && !entry.path().filename().string().ends_with(".lst")) fs::remove(entry.path());
+    }
+    runSeconds.push_back(world.Terminate(c.archiver, c.level, runHalf));
+    ratios.push_back(runSeconds.back() / peerSeconds.back());
+    std::fprintf(stderr, "  %s round %d: %.3f s, peer %.3f s\n", c.title.c_str(), round + 1, runSeconds.back(),
+                 peerSeconds.back());
+  }
+  std::printf("\nSIGTERM halfway through a %s run (%d rounds, median)\n", c.title.c_str(), rounds);
+  std::printf("  %-34s %7.3f s to end (told %.2f s after its start)\n", c.peerName.c_str(), Median(peerSeconds),
+              peerHalf);
+  std::printf("  %-34s %7.3f s to end (told %.2f s after its start)\n", c.runName.c_str(), Median(runSeconds),
+              runHalf);
+  std::printf("  ratio %s / %s: %.3f (median of the rounds' ratios)\n", c.runName.c_str(), c.peerName.c_str(),
+              Median(ratios));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -352,6 +436,9 @@ int main(int argc, char** argv) {
                                   "7z a -t7z -mx=5 -ms=on", "nolt2 START, 7z level 5 solid"};
   for (const EngineComparison* comparison : {&zip, &sevenZip}) {
     if (part == "all" || part == comparison->engine) CompareEngine(*comparison, world, work, corpus, rounds);
+  }
+  if (part == "all" || part == "sigterm") {
+    for (const EngineComparison* comparison : {&zip, &sevenZip}) CompareTermination(*comparison, world, work, corpus, rounds);
   }
   if (part == "all" || part == "threads") {
     std::vector<Side> sides{
