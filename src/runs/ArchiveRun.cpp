@@ -347,6 +347,7 @@ void TArchiveRun::PackWithSevenZip(const std::string& comment) {
     }
   };
   const int result = engine.Add();
+  archiveBytesWritten_ = engine.BytesWritten;  // for a stopped run's log
   constexpr int kNothingSelected = -1;
   if (result != 0 && result != kNothingSelected) {
     // A stopped or failed update leaves no archive a tool could open.

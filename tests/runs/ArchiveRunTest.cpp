@@ -642,6 +642,8 @@ TEST_F(ArchiveRunTest, StoppedSevenZipRunLeavesNoBrokenArchive) {
   EXPECT_FALSE(Exists("Data01.7z"));
   const std::string log = ReadLog("Data01.log");
   EXPECT_NE(log.find(" User canceled operation6\r\n"), std::string::npos) << log;
+  // What it wrote until then tells the next rotation how large the archive is.
+  EXPECT_NE(log.find("\r\nSpace needed: "), std::string::npos) << log;
   // Not the failure of a run that found no files: the settings are fine.
   EXPECT_EQ(view.LastStatus().text, "Архивирането е прекратено. Не е създаден архив.");
   ASSERT_EQ(view.balloons.size(), 1u);

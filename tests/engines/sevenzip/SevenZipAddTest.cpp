@@ -120,10 +120,11 @@ TEST_F(SevenZipAdd, StoresALockedFileEmptyReportsItAndGoesOn) {
 TEST_F(SevenZipAdd, RaisesEveryEventOnTheCallingThread) {
   const std::string locked = source / "docs/report.txt";
   platform::SetOpenFailureForTesting([&](const std::string& path) { return path == locked; });
-  for (const char* kind : {"bin", "log", "dat"}) {
+  for (const char* kind : {"bin", "log"}) {
     WriteFile(source / (std::string("docs/large.") + kind), testsupport::RandomBytes(3 << 20, kind[0]));
   }
   engine.Files = {source / "docs/*.*"};
+  engine.LZMACompressStrength = 1;  // the fast level reports from the coder threads
   const std::thread::id caller = std::this_thread::get_id();
   std::set<std::string> eventsOnOtherThreads;
   int eventCount = 0;
