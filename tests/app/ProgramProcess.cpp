@@ -133,12 +133,12 @@ std::string TProgramWorld::InstanceName() const {
 }
 
 bool TProgramWorld::WaitUntilRunning(std::chrono::milliseconds limit) const {
-  // The running copy listens at an abstract socket.
-  const std::string name = "@" + InstanceName() + "\n";
   QElapsedTimer clock;
   clock.start();
   while (clock.elapsed() < limit.count()) {
-    if (testsupport::ReadFile("/proc/net/unix").find(name) != std::string::npos) return true;
+    // The running copy listens at an abstract socket; its name is known once
+    // the copy has made its program folder.
+    if (testsupport::ReadFile("/proc/net/unix").find("@" + InstanceName() + "\n") != std::string::npos) return true;
     QThread::msleep(20);
   }
   return false;

@@ -60,7 +60,8 @@ class TProgramWorld {
   Ended RunToEnd(const QStringList& arguments, std::chrono::milliseconds limit) const;
   // True once the running copy has claimed the single-instance name.
   bool WaitUntilRunning(std::chrono::milliseconds limit) const;
-  // The single-instance name of the copies of this world's program folder.
+  // The single-instance name of the copies of this world's program folder,
+  // once that folder exists.
   std::string InstanceName() const;
 
  private:

@@ -1,7 +1,6 @@
 #include "engines/zip/ZipVolumeNames.h"
 
 #include <cstdio>
-#include <string_view>
 
 #include "platform/FileFacts.h"
 

@@ -1,8 +1,6 @@
 #pragma once
 
-#include <cstdint>
 #include <string>
-#include <string_view>
 
 // Volume sets are named as the standard tools expect them: the archive name
 // with its extension replaced by ".z01", ".z02", ... for every part but the
