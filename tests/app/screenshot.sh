@@ -31,7 +31,7 @@ trap cleanup EXIT
 # shutdown command, so the real settings and the power state are never touched.
 cp -r sample "$world/program"
 sed -i "s|^Път до архивите=.*|Път до архивите=$world/archives/|" "$world/program/Nolt2.ini"
-mkdir -m 700 "$world/runtime"
+mkdir -m 700 "$world/runtime" "$world/archives"
 if [[ -n "$language" ]]; then
   mkdir -p "$world/config/Corvalen"
   printf '[General]\nLanguage=%s\n' "$language" >"$world/config/Corvalen/Nolt2.conf"

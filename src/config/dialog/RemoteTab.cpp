@@ -139,7 +139,8 @@ std::optional<TBoxProblem> TRemoteTab::Take(TSettingsChoice& choice) const {
     if (auto problem = TakeText(*box, texts_.DialogText, *target)) return problem;
   }
   if (const auto refusal = input_.Kript.Encipher(settings.RemotePassword).Refusal; !refusal.empty()) {
-    return TBoxProblem{edtPassword, FormatText(texts_.DialogText[dtPasswordNotStorable], {refusal})};
+    return TBoxProblem{edtPassword, FormatText(texts_.DialogText[dtPasswordNotStorable],
+                                               {PasswordRefusalText(refusal, texts_.DialogText)})};
   }
   if (auto problem = TakeWholeNumber(*edtTimeOut, texts_.DialogText, settings.RemoteTimeout)) return problem;
   if (cbProtocol->currentIndex() >= 0) settings.RemoteProtocol = cbProtocol->currentIndex();

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <string>
+#include <string_view>
+
 #include "runs/MessageTable.h"
 
 // The settings dialog's message tables, each translated under its name.
@@ -32,6 +35,15 @@ enum DialogTextEntry : std::size_t {
   dtLineBreak = 15,
   dtPasswordNotStorable = 16,
   dtTooLong = 17,
+  dtFileNotWritten = 18,
+  dtTooManyPeriods = 19,
+  dtUnallowedSymbol = 20,
+  dtPasswordTooLong = 21,
+  dtConnecting = 22,
+  dtPickSourceFile = 23,
 };
 
 TSettingsTexts BuiltInSettingsTexts();
+
+// The cipher's refusal of a password in the dialog's words.
+std::string PasswordRefusalText(std::string_view refusal, const TMessageTable& dialogText);

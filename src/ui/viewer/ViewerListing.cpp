@@ -10,21 +10,13 @@
 #include "engines/zip/ZipReader.h"
 #include "platform/CaseInsensitive.h"
 #include "platform/FileFacts.h"
+#include "ui/WaitCursor.h"
 #include "ui/viewer/EntryListModel.h"
 #include "ui/viewer/LogFile.h"
 #include "ui/viewer/LogView.h"
 #include "ui/viewer/ViewerForm.h"
 
 namespace {
-
-// The hourglass while the file is read, whichever way the reading ends.
-class TWaitCursor {
- public:
-  TWaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-  ~TWaitCursor() { QApplication::restoreOverrideCursor(); }
-  TWaitCursor(const TWaitCursor&) = delete;
-  TWaitCursor& operator=(const TWaitCursor&) = delete;
-};
 
 // A caption has one line; a comment may have several.
 QString SingleLine(QString text) {

@@ -109,7 +109,7 @@ TEST_F(SettingsFormTest, ABadBoxKeepsTheDialogOpenOnItsTabAndTakesNothingOver) {
         Case{"Edit2", "backups/", "Папката на архивите трябва да е пълен път, който започва с \"/\"."},
         Case{"edtHost", "srv\nname", "В полето \"Адрес\" не може да има нов ред."},
         Case{"edtPassword", "пароля",
-             "Паролата не може да бъде записана (Unallowed symbol.).\nПозволени са латински букви, цифри и ! # $ % & * . @"},
+             "Паролата не може да бъде записана (непозволен знак).\nПозволени са латински букви, цифри и ! # $ % & * . @"},
         Case{"LabeledEdit2", longMasks.c_str(),
              "В полето \"Файлове, които да не се вкючват в архива\" може да има най-много 2047 байта."}}) {
     SCOPED_TRACE(bad.Box);
