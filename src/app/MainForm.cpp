@@ -28,6 +28,7 @@
 #include "i18n/Translation.h"
 #include "i18n/WidgetWalk.h"
 #include "remote/KnownHostsFile.h"
+#include "ui/WaitCursor.h"
 #include "ui/dialogs/AboutForm.h"
 #include "ui/viewer/SharedProgressBar.h"
 #include "ui/viewer/ViewerForm.h"
@@ -239,6 +240,11 @@ void TMainForm::changeEvent(QEvent* event) {
   }
 }
 
+bool TMainForm::event(QEvent* event) {
+  if (event->type() == QEvent::StatusTip) return true;
+  return QMainWindow::event(event);
+}
+
 void TMainForm::TrayClick() {
   if (isVisible()) {
     acHideExecute();
@@ -282,10 +288,19 @@ void TMainForm::OpenSettingsDialog(const std::string& suggestedArchiveFolder) {
   const bool confirmed = dialog.exec() == QDialog::Accepted;
   settingsDialogOpen_ = false;
   if (!confirmed) return;
-  dialog.TakeOver({archiver_.Settings, archiver_.Sources, archiver_.Remote, context_.ArchiverOptions.RemoteFetch},
-                  {context_.SettingsFile, context_.ProgramFolder, context_.Kript}, autostart);
+  const SaveSettingsResult saved =
+      dialog.TakeOver({archiver_.Settings, archiver_.Sources, archiver_.Remote, context_.ArchiverOptions.RemoteFetch},
+                      {context_.SettingsFile, context_.ProgramFolder, context_.Kript}, autostart);
   commands_.acShutDown->setChecked(dialog.Choice().ShutDown);
-  archiver_.SettingsConfirmed();
+  {
+    const TWaitCursor hourglass;
+    archiver_.SettingsConfirmed();
+  }
+  if (saved.PriorityRefused) {
+    const std::string& refusal = archiver_.RunText[rtPriorityRefused];
+    ShowStatus(refusal, true, StatusImage::Error);
+    ShowMessageBox(this, QMessageBox::Warning, DisplayText(refusal));
+  }
 }
 
 void TMainForm::OpenViewer(std::string fileName) {

@@ -85,6 +85,9 @@ class TMainForm : public QMainWindow, public IArchiverView {
   void showEvent(QShowEvent* event) override;
   void hideEvent(QHideEvent* event) override;
   void changeEvent(QEvent* event) override;
+  // Status tips of the commands would cover the three panels, the run's
+  // progress and outcome among them; the hints show as tool tips.
+  bool event(QEvent* event) override;
 
  private:
   void BuildWindow();
@@ -112,6 +115,7 @@ class TMainForm : public QMainWindow, public IArchiverView {
   void acOpenLogExecute();
   void acDeleteExecute();
   void acCommentExecute();
+  void Timer1Timer();
   void UpdateArchiveCommands();
   void ListSelectionChanged();
   void BlinkTimerTimer();

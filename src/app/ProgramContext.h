@@ -18,7 +18,7 @@ struct TProgramContext {
   std::string ProgramFolder;  // ends with "/"
   std::string Language;       // the code of the language set at start
   std::vector<std::string> Arguments;  // after the program path
-  TArchiverOptions ArchiverOptions{.RequestShutdown = [] { platform::RequestShutdown(); }};
+  TArchiverOptions ArchiverOptions{.RequestShutdown = [] { return platform::RequestShutdown(); }};
   // What a settings file without an archive folder means; empty: the program folder.
   std::string DefaultArchiveFolder{};
   // An installed copy without a settings file: the settings dialog opens once

@@ -89,8 +89,16 @@ void TArchiver::SchedulerTick() {
     extraDelay_ = 0;
     RunArchive(RunComment(RunKind::Scheduled, options_.Now(), locale_, InfoText));
     if (ShutDownAfterRegularRun && view_.ConfirmShutdown()) {
-      view_.CloseProgram();
-      if (options_.RequestShutdown) options_.RequestShutdown();
+      // The program ends only once the system took the request: else the
+      // computer would stay on with no one making its archives.
+      if (!options_.RequestShutdown || options_.RequestShutdown()) {
+        view_.CloseProgram();
+      } else {
+        SetTrayIcons(TrayIconSet::Attention, true);
+        view_.ShowStatus(RunText[rtShutdownRefused], true, StatusImage::Error);
+        view_.ShowBalloon(InfoText[itAttentionTitle], RunText[rtShutdownRefused], BalloonIcon::Warning,
+                          kBalloonSeconds);
+      }
     }
   }
   if ((!scheduled || timeToRun_ > 0) && !startupChecksDone_) {
@@ -184,9 +192,10 @@ std::string TArchiver::DeleteQuestion(const tNoltItem& item) const {
 std::optional<std::string> TArchiver::DeleteArchive(const tNoltItem& item) {
   if (!IsUnchangedOnDisk(item)) return FormatText(RunText[rtArchiveGone], {item.FileName});
   waitPending_ = true;
-  DeleteArchiveFiles(item.FileName);
+  const auto failure = DeleteArchiveFiles(item.FileName);
   RescanCatalogue();
   RefreshSchedule(true);
+  if (failure) return FormatText(RunText[rtFileNotDeleted], {failure->File, failure->Reason});
   return std::nullopt;
 }
 

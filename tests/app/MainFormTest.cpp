@@ -2,6 +2,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QStatusBar>
+#include <QStatusTipEvent>
 #include <QTest>
 #include <QToolBar>
 #include <QToolButton>
@@ -9,6 +11,7 @@
 #include "app/InfoPanel.h"
 #include "app/MainFormFixture.h"
 #include "app/ModalAnswer.h"
+#include "app/StatusPanels.h"
 #include "app/TrayIcon.h"
 #include "config/FolderDefaults.h"
 #include "platform/FileFacts.h"
@@ -164,6 +167,18 @@ TEST_F(MainFormTest, InfoPanelFollowsItsCommand) {
   form->Commands().acInfo->trigger();
   form->hide();
   EXPECT_TRUE(form->Commands().acInfo->isChecked());
+}
+
+// A command's status tip would replace the three panels, the run's progress
+// and outcome with them; its hint shows as a tool tip instead.
+TEST_F(MainFormTest, HoveringACommandLeavesTheStatusPanels) {
+  const auto form = MakeForm();
+  form->show();
+  form->ShowStatus("Архивирането е прекратено.", true, StatusImage::Error);
+  QStatusTipEvent tip(form->Commands().acRun->statusTip());
+  QApplication::sendEvent(form->Toolbar1().widgetForAction(form->Commands().acRun), &tip);
+  EXPECT_TRUE(form->statusBar()->currentMessage().isEmpty());
+  EXPECT_EQ(form->StatusPanels().StatusText(), QStringLiteral("Архивирането е прекратено."));
 }
 
 TEST_F(MainFormTest, ClosingHidesAndTheExitAsksFirst) {

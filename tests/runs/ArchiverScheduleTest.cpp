@@ -198,7 +198,10 @@ TEST_F(ArchiverScheduleTest, ARunWithoutAFolderUsesItsPeriodAndTheStartupArchive
 
 TEST_F(ArchiverScheduleTest, OnlyARegularRunLeadsToTheShutdownQuestion) {
   bool shutdownRequested = false;
-  options.RequestShutdown = [&] { shutdownRequested = true; };
+  options.RequestShutdown = [&] {
+    shutdownRequested = true;
+    return true;
+  };
   TArchiver& archiver = Make();
   archiver.ShutDownAfterRegularRun = true;
   now = kToday + Clock(7, 0);
@@ -220,7 +223,10 @@ TEST_F(ArchiverScheduleTest, OnlyARegularRunLeadsToTheShutdownQuestion) {
 
 TEST_F(ArchiverScheduleTest, ConfirmedShutdownClosesAndSwitchesOff) {
   bool shutdownRequested = false;
-  options.RequestShutdown = [&] { shutdownRequested = true; };
+  options.RequestShutdown = [&] {
+    shutdownRequested = true;
+    return true;
+  };
   TArchiver& archiver = Make();
   archiver.ShutDownAfterRegularRun = true;
   view.shutdownAnswer = true;
@@ -230,6 +236,25 @@ TEST_F(ArchiverScheduleTest, ConfirmedShutdownClosesAndSwitchesOff) {
   EXPECT_TRUE(MadeArchive("Data01.zip"));
   EXPECT_EQ(view.programClosed, 1);
   EXPECT_TRUE(shutdownRequested);
+}
+
+TEST_F(ArchiverScheduleTest, ARefusedShutdownKeepsTheProgramRunningAndSaysSo) {
+  options.RequestShutdown = [] { return false; };  // polkit says no, or there is no systemd
+  TArchiver& archiver = Make();
+  archiver.ShutDownAfterRegularRun = true;
+  view.shutdownAnswer = true;
+  archiver.Start();
+  now += 60 * kSecond;
+  archiver.SchedulerTick();
+  EXPECT_TRUE(MadeArchive("Data01.zip"));
+  EXPECT_EQ(view.programClosed, 0);
+  const std::string refusal = "Системата не разреши изключването на компютъра. Програмата продължава да създава архиви.";
+  EXPECT_EQ(view.LastStatus().text, refusal);
+  EXPECT_TRUE(view.LastStatus().red);
+  ASSERT_FALSE(view.balloons.empty());
+  EXPECT_EQ(view.balloons.back().text, refusal);
+  EXPECT_EQ(view.traySet, TrayIconSet::Attention);
+  EXPECT_TRUE(view.scheduleTimer);
 }
 
 TEST_F(ArchiverScheduleTest, SpaceFiguresAreComputedAtMostOnceAMinute) {

@@ -96,6 +96,7 @@ void TForm2::TranslateTexts() {
   TranslateTable(*this, "PriorityText", texts_.PriorityText);
   TranslateTable(*this, "btnConect", texts_.btnConect);
   TranslateTable(*this, "DialogText", texts_.DialogText);
+  TranslateTable(*this, "ReasonText", texts_.ReasonText);
   remote_->RefreshConnectCaption();
   general_->FillLanguages();
 }
@@ -115,12 +116,21 @@ void TForm2::showEvent(QShowEvent* event) {
 }
 
 void TForm2::SessionBusyChanged(bool busy) {
+  // OK waits for the server; Cancel, Esc and closing give the request up.
   btnOK->setEnabled(!busy);
-  btnCancel->setEnabled(!busy);
+  if (busy) {
+    setCursor(Qt::BusyCursor);
+  } else {
+    unsetCursor();
+  }
 }
 
 void TForm2::done(int result) {
-  if (remote_->Session().Busy()) return;
+  TRemoteSession& session = remote_->Session();
+  if (session.Busy()) {
+    if (result == QDialog::Accepted) return;
+    session.Abandon();
+  }
   const QRect frame = geometry();
   WriteWindowPlacement(input_.Store, kFormName, {frame.x(), frame.y(), frame.width(), frame.height(), kWindowNormal});
   QDialog::done(result);

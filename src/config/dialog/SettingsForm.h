@@ -47,7 +47,7 @@ class TForm2 : public QDialog {
   SaveSettingsResult TakeOver(const TSettingsOwner& owner, const SettingsFiles& files,
                               const TAutostartEntry& autostart);
 
-  // Not while a request to the server is under way: it uses the clients.
+  // Closing gives a request to the server up at once; OK waits for it.
   void done(int result) override;
 
  protected:

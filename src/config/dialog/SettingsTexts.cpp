@@ -1,6 +1,7 @@
 #include "config/dialog/SettingsTexts.h"
 
 #include "config/Kript.h"
+#include "config/dialog/RemoteReasons.h"
 
 TSettingsTexts BuiltInSettingsTexts() {
   return {
@@ -38,9 +39,10 @@ TSettingsTexts BuiltInSettingsTexts() {
           "Периодите могат да бъдат най-много %d (по един на минута).",
           "непозволен знак",
           "паролата е твърде дълга",
-          "Свързване със сървъра %s...",
+          "Изчакване на сървъра %s...",
           "Файл за архивиране",
       }),
+      BuiltInReasonText(),
   };
 }
 

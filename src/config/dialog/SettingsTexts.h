@@ -12,6 +12,7 @@ struct TSettingsTexts {
   TMessageTable PriorityText;  // the names of the priorities 0..3
   TMessageTable btnConect;     // the caption of the connection button: connect, disconnect
   TMessageTable DialogText;    // the checks and the connection
+  TMessageTable ReasonText;    // the phrases of a connection's failure (RemoteReasons.h)
 };
 
 enum InfoTextEntry : std::size_t { itDeleteRowQuestion = 0, itPeriodsOverlap = 1 };
@@ -39,7 +40,7 @@ enum DialogTextEntry : std::size_t {
   dtTooManyPeriods = 19,
   dtUnallowedSymbol = 20,
   dtPasswordTooLong = 21,
-  dtConnecting = 22,
+  dtWaitingForServer = 22,
   dtPickSourceFile = 23,
 };
 

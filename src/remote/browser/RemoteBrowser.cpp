@@ -77,6 +77,24 @@ std::optional<TListing> EnteredSftpFolder(TSftpClient& sftp, const std::string& 
   return listing;
 }
 
+constexpr char kParentName[] = "..";
+
+// FTP servers list no "..", some SFTP servers neither: the way up is always
+// offered, as the first row when the server did not list it.
+void OfferParent(std::vector<TRemoteItem>& items) {
+  const bool listed = std::any_of(items.begin(), items.end(), [](const TRemoteItem& item) {
+    return item.Name == kParentName && IsFolder(item);
+  });
+  if (!listed) items.insert(items.begin(), TRemoteItem{kParentName, 0, 0, {}, {}, TRemoteItemKind::Folder});
+}
+
+// The parent of an FTP folder written with its trailing "/"; the root's is the root.
+std::string FtpParent(const std::string& folder) {
+  if (folder.size() <= 1 || folder == ".") return folder;
+  const auto slash = folder.rfind('/', folder.size() - 2);
+  return slash == std::string::npos ? folder : folder.substr(0, slash + 1);
+}
+
 // The server's current folder with a trailing "/", "." when it did not say.
 std::string FtpFolder(const TFtpClient& ftp) {
   std::string folder = ftp.CurrentDirectory();
@@ -156,6 +174,11 @@ void TfrSSH::hideEvent(QHideEvent* event) {
 
 void TfrSSH::SessionBusyChanged(bool busy) {
   list_->setEnabled(!busy);
+  if (busy) {
+    setCursor(Qt::BusyCursor);
+  } else {
+    unsetCursor();
+  }
   if (!busy && std::exchange(refreshPending_, false)) Refresh();
 }
 
@@ -177,17 +200,26 @@ void TfrSSH::Refresh() {
 void TfrSSH::RefreshSftp() {
   TSftpClient& sftp = link_.Session.Sftp;
   if (!sftp.IsActive()) return;
-  TListing listing = link_.Session.Call([&] { return ListSftpFolder(sftp, currentFolder_); });
+  TListing listing =
+      link_.Session.Call([folder = currentFolder_](TRemoteClients& clients) { return ListSftpFolder(clients.Sftp, folder); });
   currentFolder_ = std::move(listing.Folder);
   SortSftpItems(listing.Items);
-  ShowItems(std::move(listing.Items));
+  ShowListing(std::move(listing.Items));
 }
 
 void TfrSSH::RefreshFtp() {
   TFtpClient& ftp = link_.Session.Ftp;
   if (!ftp.IsConnected()) return;
   currentFolder_ = FtpFolder(ftp);
-  ShowItems(link_.Session.Call([&] { return ftp.List(currentFolder_); }));
+  ShowListing(link_.Session.Call([folder = currentFolder_](TRemoteClients& clients) { return clients.Ftp.List(folder); }));
+}
+
+void TfrSSH::ShowListing(std::vector<TRemoteItem> items) {
+  OfferParent(items);
+  ShowItems(std::move(items));
+  // The keyboard goes on where it was: in the list, on its first row.
+  list_->setCurrentItem(list_->topLevelItem(0));
+  list_->setFocus();
 }
 
 void TfrSSH::ShowItems(std::vector<TRemoteItem> items) {
@@ -205,7 +237,8 @@ void TfrSSH::ShowItems(std::vector<TRemoteItem> items) {
     row->setText(kName, QString::fromStdString(name));
     if (shownAsFile) row->setText(kSize, QString::number(item.Size));
     row->setTextAlignment(kSize, Qt::AlignRight | Qt::AlignVCenter);
-    row->setText(kModified, QString::fromStdString(FormatDateTime(locale_, item.Modified)));
+    // The way up the program offers has no time of its own.
+    if (item.Modified != 0) row->setText(kModified, QString::fromStdString(FormatDateTime(locale_, item.Modified)));
     row->setText(kOwner, QString::fromStdString(item.Owner));
     row->setText(kRights, QString::fromStdString(item.Rights));
     row->setIcon(kName, shownAsFile ? fileIcon : folderIcon);
@@ -242,17 +275,19 @@ void TfrSSH::EnterSftpFolder(const TRemoteItem& item) {
   TSftpClient& sftp = link_.Session.Sftp;
   if (!sftp.IsActive()) return;
   const std::string target = currentFolder_ + "/" + item.Name;
-  std::optional<TListing> listing = link_.Session.Call([&] { return EnteredSftpFolder(sftp, target); });
+  std::optional<TListing> listing =
+      link_.Session.Call([target](TRemoteClients& clients) { return EnteredSftpFolder(clients.Sftp, target); });
   if (!listing) return;
   currentFolder_ = std::move(listing->Folder);
   SortSftpItems(listing->Items);
-  ShowItems(std::move(listing->Items));
+  ShowListing(std::move(listing->Items));
 }
 
 void TfrSSH::EnterFtpFolder(const TRemoteItem& item) {
   TFtpClient& ftp = link_.Session.Ftp;
   if (!ftp.IsConnected()) return;
-  link_.Session.Call([&] { ftp.ChangeDirectory(item.Name); });
+  const std::string target = item.Name == kParentName ? FtpParent(currentFolder_) : item.Name;
+  link_.Session.Call([target](TRemoteClients& clients) { clients.Ftp.ChangeDirectory(target); });
   Refresh();
 }
 

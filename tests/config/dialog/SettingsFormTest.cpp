@@ -103,7 +103,7 @@ TEST_F(SettingsFormTest, ABadBoxKeepsTheDialogOpenOnItsTabAndTakesNothingOver) {
   for (const Case& bad :
        {Case{"LabeledEdit3", "12x", "В полето \"Предоставен лимит\" трябва да има цяло число от 0 до 2147483647."},
         Case{"LabeledEdit1", "-5", "В полето \"Изчакване\" трябва да има цяло число от 0 до 2147483647."},
-        Case{"edtTimeOut", "", "В полето \"Timeout\" трябва да има цяло число от 0 до 2147483647."},
+        Case{"edtTimeOut", "", "В полето \"Timeout\" трябва да има цяло число от 1000 до 300000."},
         Case{"LabeledEdit2", "*.tmp;[ab",
              "Маската \"[ab\" на файловете, които да не се включват в архива, е грешна: има \"[\" без \"]\"."},
         Case{"Edit2", "backups/", "Папката на архивите трябва да е пълен път, който започва с \"/\"."},
