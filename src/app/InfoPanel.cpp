@@ -10,6 +10,8 @@ namespace {
 QLabel* NamedLabel(const char* name, const char* text, QWidget* parent) {
   auto* label = new QLabel(QString::fromUtf8(text), parent);
   label->setObjectName(QString::fromLatin1(name));
+  // Archive names and translated texts are shown as they are, never as markup.
+  label->setTextFormat(Qt::PlainText);
   return label;
 }
 
@@ -37,7 +39,8 @@ QLabel* Value(const char* name, const char* text, Qt::Alignment alignment, QWidg
 TInfoPanel::TInfoPanel(QWidget* parent) : QDockWidget(QStringLiteral(" Информация"), parent) {
   setObjectName(QStringLiteral("InfoPanel"));
   setAllowedAreas(Qt::LeftDockWidgetArea | Qt::RightDockWidgetArea);
-  // No fixed width: the panel grows with its values, so none is clipped.
+  // No fixed width: the panel keeps its designed width for the usual values
+  // and grows for longer ones, so none is clipped.
   auto* content = new QWidget(this);
 
   lbFree = Value("lbFree", "0 MB", Qt::AlignRight, content);
@@ -47,6 +50,8 @@ TInfoPanel::TInfoPanel(QWidget* parent) : QDockWidget(QStringLiteral(" Инфо�
   lbDelete = Value("lbDelete", "-", Qt::AlignLeft, content);
   lbDelete->setWordWrap(true);
   lbTime = Value("lbTime", "-", Qt::AlignRight, content);
+  // A long date and time takes a second line rather than widening the panel.
+  lbTime->setWordWrap(true);
   lbElapsed = Value("lbElapsed", "-", Qt::AlignRight, content);
   const struct {
     const char* name;

@@ -125,6 +125,7 @@ class TArchiver {
   TDateTime timeToRun_ = 0;
   TDateTime plannedStart_ = 0;
   TDateTime extraDelay_ = 0;
+  std::optional<TDelayedRun> delayed_;  // reset with extraDelay_, by a run
   bool waitPending_ = true;
   bool startupChecksDone_ = false;
   bool paused_ = false;

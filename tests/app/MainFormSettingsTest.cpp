@@ -50,24 +50,42 @@ TEST_F(MainFormSettingsTest, OkSwapsInTheNewRecordAndStoresWhatTheLoaderReadsBac
   EXPECT_EQ(sources, form->Archiver().Sources);
 }
 
+// While it lives the process acts as a user without the privilege to raise
+// its priority; the saved user id gives it back, and the normal priority.
+class TWithoutPrivilege {
+ public:
+  TWithoutPrivilege() : dropped_(setresuid(65534, 65534, 0) == 0) {}
+  ~TWithoutPrivilege() {
+    if (dropped_ && setresuid(0, 0, 0) == 0) platform::SetProcessNiceValue(platform::kNiceNormal);
+  }
+  bool Dropped() const { return dropped_; }
+
+ private:
+  bool dropped_;
+};
+
 TEST_F(MainFormSettingsTest, APriorityTheSystemRefusesOnOkIsSaid) {
   if (geteuid() != 0) GTEST_SKIP() << "the test takes the privilege to raise the priority away and back";
   Configure([](ArchiverSettings& settings) { settings.Priority = kPriorityIdle; });
   const auto form = MakeForm();
-  // Back to normal needs a privilege this user lacks; the saved id gives it back.
-  ASSERT_EQ(setresuid(65534, 65534, 0), 0);
-  TMessageBoxAnswers boxes;
-  WhenDialogOpens([](QWidget* dialog) {
-    auto* settings = qobject_cast<TForm2*>(dialog);
-    if (settings == nullptr) return;
-    settings->findChild<QSlider*>("TrackBar2")->setValue(kPriorityNormal);
-    settings->findChild<QPushButton*>("btnOK")->click();
-  });
-  form->Commands().acConfig->trigger();
-  ASSERT_EQ(setresuid(0, 0, 0), 0);
-  platform::SetProcessNiceValue(platform::kNiceNormal);
+  QStringList told;
+  {
+    const TWithoutPrivilege withoutPrivilege;
+    ASSERT_TRUE(withoutPrivilege.Dropped());
+    // This user cannot see into the test's folder: the archive folder's
+    // question is answered "not now", every other box closed.
+    TMessageBoxAnswers boxes(QMessageBox::No);
+    WhenDialogOpens([](QWidget* dialog) {
+      auto* settings = qobject_cast<TForm2*>(dialog);
+      if (settings == nullptr) return;
+      settings->findChild<QSlider*>("TrackBar2")->setValue(kPriorityNormal);
+      settings->findChild<QPushButton*>("btnOK")->click();
+    });
+    form->Commands().acConfig->trigger();
+    told = boxes.Texts;
+  }
   const QString refusal = QStringLiteral("Системата не разреши смяната на приоритета на програмата; той остава непроменен.");
-  EXPECT_TRUE(boxes.Texts.contains(refusal)) << boxes.Texts.join('|').toStdString();
+  EXPECT_TRUE(told.contains(refusal)) << told.join('|').toStdString();
   EXPECT_EQ(form->StatusPanels().StatusText(), refusal);
   EXPECT_TRUE(form->StatusPanels().StatusIsRed());
 }

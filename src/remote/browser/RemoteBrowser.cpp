@@ -18,6 +18,7 @@
 #include "platform/TextCodec.h"
 #include "remote/RemoteEntry.h"
 #include "remote/RemoteError.h"
+#include "ui/FitColumns.h"
 
 namespace {
 
@@ -26,6 +27,10 @@ constexpr char kListName[] = "lvFiles";
 enum Column { kName, kSize, kModified, kOwner, kRights, kColumnCount };
 const std::vector<int> kDesignedWidths = {150, 80, 100, 80, 90};
 constexpr int kDesignedHeight = 300;
+// A modification time as long as this locale writes them, and the room a cell
+// leaves around its text.
+const TDateTime kSampleTime = platform::EncodeDateTime({2026, 12, 30, 23, 59, 59, 0});
+constexpr int kCellPadding = 8;
 // Some FTP servers list names with their folder; the rest is shown, cut here.
 constexpr std::size_t kLongestShownName = 200;
 
@@ -147,8 +152,12 @@ void TfrSSH::RestoreState() {
   if (placement && QGuiApplication::screenAt({placement->Left, placement->Top}) != nullptr) {
     setGeometry(placement->Left, placement->Top, placement->Width, placement->Height);
   } else {
+    // The designed width, wider where this locale's times need it.
+    const QString sampleTime = QString::fromStdString(FormatDateTime(locale_, kSampleTime));
+    const int modified = list_->fontMetrics().horizontalAdvance(sampleTime) + 2 * kCellPadding;
+    if (list_->columnWidth(kModified) < modified) list_->setColumnWidth(kModified, modified);
     int width = 2 * list_->frameWidth() + QApplication::style()->pixelMetric(QStyle::PM_ScrollBarExtent);
-    for (const int columnWidth : kDesignedWidths) width += columnWidth;
+    for (int column = 0; column < kColumnCount; ++column) width += list_->columnWidth(column);
     resize(width, kDesignedHeight);
   }
 }
@@ -245,6 +254,7 @@ void TfrSSH::ShowItems(std::vector<TRemoteItem> items) {
     rows << row;
   }
   list_->addTopLevelItems(rows);
+  WidenColumnsToContent(*list_);
 }
 
 void TfrSSH::lvFilesDblClick() {

@@ -73,7 +73,7 @@ void TForm4::BuildWindow() {
   listView1_->setEditTriggers(QAbstractItemView::NoEditTriggers);
   listView1_->setSortingEnabled(false);
   listView1_->header()->setSectionsClickable(false);
-  listView1_->header()->setStretchLastSection(false);
+  listView1_->header()->setStretchLastSection(true);
   for (int column = 0; column < static_cast<int>(kDesignedColumnWidths.size()); ++column) {
     listView1_->setColumnWidth(column, kDesignedColumnWidths[static_cast<std::size_t>(column)]);
   }

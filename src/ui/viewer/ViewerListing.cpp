@@ -10,6 +10,7 @@
 #include "engines/zip/ZipReader.h"
 #include "platform/CaseInsensitive.h"
 #include "platform/FileFacts.h"
+#include "ui/FitColumns.h"
 #include "ui/WaitCursor.h"
 #include "ui/viewer/EntryListModel.h"
 #include "ui/viewer/LogFile.h"
@@ -127,4 +128,6 @@ void TForm4::ShowList(const QString& status) {
   statusPanel_->setText(status);
   richEdit1_->hide();
   listView1_->show();
+  // Sizes with separators and 7z methods ("LZMA2:24") need more than the designed widths.
+  WidenColumnsToContent(*listView1_);
 }
