@@ -208,7 +208,8 @@ void TWebUpdateForm::SetState(ButtonState state, Outcome outcome) {
   state_ = state;
   outcome_ = outcome;
   const bool checking = state == ButtonState::Check;
-  // The initial state keeps the designed caption with its shortcut.
+  // The first state keeps the designed caption with its shortcut until another
+  // caption has shown.
   if (!checking || outcome != Outcome::None || captionReplaced_) {
     btnUpdate_->setText(i18n::ToQt(ButtonText[static_cast<std::size_t>(state)]));
     captionReplaced_ = true;

@@ -22,7 +22,8 @@ class QPushButton;
 
 struct TWebUpdateFormOptions {
   std::string InstalledVersion;
-  // A run is in progress: the automatic check waits and no setup program starts.
+  // A run is in progress: the automatic check waits, the button rests and no
+  // setup program starts.
   std::function<bool()> RunActive = [] { return false; };
   // Called with 1 once the setup program runs.
   std::function<void(int exitCode)> ExitProcess = update::EndProcessAtOnce;
