@@ -68,6 +68,8 @@ int main(int argc, char** argv) {
   if (!QSystemTrayIcon::isSystemTrayAvailable()) mainForm.OnInstanceStarted();
   QObject::connect(&instance, &TSingleInstance::InstanceStarted, &mainForm, &TMainForm::OnInstanceStarted);
   QObject::connect(&sessionEnd, &TSessionEnd::Ending, &mainForm, &TMainForm::EndSession, Qt::QueuedConnection);
+  // At once, not queued: an update check's transfer would hold the queue.
+  QObject::connect(&sessionEnd, &TSessionEnd::Ending, &mainForm.WebUpdateForm(), &TWebUpdateForm::StopForExit);
   mainForm.WebUpdateForm().StartAutoCheck();
 
   QApplication::exec();
