@@ -43,6 +43,7 @@ constexpr int kListMargin = 6;
 TMainForm::TMainForm(TProgramContext& context, QWidget* parent)
     : QMainWindow(parent),
       context_(context),
+      locale_(context.Locale),
       archiver_(*this, locale_, context.ArchiverOptions),
       commands_(CreateMainCommands(this)) {
   setObjectName(QStringLiteral("MainForm"));
@@ -53,8 +54,11 @@ TMainForm::TMainForm(TProgramContext& context, QWidget* parent)
   if (tTranslation* translation = tTranslation::Current()) {
     connect(translation, &tTranslation::LanguageChanged, this, [this] {
       ChangeLanguage();
-      // The list and the totals show texts of the tables.
-      if (!archiver_.Running()) archiver_.RescanCatalogue();
+      // The list, the totals and the tray hint show texts of the tables.
+      if (!archiver_.Running()) {
+        archiver_.RescanCatalogue();
+        archiver_.RefreshSchedule(false);
+      }
     });
   }
   const LoadSettingsResult loaded = LoadSettings(

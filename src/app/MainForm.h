@@ -12,6 +12,7 @@
 #include "app/ProgramContext.h"
 #include "app/QtLocaleFormat.h"
 #include "runs/Archiver.h"
+#include "ui/dialogs/CommentDialog.h"
 
 class QMenu;
 class QToolBar;
@@ -47,6 +48,9 @@ class TMainForm : public QMainWindow, public IArchiverView {
   void EndSession();
 
   const TMainCommands& Commands() const { return commands_; }
+  // What the boxes of acRun and acComment ask, in the current language.
+  TCommentQuestion NewArchiveQuestion() const;
+  TCommentQuestion CommentQuestion(const tNoltItem& item, const std::string& comment) const;
   TArchiver& Archiver() { return archiver_; }
   TArchiveList& ListView1() const { return *list_; }
   TInfoPanel& InfoPanel() const { return *infoPanel_; }

@@ -6,7 +6,6 @@
 #include "app/MainForm.h"
 #include "i18n/MessageBox.h"
 #include "runs/FormatText.h"
-#include "ui/dialogs/CommentDialog.h"
 
 namespace {
 
@@ -81,10 +80,17 @@ void TMainForm::acRunExecute() {
     open->activateWindow();
     return;
   }
-  const auto comment =
-      AskComment(this, {DisplayText(archiver_.InfoText[itNewArchiveCaption]), DisplayText(archiver_.InfoText[itCommentPrompt]),
-                        QString::fromStdString(archiver_.ManualRunComment()), false});
-  if (comment) archiver_.RunArchive(comment->toStdString());
+  if (const auto comment = AskComment(this, NewArchiveQuestion())) archiver_.RunArchive(comment->toStdString());
+}
+
+TCommentQuestion TMainForm::NewArchiveQuestion() const {
+  return {DisplayText(archiver_.InfoText[itNewArchiveCaption]), DisplayText(archiver_.InfoText[itCommentPrompt]),
+          QString::fromStdString(archiver_.ManualRunComment()), false};
+}
+
+TCommentQuestion TMainForm::CommentQuestion(const tNoltItem& item, const std::string& comment) const {
+  return {QString::fromStdString(item.Name), DisplayText(archiver_.InfoText[itCommentPrompt]), DisplayText(comment),
+          true};
 }
 
 void TMainForm::acStopExecute() {
@@ -126,8 +132,7 @@ void TMainForm::acCommentExecute() {
     ShowMessageBox(this, QMessageBox::Warning, DisplayText(edit->Text));
     return;
   }
-  const auto comment = AskComment(this, {QString::fromStdString(item.Name), DisplayText(archiver_.InfoText[itCommentPrompt]),
-                                          DisplayText(edit->Text), true});
+  const auto comment = AskComment(this, CommentQuestion(item, edit->Text));
   if (!comment) return;
   if (const auto failure = archiver_.CommitCommentEdit(item, comment->toStdString())) {
     ShowMessageBox(this, QMessageBox::Warning, DisplayText(*failure));

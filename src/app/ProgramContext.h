@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QLocale>
 #include <string>
 #include <vector>
 
@@ -24,4 +25,6 @@ struct TProgramContext {
   // An installed copy without a settings file: the settings dialog opens once
   // the window is up.
   bool FirstStart = false;
+  // The user's formats of dates, times and numbers.
+  QLocale Locale = QLocale::system();
 };

@@ -16,11 +16,17 @@ QString TitleOf(QMessageBox::Icon kind) {
 
 }  // namespace
 
+std::unique_ptr<QMessageBox> MakeMessageBox(QWidget* parent, QMessageBox::Icon kind, const QString& text,
+                                            QMessageBox::StandardButtons buttons) {
+  auto box = std::make_unique<QMessageBox>(kind, TitleOf(kind), text, buttons, parent);
+  box->setTextFormat(Qt::PlainText);
+  return box;
+}
+
 QMessageBox::StandardButton ShowMessageBox(QWidget* parent, QMessageBox::Icon kind, const QString& text,
                                            QMessageBox::StandardButtons buttons,
                                            QMessageBox::StandardButton defaultButton) {
-  QMessageBox box(kind, TitleOf(kind), text, buttons, parent);
-  box.setTextFormat(Qt::PlainText);
-  if (defaultButton != QMessageBox::NoButton) box.setDefaultButton(defaultButton);
-  return static_cast<QMessageBox::StandardButton>(box.exec());
+  const auto box = MakeMessageBox(parent, kind, text, buttons);
+  if (defaultButton != QMessageBox::NoButton) box->setDefaultButton(defaultButton);
+  return static_cast<QMessageBox::StandardButton>(box->exec());
 }

@@ -11,6 +11,7 @@
 #include "config/dialog/DialogControls.h"
 #include "config/dialog/ListEditor.h"
 #include "config/dialog/SettingsChecks.h"
+#include "i18n/ControlTexts.h"
 #include "platform/FileFacts.h"
 #include "runs/FormatText.h"
 
@@ -58,7 +59,7 @@ void TFilesTab::ArchiverChanged(int archiverType) {
 
 void TFilesTab::SpeedButton1Click() {
   const std::string current = Edit1->text().toStdString();
-  const auto chosen = pickers_.PickFile(findChild<QToolButton*>(QStringLiteral("SpeedButton1"))->toolTip(),
+  const auto chosen = pickers_.PickFile(i18n::ToQt(texts_.DialogText[dtPickSourceFile]),
                                         QString::fromStdString(platform::FolderPart(current)),
                                         QString::fromStdString(platform::FileNamePart(current)));
   if (chosen) Edit1->setText(*chosen);

@@ -99,7 +99,7 @@ QLayout* TPeriodsTab::BuildPeriodRows() {
 
   auto* pickers = new QHBoxLayout;
   pickers->addWidget(dtpFrom);
-  pickers->addWidget(new QLabel(QStringLiteral("-"), this));
+  pickers->addWidget(Label(this, "", QStringLiteral("-")));
   pickers->addWidget(dtpTo);
   auto* editing = new QVBoxLayout;
   editing->addLayout(pickers);
@@ -141,7 +141,7 @@ QWidget* TPeriodsTab::BuildGeneration() {
   auto* layout = new QGridLayout(group);
   auto* span = new QHBoxLayout;
   span->addWidget(dtpBegin);
-  span->addWidget(new QLabel(QStringLiteral("-"), group));
+  span->addWidget(Label(group, "", QStringLiteral("-")));
   span->addWidget(dtpEnd);
   span->addStretch(1);
   layout->addLayout(span, 0, 0, 1, 2);

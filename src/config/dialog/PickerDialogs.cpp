@@ -42,8 +42,8 @@ std::optional<QString> TPickerDialogs::PickFolder(const QString& folder) {
 
 QFileDialog& TPickerDialogs::OpenDialog1() {
   if (openDialog_ == nullptr) {
-    openDialog_ = MakeDialog(owner_, "OpenDialog1", QStringLiteral("Specify file with private key"),
-                             QStringLiteral("All Files (*.*)|*.*"));
+    openDialog_ = MakeDialog(owner_, "OpenDialog1", QStringLiteral("Файл с ключ за оторизация"),
+                             QStringLiteral("Всички файлове (*)"));
     openDialog_->setFileMode(QFileDialog::ExistingFile);
   }
   return *openDialog_;

@@ -119,7 +119,7 @@ bool CanBePicked(const std::string& name) {
 TfrSSH::TfrSSH(TBrowserLink link, const ILocaleFormat& locale, platform::TMyRegFile& store, QWidget* owner)
     : QWidget(owner, Qt::Window), link_(std::move(link)), locale_(locale), store_(store), list_(new QTreeWidget(this)) {
   setObjectName(QString::fromLatin1(kFormName));
-  setWindowTitle(QStringLiteral("Files"));
+  setWindowTitle(QStringLiteral("Файлове"));
   list_->setObjectName(QString::fromLatin1(kListName));
   list_->setColumnCount(kColumnCount);
   list_->setHeaderLabels({QStringLiteral("Фаил"), QStringLiteral("Размер"), QStringLiteral("Модифициран"),

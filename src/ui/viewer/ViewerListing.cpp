@@ -85,7 +85,7 @@ TViewerLoad TForm4::LoadZip() {
     pump.Step(i, count);
   }
   entries_->SetRows(std::move(rows), [&pump] { pump.Pump(); });
-  ShowList(QStringLiteral(" ") + QString::number(count) + QString::fromStdString(ViewerText[vtFiles]));
+  ShowList(count, vtFiles);
   if (ZipReader1.DirectoryDamage() == TZipDamage::None) return {true, {}};
   // Whatever could be read is shown, after the user learns that it may not be all.
   return {count > 0, Text(vtArchiveDamaged, fileName_, DescribeZipDamage(ZipReader1.DirectoryDamage()))};
@@ -108,7 +108,7 @@ TViewerLoad TForm4::LoadSevenZip() {
   const std::int64_t count = SevenZip1.List();
   if (count < 0) return {false, Text(vtArchiveNotOpened, fileName_)};
   entries_->SetRows(std::move(rows), [&pump] { pump.Pump(); });
-  ShowList(QStringLiteral(" ") + QString::number(count) + QString::fromStdString(ViewerText[vtFilesAndFolders]));
+  ShowList(count, vtFilesAndFolders);
   return {true, {}};
 }
 
@@ -124,10 +124,18 @@ TViewerLoad TForm4::LoadLog() {
   return {true, {}};
 }
 
-void TForm4::ShowList(const QString& status) {
-  statusPanel_->setText(status);
+void TForm4::ShowList(std::int64_t count, ViewerTextIndex what) {
+  listed_ = TListedCount{count, what};
+  ShowListedCount();
   richEdit1_->hide();
   listView1_->show();
   // Sizes with separators and 7z methods ("LZMA2:24") need more than the designed widths.
   WidenColumnsToContent(*listView1_);
+}
+
+void TForm4::ShowListedCount() {
+  if (listed_) {
+    statusPanel_->setText(QStringLiteral(" ") + QString::number(listed_->Count) +
+                          QString::fromStdString(ViewerText[listed_->What]));
+  }
 }

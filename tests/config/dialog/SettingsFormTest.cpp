@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFileDialog>
 #include <QGroupBox>
 #include <QLabel>
 #include <QListWidget>
@@ -11,6 +12,7 @@
 #include <QTest>
 #include <filesystem>
 
+#include "app/ModalAnswer.h"
 #include "config/dialog/SettingsFormFixture.h"
 #include "platform/UserFolders.h"
 
@@ -188,6 +190,27 @@ TEST_F(SettingsFormTest, ListsAreEditedThroughTheirBoxAndNeverTakeALineBreak) {
   ASSERT_TRUE(ClickAnswering("btnOK").isEmpty());
   EXPECT_EQ(Form().Choice().Sources, SourceList({"/a/*.txt", "/c/*.pdf"}));
   EXPECT_EQ(Form().Choice().Remote, RemoteList({"/srv/x.txt"}));
+}
+
+// The picker of the files to archive says what it picks and opens where the
+// entry's folder is, with its name; the chosen file becomes the entry.
+TEST_F(SettingsFormTest, TheSourcePickerSaysItPicksAFileToArchive) {
+  testsupport::WriteFile(folder / "docs/report.txt", "r");
+  Type("Edit1", QString::fromStdString(folder / "docs/old.txt"));
+  QString title;
+  QString openedIn;
+  WhenDialogOpens([&](QWidget* dialog) {
+    auto* picker = qobject_cast<QFileDialog*>(dialog);
+    if (picker == nullptr) return;
+    title = picker->windowTitle();
+    openedIn = picker->directory().absolutePath();
+    picker->selectFile(QString::fromStdString(folder / "docs/report.txt"));
+    QMetaObject::invokeMethod(picker, "accept");
+  });
+  Click("SpeedButton1");
+  EXPECT_EQ(title, QStringLiteral("Файл за архивиране"));
+  EXPECT_EQ(openedIn.toStdString() + "/", folder / "docs/");
+  EXPECT_EQ(Find<QLineEdit>("Edit1").text().toStdString(), folder / "docs/report.txt");
 }
 
 }  // namespace
