@@ -24,7 +24,7 @@ TArchiveList::TArchiveList(QWidget* parent) : QTreeWidget(parent) {
   headerItem()->setTextAlignment(kLength, Qt::AlignRight | Qt::AlignVCenter);
   header()->setSectionsClickable(false);
   header()->setSectionsMovable(false);
-  header()->setStretchLastSection(true);
+  header()->setStretchLastSection(false);
   setRootIsDecorated(false);
   setItemsExpandable(false);
   setUniformRowHeights(true);

@@ -479,7 +479,7 @@ TEST_F(MainFormRunTest, OpenAndOpenLogShowTheSelectedArchiveAndItsLogInTheViewer
   watchViewer(shown);
   form->Commands().acOpen->trigger();
   const QString zip = QString::fromStdString(archive + "Data01.zip");
-  EXPECT_EQ(shown, zip + " - ръчен|ListView1| 1 files|Отваряне на " + zip + " ...");
+  EXPECT_EQ(shown, zip + " - ръчен|ListView1| 1 файла|Отваряне на " + zip + " ...");
   EXPECT_EQ(form->StatusPanels().StatusText(), QString());
   EXPECT_TRUE(form->StatusPanels().ProgressBar()->isHidden());
 

@@ -149,13 +149,13 @@ TEST_F(MainFormTest, InfoPanelFollowsItsCommand) {
   EXPECT_EQ(panel.windowTitle(), QStringLiteral(" Информация"));
   EXPECT_TRUE(panel.lbTime->font().bold());
   EXPECT_TRUE(form->Commands().acInfo->isChecked());
-  // Long values widen the panel rather than being cut.
+  // Long values widen the panel, or take a second line, rather than being cut.
   panel.lbTime->setText(QStringLiteral("Wednesday, 30 September 2026 23:59:59"));
   panel.lbFree->setText(QStringLiteral("1,234,567,890.1 MB"));
   QTest::qWait(50);
-  for (const QLabel* value : {panel.lbTime, panel.lbFree}) {
-    EXPECT_GE(value->width(), value->sizeHint().width()) << value->text().toStdString();
-  }
+  EXPECT_GE(panel.lbFree->width(), panel.lbFree->sizeHint().width());
+  ASSERT_TRUE(panel.lbTime->wordWrap());
+  EXPECT_GE(panel.lbTime->height(), panel.lbTime->heightForWidth(panel.lbTime->width()));
 
   form->Commands().acInfo->trigger();
   EXPECT_TRUE(panel.isHidden());
