@@ -75,19 +75,17 @@ std::uint32_t Crc32(std::uint32_t crc, const std::vector<char>& bytes) {
   return libdeflate_crc32(crc, bytes.data(), bytes.size());
 }
 
-PackedEntry PackEntryData(platform::InputFile& source, const EntryPlan& plan, const PackedOutput& write,
-                          const std::function<void(std::size_t)>& onRead) {
+PackedEntry PackEntryData(platform::InputFile& source, const EntryPlan& plan, ZipBlockDeflater& deflater,
+                          const PackedOutput& write, const std::function<void(std::size_t)>& onRead) {
   PackedEntry packed;
   std::vector<char> input;
   std::vector<char> deflated;
-  std::unique_ptr<ZipBlockDeflater> deflater;
-  if (plan.level != 0) deflater = std::make_unique<ZipBlockDeflater>();
-  const std::size_t blockSize = deflater ? ZipBlockDeflater::kBlockSize : kStorePiece;
+  const bool stored = plan.level == 0;
   for (bool last = false; !last;) {
-    last = ReadSourceBlock(source, input, blockSize, plan.readLimit, packed);
+    last = ReadSourceBlock(source, input, stored ? kStorePiece : ZipBlockDeflater::kBlockSize, plan.readLimit, packed);
     packed.crc32 = Crc32(packed.crc32, input);
-    if (deflater) deflater->Deflate(plan.level, {input.data(), input.size()}, last, deflated);
-    const std::vector<char>& output = deflater ? deflated : input;
+    if (!stored) deflater.Deflate(plan.level, {input.data(), input.size()}, last, deflated);
+    const std::vector<char>& output = stored ? input : deflated;
     if (!output.empty()) write(output.data(), output.size());
     packed.bytesWritten += output.size();
     if (!input.empty()) onRead(input.size());

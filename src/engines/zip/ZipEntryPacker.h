@@ -9,6 +9,8 @@
 #include "platform/FileFacts.h"
 #include "platform/InputFile.h"
 
+class ZipBlockDeflater;
+
 // A file this large when it is opened gets room for Zip64 sizes in its local
 // header; a smaller one is read no further than this, so that its sizes
 // always fit the header's 32-bit fields even if it grows meanwhile (deflate
@@ -65,7 +67,7 @@ struct PackedEntry : SourceRead {
 using PackedOutput = std::function<void(const char* data, std::size_t size)>;
 
 // Reads the source to its end (at most plan.readLimit bytes) and stores it
-// (level 0) or deflates it as one raw stream in blocks (ZipBlockDeflater),
+// (level 0) or deflates it as one raw stream in blocks with the deflater,
 // computing the CRC-32 of what was read. onRead runs after every piece read.
-PackedEntry PackEntryData(platform::InputFile& source, const EntryPlan& plan, const PackedOutput& write,
-                          const std::function<void(std::size_t)>& onRead);
+PackedEntry PackEntryData(platform::InputFile& source, const EntryPlan& plan, ZipBlockDeflater& deflater,
+                          const PackedOutput& write, const std::function<void(std::size_t)>& onRead);
