@@ -21,7 +21,7 @@ constexpr char kEmptyLastBlock[] = {'\x03', '\x00'};
 
 }  // namespace
 
-void ZipBlockDeflater::Deflate(int level, std::string_view input, bool last, std::vector<char>& output) {
+void ZipBlockDeflater::Deflate(int level, std::string_view input, bool last, ByteBuffer& output) {
   if (input.empty()) {
     output.assign(last ? std::begin(kEmptyLastBlock) : std::end(kEmptyLastBlock), std::end(kEmptyLastBlock));
     return;

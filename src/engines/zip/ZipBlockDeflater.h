@@ -3,8 +3,8 @@
 #include <cstddef>
 #include <memory>
 #include <string_view>
-#include <vector>
 
+#include "engines/zip/ZipByteBuffer.h"
 #include "engines/zip/ZipDeflateJoin.h"
 
 struct libdeflate_compressor;
@@ -26,7 +26,7 @@ class ZipBlockDeflater {
   ZipBlockDeflater& operator=(const ZipBlockDeflater&) = delete;
 
   // Replaces output with the deflated input at the level (1..9).
-  void Deflate(int level, std::string_view input, bool last, std::vector<char>& output);
+  void Deflate(int level, std::string_view input, bool last, ByteBuffer& output);
 
  private:
   struct FreeCompressor {

@@ -21,7 +21,7 @@ DeflateJoin::DeflateJoin() : scratch_(kScratchSize) {
 
 DeflateJoin::~DeflateJoin() { inflateEnd(&inflate_); }
 
-void DeflateJoin::LeaveOpen(std::vector<char>& stream, std::size_t inflatedSize) {
+void DeflateJoin::LeaveOpen(ByteBuffer& stream, std::size_t inflatedSize) {
   if (inflateReset(&inflate_) != Z_OK) throw EZCompressionError();
   auto* const begin = reinterpret_cast<unsigned char*>(stream.data());
   inflate_.next_in = begin;

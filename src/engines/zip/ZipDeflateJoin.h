@@ -3,7 +3,8 @@
 #include <zlib.h>
 
 #include <cstddef>
-#include <vector>
+
+#include "engines/zip/ZipByteBuffer.h"
 
 // Turns a whole raw deflate stream into a piece that more deflate data may
 // follow: its last block loses the final-block bit, and an empty stored block
@@ -23,7 +24,7 @@ class DeflateJoin {
 
   // stream holds one whole raw deflate stream of inflatedSize bytes;
   // anything else raises EZCompressionError.
-  void LeaveOpen(std::vector<char>& stream, std::size_t inflatedSize);
+  void LeaveOpen(ByteBuffer& stream, std::size_t inflatedSize);
 
  private:
   z_stream inflate_{};

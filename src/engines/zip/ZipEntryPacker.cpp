@@ -56,7 +56,7 @@ std::size_t ReadSourcePiece(platform::InputFile& source, char* buffer, std::size
   return static_cast<std::size_t>(got);
 }
 
-bool ReadSourceBlock(platform::InputFile& source, std::vector<char>& block, std::size_t size, std::uint64_t readLimit,
+bool ReadSourceBlock(platform::InputFile& source, ByteBuffer& block, std::size_t size, std::uint64_t readLimit,
                      SourceRead& read) {
   block.resize(size);
   std::size_t filled = 0;
@@ -69,7 +69,7 @@ bool ReadSourceBlock(platform::InputFile& source, std::vector<char>& block, std:
   return filled < size || read.reachedLimit || read.readError != 0;
 }
 
-std::uint32_t Crc32(std::uint32_t crc, const std::vector<char>& bytes) {
+std::uint32_t Crc32(std::uint32_t crc, const ByteBuffer& bytes) {
   // libdeflate's CRC-32 uses the processor's carry-less multiplication,
   // several times as fast as zlib's.
   return libdeflate_crc32(crc, bytes.data(), bytes.size());
@@ -78,14 +78,14 @@ std::uint32_t Crc32(std::uint32_t crc, const std::vector<char>& bytes) {
 PackedEntry PackEntryData(platform::InputFile& source, const EntryPlan& plan, ZipBlockDeflater& deflater,
                           const PackedOutput& write, const std::function<void(std::size_t)>& onRead) {
   PackedEntry packed;
-  std::vector<char> input;
-  std::vector<char> deflated;
+  ByteBuffer input;
+  ByteBuffer deflated;
   const bool stored = plan.level == 0;
   for (bool last = false; !last;) {
     last = ReadSourceBlock(source, input, stored ? kStorePiece : ZipBlockDeflater::kBlockSize, plan.readLimit, packed);
     packed.crc32 = Crc32(packed.crc32, input);
     if (!stored) deflater.Deflate(plan.level, {input.data(), input.size()}, last, deflated);
-    const std::vector<char>& output = stored ? input : deflated;
+    const ByteBuffer& output = stored ? input : deflated;
     if (!output.empty()) write(output.data(), output.size());
     packed.bytesWritten += output.size();
     if (!input.empty()) onRead(input.size());

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <functional>
 #include <string>
-#include <vector>
 
+#include "engines/zip/ZipByteBuffer.h"
 #include "platform/FileFacts.h"
 #include "platform/InputFile.h"
 
@@ -54,10 +54,10 @@ std::size_t ReadSourcePiece(platform::InputFile& source, char* buffer, std::size
 // Fills block with the next size bytes of the source, fewer only where the
 // source ends (or stops: limit, error). True when nothing may follow it: a
 // full block may be followed by more, and the end then comes as an empty block.
-bool ReadSourceBlock(platform::InputFile& source, std::vector<char>& block, std::size_t size, std::uint64_t readLimit,
+bool ReadSourceBlock(platform::InputFile& source, ByteBuffer& block, std::size_t size, std::uint64_t readLimit,
                      SourceRead& read);
 // The CRC-32 of the bytes, continuing from crc.
-std::uint32_t Crc32(std::uint32_t crc, const std::vector<char>& bytes);
+std::uint32_t Crc32(std::uint32_t crc, const ByteBuffer& bytes);
 
 struct PackedEntry : SourceRead {
   std::uint32_t crc32 = 0;

@@ -63,9 +63,9 @@ class ZipPackingPipeline {
     Entry* entry = nullptr;
     int level = 0;
     bool last = false;
-    std::vector<char> input;
+    ByteBuffer input;
     std::size_t inputSize = 0;
-    std::vector<char> output;
+    ByteBuffer output;
     std::uint32_t crc32 = 0;
     bool packed = false;
     std::exception_ptr error;

@@ -64,7 +64,7 @@ std::string Inflate(const std::string& deflated, std::size_t expectedSize) {
 TEST(ZipBlockDeflater, RandomDataCutIntoRandomBlocksJoinsIntoOneStreamThatInflatesBackWhole) {
   std::mt19937 random(20260213);
   ZipBlockDeflater deflater;
-  std::vector<char> block;
+  ByteBuffer block;
   for (int round = 0; round < 80; ++round) {
     // Cuts of every scale: a few bytes, around deflate's 64 KiB stored
     // blocks, around the writer's blocks.
@@ -88,7 +88,7 @@ TEST(ZipBlockDeflater, RandomDataCutIntoRandomBlocksJoinsIntoOneStreamThatInflat
 
 TEST(ZipBlockDeflater, AnEmptyLastBlockIsTheTwoByteEmptyStreamAndAnEmptyOpenBlockIsNothing) {
   ZipBlockDeflater deflater;
-  std::vector<char> block;
+  ByteBuffer block;
   deflater.Deflate(6, {}, true, block);
   EXPECT_EQ(std::string(block.begin(), block.end()), std::string("\x03\x00", 2));
   EXPECT_EQ(Inflate(std::string(block.begin(), block.end()), 0), "");
@@ -98,18 +98,18 @@ TEST(ZipBlockDeflater, AnEmptyLastBlockIsTheTwoByteEmptyStreamAndAnEmptyOpenBloc
 
 TEST(ZipDeflateJoin, RefusesWhatIsNotOneWholeStreamOfTheGivenSize) {
   ZipBlockDeflater deflater;
-  std::vector<char> whole;
+  ByteBuffer whole;
   const std::string text(100000, 'a');
   deflater.Deflate(6, text, true, whole);
   struct Case {
     const char* what;
-    std::vector<char> stream;
+    ByteBuffer stream;
     std::size_t size;
   };
-  std::vector<char> truncated(whole.begin(), whole.end() - 1);
-  std::vector<char> trailing = whole;
+  ByteBuffer truncated(whole.begin(), whole.end() - 1);
+  ByteBuffer trailing = whole;
   trailing.push_back('\0');
-  std::vector<char> damaged = whole;
+  ByteBuffer damaged = whole;
   damaged[0] = '\xFF';  // a reserved block type
   const Case cases[] = {
       {"truncated", truncated, text.size()},
@@ -120,13 +120,13 @@ TEST(ZipDeflateJoin, RefusesWhatIsNotOneWholeStreamOfTheGivenSize) {
   };
   DeflateJoin join;
   for (const Case& c : cases) {
-    std::vector<char> stream = c.stream;
+    ByteBuffer stream = c.stream;
     EXPECT_THROW(join.LeaveOpen(stream, c.size), EZCompressionError) << c.what;
   }
   // And after the refusals, a whole stream is still joined.
-  std::vector<char> stream = whole;
+  ByteBuffer stream = whole;
   join.LeaveOpen(stream, text.size());
-  std::vector<char> end;
+  ByteBuffer end;
   deflater.Deflate(6, "b", true, end);
   EXPECT_EQ(Inflate(std::string(stream.begin(), stream.end()) + std::string(end.begin(), end.end()), text.size() + 1),
             text + "b");
