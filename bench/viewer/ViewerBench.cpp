@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -39,16 +40,20 @@ class Viewer {
  public:
   Viewer() : progress_(bar_, [] { return false; }) {}
 
-  // A 7z archive lists its folders too, so there may be more rows than files.
+  // From the making of the window to the list shown, as the user waits for
+  // it; the window is freed after, when the user has closed it. A 7z archive
+  // lists its folders too, so there may be more rows than files.
   bench::Cost Load(const std::string& archive, int files) {
-    return bench::TimeOf([&] {
-      TForm4 form({store_, locale_, progress_});
-      const TViewerLoad load = form.Load(archive);
-      if (!load.Viewable || form.Entries().rowCount() < files) {
-        std::fprintf(stderr, "the viewer listed %d rows for %d files\n", form.Entries().rowCount(), files);
-        std::exit(1);
-      }
+    std::unique_ptr<TForm4> form;
+    const bench::Cost cost = bench::TimeOf([&] {
+      form = std::make_unique<TForm4>(TViewerContext{store_, locale_, progress_});
+      if (!form->Load(archive).Viewable) std::exit(1);
     });
+    if (form->Entries().rowCount() < files) {
+      std::fprintf(stderr, "the viewer listed %d rows for %d files\n", form->Entries().rowCount(), files);
+      std::exit(1);
+    }
+    return cost;
   }
   void TimeLog(const fs::path& work);
 
