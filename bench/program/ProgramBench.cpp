@@ -228,28 +228,12 @@ void CompareEngine(const EngineComparison& c, const ProgramWorld& world, const f
 
 int main(int argc, char** argv) {
   if (argc == 5 && std::string(argv[1]) == "--engine") return PackWithEngine(argv[2], argv[3], argv[4]);
-  int rounds = 5;
-  std::string part = "all";
-  fs::path program = NOLT2_EXECUTABLE;
-  fs::path base = fs::temp_directory_path();
-  std::vector<std::string> settings;
-  fs::path givenCorpus;
-  for (int i = 1; i < argc; ++i) {
-    const std::string argument = argv[i];
-    if (argument == "--rounds" && i + 1 < argc) {
-      rounds = std::atoi(argv[++i]);
-    } else if (argument == "--part" && i + 1 < argc) {
-      part = argv[++i];
-    } else if (argument == "--program" && i + 1 < argc) {
-      program = argv[++i];
-    } else if (argument == "--corpus" && i + 1 < argc) {
-      givenCorpus = argv[++i];
-    } else if (argument == "--setting" && i + 1 < argc) {
-      settings.push_back(argv[++i]);
-    } else {
-      base = argument;
-    }
-  }
+  const bench::Arguments arguments(argc, argv);
+  const int rounds = arguments.Rounds(5);
+  const fs::path program = arguments.Value("program", NOLT2_EXECUTABLE);
+  const fs::path givenCorpus = arguments.Value("corpus", "");
+  const std::vector<std::string> settings = arguments.Values("setting");
+  const fs::path base = arguments.Other(fs::temp_directory_path());
   const fs::path work = fs::absolute(base) / ("nolt2-programbench-" + std::to_string(getpid()));
   fs::path corpus = work / "corpus";
   if (givenCorpus.empty()) {
@@ -270,11 +254,11 @@ int main(int argc, char** argv) {
   const EngineComparison sevenZip{"7z", 1, 5, "7z", {"7z", "a", "-t7z", "-mx=5", "-ms=on", "-bd"},
                                   "7z a -t7z -mx=5 -ms=on", "nolt2 START, 7z level 5 solid", 1.0};
   for (const EngineComparison* comparison : {&zip, &sevenZip}) {
-    if (part == "all" || part == comparison->engine) {
+    if (arguments.Runs(comparison->engine)) {
       CompareEngine(*comparison, world, work, corpus, settings, rounds);
     }
   }
-  if (part == "all" || part == "threads") {
+  if (arguments.Runs("threads")) {
     std::vector<bench::Side> sides{
         {"nolt2 START ZIP, one core", [&] { return world.Start(0, 6, {}, true); }},
         {"nolt2 START ZIP, all cores", [&] { return world.Start(0, 6); }, 0.55},

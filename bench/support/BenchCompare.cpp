@@ -143,3 +143,36 @@ std::string LoadAverage() {
 }
 
 }  // namespace bench
+
+namespace bench {
+
+Arguments::Arguments(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string argument = argv[i];
+    if (argument.rfind("--", 0) == 0 && i + 1 < argc) {
+      options_.emplace(argument.substr(2), argv[++i]);
+    } else {
+      other_ = argument;
+    }
+  }
+}
+
+std::string Arguments::Value(const std::string& name, const std::string& fallback) const {
+  const auto found = options_.find(name);
+  return found == options_.end() ? fallback : found->second;
+}
+
+std::vector<std::string> Arguments::Values(const std::string& name) const {
+  std::vector<std::string> values;
+  for (auto [at, end] = options_.equal_range(name); at != end; ++at) values.push_back(at->second);
+  return values;
+}
+
+int Arguments::Rounds(int fallback) const { return std::max(1, std::atoi(Value("rounds", std::to_string(fallback)).c_str())); }
+
+bool Arguments::Runs(const std::string& part) const {
+  const std::string chosen = Value("part", "all");
+  return chosen == "all" || chosen == part;
+}
+
+}  // namespace bench

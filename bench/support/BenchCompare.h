@@ -55,3 +55,25 @@ std::map<std::string, std::string> InheritedEnvironment();
 std::string LoadAverage();
 
 }  // namespace bench
+
+namespace bench {
+
+// A benchmark's command line: options "--name value", which may repeat, and
+// one further word, such as a work folder.
+class Arguments {
+ public:
+  Arguments(int argc, char** argv);
+
+  std::string Value(const std::string& name, const std::string& fallback) const;
+  std::vector<std::string> Values(const std::string& name) const;
+  int Rounds(int fallback) const;
+  // Whether the part of that name is to run: "--part" names it, or is "all" or missing.
+  bool Runs(const std::string& part) const;
+  std::string Other(const std::string& fallback) const { return other_.empty() ? fallback : other_; }
+
+ private:
+  std::multimap<std::string, std::string> options_;
+  std::string other_;
+};
+
+}  // namespace bench

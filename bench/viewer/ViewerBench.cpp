@@ -128,15 +128,9 @@ void Viewer::TimeLog(const fs::path& work) {
 }
 
 int main(int argc, char** argv) {
-  int entries = 100000;
-  int rounds = 5;
-  std::string part = "all";
-  for (int i = 1; i + 1 < argc; i += 2) {
-    const std::string argument = argv[i];
-    if (argument == "--entries") entries = std::atoi(argv[i + 1]);
-    if (argument == "--rounds") rounds = std::atoi(argv[i + 1]);
-    if (argument == "--part") part = argv[i + 1];
-  }
+  const bench::Arguments arguments(argc, argv);
+  const int entries = std::atoi(arguments.Value("entries", "100000").c_str());
+  const int rounds = arguments.Rounds(5);
   qputenv("QT_QPA_PLATFORM", "offscreen");
   // The store of window state must not be the user's.
   const fs::path work = fs::temp_directory_path() / ("nolt2-viewer-bench-" + std::to_string(getpid()));
@@ -146,9 +140,9 @@ int main(int argc, char** argv) {
   testsupport::WriteManyEntriesZip((work / "Data01.zip").string(), entries);
 
   Viewer viewer;
-  if (part == "all" || part == "zip") CompareZip(viewer, work, entries, rounds);
-  if (part == "all" || part == "7z") CompareSevenZip(viewer, work, entries, rounds);
-  if (part == "all" || part == "log") viewer.TimeLog(work);
+  if (arguments.Runs("zip")) CompareZip(viewer, work, entries, rounds);
+  if (arguments.Runs("7z")) CompareSevenZip(viewer, work, entries, rounds);
+  if (arguments.Runs("log")) viewer.TimeLog(work);
   fs::remove_all(work);
   return 0;
 }

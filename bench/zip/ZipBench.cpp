@@ -172,24 +172,14 @@ void MakeSparseFile(const std::string& path, std::uint64_t size) {
 
 int main(int argc, char** argv) {
   if (argc == 4 && std::string(argv[1]) == "--pack") return PackOneFile(argv[2], argv[3]);
-  int rounds = 3;
-  std::string part = "all";
-  fs::path base = fs::temp_directory_path();
-  for (int i = 1; i < argc; ++i) {
-    const std::string argument = argv[i];
-    if (argument == "--rounds" && i + 1 < argc) {
-      rounds = std::atoi(argv[++i]);
-    } else if (argument == "--part" && i + 1 < argc) {
-      part = argv[++i];
-    } else {
-      base = argument;
-    }
-  }
+  const bench::Arguments arguments(argc, argv);
+  const int rounds = arguments.Rounds(3);
+  const fs::path base = arguments.Other(fs::temp_directory_path());
   const fs::path work = fs::absolute(base) / ("nolt2-zipbench-" + std::to_string(getpid()));
   fs::create_directories(work);
-  if (part == "all" || part == "zip") CompareWithInfoZip(work, rounds);
-  if (part == "all" || part == "levels") CompareLevels(work, rounds);
-  if (part == "all" || part == "memory") {
+  if (arguments.Runs("zip")) CompareWithInfoZip(work, rounds);
+  if (arguments.Runs("levels")) CompareLevels(work, rounds);
+  if (arguments.Runs("memory")) {
     const std::string small = (work / "10mb.img").string();
     const std::string large = (work / "1gb.img").string();
     MakeSparseFile(small, 10ull << 20);
