@@ -10,8 +10,9 @@
 struct libdeflate_compressor;
 
 // Deflates a file block by block, so that several threads can pack one file:
-// each block alone, in one call of libdeflate, which packs a buffer in about
-// half of zlib's time to the same size or smaller at every level. Every block
+// each block alone, in one call of libdeflate, which at most levels packs in
+// about half of zlib's time, to within half a percent of zlib's size at the
+// same level or smaller (measured by the ZIP benchmark). Every block
 // but the last is left open (see DeflateJoin), so the blocks of a file, joined
 // in order, are one raw deflate stream. libdeflate takes no dictionary, so a
 // block does not look back into the one before; over blocks of a mebibyte
