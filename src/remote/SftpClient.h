@@ -7,8 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "remote/FetchLimits.h"
 #include "remote/HostKeyTrust.h"
 #include "remote/RemoteItem.h"
+#include "remote/RemoteListing.h"
 #include "remote/SocketWatchdog.h"
 
 struct ssh_session_struct;
@@ -22,9 +24,11 @@ struct TSftpLogin {
   std::string User;
   std::string Password;
   std::string PrivateKeyPath;  // empty, missing or unloadable: password only
-  // Bounds connecting and every wait for an answer.
+  // How long the server may be silent while it is waited for.
   std::chrono::milliseconds Timeout{30000};
   std::string KnownHostsPath;
+  // When every wait ends, however steadily the server talks.
+  TSocketWatchdog::Clock::time_point Deadline = TSocketWatchdog::Clock::time_point::max();
 };
 
 class TSftpClient;
@@ -40,6 +44,9 @@ class TSftpFileReader {
   // The next bytes, at most capacity; 0 once all the length asked for came,
   // or when the file ended before (it shrank). Throws ERemoteError.
   std::size_t Read(char* buffer, std::size_t capacity);
+  // What the server says of the open file now (size, time, kind); throws
+  // ERemoteError.
+  TRemoteItem Facts();
 
  private:
   friend class TSftpClient;
@@ -82,7 +89,9 @@ class TSftpClient {
   bool IsActive() const { return sftp_ != nullptr; }
   void Close();
 
-  std::vector<TRemoteItem> ListFolder(const std::string& path);
+  // The folder's entries, as far as the limits let it be read.
+  TRemoteListing ListFolder(const std::string& path, const TListingLimits& limits);
+  std::vector<TRemoteItem> ListFolder(const std::string& path) { return ListFolder(path, TListingLimits{}).Items; }
   // What a path names, through links.
   TRemoteItem Stat(const std::string& path);
   std::string CanonicalPath(const std::string& path);

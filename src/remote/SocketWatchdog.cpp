@@ -1,6 +1,31 @@
 #include "remote/SocketWatchdog.h"
 
+#include <linux/tcp.h>
+#include <netinet/in.h>
 #include <sys/socket.h>
+
+#include <algorithm>
+#include <cstddef>
+
+namespace {
+
+// How often the bytes a waiting socket received are looked at.
+constexpr std::chrono::milliseconds kLongestLook{200};
+
+// What the server sent so far, counted by the system as it arrives, before
+// the library reads it; 0 where the system does not tell, and then a wait
+// is given up when it lasts too long.
+std::uint64_t BytesReceived(int socket) {
+  tcp_info facts{};
+  socklen_t length = sizeof facts;
+  if (getsockopt(socket, IPPROTO_TCP, TCP_INFO, &facts, &length) != 0 ||
+      length < offsetof(tcp_info, tcpi_bytes_received) + sizeof facts.tcpi_bytes_received) {
+    return 0;
+  }
+  return facts.tcpi_bytes_received;
+}
+
+}  // namespace
 
 TSocketWatchdog::TSocketWatchdog() : thread_([this] { Run(); }) {}
 
@@ -13,12 +38,13 @@ TSocketWatchdog::~TSocketWatchdog() {
   thread_.join();
 }
 
-void TSocketWatchdog::Watch(int socket, std::chrono::milliseconds limit) {
+void TSocketWatchdog::Watch(int socket, std::chrono::milliseconds silence, Clock::time_point deadline) {
   const std::lock_guard lock(mutex_);
   socket_ = socket;
-  limit_ = limit;
+  silence_ = silence;
+  deadline_ = deadline;
   armed_ = false;
-  fired_ = false;
+  cut_ = TCut::None;
 }
 
 void TSocketWatchdog::Release() {
@@ -31,7 +57,8 @@ void TSocketWatchdog::Arm() {
   {
     const std::lock_guard lock(mutex_);
     armed_ = true;
-    deadline_ = std::chrono::steady_clock::now() + limit_;
+    quietSince_ = Clock::now();
+    if (socket_ >= 0) received_ = BytesReceived(socket_);
   }
   changed_.notify_one();
 }
@@ -41,9 +68,16 @@ void TSocketWatchdog::Disarm() {
   armed_ = false;
 }
 
-bool TSocketWatchdog::Fired() const {
+TSocketWatchdog::TCut TSocketWatchdog::Cut() const {
   const std::lock_guard lock(mutex_);
-  return fired_;
+  return cut_;
+}
+
+void TSocketWatchdog::CutSocket(TCut why) {
+  // Under the lock, so the socket cannot be closed and its number reused meanwhile.
+  shutdown(socket_, SHUT_RDWR);
+  cut_ = why;
+  armed_ = false;
 }
 
 void TSocketWatchdog::Run() {
@@ -53,13 +87,17 @@ void TSocketWatchdog::Run() {
       changed_.wait(lock);
       continue;
     }
-    const auto deadline = deadline_;
-    if (changed_.wait_until(lock, deadline) == std::cv_status::timeout && armed_ && socket_ >= 0 &&
-        deadline_ == deadline) {
-      // Under the lock, so the socket cannot be closed and its number reused meanwhile.
-      shutdown(socket_, SHUT_RDWR);
-      fired_ = true;
-      armed_ = false;
+    const auto now = Clock::now();
+    if (const std::uint64_t received = BytesReceived(socket_); received != received_) {
+      received_ = received;
+      quietSince_ = now;
+    }
+    if (now >= deadline_) {
+      CutSocket(TCut::TimeUp);
+    } else if (now - quietSince_ >= silence_) {
+      CutSocket(TCut::Silence);
+    } else {
+      changed_.wait_until(lock, std::min({quietSince_ + silence_, deadline_, now + kLongestLook}));
     }
   }
 }

@@ -87,8 +87,9 @@ TEST_F(FtpFetchTest, AFileNamedTwiceKeepsItsFirstCopy) {
   fetch.Remote = {"/srv/a.txt", "/srv/*"};
 
   const std::string log = fetch.Fetch();
-  EXPECT_EQ(log, HostLine() + "Opening /srv - Ok\r\na.txt - Ok\r\na.txt - Error download\r\n");
-  EXPECT_EQ(fetch.Errors, 1);
+  EXPECT_EQ(log, HostLine() + "Opening /srv - Ok\r\na.txt - Ok\r\n");
+  EXPECT_EQ(fetch.Errors, 0);
+  EXPECT_EQ(fetch.Transfers, 1);
   EXPECT_EQ(ReadFile(fetch.Tmp() + "srv/a.txt"), "alpha");
   // Archived once: the engines would take a second one for a duplicate.
   EXPECT_EQ(*fetch.Fetcher.FetchedFiles(), std::vector<std::string>{fetch.Tmp() + "srv/a.txt"});
