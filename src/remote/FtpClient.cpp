@@ -23,8 +23,6 @@ constexpr std::size_t kKeptReplies = 256;
 constexpr std::array<std::string_view, 6> kWantedFacts = {"type", "size", "modify", "unix.mode", "unix.owner",
                                                           "unix.uid"};
 
-long WholeSeconds(std::chrono::milliseconds time) { return static_cast<long>((time.count() + 999) / 1000); }
-
 bool IsUnreserved(unsigned char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
          c == '_' || c == '~';
@@ -167,14 +165,17 @@ int TFtpClient::Perform(TRequest& request) {
   }
   curl_easy_setopt(curl, CURLOPT_FTPPORT, "-");
   curl_easy_setopt(curl, CURLOPT_FTP_FILEMETHOD, static_cast<long>(CURLFTPMETHOD_SINGLECWD));
-  // Silence is measured here, reply by reply and block by block; the
-  // library's own limits only catch what that cannot see.
-  curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(login_.Timeout.count()));
+  // Silence is measured by KeepGoing, from each reply and each block on. The
+  // library's limits on connecting and on a reply would take the whole
+  // log-in, or every command before a transfer, for one wait; its defaults
+  // stay as a backstop.
   curl_easy_setopt(curl, CURLOPT_ACCEPTTIMEOUT_MS, static_cast<long>(login_.Timeout.count()));
-  curl_easy_setopt(curl, CURLOPT_SERVER_RESPONSE_TIMEOUT, WholeSeconds(login_.Timeout));
   curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, error);
   curl_easy_setopt(curl, CURLOPT_NOBODY, request.NoBody ? 1L : 0L);
+  // The listed size decides how much of a file is taken, not what the server
+  // says just before sending it; and no SIZE command is sent for each file.
+  curl_easy_setopt(curl, CURLOPT_IGNORE_CONTENT_LENGTH, 1L);
   curl_easy_setopt(curl, CURLOPT_QUOTE, beforeList.get());
   curl_easy_setopt(curl, CURLOPT_POSTQUOTE, afterList.get());
   if (request.Command != nullptr) curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, request.Command);

@@ -61,6 +61,18 @@ bool TLocalCopy::Write(const char* data, std::size_t size) {
   return true;
 }
 
+bool TLocalCopy::WriteAt(std::uint64_t offset, const char* data, std::size_t size) {
+  while (size > 0) {
+    const ssize_t written = pwrite(fd_, data, size, static_cast<off_t>(offset));
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return false;
+    data += written;
+    offset += static_cast<std::uint64_t>(written);
+    size -= static_cast<std::size_t>(written);
+  }
+  return true;
+}
+
 bool TLocalCopy::SetLastWriteTime(const struct timespec& time) {
   const struct timespec times[2] = {{0, UTIME_OMIT}, time};
   return futimens(fd_, times) == 0;

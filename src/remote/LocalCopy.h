@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <ctime>
 #include <optional>
 #include <string>
@@ -24,6 +25,7 @@ class TLocalCopy {
 
   bool IsOpen() const { return fd_ >= 0; }
   bool Write(const char* data, std::size_t size);  // all of it, or false
+  bool WriteAt(std::uint64_t offset, const char* data, std::size_t size);
   bool SetLastWriteTime(const struct timespec& time);
   bool Close();
 
@@ -48,6 +50,7 @@ class TPendingCopy {
 
   bool IsOpen() const { return file_.IsOpen(); }
   bool Write(const char* data, std::size_t size) { return file_.Write(data, size); }
+  bool WriteAt(std::uint64_t offset, const char* data, std::size_t size) { return file_.WriteAt(offset, data, size); }
   // Gives the copy its last-write time and its name, replacing what had the
   // name; false, and nothing left, when a step fails.
   bool Commit(const struct timespec& lastWrite);

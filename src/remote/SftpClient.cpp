@@ -122,7 +122,7 @@ TSftpFileReader::~TSftpFileReader() {
   sftp_close(file_);
 }
 
-void TSftpFileReader::Request(std::uint64_t offset, std::uint32_t length, bool next) {
+void TSftpFileReader::Request(std::uint64_t offset, std::uint32_t length) {
   // The library reads at the handle's offset and moves it on by the length
   // asked for; each request sets it, so a short answer can be asked again.
   // A request the server gives no room for waits under the watchdog, and a
@@ -131,23 +131,21 @@ void TSftpFileReader::Request(std::uint64_t offset, std::uint32_t length, bool n
   if (sftp_seek64(file_, offset) != SSH_OK) client_.Fail("cannot read");
   const int id = sftp_async_read_begin(file_, length);
   if (id < 0 || client_.watchdog_.Cut() != TSocketWatchdog::TCut::None) client_.Fail("cannot read");
-  const TRequest request{static_cast<std::uint32_t>(id), offset, length};
-  if (next) {
-    inFlight_.push_front(request);
-  } else {
-    inFlight_.push_back(request);
-  }
+  inFlight_.push_back({static_cast<std::uint32_t>(id), offset, length});
 }
 
 void TSftpFileReader::FillPipeline() {
   while (inFlight_.size() < kRequestsInFlight && requestedUpTo_ < length_) {
     const auto length = static_cast<std::uint32_t>(std::min<std::uint64_t>(kRequestLength, length_ - requestedUpTo_));
-    Request(requestedUpTo_, length, false);
+    Request(requestedUpTo_, length);
     requestedUpTo_ += length;
   }
 }
 
-void TSftpFileReader::ReceiveNext() {
+std::optional<TSftpBlock> TSftpFileReader::Next() {
+  if (ended_) return std::nullopt;
+  FillPipeline();
+  if (inFlight_.empty()) return std::nullopt;
   const TRequest request = inFlight_.front();
   inFlight_.pop_front();
   int got;
@@ -156,13 +154,13 @@ void TSftpFileReader::ReceiveNext() {
     got = sftp_async_read(file_, received_.data(), request.Length, request.Id);
   }
   if (got < 0) client_.Fail("cannot read");
-  receivedStart_ = 0;
-  receivedEnd_ = static_cast<std::size_t>(got);
   if (got == 0) {
     ended_ = true;  // the end of the file came before the length asked for
-  } else if (static_cast<std::uint32_t>(got) < request.Length) {
-    Request(request.Offset + static_cast<std::uint32_t>(got), request.Length - static_cast<std::uint32_t>(got), true);
+    return std::nullopt;
   }
+  const auto length = static_cast<std::uint32_t>(got);
+  if (length < request.Length) Request(request.Offset + length, request.Length - length);
+  return TSftpBlock{request.Offset, {received_.data(), length}};
 }
 
 TRemoteItem TSftpFileReader::Facts() {
@@ -175,18 +173,6 @@ TRemoteItem TSftpFileReader::Facts() {
   TRemoteItem item = ItemOf(*attributes);
   sftp_attributes_free(attributes);
   return item;
-}
-
-std::size_t TSftpFileReader::Read(char* buffer, std::size_t capacity) {
-  while (receivedStart_ == receivedEnd_ && !ended_) {
-    FillPipeline();
-    if (inFlight_.empty()) return 0;
-    ReceiveNext();
-  }
-  const std::size_t count = std::min(capacity, receivedEnd_ - receivedStart_);
-  std::memcpy(buffer, received_.data() + receivedStart_, count);
-  receivedStart_ += count;
-  return count;
 }
 
 // ---------------------------------------------------------------- client

@@ -1,15 +1,9 @@
 #include "remote/SftpFetchSource.h"
 
-#include <algorithm>
-#include <vector>
-
 #include "remote/RemoteEntry.h"
 #include "remote/RemoteError.h"
 
 namespace {
-
-// The most a read hands on at a time; the reader asks the server in requests of its own size.
-constexpr std::size_t kBlock = 65537;
 
 // What differs between the file as listed and as it was when read to its
 // listed end: it grew or shrank, or was written meanwhile.
@@ -38,13 +32,11 @@ TRemoteItem TSftpFetchSource::Resolve(const std::string& folderPath, const TRemo
 
 bool TSftpFetchSource::Read(TSftpFileReader& reader, TPendingCopy& copy, const TRemoteFile& file,
                             std::uint64_t& done) {
-  std::vector<char> block(kBlock);
   while (done < file.Size) {
-    const std::size_t wanted = static_cast<std::size_t>(std::min<std::uint64_t>(block.size(), file.Size - done));
-    // No bytes before the listed size: the file shrank since the listing.
-    const std::size_t got = reader.Read(block.data(), wanted);
-    if (got == 0 || !copy.Write(block.data(), got)) return false;
-    done += got;
+    // No block before the listed size is read: the file shrank since the listing.
+    const auto block = reader.Next();
+    if (!block || !copy.WriteAt(block->Offset, block->Bytes.data(), block->Bytes.size())) return false;
+    done += block->Bytes.size();
     if (!report_.Transferred(file.Name, done, file.Size)) return false;
   }
   return true;

@@ -32,7 +32,7 @@ SCENARIOS = set(sys.argv[2:])
 USER = sys.stdin.readline().rstrip("\n")
 PASSWORD = sys.stdin.readline().rstrip("\n")
 DRIP_SECONDS = 0.4
-SLOW_REPLY_SECONDS = 0.3
+SLOW_REPLY_SECONDS = 0.15
 BLOCK = 65536
 
 
