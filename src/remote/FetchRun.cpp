@@ -111,6 +111,7 @@ bool TFetchRun::ListFolder(const std::string& folderPath) {
     listing = source_.ListFolder(folderPath);
   } catch (const ERemoteError&) {
     report_.Fail(" - Not found");
+    OutOfTime();
     return false;
   }
   listedFolder_ = folderPath;
@@ -199,6 +200,8 @@ TFetchOutcome TFetchRun::FetchFile(const TRemoteItem& item, const TLocalFolders&
     outcome = source_.Download(file, folders.CopyFolder);
   }
   if (outcome != TFetchOutcome::Failed) copiesMade_.insert(copy);
+  // A transfer the time limit ended is said to have been ended so.
+  if (outcome == TFetchOutcome::Failed) OutOfTime();
   return outcome;
 }
 

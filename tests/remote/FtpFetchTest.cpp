@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/stat.h>
+
+#include <filesystem>
 
 #include <chrono>
 
@@ -11,6 +14,7 @@
 #include "remote/RemoteError.h"
 #include "support/RemoteServers.h"
 #include "support/RandomBytes.h"
+#include "support/TempDir.h"
 
 using testsupport::RandomBytes;
 using testsupport::ReadFile;
@@ -146,6 +150,28 @@ TEST_F(FtpFetchTest, AForeignTmpIsLeftAloneAndNothingIsFetched) {
   EXPECT_EQ(fetch.Errors, 1);
   EXPECT_EQ(ReadFile(fetch.Tmp() + "mine.txt"), "someone else's");
   EXPECT_FALSE(Exists(fetch.Tmp() + "a.txt"));
+}
+
+TEST_F(FtpFetchTest, ALinkInTheStagingFoldersIsNeverFollowed) {
+  // A file elsewhere with the size and time of the remote one is no earlier
+  // copy of it, whatever link leads there.
+  testsupport::TempDir elsewhere;
+  WriteFile(server.Root() + "srv/data/a.txt", "alpha");
+  WriteFile(elsewhere / "a.txt", "other");
+  const TDateTime written = platform::EncodeDateTime({2022, 2, 2, 12, 30, 0, 0});
+  platform::SetLastWriteTime(server.Root() + "srv/data/a.txt", written);
+  platform::SetLastWriteTime(elsewhere / "a.txt", written);
+  fetch.Remote = {"/srv/data/a.txt"};
+  fetch.Fetch();
+  // "tmp" becomes "tmp2" at the next fetch.
+  std::filesystem::remove_all(fetch.Tmp() + "srv");
+  ASSERT_EQ(symlink(elsewhere.Path().c_str(), (fetch.Tmp() + "srv").c_str()), 0);
+  ASSERT_EQ(mkdir((elsewhere / "data").c_str(), 0700), 0);
+  ASSERT_EQ(rename((elsewhere / "a.txt").c_str(), (elsewhere / "data/a.txt").c_str()), 0);
+
+  EXPECT_EQ(fetch.Fetch(), HostLine() + "Opening /srv/data - Ok\r\na.txt - Ok\r\n");
+  EXPECT_EQ(ReadFile(fetch.Tmp() + "srv/data/a.txt"), "alpha");
+  EXPECT_EQ(ReadFile(elsewhere / "data/a.txt"), "other");
 }
 
 TEST_F(FtpFetchTest, WhatTheRemoteBrowserAsks) {
