@@ -1,19 +1,10 @@
 #pragma once
 
 #include <chrono>
-#include <cstddef>
 #include <cstdint>
 
 #include "config/ArchiverSettings.h"
-
-// How much of one folder listing is read: far more than real folders hold,
-// and a bound on what a server that never ends a listing can make the
-// program keep. Entries are listed items; bytes are what the server sent
-// for the listing (FTP) or the names it listed (SFTP).
-struct TListingLimits {
-  std::size_t Entries = 200000;
-  std::size_t Bytes = std::size_t{64} << 20;
-};
+#include "remote/RemoteListing.h"
 
 // The bounds of one fetch. Besides the listings, the whole fetch ends once it
 // has taken as long as TimeoutsPerFetch silences of the server would, within

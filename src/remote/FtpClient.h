@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "remote/FetchLimits.h"
 #include "remote/RemoteItem.h"
 #include "remote/RemoteListing.h"
 

@@ -154,6 +154,7 @@ TListLine ParseUnixLine(std::string_view line, TDateTime now) {
   item.Size = *ParseNumber<std::uint64_t>(tokens[sizeToken].Text);
   std::string_view name = line.substr(nameStart);
   if (item.Kind == TRemoteItemKind::Link) name = name.substr(0, name.find(kLinkArrow));
+  if (name.empty()) return {};
   item.Name = std::string(name);
   item.Modified = date->Modified;
   return parsed;
@@ -298,9 +299,7 @@ bool TFtpListingReader::Feed(std::string_view bytes) {
   return true;
 }
 
-void TFtpListingReader::Finish() {
-  if (!line_.empty()) TakeLine();
-}
+bool TFtpListingReader::Finish() { return line_.empty() || TakeLine(); }
 
 bool TFtpListingReader::TakeLine() {
   TListLine parsed;

@@ -40,8 +40,8 @@ class TFtpListingReader {
 
   // False once the listing is full: the rest need not be read.
   bool Feed(std::string_view bytes);
-  // The last line, when the listing did not end it.
-  void Finish();
+  // The last line, when the listing did not end it; false as Feed.
+  bool Finish();
 
  private:
   bool TakeLine();

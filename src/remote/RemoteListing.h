@@ -5,8 +5,16 @@
 #include <string_view>
 #include <vector>
 
-#include "remote/FetchLimits.h"
 #include "remote/RemoteItem.h"
+
+// How much of one folder listing is read: far more than real folders hold,
+// and a bound on what a server that never ends a listing can make the
+// program keep. Entries are listed items; bytes are what the server sent
+// for the listing (FTP) or the names it listed (SFTP).
+struct TListingLimits {
+  std::size_t Entries = 200000;
+  std::size_t Bytes = std::size_t{64} << 20;
+};
 
 // A folder listing as far as it was read within its limits: the items, the
 // lines the server sent that named nothing understood, and why it ended

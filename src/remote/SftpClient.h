@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "remote/FetchLimits.h"
 #include "remote/HostKeyTrust.h"
 #include "remote/RemoteItem.h"
 #include "remote/RemoteListing.h"

@@ -71,6 +71,8 @@ TEST(FtpListing, LinesThatNameNoItemAndLinesNotUnderstood) {
       {"02-30-24  02:30PM  12 feb30.txt", TListLineKind::NotUnderstood},
       {"13:00 nothing", TListLineKind::NotUnderstood},
       {"-rw-r--r-- 1 a b 12 Mar 09 25:30 x", TListLineKind::NotUnderstood},
+      // A link whose name is all arrow (found by fuzzing).
+      {"lrwxrwxrwx 1 root root 11 Mar 01 10:00  -> target", TListLineKind::NotUnderstood},
       // Day first, and a month in the server's language: said, not guessed.
       {"-rw-r--r-- 1 a b 12 09 Mar 14:30 dayfirst.txt", TListLineKind::NotUnderstood},
       {"-rw-r--r-- 1 a b 12 \xd0\xbc\xd0\xb0\xd1\x80 09 14:30 localized.txt", TListLineKind::NotUnderstood},
