@@ -157,17 +157,14 @@ TEST_F(FtpFetchTest, ALinkInTheStagingFoldersIsNeverFollowed) {
   // copy of it, whatever link leads there.
   testsupport::TempDir elsewhere;
   WriteFile(server.Root() + "srv/data/a.txt", "alpha");
-  WriteFile(elsewhere / "a.txt", "other");
-  const TDateTime written = platform::EncodeDateTime({2022, 2, 2, 12, 30, 0, 0});
-  platform::SetLastWriteTime(server.Root() + "srv/data/a.txt", written);
-  platform::SetLastWriteTime(elsewhere / "a.txt", written);
   fetch.Remote = {"/srv/data/a.txt"};
   fetch.Fetch();
+  WriteFile(elsewhere / "data/a.txt", "other");
+  platform::SetLastWriteTime(elsewhere / "data/a.txt",
+                             platform::GetFileFacts(fetch.Tmp() + "srv/data/a.txt")->lastWrite);
   // "tmp" becomes "tmp2" at the next fetch.
   std::filesystem::remove_all(fetch.Tmp() + "srv");
   ASSERT_EQ(symlink(elsewhere.Path().c_str(), (fetch.Tmp() + "srv").c_str()), 0);
-  ASSERT_EQ(mkdir((elsewhere / "data").c_str(), 0700), 0);
-  ASSERT_EQ(rename((elsewhere / "a.txt").c_str(), (elsewhere / "data/a.txt").c_str()), 0);
 
   EXPECT_EQ(fetch.Fetch(), HostLine() + "Opening /srv/data - Ok\r\na.txt - Ok\r\n");
   EXPECT_EQ(ReadFile(fetch.Tmp() + "srv/data/a.txt"), "alpha");
