@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <ctime>
 #include <optional>
@@ -17,6 +18,8 @@ constexpr std::array<std::string_view, 12> kMonths = {"jan", "feb", "mar", "apr"
 constexpr std::size_t kUnixPermissionLength = 10;
 constexpr std::size_t kUnixDateToken = 4;  // at the earliest: after rights, links, owner and size
 constexpr std::string_view kLinkArrow = " -> ";
+constexpr double kUnixEpoch = 25569;  // 1970-01-01 in days since 1899-12-30
+constexpr double kSecondsPerDay = 86400;
 // Far longer than a name and the facts of one item; what is longer is no line
 // of a listing.
 constexpr std::size_t kLongestLine = 8192;
@@ -209,14 +212,9 @@ std::optional<TDateTime> ParseMlsdTime(std::string_view text) {
   }
   const platform::DateTimeParts parts{fields[0], fields[1], fields[2], fields[3], fields[4], fields[5], 0};
   if (!platform::IsValidDateTime(parts)) return std::nullopt;
-  std::tm utc{};
-  utc.tm_year = parts.year - 1900;
-  utc.tm_mon = parts.month - 1;
-  utc.tm_mday = parts.day;
-  utc.tm_hour = parts.hour;
-  utc.tm_min = parts.minute;
-  utc.tm_sec = parts.second;
-  return platform::FromUnixTime(timegm(&utc));
+  // The UTC fields as days since 1899-12-30 are the Unix time in days, moved.
+  const double unixDays = platform::EncodeDateTime(parts) - kUnixEpoch;
+  return platform::FromUnixTime(static_cast<std::time_t>(std::llround(unixDays * kSecondsPerDay)));
 }
 
 std::optional<TRemoteItemKind> MlsdKind(std::string_view type) {

@@ -119,19 +119,19 @@ class ScenarioHandler(FTPHandler):
         self.list_hidden = cmd != "LIST" or arg.lower().startswith("-a")
         super().pre_process_command(line, cmd, arg)
 
+    def push_endless(self, path, command, line):
+        self.push_dtp_data(Producer(endless_lines(line)), isproducer=True, cmd=command)
+        return path
+
     def ftp_LIST(self, path):
         if "endless-list" not in SCENARIOS:
             return super().ftp_LIST(path)
-        line = lambda number: b"-rw-r--r-- 1 owner group 10 Jan 01  2020 file%d\r\n" % number
-        self.push_dtp_data(Producer(endless_lines(line)), isproducer=True, cmd="LIST")
-        return path
+        return self.push_endless(path, "LIST", lambda n: b"-rw-r--r-- 1 owner group 10 Jan 01  2020 file%d\r\n" % n)
 
     def ftp_MLSD(self, path):
         if "endless-list" not in SCENARIOS:
             return super().ftp_MLSD(path)
-        line = lambda number: b"type=file;size=10;modify=20200101000000; file%d\r\n" % number
-        self.push_dtp_data(Producer(endless_lines(line)), isproducer=True, cmd="MLSD")
-        return path
+        return self.push_endless(path, "MLSD", lambda n: b"type=file;size=10;modify=20200101000000; file%d\r\n" % n)
 
     def ftp_RETR(self, file):
         if "grow-on-retr" in SCENARIOS and file.endswith(".log"):
