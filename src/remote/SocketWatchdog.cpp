@@ -9,7 +9,8 @@
 
 namespace {
 
-// How often the bytes a waiting socket received are looked at.
+// How often a watched socket is looked at: the most a wait may last beyond
+// its limit.
 constexpr std::chrono::milliseconds kLongestLook{200};
 
 // What the server sent so far, counted by the system as it arrives, before
@@ -39,12 +40,15 @@ TSocketWatchdog::~TSocketWatchdog() {
 }
 
 void TSocketWatchdog::Watch(int socket, std::chrono::milliseconds silence, Clock::time_point deadline) {
-  const std::lock_guard lock(mutex_);
-  socket_ = socket;
-  silence_ = silence;
-  deadline_ = deadline;
-  armed_ = false;
-  cut_ = TCut::None;
+  {
+    const std::lock_guard lock(mutex_);
+    socket_ = socket;
+    silence_ = silence;
+    deadline_ = deadline;
+    armed_ = false;
+    cut_ = TCut::None;
+  }
+  changed_.notify_one();
 }
 
 void TSocketWatchdog::Release() {
@@ -54,13 +58,12 @@ void TSocketWatchdog::Release() {
 }
 
 void TSocketWatchdog::Arm() {
-  {
-    const std::lock_guard lock(mutex_);
-    armed_ = true;
-    quietSince_ = Clock::now();
-    if (socket_ >= 0) received_ = BytesReceived(socket_);
-  }
-  changed_.notify_one();
+  // No wake-up: while a socket is watched, the watchdog looks at it often
+  // enough, and a wait per request of a fast transfer stays cheap.
+  const std::lock_guard lock(mutex_);
+  armed_ = true;
+  quietSince_ = Clock::now();
+  if (socket_ >= 0) received_ = BytesReceived(socket_);
 }
 
 void TSocketWatchdog::Disarm() {
@@ -83,11 +86,15 @@ void TSocketWatchdog::CutSocket(TCut why) {
 void TSocketWatchdog::Run() {
   std::unique_lock lock(mutex_);
   while (!ending_) {
-    if (!armed_ || socket_ < 0) {
+    if (socket_ < 0) {
       changed_.wait(lock);
       continue;
     }
     const auto now = Clock::now();
+    if (!armed_) {
+      changed_.wait_until(lock, now + kLongestLook);
+      continue;
+    }
     if (const std::uint64_t received = BytesReceived(socket_); received != received_) {
       received_ = received;
       quietSince_ = now;
