@@ -19,6 +19,8 @@ packages=(
   # test peers
   openssh-server openssh-client vsftpd python3 python3-pyftpdlib python3-paramiko
   zip unzip xvfb x11-utils imagemagick
+  # the remote benchmark's FTP peer
+  wget
   # signing update setup programs (scripts/sign-update.sh) and test certificates
   openssl
   # localedef makes a decimal-comma locale for the run log test
