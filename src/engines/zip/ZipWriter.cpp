@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "engines/zip/ZipArchiveOutput.h"
+#include "engines/zip/ZipBlockDeflater.h"
 #include "engines/zip/ZipCentralDirectory.h"
 #include "engines/zip/ZipEntryCopier.h"
 #include "engines/zip/ZipEntryPacker.h"
@@ -48,6 +49,7 @@ struct TZipWriter::Build {
   explicit Build(const std::function<void(int)>& report) : progress(report) {}
 
   ZipProgress progress;
+  ZipBlockDeflater deflater;  // of the files packed on this thread
   std::unique_ptr<ZipArchiveOutput> output;
   // Declared after the output: its threads stop before the output is dropped.
   std::unique_ptr<ZipPackingPipeline> pipeline;
@@ -200,7 +202,7 @@ bool TZipWriter::AddFile(const ListedFile& file, Build& build) {
   const auto write = [&build](const char* data, std::size_t size) { build.output->Write(data, size); };
   const auto onRead = [&build](std::size_t size) { build.progress.Advance(size); };
   const PackedEntry packed =
-      readAhead ? build.pipeline->Pack(write, onRead) : PackEntryData(source, plan, write, onRead);
+      readAhead ? build.pipeline->Pack(write, onRead) : PackEntryData(source, plan, build.deflater, write, onRead);
   source.Close();
   header.Crc32 = packed.crc32;
   header.UncompressedSize = packed.bytesRead;
