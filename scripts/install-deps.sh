@@ -11,6 +11,8 @@ packages=(
   libgtest-dev libgmock-dev
   # the 7-Zip library (7z.so) and its command-line peer
   p7zip-full
+  # Qt's own translations: file pickers and text-box menus in the chosen language
+  qt6-translations-l10n
   # the Debian package (cpack: dpkg-shlibdeps, file; the menu entry check)
   dpkg-dev file desktop-file-utils
   # its checks: lintian, the metadata validator, the manual page reader, and

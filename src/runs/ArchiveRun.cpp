@@ -400,6 +400,10 @@ void TArchiveRun::FinishRun(std::int64_t FileCount) {
     DeletePartialArchive(kEveryFileOfTheRun);
     const std::string& stopped = s_.RunText[rtRunStopped];
     ShowFailure(stopped, texts[itAttentionTitle], stopped, BalloonIcon::Warning);
+  } else if (stopRequested_) {
+    // Stopped part-way: the files after the stop are not in the archive.
+    const std::string stopped = FormatText(s_.RunText[rtRunStoppedPartly], {FileCount});
+    ShowFailure(stopped, texts[itAttentionTitle], stopped, BalloonIcon::Warning);
   } else if (FileCount == 0) {
     DeletePartialArchive(kEveryFileOfTheRun);
     ShowFailure(texts[itNoFilesArchived], texts[itErrorTitle], texts[itNoFilesArchivedBalloon],

@@ -75,6 +75,10 @@ enum RunTextIndex : std::size_t {
   rtRunStopped = 7,
   rtArchiveGone = 8,
   rtPriorityRefused = 9,
+  rtShutdownRefused = 10,
+  rtFileNotDeleted = 11,
+  rtWaitingForWindow = 12,
+  rtRunStoppedPartly = 13,
 };
 
 TMessageTable BuiltInRunText();
