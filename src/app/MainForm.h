@@ -12,6 +12,7 @@
 #include "app/ProgramContext.h"
 #include "app/QtLocaleFormat.h"
 #include "runs/Archiver.h"
+#include "ui/dialogs/CommentDialog.h"
 
 class QLocalSocket;
 class QMenu;
@@ -52,6 +53,9 @@ class TMainForm : public QMainWindow, public IArchiverView {
   void EndSession();
 
   const TMainCommands& Commands() const { return commands_; }
+  // What the boxes of acRun and acComment ask, in the current language.
+  TCommentQuestion NewArchiveQuestion() const;
+  TCommentQuestion CommentQuestion(const tNoltItem& item, const std::string& comment) const;
   TArchiver& Archiver() { return archiver_; }
   TArchiveList& ListView1() const { return *list_; }
   TInfoPanel& InfoPanel() const { return *infoPanel_; }
@@ -90,6 +94,9 @@ class TMainForm : public QMainWindow, public IArchiverView {
   void showEvent(QShowEvent* event) override;
   void hideEvent(QHideEvent* event) override;
   void changeEvent(QEvent* event) override;
+  // Status tips of the commands would cover the three panels, the run's
+  // progress and outcome among them; the hints show as tool tips.
+  bool event(QEvent* event) override;
 
  private:
   void BuildWindow();
@@ -117,6 +124,7 @@ class TMainForm : public QMainWindow, public IArchiverView {
   void acOpenLogExecute();
   void acDeleteExecute();
   void acCommentExecute();
+  void Timer1Timer();
   void UpdateArchiveCommands();
   void ListSelectionChanged();
   void BlinkTimerTimer();

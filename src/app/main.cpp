@@ -2,10 +2,12 @@
 #include <QApplication>
 #include <QStringList>
 #include <QSystemTrayIcon>
+#include <iostream>
 #include <string>
 #include <vector>
 
 #include "app/DisplayPlatform.h"
+#include "app/HelpAndVersion.h"
 #include "app/MainForm.h"
 #include "app/ProgramContext.h"
 #include "app/ProgramExitCode.h"
@@ -30,6 +32,7 @@
 
 int main(int argc, char** argv) {
   const std::vector<std::string> arguments(argv + 1, argv + argc);
+  if (const auto answered = AnswerStandardOptions(arguments, std::cout, std::cerr)) return *answered;
   const platform::TProgramFolder located = platform::LocateProgramFolder();
   const std::string& programFolder = located.Path;
   const bool firstStart = IsFirstStart(located);
@@ -75,6 +78,8 @@ int main(int argc, char** argv) {
   QObject::connect(&instance, &TSingleInstance::InstanceStarted, &mainForm, &TMainForm::OnInstanceStarted);
   QObject::connect(&instance, &TSingleInstance::StartRequested, &mainForm, &TMainForm::OnStartHandedOver);
   QObject::connect(&sessionEnd, &TSessionEnd::Ending, &mainForm, &TMainForm::EndSession, Qt::QueuedConnection);
+  // At once, not queued: an update check's transfer would hold the queue.
+  QObject::connect(&sessionEnd, &TSessionEnd::Ending, &mainForm.WebUpdateForm(), &TWebUpdateForm::StopForExit);
   mainForm.WebUpdateForm().StartAutoCheck();
 
   QApplication::exec();

@@ -455,6 +455,10 @@ void TArchiveRun::FinishRun(std::int64_t FileCount) {
     // The user's own Stop: there is nothing wrong with the settings.
     const std::string stopped = WithLogFailure(s_.RunText[rtRunStopped], logWhole);
     ShowFailure(stopped, texts[itAttentionTitle], stopped, BalloonIcon::Warning);
+  } else if (stopRequested_) {
+    // Stopped part-way: the files after the stop are not in the archive.
+    const std::string stopped = FormatText(s_.RunText[rtRunStoppedPartly], {FileCount});
+    ShowFailure(stopped, texts[itAttentionTitle], stopped, BalloonIcon::Warning);
   } else if (FileCount == 0) {
     ShowFailure(WithLogFailure(texts[itNoFilesArchived], logWhole), texts[itErrorTitle],
                 WithLogFailure(texts[itNoFilesArchivedBalloon], logWhole), BalloonIcon::Error);

@@ -34,6 +34,7 @@ TArchiver::TArchiver(IArchiverView& view, const ILocaleFormat& locale, TArchiver
 void TArchiver::Start() {
   waitPending_ = true;
   extraDelay_ = 0;
+  delayed_.reset();
   view_.EnableScheduleTimer(true);
   RescanCatalogue();
   RefreshSchedule(true);
@@ -55,9 +56,10 @@ void TArchiver::RefreshSchedule(bool Force) {
                                      locale_, InfoText));
 
   const auto plan = PlanNextRun(
-      {Settings.Periods, LastAttempt(), now, waitPending_, extraDelay_, Settings.WaitSeconds});
+      {Settings.Periods, LastAttempt(), now, waitPending_, extraDelay_, Settings.WaitSeconds, delayed_});
   if (!plan) return;
   extraDelay_ = plan->ExtraDelay;
+  delayed_ = plan->Delayed;
   waitPending_ = false;
   plannedStart_ = plan->PlannedStart;
   timeToRun_ = plan->TimeToRun;
@@ -87,10 +89,19 @@ void TArchiver::SchedulerTick() {
   const bool scheduled = !Settings.Periods.empty();
   if (scheduled && timeToRun_ <= 0) {
     extraDelay_ = 0;
+    delayed_.reset();
     RunArchive(RunComment(RunKind::Scheduled, options_.Now(), locale_, InfoText));
     if (!ending_ && ShutDownAfterRegularRun && view_.ConfirmShutdown()) {
-      view_.CloseProgram();
-      if (options_.RequestShutdown) options_.RequestShutdown();
+      // The program ends only once the system took the request: else the
+      // computer would stay on with no one making its archives.
+      if (!options_.RequestShutdown || options_.RequestShutdown()) {
+        view_.CloseProgram();
+      } else {
+        SetTrayIcons(TrayIconSet::Attention, true);
+        view_.ShowStatus(RunText[rtShutdownRefused], true, StatusImage::Error);
+        view_.ShowBalloon(InfoText[itAttentionTitle], RunText[rtShutdownRefused], BalloonIcon::Warning,
+                          kBalloonSeconds);
+      }
     }
   }
   if ((!scheduled || timeToRun_ > 0) && !startupChecksDone_) {
@@ -164,6 +175,7 @@ bool TArchiver::RunArchive(const std::string& Comment) {
   view_.EnableCommand(ArchiverCommand::Run, false);
   view_.EnableCommand(ArchiverCommand::Pause, false);
   extraDelay_ = 0;
+  delayed_.reset();
   waitPending_ = false;
   view_.ProcessMessages();
   run_.RunArchive(Comment);
@@ -190,9 +202,10 @@ std::string TArchiver::DeleteQuestion(const tNoltItem& item) const {
 std::optional<std::string> TArchiver::DeleteArchive(const tNoltItem& item) {
   if (!IsUnchangedOnDisk(item)) return FormatText(RunText[rtArchiveGone], {item.FileName});
   waitPending_ = true;
-  DeleteArchiveFiles(item.FileName);
+  const auto failure = DeleteArchiveFiles(item.FileName);
   RescanCatalogue();
   RefreshSchedule(true);
+  if (failure) return FormatText(RunText[rtFileNotDeleted], {failure->File, failure->Reason});
   return std::nullopt;
 }
 

@@ -1,6 +1,8 @@
 #include "runs/Catalogue.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <unordered_set>
 
 #include "platform/CaseInsensitive.h"
@@ -79,14 +81,15 @@ std::int64_t ArchiveSize(const TFolderSnapshot& folder, const std::string& path)
   return bytes;
 }
 
-bool DeleteArchiveFiles(const std::string& path) {
+std::optional<TDeleteFailure> DeleteArchiveFiles(const std::string& path) {
   const TFolderSnapshot folder(platform::FolderPart(path));
-  bool allDeleted = true;
-  for (const auto* file : ArchiveFilesOf(folder, BaseNameOf(path),
-                                         {ArchiveFileKind::Archive, ArchiveFileKind::Volume, ArchiveFileKind::Log})) {
-    allDeleted = platform::DeleteFileForced(folder.Folder() + file->Name) && allDeleted;
+  for (const ArchiveFileKind kind : {ArchiveFileKind::Volume, ArchiveFileKind::Archive, ArchiveFileKind::Log}) {
+    for (const auto* file : ArchiveFilesOf(folder, BaseNameOf(path), {kind})) {
+      const std::string filePath = folder.Folder() + file->Name;
+      if (!platform::DeleteFileForced(filePath)) return TDeleteFailure{filePath, std::strerror(errno)};
+    }
   }
-  return allDeleted;
+  return std::nullopt;
 }
 
 void DeleteLeftoversOfKilledRuns(const std::string& archiveFolder) {

@@ -41,9 +41,17 @@ bool IsUnchangedOnDisk(const tNoltItem& item);
 std::int64_t ArchiveSize(const std::string& path);
 std::int64_t ArchiveSize(const TFolderSnapshot& folder, const std::string& path);
 
-// Deletes the archive, its volumes and its log, read-only ones too, and no
-// other file that shares their base name; false when one of them stayed.
-bool DeleteArchiveFiles(const std::string& path);
+// A file that deleting an archive left in place, and why.
+struct TDeleteFailure {
+  std::string File;
+  std::string Reason;
+};
+
+// Deletes the volumes, then the archive, then its log, read-only ones too,
+// and no other file that shares their base name. It stops at the first file
+// that stays: the log goes last, so an archive left on the disk stays listed
+// and is rotated later. Nothing when every file went.
+std::optional<TDeleteFailure> DeleteArchiveFiles(const std::string& path);
 
 // Deletes what killed runs left in the folder: the temporary files of
 // archives and volumes (IsLeftoverTemporary), and the volumes of a run whose

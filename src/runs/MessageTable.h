@@ -75,10 +75,14 @@ enum RunTextIndex : std::size_t {
   rtRunStopped = 7,
   rtArchiveGone = 8,
   rtPriorityRefused = 9,
-  rtLogNotWritten = 10,
-  rtRunInProgress = 11,
-  rtSettingsOpen = 12,
-  rtNoAnswer = 13,
+  rtShutdownRefused = 10,
+  rtFileNotDeleted = 11,
+  rtWaitingForWindow = 12,
+  rtRunStoppedPartly = 13,
+  rtLogNotWritten = 14,
+  rtRunInProgress = 15,
+  rtWindowOpen = 16,
+  rtNoAnswer = 17,
 };
 
 TMessageTable BuiltInRunText();

@@ -22,6 +22,7 @@
 #include "platform/ProgramFolder.h"
 #include "runs/FormatText.h"
 #include "update/AutoCheck.h"
+#include "update/OutdatedDownloads.h"
 #include "update/UpdateAddresses.h"
 #include "update/VersionCompare.h"
 
@@ -98,6 +99,7 @@ void TWebUpdateForm::ChangeLanguage() {
   TranslateTable(*this, "ButtonText", ButtonText);
   TranslateTable(*this, "InfoText", InfoText);
   TranslateTable(*this, "MsgText", MsgText);
+  TranslateTable(*this, "NoticeText", NoticeText);
   ShowStateTexts();
 }
 
@@ -181,15 +183,19 @@ void TWebUpdateForm::ConnectEvents() {
   web_.OnBeforeGetInfo = [this] { BeforeGetInfo(); };
   web_.OnAfterGetInfo = [this] { AfterGetInfo(); };
   web_.OnDownloadError = [this] {
-    lblFile_->setText(i18n::ToQt(InfoText[wiInformationError]));
+    ShowFileText([this] { return i18n::ToQt(InfoText[wiInformationError]); });
     SetState(ButtonState::Check, Outcome::Error);
   };
   web_.OnNoUpdateFound = [this] {
-    lblFile_->setText(i18n::ToQt(InfoText[wiNoNewerVersion]));
+    ShowFileText([this] { return i18n::ToQt(InfoText[wiNoNewerVersion]); });
     SetState(ButtonState::Check, Outcome::NoUpdate);
   };
+  web_.OnNoSignedUpdate = [this] {
+    ShowFileText([this] { return i18n::ToQt(NoticeText[ntNoSignedUpdate]); });
+    SetState(ButtonState::Check, Outcome::Error);
+  };
   web_.OnUpdateAvailable = [this](const std::string&, const std::string&, bool& canUpdate) {
-    lblFile_->setText(i18n::ToQt(InfoText[wiNewerVersion]));
+    ShowFileText([this] { return i18n::ToQt(InfoText[wiNewerVersion]); });
     SetState(ButtonState::Download);
     canUpdate = false;
   };
@@ -202,27 +208,60 @@ void TWebUpdateForm::SetState(ButtonState state, Outcome outcome) {
   state_ = state;
   outcome_ = outcome;
   const bool checking = state == ButtonState::Check;
-  // The initial state keeps the designed caption with its shortcut.
-  if (!checking || outcome != Outcome::None) {
+  // The first state keeps the designed caption with its shortcut until another
+  // caption has shown.
+  if (!checking || outcome != Outcome::None || captionReplaced_) {
     btnUpdate_->setText(i18n::ToQt(ButtonText[static_cast<std::size_t>(state)]));
+    captionReplaced_ = true;
   }
   if (checking) progressBar_->setValue(0);
   progressBar_->setVisible(!checking);
   // While fetching, lblBytes shows the byte counts.
-  if (state == ButtonState::Stop) return;
-  lblBytes_->setText(i18n::ToQt(InfoText[AdviceFor(state, outcome)]));
+  if (state == ButtonState::Stop) {
+    btnUpdate_->setEnabled(true);
+    return;
+  }
+  const bool runActive = options_.RunActive();
+  btnUpdate_->setEnabled(!runActive);
+  lblBytes_->setText(i18n::ToQt(runActive ? NoticeText[ntRunActive] : InfoText[AdviceFor(state, outcome)]));
   lblPercent_->clear();
 }
 
-void TWebUpdateForm::ShowStateTexts() { SetState(state_, outcome_); }
+void TWebUpdateForm::ShowInitialState() {
+  ShowFileText({});
+  SetState(ButtonState::Check);
+}
+
+void TWebUpdateForm::RunActivityChanged() {
+  // A fetch under way keeps its Stop; the rest follows when it ends.
+  if (state_ != ButtonState::Stop) SetState(state_, outcome_);
+}
+
+void TWebUpdateForm::ShowStateTexts() {
+  ShowFileText(fileText_);
+  SetState(state_, outcome_);
+}
+
+void TWebUpdateForm::ShowFileText(std::function<QString()> text) {
+  fileText_ = std::move(text);
+  lblFile_->setText(fileText_ ? fileText_() : QString());
+}
 
 void TWebUpdateForm::StartAutoCheck() {
+  RemoveOutdatedDownloads(options_.Folder, options_.InstalledVersion);
   productKey_ = ProductKeyFromExecutable(platform::ExecutablePath());
   autoCheckCombo_->setCurrentIndex(ReadAutoCheck(store_));
   autoCheckCombo_->show();
   lastCheck_ = ReadLastCheck(store_);
   autoCheckLoaded_ = true;
-  timer1_.start(options_.AutoCheckDelay);
+  timer1_.start(settings_.CheckDelay);
+}
+
+void TWebUpdateForm::StopForExit() {
+  exiting_ = true;
+  timer1_.stop();
+  if (web_.Busy()) web_.Stop();
+  if (isVisible()) reject();
 }
 
 void TWebUpdateForm::Timer1Timer() {
@@ -245,8 +284,11 @@ void TWebUpdateForm::Timer1Timer() {
   } catch (const std::exception& error) {
     ShowUnexpectedError(error);
   }
+  if (exiting_) return;
   if (openAfterCheck_) {
     openAfterCheck_ = false;
+    // The user stopped the check by opening the window: nothing failed.
+    ShowInitialState();
     RunUpdateDialog();
     return;
   }
@@ -262,6 +304,7 @@ void TWebUpdateForm::Timer1Timer() {
 }
 
 void TWebUpdateForm::RunUpdateDialog() {
+  if (exiting_) return;
   timer1_.stop();
   silent_ = false;
   // The automatic check is fetching beneath this call and would hold the
@@ -276,21 +319,27 @@ void TWebUpdateForm::RunUpdateDialog() {
   while (true) {
     installConfirmed_ = false;
     exec();
-    if (!installConfirmed_) return;
+    if (!installConfirmed_ || exiting_) return;
+    // A run that began meanwhile keeps the install waiting; the window says so.
+    if (options_.RunActive()) {
+      SetState(ButtonState::Install);
+      continue;
+    }
     if (StartSetup()) {
       options_.ExitProcess(1);
       return;
     }
     // The file changed since it was verified, or could not be started.
-    lblFile_->setText(i18n::ToQt(InfoText[wiDownloadFailed]));
+    ShowFileText([this] { return i18n::ToQt(InfoText[wiDownloadFailed]); });
     SetState(ButtonState::Download);
   }
 }
 
 bool TWebUpdateForm::StartSetup() {
-  if (options_.RunActive() || !IsNewerVersion(web_.InstalledVersion(), web_.Info().Text(kVersionTag))) return false;
+  const std::optional<TSignedRelease>& release = web_.Release();
+  if (!release || !IsNewerVersion(web_.InstalledVersion(), release->Version)) return false;
   const std::optional<TOpenedFile> verified = web_.OpenVerifiedSetup();
-  return verified && StartSetupProgram(*verified, web_.LocalFileName(), web_.Info().Text(kRunParametersTag));
+  return verified && StartSetupProgram(*verified, web_.LocalFileName(), release->RunParameters);
 }
 
 void TWebUpdateForm::done(int result) {
@@ -301,6 +350,10 @@ void TWebUpdateForm::done(int result) {
 }
 
 void TWebUpdateForm::btnUpdateClick() {
+  if (state_ != ButtonState::Stop && options_.RunActive()) {
+    RunActivityChanged();
+    return;
+  }
   try {
     switch (state_) {
       case ButtonState::Check:
@@ -322,7 +375,7 @@ void TWebUpdateForm::btnUpdateClick() {
 }
 
 void TWebUpdateForm::ShowUnexpectedError(const std::exception& error) {
-  lblFile_->setText(QString::fromUtf8(error.what()));
+  ShowFileText([text = QString::fromUtf8(error.what())] { return text; });
   SetState(ButtonState::Check, Outcome::Error);
 }
 
@@ -351,7 +404,7 @@ void TWebUpdateForm::ConfirmInstall() {
 }
 
 void TWebUpdateForm::BeforeGetInfo() {
-  lblFile_->setText(i18n::ToQt(FormatText(InfoText[wiChecking], {"(" + serverName_ + ")"})));
+  ShowFileText([this, server = serverName_] { return i18n::ToQt(FormatText(InfoText[wiChecking], {"(" + server + ")"})); });
   lblBytes_->clear();
   // Stop is offered from the start: a server that never answers sends no block.
   SetState(ButtonState::Stop);
@@ -369,7 +422,7 @@ void TWebUpdateForm::AfterGetInfo() {
   } else {
     lblVersionTime_->clear();
   }
-  lblFile_->clear();
+  ShowFileText({});
   lblBytes_->clear();
   lblPercent_->clear();
 }
@@ -401,7 +454,9 @@ void TWebUpdateForm::ShowByteCounts(std::int64_t total, std::int64_t received) {
 }
 
 void TWebUpdateForm::BeforeDownload(const std::string& localFile) {
-  lblFile_->setText(i18n::ToQt(FormatText(InfoText[wiDownloading], {platform::FileNamePart(localFile)})));
+  ShowFileText([this, file = platform::FileNamePart(localFile)] {
+    return i18n::ToQt(FormatText(InfoText[wiDownloading], {file}));
+  });
   downloadStart_ = speedTime_ = displayTime_ = Clock::now();
   speed_ = 0;
   lblBytes_->clear();
@@ -409,7 +464,7 @@ void TWebUpdateForm::BeforeDownload(const std::string& localFile) {
 }
 
 void TWebUpdateForm::AfterDownload(bool complete) {
-  lblFile_->setText(i18n::ToQt(InfoText[complete ? wiDownloaded : wiDownloadFailed]));
+  ShowFileText([this, complete] { return i18n::ToQt(InfoText[complete ? wiDownloaded : wiDownloadFailed]); });
   SetState(complete ? ButtonState::Install : ButtonState::Download);
   downloadStart_ = speedTime_ = displayTime_ = Clock::time_point();
   speed_ = 0;

@@ -270,7 +270,9 @@ TEST_F(ArchiveRunTest, StopKeepsWhatWasWrittenAndLeavesTheRestOut) {
   const std::string listing = PythonZipListing(archive + "Data01.zip");
   EXPECT_NE(listing.find("c.bin"), std::string::npos);
   EXPECT_EQ(listing.find("d.bin"), std::string::npos);
-  EXPECT_EQ(view.LastStatus().text, "В архива са добавени 3 файла");
+  // Not shown as a success: files were left out.
+  EXPECT_EQ(view.LastStatus().text, "Архивирането е спряно. В архива са добавени само 3 файла.");
+  EXPECT_TRUE(view.LastStatus().red);
   EXPECT_FALSE(view.commands[ArchiverCommand::Stop]);
 }
 

@@ -123,7 +123,7 @@ TEST_F(ParallelRunTest, StopDuringALargeFileKeepsItWholeInAnArchiveEveryToolRead
   EXPECT_TRUE(extracted.output == ReadFile(source + "b.txt"));
   EXPECT_EQ(RunCommand("zipinfo -1 " + ShellQuote(archive + "Data01.zip")).output,
             source.substr(1) + "a.txt\n" + source.substr(1) + "b.txt\n");
-  EXPECT_EQ(view.LastStatus().text, "В архива са добавени 2 файла");
+  EXPECT_EQ(view.LastStatus().text, "Архивирането е спряно. В архива са добавени само 2 файла.");
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "engines/zip/ZipArchiveOutput.h"
+#include "engines/zip/ZipBlockDeflater.h"
 #include "engines/zip/ZipCentralDirectory.h"
 #include "engines/zip/ZipEntryCopier.h"
 #include "engines/zip/ZipEntryPacker.h"
@@ -60,6 +61,7 @@ struct TZipWriter::Build {
 
   ZipProgress progress;
   std::uint64_t& bytesWritten;
+  ZipBlockDeflater deflater;  // of the files packed on this thread
   std::unique_ptr<ZipArchiveOutput> output;
   // Declared after the output: its threads stop before the output is dropped.
   std::unique_ptr<ZipPackingPipeline> pipeline;
@@ -197,7 +199,7 @@ bool TZipWriter::AddFile(const ListedFile& file, Build& build) {
   if (skip) return leaveOut(srSkippedInStartZip);
 
   PackedEntry packed = WriteEntry(header, found.plan, build, [&](const PackedOutput& write, const ReadReport& onRead) {
-    return readAhead ? build.pipeline->Pack(write, onRead) : PackEntryData(source, found.plan, write, onRead);
+    return readAhead ? build.pipeline->Pack(write, onRead) : PackEntryData(source, found.plan, build.deflater, write, onRead);
   });
   source.Close();
   if (packed.changed) packed = WriteAgain(file, header, build, packed);
@@ -252,7 +254,7 @@ PackedEntry TZipWriter::WriteAgain(const ListedFile& file, TZipHeaderInfo& heade
   build.progress.AddToTotal(found.facts.size);
   SetFileFacts(header, found.facts);
   return WriteEntry(header, found.plan, build, [&](const PackedOutput& write, const ReadReport& onRead) {
-    return PackEntryData(source, found.plan, write, onRead);
+    return PackEntryData(source, found.plan, build.deflater, write, onRead);
   });
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QString>
+#include <cstdint>
+#include <optional>
 #include <string>
 
 #include "i18n/BaseTranslatedForm.h"
@@ -80,7 +82,10 @@ class TForm4 : public tBaseTranslatedForm {
   TViewerLoad LoadZip();
   TViewerLoad LoadSevenZip();
   TViewerLoad LoadLog();
-  void ShowList(const QString& status);
+  // Shows the list, its count in the status panel.
+  void ShowList(std::int64_t count, ViewerTextIndex what);
+  // The count in the current language.
+  void ShowListedCount();
   // An entry of "ViewerText" with its "%s" filled in order.
   QString Text(ViewerTextIndex index, const std::string& first = {}, const std::string& second = {}) const;
   void SelectRow(int row);
@@ -96,6 +101,12 @@ class TForm4 : public tBaseTranslatedForm {
   QTreeView* listView1_ = nullptr;
   TLogView* richEdit1_ = nullptr;
   QLabel* statusPanel_ = nullptr;
+  // What the status panel counts, kept for a change of language.
+  struct TListedCount {
+    std::int64_t Count;
+    ViewerTextIndex What;
+  };
+  std::optional<TListedCount> listed_;
   QMenu* popupMenu1_ = nullptr;
   QMenu* popupMenu2_ = nullptr;
 };

@@ -1,4 +1,4 @@
-// The writer on several threads against the writer on one: the same entries,
+// The writer on several threads against the writer on one: the same archive,
 // read by every tool, and the same events in the same order.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -11,7 +11,6 @@
 #include <iterator>
 #include <optional>
 #include <random>
-#include <sstream>
 #include <thread>
 
 #include "ZipTestTools.h"
@@ -49,19 +48,6 @@ testsupport::ChangeDuringReading GrowsOnEveryReading(const std::string& path, co
 
 class ZipParallelWriterTest : public ZipWriterFixture {
  protected:
-  // Python's lines without the compressed size, which depends on how the
-  // data was cut into blocks.
-  std::vector<std::string> EntriesWithoutCompressedSize(const std::string& zip) {
-    std::vector<std::string> lines = PythonEntries(zip);
-    for (auto& line : lines) {
-      std::istringstream in(line);
-      std::vector<std::string> fields{std::istream_iterator<std::string>(in), {}};
-      fields.erase(fields.begin() + 4);
-      line.clear();
-      for (const auto& field : fields) line += field + " ";
-    }
-    return lines;
-  }
   // Builds into the archive of the name with the threads, from a fresh copy
   // of the list and fresh events that grant open retries.
   int BuildWith(int threads, const std::vector<std::string>& files, const std::string& name, int retries = 0) {
@@ -164,10 +150,13 @@ TEST_P(ZipParallelToolTest, EveryToolReadsTheArchiveAndItHoldsWhatOneThreadWrite
   const auto zipinfo = ziptest::Run("zipinfo", zip);
   EXPECT_EQ(zipinfo.exitCode, 0) << zipinfo.output;
   EXPECT_THAT(zipinfo.output, HasSubstr(std::to_string(files.size()) + " file")) << zipinfo.output;
-  const std::vector<std::string> entries = EntriesWithoutCompressedSize(zip);
+  const auto sevenZip = ziptest::Run("7z t", zip);
+  EXPECT_EQ(sevenZip.exitCode, 0) << sevenZip.output;
+  const std::vector<std::string> entries = PythonEntries(zip);
   ASSERT_EQ(entries.size(), files.size());
-  for (const auto& entry : entries) EXPECT_THAT(entry, HasSubstr(" same ")) << entry;
-  EXPECT_EQ(entries, EntriesWithoutCompressedSize(single));
+  for (const auto& entry : entries) EXPECT_THAT(entry, testing::EndsWith(" same")) << entry;
+  // The blocks are cut and packed alike on one thread and on several.
+  EXPECT_TRUE(testsupport::ReadFile(zip) == testsupport::ReadFile(single));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ZipParallelToolTest, testing::ValuesIn(kToolCases),
