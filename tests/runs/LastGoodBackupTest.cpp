@@ -346,7 +346,8 @@ TEST_F(LastGoodBackupTest, ALinkNamedLikeAnArchiveIsNoneOfOurs) {
 }
 
 TEST_F(LastGoodBackupTest, AnArchiveThatCannotTakeItsNameIsKeptWhereTheMessageSays) {
-  WriteFile(source + "a.txt", "a");
+  // Big enough for the run to let the window work while it writes, also on a busy machine.
+  WriteFile(source + "a.txt", RandomBytes(4 << 20));
   for (const int type : {kArchiverZip, kArchiverSevenZip}) {
     SCOPED_TRACE(type);
     const std::string name = type == kArchiverZip ? "Data01.zip" : "Data01.7z";
