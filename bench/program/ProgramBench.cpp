@@ -1,10 +1,12 @@
 // Times the real program, `nolt2 START`, as a user gets it: a whole ZIP run
 // at level 6 against `zip -6 -r`, a whole 7z run at level 5 (solid) against
 // `7z a -t7z -mx=5 -ms=on`, each against its engine alone over the same files,
-// and the ZIP run on one core against all cores. The sides of a part take
-// turns in every round, so a change of machine load falls on all of them.
+// the ZIP run on one core against all cores, and how long each run takes to
+// end once told to terminate (SIGTERM, as a shutdown does) halfway, against
+// the peer tool told the same. The sides of a part take turns in every round,
+// so a change of machine load falls on all of them.
 //
-// Run: program_bench [--rounds N] [--part zip|7z|threads|all]
+// Run: program_bench [--rounds N] [--part zip|7z|threads|sigterm|all]
 //                    [--program another built nolt2] [--setting KEY=VALUE]...
 //                    [--corpus a folder to pack instead of the generated one]
 //                    [work folder]
@@ -22,6 +24,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -86,27 +89,47 @@ class ProgramWorld {
   // which is then removed.
   bench::Cost Start(int archiver, int level, const std::vector<std::string>& settings = {},
                     bool oneCore = false) const {
+    Configure(archiver, level, settings);
+    bench::Cost cost = bench::RunCommand({executable_.string(), "START"}, folder_, Environment(), oneCore);
+    const fs::path archive = ArchiveFolder() / (archiver == 0 ? "Data01.zip" : "Data01.7z");
+    cost.size = fs::file_size(archive);
+    EmptyArchiveFolder();
+    return cost;
+  }
+
+  // One `nolt2 START` told to terminate after the delay: the seconds it took
+  // to end.
+  double Terminate(int archiver, int level, double delaySeconds) const {
+    Configure(archiver, level, {});
+    const double seconds =
+        bench::SecondsToEndAfterTerm({executable_.string(), "START"}, folder_, Environment(), delaySeconds);
+    EmptyArchiveFolder();
+    return seconds;
+  }
+
+ private:
+  void Configure(int archiver, int level, const std::vector<std::string>& settings) const {
     std::string ini = "[Архивиране]\r\nПът до архивите=" + ArchiveFolder().string() +
                       "/\r\nАрхиватор=" + std::to_string(archiver) + "\r\nНиво на компресия=" + std::to_string(level) +
                       "\r\nСолиден архив=1\r\nПриоритет=1\r\nФайлове без компресия=\r\n"
                       "Предоставено дисково пространство=0\r\n";
     for (const std::string& line : settings) ini += line + "\r\n";
     WriteText(folder_ / "program/Nolt2.ini", ini);
+  }
+  std::map<std::string, std::string> Environment() const {
     auto environment = bench::InheritedEnvironment();
     environment["HOME"] = (folder_ / "home").string();
     environment["NOLT2_HOME"] = (folder_ / "program/").string();
     environment["XDG_CONFIG_HOME"] = (folder_ / "config").string();
     environment["XDG_RUNTIME_DIR"] = (folder_ / "runtime").string();
     environment["NOLT2_SHUTDOWN_COMMAND"] = "true";
-    bench::Cost cost = bench::RunCommand({executable_.string(), "START"}, folder_, environment, oneCore);
-    const fs::path archive = ArchiveFolder() / (archiver == 0 ? "Data01.zip" : "Data01.7z");
-    cost.size = fs::file_size(archive);
+    return environment;
+  }
+  void EmptyArchiveFolder() const {
     fs::remove_all(ArchiveFolder());
     fs::create_directories(ArchiveFolder());
-    return cost;
   }
 
- private:
   fs::path folder_;
   fs::path executable_;
 };
@@ -224,6 +247,37 @@ void CompareEngine(const EngineComparison& c, const ProgramWorld& world, const f
   std::printf("  run overhead (nolt2 START / engine alone): %.3f\n", bench::MedianRatio(sides[1], sides[2]));
 }
 
+// How long each run takes to end when told to terminate halfway through, as a
+// shutdown tells it, against the peer tool told the same at the same point.
+// Halfway is half of the side's whole run, timed first.
+void CompareTermination(const EngineComparison& c, const ProgramWorld& world, const fs::path& work,
+                        const fs::path& corpus, int rounds) {
+  const fs::path peer = work / ("peer." + c.engine);
+  std::vector<std::string> peerCommand = c.peerCommand;
+  peerCommand.insert(peerCommand.end(), {peer.string(), "."});
+  const double peerHalf = PeerCost(peerCommand, corpus, peer).seconds / 2;
+  const double runHalf = world.Start(c.archiver, c.level).seconds / 2;
+  std::vector<double> peerSeconds;
+  std::vector<double> runSeconds;
+  std::vector<double> ratios;
+  for (int round = 0; round < rounds; ++round) {
+    peerSeconds.push_back(bench::SecondsToEndAfterTerm(peerCommand, corpus, bench::InheritedEnvironment(), peerHalf));
+    // What the peer left of its archive, under any name.
+    for (const auto& entry : fs::directory_iterator(work)) {
+      if (entry.is_regular_file() && !entry.path().filename().string().ends_with(".lst")) fs::remove(entry.path());
+    }
+    runSeconds.push_back(world.Terminate(c.archiver, c.level, runHalf));
+    ratios.push_back(runSeconds.back() / peerSeconds.back());
+  }
+  std::printf("\nSIGTERM halfway through a %s run (%d rounds, median)\n", c.title.c_str(), rounds);
+  std::printf("  %-34s %7.3f s to end (told %.2f s after its start)\n", c.peerName.c_str(),
+              bench::Median(peerSeconds), peerHalf);
+  std::printf("  %-34s %7.3f s to end (told %.2f s after its start)\n", c.runName.c_str(), bench::Median(runSeconds),
+              runHalf);
+  std::printf("  ratio %s / %s: %.3f (median of the rounds' ratios)\n", c.runName.c_str(), c.peerName.c_str(),
+              bench::Median(ratios));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -256,6 +310,11 @@ int main(int argc, char** argv) {
   for (const EngineComparison* comparison : {&zip, &sevenZip}) {
     if (arguments.Runs(comparison->engine)) {
       CompareEngine(*comparison, world, work, corpus, settings, rounds);
+    }
+  }
+  if (arguments.Runs("sigterm")) {
+    for (const EngineComparison* comparison : {&zip, &sevenZip}) {
+      CompareTermination(*comparison, world, work, corpus, rounds);
     }
   }
   if (arguments.Runs("threads")) {

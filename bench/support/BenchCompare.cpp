@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sched.h>
+#include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -11,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <thread>
 
 namespace bench {
 
@@ -86,8 +88,10 @@ Cost TimeOf(const std::function<void()>& work) {
   return {SecondsSince(start), 0, 0};
 }
 
-Cost RunCommand(const std::vector<std::string>& command, const std::filesystem::path& folder,
-                const std::map<std::string, std::string>& environment, bool oneCore) {
+namespace {
+
+pid_t StartCommand(const std::vector<std::string>& command, const std::filesystem::path& folder,
+                   const std::map<std::string, std::string>& environment, bool oneCore) {
   std::vector<std::string> variables;
   for (const auto& [name, value] : environment) variables.push_back(name + "=" + value);
   std::vector<char*> argv;
@@ -97,7 +101,6 @@ Cost RunCommand(const std::vector<std::string>& command, const std::filesystem::
   for (auto& variable : variables) envp.push_back(variable.data());
   envp.push_back(nullptr);
 
-  const auto start = Clock::now();
   const pid_t child = fork();
   if (child == 0) {
     if (chdir(folder.c_str()) != 0) _exit(126);
@@ -116,6 +119,15 @@ Cost RunCommand(const std::vector<std::string>& command, const std::filesystem::
     execvpe(argv[0], argv.data(), envp.data());
     _exit(127);
   }
+  return child;
+}
+
+}  // namespace
+
+Cost RunCommand(const std::vector<std::string>& command, const std::filesystem::path& folder,
+                const std::map<std::string, std::string>& environment, bool oneCore) {
+  const auto start = Clock::now();
+  const pid_t child = StartCommand(command, folder, environment, oneCore);
   int status = 0;
   rusage usage{};
   wait4(child, &status, 0, &usage);
@@ -125,6 +137,17 @@ Cost RunCommand(const std::vector<std::string>& command, const std::filesystem::
     std::exit(1);
   }
   return cost;
+}
+
+double SecondsToEndAfterTerm(const std::vector<std::string>& command, const std::filesystem::path& folder,
+                             const std::map<std::string, std::string>& environment, double delaySeconds) {
+  const pid_t child = StartCommand(command, folder, environment, false);
+  std::this_thread::sleep_for(std::chrono::duration<double>(delaySeconds));
+  const auto signalled = Clock::now();
+  kill(child, SIGTERM);
+  int status = 0;
+  waitpid(child, &status, 0);
+  return SecondsSince(signalled);
 }
 
 std::map<std::string, std::string> InheritedEnvironment() {

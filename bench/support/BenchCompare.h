@@ -48,6 +48,10 @@ Cost TimeOf(const std::function<void()>& work);
 // command that fails ends the benchmark.
 Cost RunCommand(const std::vector<std::string>& command, const std::filesystem::path& folder,
                 const std::map<std::string, std::string>& environment, bool oneCore = false);
+// Starts a command as RunCommand does, tells it to terminate (SIGTERM) after
+// the delay, and returns the seconds from the signal to its end.
+double SecondsToEndAfterTerm(const std::vector<std::string>& command, const std::filesystem::path& folder,
+                             const std::map<std::string, std::string>& environment, double delaySeconds);
 // PATH and LANG of this process, for peer tools.
 std::map<std::string, std::string> InheritedEnvironment();
 

@@ -177,6 +177,10 @@ void TMainForm::OnInstanceStarted() {
 }
 
 void TMainForm::EndSession() {
+  // A run would hold the end until it was done, past the grace the system
+  // gives before it kills: it stops now, and leaves the older archives as
+  // they were.
+  archiver_.EndProgram();
   CloseAllowed = true;
   close();
 }

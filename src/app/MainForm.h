@@ -14,6 +14,7 @@
 #include "runs/Archiver.h"
 #include "ui/dialogs/CommentDialog.h"
 
+class QLocalSocket;
 class QMenu;
 class QToolBar;
 class TArchiveList;
@@ -44,7 +45,11 @@ class TMainForm : public QMainWindow, public IArchiverView {
 
   // A later copy of the program was started.
   void OnInstanceStarted();
-  // The session ends or the process is told to terminate: no question.
+  // A later copy was started with START: the archive is made as by the New
+  // archive command, without its comment box, and the outcome goes back.
+  void OnStartHandedOver(QLocalSocket* laterCopy);
+  // The session ends or the process is told to terminate: no question, and a
+  // run in progress is abandoned.
   void EndSession();
 
   const TMainCommands& Commands() const { return commands_; }

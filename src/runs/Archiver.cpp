@@ -91,7 +91,7 @@ void TArchiver::SchedulerTick() {
     extraDelay_ = 0;
     delayed_.reset();
     RunArchive(RunComment(RunKind::Scheduled, options_.Now(), locale_, InfoText));
-    if (ShutDownAfterRegularRun && view_.ConfirmShutdown()) {
+    if (!ending_ && ShutDownAfterRegularRun && view_.ConfirmShutdown()) {
       // The program ends only once the system took the request: else the
       // computer would stay on with no one making its archives.
       if (!options_.RequestShutdown || options_.RequestShutdown()) {
@@ -161,8 +161,13 @@ std::string TArchiver::ManualRunComment() const {
   return RunComment(RunKind::Manual, options_.Now(), locale_, InfoText);
 }
 
-void TArchiver::RunArchive(const std::string& Comment) {
-  if (runInProgress_) return;
+void TArchiver::EndProgram() {
+  ending_ = true;
+  run_.Abandon();
+}
+
+bool TArchiver::RunArchive(const std::string& Comment) {
+  if (runInProgress_ || ending_) return false;
   runInProgress_ = true;
   view_.EnableScheduleTimer(false);
   view_.SetCountdownBlinking(false);
@@ -175,6 +180,7 @@ void TArchiver::RunArchive(const std::string& Comment) {
   view_.ProcessMessages();
   run_.RunArchive(Comment);
   runInProgress_ = false;
+  return true;
 }
 
 void TArchiver::AfterRun() {

@@ -64,8 +64,12 @@ class TArchiver {
   void SetPaused(bool paused);
 
   std::string ManualRunComment() const;
-  void RunArchive(const std::string& Comment);
+  // False when no run began: one is in progress, or the program is ending.
+  bool RunArchive(const std::string& Comment);
   void Stop() { run_.Stop(); }
+  // The program is ending (the session ends, or it was told to terminate): a
+  // run in progress is abandoned at once, and no run or shutdown follows.
+  void EndProgram();
 
   void RescanCatalogue();
   // The entry commands take a copy of the entry: while their question is
@@ -131,4 +135,5 @@ class TArchiver {
   bool paused_ = false;
   bool trayAttention_ = false;
   bool runInProgress_ = false;
+  bool ending_ = false;
 };

@@ -79,6 +79,10 @@ enum RunTextIndex : std::size_t {
   rtFileNotDeleted = 11,
   rtWaitingForWindow = 12,
   rtRunStoppedPartly = 13,
+  rtLogNotWritten = 14,
+  rtRunInProgress = 15,
+  rtWindowOpen = 16,
+  rtNoAnswer = 17,
 };
 
 TMessageTable BuiltInRunText();

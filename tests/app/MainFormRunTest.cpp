@@ -442,6 +442,21 @@ TEST_F(MainFormRunTest, ARunDueWhileAModalWindowIsOpenWaitsForIt) {
   EXPECT_TRUE(QTest::qWaitFor([&] { return platform::FileExists(archive + "Data01.zip"); }, 10000));
 }
 
+TEST_F(MainFormRunTest, AStartHandedOverWhileAModalWindowIsOpenIsRefused) {
+  testsupport::WriteFile(source + "a.txt", "a");
+  const auto form = MakeForm();
+  bool madeWhileOpen = true;
+  WhenDialogOpens([&](QWidget* dialog) {
+    form->OnStartHandedOver(nullptr);
+    madeWhileOpen = platform::FileExists(archive + "Data01.log");
+    qobject_cast<QDialog*>(dialog)->reject();
+  });
+  form->Commands().acAbout->trigger();
+  EXPECT_FALSE(madeWhileOpen);
+  form->OnStartHandedOver(nullptr);
+  EXPECT_TRUE(platform::FileExists(archive + "Data01.zip"));
+}
+
 TEST_F(MainFormRunTest, AManualRunNeverSwitchesOff) {
   const std::string shutdownLog = folder / "shutdown.log";
   setenv("NOLT2_SHUTDOWN_COMMAND", ("echo off >> " + testsupport::ShellQuote(shutdownLog)).c_str(), 1);

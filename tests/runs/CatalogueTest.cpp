@@ -63,7 +63,7 @@ TEST(ReadFileEnds, FirstAndLastLineWhateverTheEndings) {
     const auto ends = ReadFileEnds(dir / "log");
     ASSERT_TRUE(ends);
     EXPECT_EQ(ends->FirstLine, c.first) << c.content.substr(0, 20);
-    EXPECT_EQ(ends->LastLine, c.last) << c.content.substr(0, 20);
+    EXPECT_EQ(ends->LastLine(), c.last) << c.content.substr(0, 20);
   }
   EXPECT_FALSE(ReadFileEnds(dir / "missing"));
 }
@@ -167,15 +167,15 @@ TEST(DeleteArchiveFiles, TakesOnlyTheFilesOfTheArchive) {
   const char* foreign[] = {"Data07.txt", "Data07.zip.bak", "Data07.z1", "Data07.zip.0123abcd.tmp", "Data07"};
   for (const char* name : archiveFiles) WriteFile(dir / name, "12");
   for (const char* name : foreign) WriteFile(dir / name, "mine");
-  // A volume that is a link: the link goes, what it leads to stays as it was.
+  // A link named like a volume is none of ours: it stays, and what it leads to.
   WriteFile(dir / "elsewhere/target", "kept");
   chmod((dir / "elsewhere/target").c_str(), 0444);
   symlink((dir / "elsewhere/target").c_str(), (dir / "Data07.z03").c_str());
 
-  EXPECT_EQ(ArchiveSize(dir / "Data07.zip"), 2 * 4 + 4);
+  EXPECT_EQ(ArchiveSize(dir / "Data07.zip"), 2 * 4);
   EXPECT_FALSE(DeleteArchiveFiles(dir / "Data07.zip"));
   for (const char* name : archiveFiles) EXPECT_FALSE(platform::GetFileFacts(dir / name)) << name;
-  EXPECT_FALSE(platform::GetFileFacts(dir / "Data07.z03"));
+  EXPECT_TRUE(platform::GetFileFacts(dir / "Data07.z03")->isLink);
   for (const char* name : foreign) EXPECT_EQ(testsupport::ReadFile(dir / name), "mine") << name;
   EXPECT_EQ(testsupport::ReadFile(dir / "elsewhere/target"), "kept");
   EXPECT_EQ(platform::GetFileFacts(dir / "elsewhere/target")->mode & 0777, 0444u);

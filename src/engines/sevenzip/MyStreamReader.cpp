@@ -1,19 +1,18 @@
 #include "engines/sevenzip/MyStreamReader.h"
 
 #include <cerrno>
-#include <optional>
 
 #include "engines/sevenzip/StreamSeek.h"
-#include "platform/FileFacts.h"
 
 using namespace lib7z;
 
-TMyStreamReader::TMyStreamReader(const std::string& path, std::function<void(int)> reportFailure)
-    : file_(path), reportFailure_(std::move(reportFailure)) {
-  if (!file_.IsOpen()) {
+TMyStreamReader::TMyStreamReader(const std::string& path, std::function<void(int)> reportFailure,
+                                 std::function<void()> reportChange)
+    : file_(path), reportFailure_(std::move(reportFailure)), reportChange_(std::move(reportChange)) {
+  if (file_.IsOpen()) {
+    size_ = file_.Facts().size;
+  } else {
     systemError_ = file_.Error();
-  } else if (const std::optional<platform::FileFacts> facts = platform::GetFileFacts(path)) {
-    size_ = facts->size;
   }
 }
 
@@ -29,6 +28,10 @@ HRESULT TMyStreamReader::Read(void* data, std::uint32_t size, std::uint32_t* pro
   if (got < 0) {
     systemError_ = file_.Error() != 0 ? file_.Error() : EIO;
     return S_OK;
+  }
+  if (got == 0 && !endReached_) {
+    endReached_ = true;
+    if (reportChange_ && file_.ChangedSinceOpen()) reportChange_();
   }
   position_ += static_cast<std::uint64_t>(got);
   if (processed) *processed = static_cast<std::uint32_t>(got);

@@ -3,6 +3,7 @@
 #include <libdeflate.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <limits>
 #include <string_view>
 
@@ -21,19 +22,21 @@ EntryPlan PlanEntry(int level, std::uint64_t sizeWhenOpened) {
 
 SourceFile OpenSourceFile(const std::string& path, int level, platform::InputFile& source) {
   SourceFile found;
-  const auto facts = platform::GetFileFacts(path);
-  if (!facts || !facts->isRegularFile) return found;
-  found.state = SourceFile::State::OpenFailed;
-  found.facts = *facts;
   TryOpening(path, level, source, found);
   return found;
 }
 
 bool TryOpening(const std::string& path, int level, platform::InputFile& source, SourceFile& found) {
   source = platform::InputFile(path);
-  if (!source.IsOpen()) return false;
+  if (!source.IsOpen()) {
+    const int error = source.Error();
+    // Gone, or no longer a regular file: not there, unlike a file that is locked.
+    found.state = error == ENOENT || error == ENOTDIR || error == ELOOP ? SourceFile::State::Missing
+                                                                       : SourceFile::State::OpenFailed;
+    return false;
+  }
   found.state = SourceFile::State::Open;
-  if (auto now = platform::GetFileFacts(path); now && now->isRegularFile) found.facts = *now;
+  found.facts = source.Facts();
   found.plan = PlanEntry(level, found.facts.size);
   return true;
 }
@@ -41,15 +44,16 @@ bool TryOpening(const std::string& path, int level, platform::InputFile& source,
 std::size_t ReadSourcePiece(platform::InputFile& source, char* buffer, std::size_t size, std::uint64_t readLimit,
                             SourceRead& read) {
   const std::uint64_t left = readLimit - read.bytesRead;
+  std::ptrdiff_t got = 0;
   if (left == 0) {
     char probe;
     read.reachedLimit = source.Read(&probe, 1) > 0;
-    return 0;
+  } else {
+    got = source.Read(buffer, static_cast<std::size_t>(std::min<std::uint64_t>(size, left)));
+    if (got < 0) read.readError = source.Error();
   }
-  const auto wanted = static_cast<std::size_t>(std::min<std::uint64_t>(size, left));
-  const std::ptrdiff_t got = source.Read(buffer, wanted);
-  if (got < 0) {
-    read.readError = source.Error();
+  if (got <= 0) {
+    read.changed = source.ChangedSinceOpen();
     return 0;
   }
   read.bytesRead += static_cast<std::uint64_t>(got);

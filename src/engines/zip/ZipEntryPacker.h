@@ -34,10 +34,11 @@ struct SourceFile {
   EntryPlan plan;
 };
 
-// Looks the file up and, when it is a regular file, opens it into source.
+// Opens the file into source when it is a regular file.
 SourceFile OpenSourceFile(const std::string& path, int level, platform::InputFile& source);
-// Opens the file found into source (again, after a failure); once open, found
-// takes the facts and the plan of the open file. False when it did not open.
+// Opens the file into source (again, after a failure); found then takes the
+// state, and once open the facts and the plan of the open file. False when it
+// did not open.
 bool TryOpening(const std::string& path, int level, platform::InputFile& source, SourceFile& found);
 
 // How far a source was read, and why it stopped.
@@ -45,10 +46,12 @@ struct SourceRead {
   std::uint64_t bytesRead = 0;
   bool reachedLimit = false;  // the source had more than readLimit bytes
   int readError = 0;          // errno of a read that failed, 0 when the end was reached
+  bool changed = false;       // the file changed while it was read (InputFile::ChangedSinceOpen)
 };
 
 // Reads the next piece of at most size bytes; 0 at the end, at the limit or
-// on an error, which read then tells.
+// on an error, which read then tells. At the end, read also tells whether the
+// file changed while it was read.
 std::size_t ReadSourcePiece(platform::InputFile& source, char* buffer, std::size_t size, std::uint64_t readLimit,
                             SourceRead& read);
 // Fills block with the next size bytes of the source, fewer only where the
