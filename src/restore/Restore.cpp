@@ -70,9 +70,9 @@ std::vector<std::size_t> TRestore::DataItems(const std::vector<std::size_t>& sel
 }
 
 void TRestore::ReportDamage(const TRestoreEvents& events, TRestoreSummary& summary) const {
-  const std::string damage = engine_->Damage();
-  if (damage.empty()) return;
-  const TItemReport report{platform::FileNamePart(archivePath_), {}, TItemOutcome::Failed, "the archive is damaged: " + damage};
+  if (Damage().empty()) return;
+  const TItemReport report{platform::FileNamePart(archivePath_), {}, TItemOutcome::Failed,
+                           "the archive is damaged: " + Damage()};
   summary.Count(report);
   if (events.OnItem) events.OnItem(report);
 }

@@ -32,6 +32,9 @@ class TRestore {
   TRestore& operator=(const TRestore&) = delete;
 
   const std::vector<TArchiveItem>& Items() const { return engine_->Items(); }
+  // What makes the archive less than whole beyond its items' data; empty
+  // when nothing does.
+  std::string Damage() const { return engine_->Damage(); }
   // The files of the archive (every volume of a set), in order.
   std::vector<std::string> Files() const { return engine_->Files(); }
 

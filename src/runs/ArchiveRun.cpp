@@ -8,6 +8,7 @@
 #include "config/Priority.h"
 #include "platform/FileFacts.h"
 #include "runs/ArchiveNaming.h"
+#include "runs/ArchiveTestAfterRun.h"
 #include "runs/FolderSnapshot.h"
 #include "runs/FormatText.h"
 #include "runs/RunLogFormat.h"
@@ -373,10 +374,12 @@ void TArchiveRun::EndCollection() {
   pump_.Restart();
 }
 
-void TArchiveRun::ShowPercent(int percent) {
+void TArchiveRun::ShowPercent(int percent) { ShowPercent(percent, s_.InfoText[itPercentDone]); }
+
+void TArchiveRun::ShowPercent(int percent, const std::string& format) {
   if (display_.Due()) {
     s_.View.EnableCommand(ArchiverCommand::Stop, true);
-    const std::string text = FormatText(s_.InfoText[itPercentDone], {std::int64_t{percent}});
+    const std::string text = FormatText(format, {std::int64_t{percent}});
     s_.View.SetTrayHint(s_.View.IsMainWindowVisible() ? kProgramTitle : text);
     s_.View.ShowStatus(currentFileName_.empty() ? text : text + " (" + currentFileName_ + ")", false,
                        StatusImage::Working);
@@ -390,6 +393,7 @@ void TArchiveRun::Pump() {
 }
 
 void TArchiveRun::FinishRun(std::int64_t FileCount) {
+  if (FileCount > 0 && s_.Settings.TestArchiveAfterRun) TestArchive();
   EndRun();
   const TMessageTable& texts = s_.InfoText;
   outcome_ = FileCount == 0 ? TRunOutcome::NoArchive
@@ -412,6 +416,13 @@ void TArchiveRun::FinishRun(std::int64_t FileCount) {
                 FormatText(texts[itAddedWithErrorsBalloon], {errorCount_}), BalloonIcon::Warning);
   }
   s_.AfterRun();
+}
+
+void TArchiveRun::TestArchive() {
+  currentFileName_.clear();
+  TestArchiveAfterRun(archivePath_, {log_, errorCount_,
+                                     [this](int percent) { ShowPercent(percent, s_.RunText[rtTestingArchive]); },
+                                     [this] { Pump(); }, [this] { return stopRequested_; }});
 }
 
 void TArchiveRun::AbortRun(const std::string& reason) {

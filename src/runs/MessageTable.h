@@ -75,6 +75,7 @@ enum RunTextIndex : std::size_t {
   rtRunStopped = 7,
   rtArchiveGone = 8,
   rtPriorityRefused = 9,
+  rtTestingArchive = 10,
 };
 
 TMessageTable BuiltInRunText();

@@ -12,6 +12,7 @@
 #include "remote/browser/RemoteBrowser.h"
 #include "ui/dialogs/AboutForm.h"
 #include "ui/dialogs/ShutdownConfirmation.h"
+#include "ui/viewer/OverwriteQuestion.h"
 #include "ui/viewer/ViewerForm.h"
 #include "update/WebUpdateForm.h"
 
@@ -29,6 +30,10 @@ QStringList WebUpdateFormTexts(QWidget& window) {
 }
 
 QStringList Form4Texts(QWidget& window) { return TableTexts(static_cast<TForm4&>(window).ViewerText); }
+
+QStringList OverwriteFormTexts(QWidget& window) {
+  return TableTexts(static_cast<TOverwriteForm&>(window).QuestionText);
+}
 
 // The viewer's progress goes nowhere here: it reads no file.
 struct TNoProgress : IListingProgress {
@@ -89,6 +94,7 @@ const std::vector<TWindowFactory>& TranslatedWindows() {
          return std::make_unique<TForm4>(TViewerContext{world.Store, world.Locale, progress});
        },
        Form4Texts},
+      {"OverwriteForm", [](TWindowWorld&) { return std::make_unique<TOverwriteForm>(); }, OverwriteFormTexts},
   };
   return windows;
 }
