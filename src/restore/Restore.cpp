@@ -86,7 +86,7 @@ TRestoreSummary TRestore::Test(const std::vector<std::size_t>& selection, const 
   }
   const std::vector<std::size_t> indexes = DataItems(selection);
   TTestReceiver receiver(Items(), indexes);
-  RunReading(*engine_, indexes, true, receiver, TotalSize(Items(), indexes), events, summary);
+  RunReading(*engine_, indexes, true, Threads == 1, receiver, TotalSize(Items(), indexes), events, summary);
   return summary;
 }
 
@@ -112,7 +112,7 @@ TRestoreSummary TRestore::Extract(const std::vector<std::size_t>& selection, con
   std::vector<std::size_t> indexes;
   for (const TPlannedItem& planned : plan.Items) indexes.push_back(planned.Index);
   TExtractReceiver receiver(Items(), plan.Items, folder);
-  RunReading(*engine_, indexes, false, receiver, TotalSize(Items(), indexes), events, summary);
+  RunReading(*engine_, indexes, false, Threads == 1, receiver, TotalSize(Items(), indexes), events, summary);
   FinishFolders(Items(), plan.Folders, folder);
   return summary;
 }

@@ -31,6 +31,9 @@ class TRestore {
   TRestore(const TRestore&) = delete;
   TRestore& operator=(const TRestore&) = delete;
 
+  // 0 reads on every processor, 1 on the caller's thread alone.
+  int Threads = 0;
+
   const std::vector<TArchiveItem>& Items() const { return engine_->Items(); }
   // What makes the archive less than whole beyond its items' data; empty
   // when nothing does.

@@ -112,7 +112,9 @@ TSevenZipArchiveEngine::TSevenZipArchiveEngine(const std::string& path) {
 
 std::vector<std::string> TSevenZipArchiveEngine::Files() const { return SevenZipVolumesOf(sevenZip_.SZFileName); }
 
-void TSevenZipArchiveEngine::Read(const std::vector<std::size_t>& indexes, bool testOnly, IItemReceiver& receiver) {
+// The library decides its own threads.
+void TSevenZipArchiveEngine::Read(const std::vector<std::size_t>& indexes, bool testOnly, bool,
+                                  IItemReceiver& receiver) {
   if (indexes.empty()) return;
   std::vector<std::size_t> positions(items_.size(), std::numeric_limits<std::size_t>::max());
   std::vector<std::uint32_t> libraryIndexes;

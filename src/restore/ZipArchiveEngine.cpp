@@ -115,7 +115,8 @@ void TZipArchiveEngine::FindOverlaps() {
   }
 }
 
-void TZipArchiveEngine::Read(const std::vector<std::size_t>& indexes, bool, IItemReceiver& receiver) {
+void TZipArchiveEngine::Read(const std::vector<std::size_t>& indexes, bool, bool oneThread,
+                             IItemReceiver& receiver) {
   cancel_ = false;
   if (indexes.empty()) return;
   std::atomic<std::size_t> next{0};
@@ -153,8 +154,8 @@ void TZipArchiveEngine::Read(const std::vector<std::size_t>& indexes, bool, IIte
     }
   };
   // This thread reads too.
-  const std::size_t helpers =
-      std::min<std::size_t>(static_cast<std::size_t>(platform::UsableProcessorCount()), indexes.size()) - 1;
+  const std::size_t readers = oneThread ? 1 : static_cast<std::size_t>(platform::UsableProcessorCount());
+  const std::size_t helpers = std::min(readers, indexes.size()) - 1;
   std::vector<std::jthread> threads;
   for (std::size_t i = 0; i < helpers; ++i) threads.emplace_back(work);
   work();

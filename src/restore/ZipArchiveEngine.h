@@ -21,7 +21,8 @@ class TZipArchiveEngine final : public IArchiveEngine {
   const std::vector<TArchiveItem>& Items() const override { return items_; }
   std::vector<std::string> Files() const override;
   std::string Damage() const override { return damage_; }
-  void Read(const std::vector<std::size_t>& indexes, bool testOnly, IItemReceiver& receiver) override;
+  void Read(const std::vector<std::size_t>& indexes, bool testOnly, bool oneThread,
+            IItemReceiver& receiver) override;
   void Cancel() override { cancel_ = true; }
 
  private:

@@ -420,9 +420,11 @@ void TArchiveRun::FinishRun(std::int64_t FileCount) {
 
 void TArchiveRun::TestArchive() {
   currentFileName_.clear();
+  // At the idle priority the test, like the packing, takes one processor.
   TestArchiveAfterRun(archivePath_, {log_, errorCount_,
                                      [this](int percent) { ShowPercent(percent, s_.RunText[rtTestingArchive]); },
-                                     [this] { Pump(); }, [this] { return stopRequested_; }});
+                                     [this] { Pump(); }, [this] { return stopRequested_; },
+                                     s_.Settings.Priority == kPriorityIdle});
 }
 
 void TArchiveRun::AbortRun(const std::string& reason) {

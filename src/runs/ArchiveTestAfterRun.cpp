@@ -1,14 +1,13 @@
 #include "runs/ArchiveTestAfterRun.h"
 
-#include "platform/FileFacts.h"
 #include "restore/Restore.h"
 
 void TestArchiveAfterRun(const std::string& archivePath, const TArchiveTestContext& context) {
-  const std::string name = platform::FileNamePart(archivePath);
   context.Log.EndOpenLine();
   TRestoreSummary summary;
   try {
     TRestore archive(archivePath, context.ProcessMessages);
+    archive.Threads = context.OneThread ? 1 : 0;
     TRestoreEvents events;
     events.ProcessMessages = context.ProcessMessages;
     events.OnProgress = context.ShowPercent;
@@ -26,6 +25,5 @@ void TestArchiveAfterRun(const std::string& archivePath, const TArchiveTestConte
   }
   const std::string counts = std::to_string(summary.Passed) + " files passed" +
                              (summary.Failed > 0 ? ", " + std::to_string(summary.Failed) + " failed" : "");
-  context.Log.WriteLine(summary.Stopped ? "Test of " + name + " stopped: " + counts
-                                        : "Test of " + name + ": " + counts);
+  context.Log.WriteLine((summary.Stopped ? "Archive test stopped: " : "Archive tested: ") + counts);
 }

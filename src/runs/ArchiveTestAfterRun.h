@@ -14,6 +14,7 @@ struct TArchiveTestContext {
   std::function<void(int percent)> ShowPercent;
   std::function<void()> ProcessMessages;
   std::function<bool()> StopRequested;
+  bool OneThread = false;  // read on the run's own thread alone
 };
 
 // Reads back the archive a run has just made, every volume of it, as it
