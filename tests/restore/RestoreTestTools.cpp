@@ -35,7 +35,7 @@ std::set<std::string> TreeListing(const std::string& root) {
   std::set<std::string> names;
   if (!fs::exists(fs::symlink_status(root))) return names;
   for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
-    const std::string relative = fs::relative(it->path(), root).string();
+    const std::string relative = it->path().lexically_relative(root).string();
     names.insert(it->is_directory() && !it->is_symlink() ? relative + "/" : relative);
   }
   return names;
