@@ -8,211 +8,31 @@
 //                    [--program another built nolt2] [work folder]
 // Nothing is left behind; the program runs in a private world (its own
 // program folder, configuration and runtime folder, no display).
-#include <fcntl.h>
-#include <sched.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <functional>
-#include <map>
 #include <string>
 #include <vector>
 
 #include "BenchCorpus.h"
+#include "Comparison.h"
+#include "ProgramWorld.h"
 #include "config/ArchiverSettings.h"
 #include "engines/sevenzip/SevenZip.h"
 #include "engines/zip/ZipWriter.h"
 #include "runs/FileCollection.h"
 
 namespace fs = std::filesystem;
+using namespace bench;
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-// About 210 MB in three size classes; a third of the bytes cannot be compressed.
-void MakeCorpus(bench::CorpusMaker& maker) {
-  for (int i = 0; i < 10; ++i) maker.Write("photos/img" + std::to_string(i) + ".jpg", maker.Random(5 << 20));
-  for (int i = 0; i < 200; ++i) {
-    maker.Write("archives/pack" + std::to_string(i) + ".dat", maker.Random(60000 + (i * 4099) % 80000));
-  }
-  for (int i = 0; i < 10; ++i) maker.Write("books/book" + std::to_string(i) + ".txt", maker.Prose(4 << 20));
-  maker.Write("books/journal.log", maker.Mixed(24 << 20));
-  for (int i = 0; i < 600; ++i) {
-    const std::size_t size = 50000 + (i * 7919) % 100000;
-    maker.Write("reports/r" + std::to_string(i / 100) + "/report" + std::to_string(i) + ".txt",
-                i % 2 == 0 ? maker.Prose(size) : maker.Source(size));
-  }
-  for (int i = 0; i < 3200; ++i) {
-    maker.Write("src/module" + std::to_string(i / 100) + "/file" + std::to_string(i) + ".cpp",
-                maker.Source(1000 + (i * 7919) % 18000));
-  }
-}
-
-struct Cost {
-  double seconds = 0;
-  long peakKiB = 0;
-};
-
-// Runs a program in folder with the environment, its output thrown away,
-// optionally bound to one core; the wall time and the child's peak memory.
-Cost RunProgram(const std::vector<std::string>& command, const fs::path& folder,
-                const std::map<std::string, std::string>& environment, bool oneCore = false) {
-  std::vector<std::string> variables;
-  for (const auto& [name, value] : environment) variables.push_back(name + "=" + value);
-  std::vector<char*> argv;
-  for (const auto& word : command) argv.push_back(const_cast<char*>(word.c_str()));
-  argv.push_back(nullptr);
-  std::vector<char*> envp;
-  for (auto& variable : variables) envp.push_back(variable.data());
-  envp.push_back(nullptr);
-
-  const auto start = Clock::now();
-  const pid_t child = fork();
-  if (child == 0) {
-    if (chdir(folder.c_str()) != 0) _exit(126);
-    if (oneCore) {
-      cpu_set_t cores;
-      sched_getaffinity(0, sizeof cores, &cores);
-      int first = 0;
-      while (!CPU_ISSET(first, &cores)) ++first;
-      CPU_ZERO(&cores);
-      CPU_SET(first, &cores);
-      sched_setaffinity(0, sizeof cores, &cores);
-    }
-    const int quiet = open("/dev/null", O_WRONLY);
-    dup2(quiet, 1);
-    dup2(quiet, 2);
-    execvpe(argv[0], argv.data(), envp.data());
-    _exit(127);
-  }
-  int status = 0;
-  rusage usage{};
-  wait4(child, &status, 0, &usage);
-  const Cost cost{std::chrono::duration<double>(Clock::now() - start).count(), usage.ru_maxrss};
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-    std::fprintf(stderr, "%s ended with status %d\n", command[0].c_str(), status);
-    std::exit(1);
-  }
-  return cost;
-}
-
-std::map<std::string, std::string> InheritedEnvironment() {
-  std::map<std::string, std::string> environment;
-  for (const char* name : {"PATH", "LANG"}) {
-    if (const char* value = std::getenv(name)) environment[name] = value;
-  }
-  return environment;
-}
-
-void WriteText(const fs::path& path, const std::string& text) {
-  fs::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary) << text;
-}
-
-// The program in a world of its own: program folder with the settings and
-// the source list, configuration, runtime folder, no display, and a shutdown
-// command that does nothing. Its copies meet no other copy of the program.
-class ProgramWorld {
- public:
-  ProgramWorld(const fs::path& folder, const fs::path& corpus, const fs::path& program)
-      : folder_(folder) {
-    fs::create_directories(folder / "bin");
-    fs::create_directories(folder / "runtime");
-    fs::permissions(folder / "runtime", fs::perms::owner_all);
-    fs::create_directories(ArchiveFolder());
-    executable_ = folder / "bin" / ("nolt2-bench-" + std::to_string(getpid()));
-    fs::copy_file(program, executable_);
-    WriteText(folder / "config/Corvalen/Nolt2.conf", "[WebUpdateForm]\nAutoCheck=0\n");
-    WriteText(folder / "program/Nolt.lst", (corpus / "*" / "*.*").string() + "\r\n");
-  }
-
-  fs::path ArchiveFolder() const { return folder_ / "archives"; }
-
-  // One `nolt2 START` with the engine (0 ZIP, 1 7z) at the level; returns
-  // its cost and the size of the archive it made, then removes the archive.
-  Cost Start(int archiver, int level, std::uint64_t& archiveSize, bool oneCore = false) const {
-    WriteText(folder_ / "program/Nolt2.ini",
-              "[Архивиране]\r\nПът до архивите=" + ArchiveFolder().string() +
-                  "/\r\nАрхиватор=" + std::to_string(archiver) + "\r\nНиво на компресия=" + std::to_string(level) +
-                  "\r\nСолиден архив=1\r\nПриоритет=1\r\nФайлове без компресия=\r\n"
-                  "Предоставено дисково пространство=0\r\n");
-    auto environment = InheritedEnvironment();
-    environment["HOME"] = (folder_ / "home").string();
-    environment["NOLT2_HOME"] = (folder_ / "program/").string();
-    environment["XDG_CONFIG_HOME"] = (folder_ / "config").string();
-    environment["XDG_RUNTIME_DIR"] = (folder_ / "runtime").string();
-    environment["NOLT2_SHUTDOWN_COMMAND"] = "true";
-    const Cost cost = RunProgram({executable_.string(), "START"}, folder_, environment, oneCore);
-    const fs::path archive = ArchiveFolder() / (archiver == 0 ? "Data01.zip" : "Data01.7z");
-    archiveSize = fs::file_size(archive);
-    fs::remove_all(ArchiveFolder());
-    fs::create_directories(ArchiveFolder());
-    return cost;
-  }
-
- private:
-  fs::path folder_;
-  fs::path executable_;
-};
-
-int CoreCount() {
-  cpu_set_t cores;
-  sched_getaffinity(0, sizeof cores, &cores);
-  return CPU_COUNT(&cores);
-}
-
-double Median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  const std::size_t middle = values.size() / 2;
-  return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
-}
-
-// The sides of one comparison, run in turns; the first side is the peer or
-// reference every other side is divided by.
-struct Side {
-  Side(std::string sideName, std::function<Cost(std::uint64_t& size)> sideRun)
-      : name(std::move(sideName)), run(std::move(sideRun)) {}
-
-  std::string name;
-  std::function<Cost(std::uint64_t& size)> run;
-  std::vector<double> seconds;
-  long peakKiB = 0;
-  std::uint64_t size = 0;
-};
-
-void Compare(const std::string& title, std::vector<Side>& sides, int rounds) {
-  for (int round = 0; round < rounds; ++round) {
-    for (std::size_t turn = 0; turn < sides.size(); ++turn) {
-      // Every other round in the reverse order.
-      Side& side = sides[round % 2 == 0 ? turn : sides.size() - 1 - turn];
-      const Cost cost = side.run(side.size);
-      side.seconds.push_back(cost.seconds);
-      side.peakKiB = std::max(side.peakKiB, cost.peakKiB);
-      std::fprintf(stderr, "  %s round %d: %.2f s\n", side.name.c_str(), round + 1, cost.seconds);
-    }
-  }
-  std::printf("\n%s (%d rounds, median)\n", title.c_str(), rounds);
-  for (const Side& side : sides) {
-    std::printf("  %-34s %7.2f s  %9.1f MB archive  %8ld KiB peak memory\n", side.name.c_str(),
-                Median(side.seconds), static_cast<double>(side.size) / 1e6, side.peakKiB);
-  }
-  const Side& base = sides.front();
-  for (std::size_t s = 1; s < sides.size(); ++s) {
-    std::vector<double> ratios;
-    for (int round = 0; round < rounds; ++round) ratios.push_back(sides[s].seconds[round] / base.seconds[round]);
-    std::printf("  ratio %s / %s: %.3f (median of the rounds' ratios), size %.4f\n", sides[s].name.c_str(),
-                base.name.c_str(), Median(ratios), static_cast<double>(sides[s].size) / static_cast<double>(base.size));
-  }
-}
 
 std::vector<std::string> ReadLines(const fs::path& path) {
   std::vector<std::string> lines;
@@ -341,8 +161,8 @@ int main(int argc, char** argv) {
   }
   const fs::path work = fs::absolute(base) / ("nolt2-programbench-" + std::to_string(getpid()));
   const fs::path corpus = work / "corpus";
-  bench::CorpusMaker maker(corpus);
-  MakeCorpus(maker);
+  CorpusMaker maker(corpus);
+  MakeProgramCorpus(maker);
   std::printf("corpus: %llu files, %.1f MB, %d cores\n", static_cast<unsigned long long>(maker.Files()),
               static_cast<double>(maker.Total()) / 1e6, CoreCount());
   ProgramWorld world(work / "world", corpus, program);
