@@ -13,6 +13,8 @@
 
 namespace {
 
+constexpr int kQuestionWidth = 460;
+
 QPushButton* AnswerButton(QDialogButtonBox& box, const char* name, const QString& caption,
                           QDialogButtonBox::ButtonRole role) {
   QPushButton* button = box.addButton(caption, role);
@@ -35,6 +37,8 @@ TOverwriteForm::TOverwriteForm(QWidget* parent)
   lbQuestion->setObjectName(QStringLiteral("lbQuestion"));
   lbQuestion->setTextFormat(Qt::PlainText);
   lbQuestion->setWordWrap(true);
+  // Room for a path of a usual length on one line.
+  lbQuestion->setMinimumWidth(kQuestionWidth);
   // Filled from the table with the file's path.
   ExcludeFromTranslation(*lbQuestion);
   question->addWidget(lbQuestion, 1);

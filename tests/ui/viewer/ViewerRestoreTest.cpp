@@ -61,7 +61,7 @@ TEST_F(ViewerRestoreTest, TestArchiveSumsUpOnTheMainBarAndNamesTheDamagedEntry) 
   form->TestArchive();
   ASSERT_EQ(answers.Texts.size(), 1);
   const std::string summary = answers.Texts.front().toStdString();
-  EXPECT_THAT(summary, HasSubstr("Тестът завърши: 2 файла са наред, 1 са с грешки."));
+  EXPECT_THAT(summary, HasSubstr("Проверени файлове: 2 наред, 1 с грешки."));
   EXPECT_THAT(summary, HasSubstr("docs/b.txt: CRC error"));
   EXPECT_EQ(progress.starts, std::vector<bool>{false});
   EXPECT_FALSE(progress.running);
