@@ -19,7 +19,6 @@
 #include <string>
 #include <vector>
 
-#include "BenchCorpus.h"
 #include "Comparison.h"
 #include "ProgramWorld.h"
 #include "config/ArchiverSettings.h"
@@ -143,29 +142,12 @@ void CompareEngine(const EngineComparison& c, const ProgramWorld& world, const f
 
 int main(int argc, char** argv) {
   if (argc == 5 && std::string(argv[1]) == "--engine") return PackWithEngine(argv[2], argv[3], argv[4]);
-  int rounds = 5;
-  std::string part = "all";
-  fs::path program = NOLT2_EXECUTABLE;
-  fs::path base = fs::temp_directory_path();
-  for (int i = 1; i < argc; ++i) {
-    const std::string argument = argv[i];
-    if (argument == "--rounds" && i + 1 < argc) {
-      rounds = std::atoi(argv[++i]);
-    } else if (argument == "--part" && i + 1 < argc) {
-      part = argv[++i];
-    } else if (argument == "--program" && i + 1 < argc) {
-      program = argv[++i];
-    } else {
-      base = argument;
-    }
-  }
-  const fs::path work = fs::absolute(base) / ("nolt2-programbench-" + std::to_string(getpid()));
-  const fs::path corpus = work / "corpus";
-  CorpusMaker maker(corpus);
-  MakeProgramCorpus(maker);
-  std::printf("corpus: %llu files, %.1f MB, %d cores\n", static_cast<unsigned long long>(maker.Files()),
-              static_cast<double>(maker.Total()) / 1e6, CoreCount());
-  ProgramWorld world(work / "world", corpus, program);
+  const BenchOptions options = ReadBenchOptions(argc, argv, NOLT2_EXECUTABLE);
+  const int rounds = options.rounds;
+  const std::string& part = options.part;
+  const fs::path work = fs::absolute(options.base) / ("nolt2-programbench-" + std::to_string(getpid()));
+  const fs::path corpus = MakeProgramCorpusIn(work);
+  ProgramWorld world(work / "world", corpus, options.program);
 
   const EngineComparison zip{"ZIP", 0, 6, "zip", {"zip", "-6", "-r", "-q"}, "zip -6 -r", "nolt2 START, ZIP level 6"};
   const EngineComparison sevenZip{"7z", 1, 5, "7z", {"7z", "a", "-t7z", "-mx=5", "-ms=on", "-bd"},

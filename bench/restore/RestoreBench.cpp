@@ -9,16 +9,13 @@
 // Run: restore_bench [--rounds N] [--part after-run|extract|test|all]
 //                    [--program another built nolt2] [work folder]
 // Nothing is left behind; the program runs in a private world.
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
 
-#include "BenchCorpus.h"
 #include "Comparison.h"
 #include "ProgramWorld.h"
 
@@ -107,35 +104,17 @@ void CompareTest(const ProgramWorld& world, const Engine& engine, const fs::path
 }  // namespace
 
 int main(int argc, char** argv) {
-  int rounds = 5;
-  std::string part = "all";
-  fs::path program = NOLT2_EXECUTABLE;
-  fs::path base = fs::temp_directory_path();
-  for (int i = 1; i < argc; ++i) {
-    const std::string argument = argv[i];
-    if (argument == "--rounds" && i + 1 < argc) {
-      rounds = std::atoi(argv[++i]);
-    } else if (argument == "--part" && i + 1 < argc) {
-      part = argv[++i];
-    } else if (argument == "--program" && i + 1 < argc) {
-      program = argv[++i];
-    } else {
-      base = argument;
-    }
-  }
-  const fs::path work = fs::absolute(base) / ("nolt2-restorebench-" + std::to_string(getpid()));
-  const fs::path corpus = work / "corpus";
-  CorpusMaker maker(corpus);
-  MakeProgramCorpus(maker);
-  std::printf("corpus: %llu files, %.1f MB, %d cores\n", static_cast<unsigned long long>(maker.Files()),
-              static_cast<double>(maker.Total()) / 1e6, CoreCount());
-  const ProgramWorld world(work / "world", corpus, program);
+  const BenchOptions options = ReadBenchOptions(argc, argv, NOLT2_EXECUTABLE);
+  const fs::path work = fs::absolute(options.base) / ("nolt2-restorebench-" + std::to_string(getpid()));
+  const fs::path corpus = MakeProgramCorpusIn(work);
+  const ProgramWorld world(work / "world", corpus, options.program);
+  const std::string& part = options.part;
   for (const Engine* engine : {&kZip, &kSevenZip}) {
-    if (part == "all" || part == "after-run") CompareTestAfterRun(world, *engine, rounds);
+    if (part == "all" || part == "after-run") CompareTestAfterRun(world, *engine, options.rounds);
     if (part != "all" && part != "extract" && part != "test") continue;
     const fs::path archive = MakeArchive(world, *engine, work);
-    if (part == "all" || part == "extract") CompareExtract(world, *engine, archive, work, rounds);
-    if (part == "all" || part == "test") CompareTest(world, *engine, archive, work, rounds);
+    if (part == "all" || part == "extract") CompareExtract(world, *engine, archive, work, options.rounds);
+    if (part == "all" || part == "test") CompareTest(world, *engine, archive, work, options.rounds);
   }
   fs::remove_all(work);
   return 0;

@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <fstream>
 
+#include "BenchCorpus.h"
+
 namespace fs = std::filesystem;
 
 namespace bench {
@@ -73,6 +75,33 @@ int CoreCount() {
   cpu_set_t cores;
   sched_getaffinity(0, sizeof cores, &cores);
   return CPU_COUNT(&cores);
+}
+
+BenchOptions ReadBenchOptions(int argc, char** argv, const fs::path& builtProgram) {
+  BenchOptions options;
+  options.program = builtProgram;
+  for (int i = 1; i < argc; ++i) {
+    const std::string argument = argv[i];
+    if (argument == "--rounds" && i + 1 < argc) {
+      options.rounds = std::atoi(argv[++i]);
+    } else if (argument == "--part" && i + 1 < argc) {
+      options.part = argv[++i];
+    } else if (argument == "--program" && i + 1 < argc) {
+      options.program = argv[++i];
+    } else {
+      options.base = argument;
+    }
+  }
+  return options;
+}
+
+fs::path MakeProgramCorpusIn(const fs::path& work) {
+  const fs::path corpus = work / "corpus";
+  CorpusMaker maker(corpus);
+  MakeProgramCorpus(maker);
+  std::printf("corpus: %llu files, %.1f MB, %d cores\n", static_cast<unsigned long long>(maker.Files()),
+              static_cast<double>(maker.Total()) / 1e6, CoreCount());
+  return corpus;
 }
 
 ProgramWorld::ProgramWorld(const fs::path& folder, const fs::path& corpus, const fs::path& program)

@@ -22,6 +22,18 @@ std::map<std::string, std::string> InheritedEnvironment();
 void WriteText(const std::filesystem::path& path, const std::string& text);
 int CoreCount();
 
+// What the program's benchmarks are told:
+// [--rounds N] [--part NAME] [--program another built nolt2] [work folder].
+struct BenchOptions {
+  int rounds = 5;
+  std::string part = "all";
+  std::filesystem::path program;
+  std::filesystem::path base = std::filesystem::temp_directory_path();
+};
+BenchOptions ReadBenchOptions(int argc, char** argv, const std::filesystem::path& builtProgram);
+// Makes the program benchmarks' corpus in work/corpus and says what it holds.
+std::filesystem::path MakeProgramCorpusIn(const std::filesystem::path& work);
+
 // The program in a world of its own: program folder with the settings and
 // the source list, configuration, runtime folder, no display, and a shutdown
 // command that does nothing. Its copies meet no other copy of the program.

@@ -20,21 +20,6 @@ namespace fs = std::filesystem;
 using testsupport::ReadFile;
 using testsupport::WriteFile;
 
-// Writes a ZIP archive with Python's zipfile: each entry a name, its data, and
-// optionally a link mark (its data is then the link's target).
-constexpr const char* kMakeZip = R"(
-import stat, sys, zipfile
-archive = sys.argv[1]
-with zipfile.ZipFile(archive, 'w', zipfile.ZIP_DEFLATED) as z:
-    for spec in sys.argv[2:]:
-        name, kind, data = spec.split('|', 2)
-        info = zipfile.ZipInfo(name)
-        info.create_system = 3
-        info.external_attr = ((stat.S_IFLNK | 0o777) if kind == 'link' else (stat.S_IFREG | 0o644)) << 16
-        info.compress_type = zipfile.ZIP_STORED if kind == 'stored' else zipfile.ZIP_DEFLATED
-        z.writestr(info, data)
-)";
-
 // Rewrites fields of a central header, found by its name: uncompressed size
 // (both headers) or local header offset.
 constexpr const char* kPatchZip = R"(
@@ -66,10 +51,7 @@ struct World {
 
 void MakeZip(World& world, const std::string& name, const std::vector<std::string>& entries) {
   world.archive = world.dir / name;
-  std::vector<std::string> arguments{world.archive};
-  arguments.insert(arguments.end(), entries.begin(), entries.end());
-  const auto made = restoretest::Python(kMakeZip, arguments);
-  ASSERT_EQ(made.exitCode, 0) << made.output;
+  restoretest::MakeZipWithPython(world.archive, entries);
 }
 
 void PatchZip(const World& world, const std::string& entry, const std::string& field, std::uint64_t value) {

@@ -14,28 +14,15 @@ namespace fs = std::filesystem;
 using testsupport::ReadFile;
 using testsupport::WriteFile;
 
-constexpr const char* kMakeZip = R"(
-import sys, zipfile
-with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as z:
-    for spec in sys.argv[2:]:
-        name, data = spec.split('|', 1)
-        z.writestr(name, data)
-)";
-
 // An archive of four files over a folder that holds three of them already.
 class OverwriteTest : public testing::Test {
  protected:
   void SetUp() override {
-    MakeArchive({"a.txt|new a", "b.txt|new b", "c.txt|new c", "d/e.txt|new e"});
+    restoretest::MakeZipWithPython(archive, {"a.txt|file|new a", "b.txt|file|new b", "c.txt|file|new c",
+                                             "d/e.txt|file|new e"});
     WriteFile(destination + "a.txt", "old a");
     WriteFile(destination + "b.txt", "old b");
     WriteFile(destination + "d/e.txt", "old e");
-  }
-  void MakeArchive(const std::vector<std::string>& entries) {
-    std::vector<std::string> arguments{archive};
-    arguments.insert(arguments.end(), entries.begin(), entries.end());
-    const auto made = restoretest::Python(kMakeZip, arguments);
-    ASSERT_EQ(made.exitCode, 0) << made.output;
   }
   // Extracts everything, answering the questions in turn; the paths asked about.
   std::vector<std::string> Extract(std::vector<TOverwriteChoice> answers) {
@@ -98,7 +85,8 @@ TEST_F(OverwriteTest, StopAtTheQuestionWritesNothingAndNoQuestionKeepsEveryFile)
 TEST_F(OverwriteTest, AFolderInTheWayIsNeverReplacedAndOfTwoEntriesTheLaterComesBack) {
   fs::remove_all(destination);
   fs::create_directories(destination + "c.txt");
-  MakeArchive({"c.txt|a file where a folder is", "twice.txt|first", "twice.txt|second"});
+  restoretest::MakeZipWithPython(archive, {"c.txt|file|a file where a folder is", "twice.txt|file|first",
+                                           "twice.txt|file|second"});
   EXPECT_THAT(Extract({}), testing::IsEmpty());
   EXPECT_EQ(ReadFile(destination + "twice.txt"), "second");
   EXPECT_EQ(recorded.FailureOf("c.txt"), "a folder of that name is in the way");

@@ -103,6 +103,24 @@ testsupport::CommandResult Python(const std::string& script, const std::vector<s
   return testsupport::RunCommand(command);
 }
 
+void MakeZipWithPython(const std::string& archive, const std::vector<std::string>& entries) {
+  static const char* const script = R"(
+import stat, sys, zipfile
+with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as z:
+    for spec in sys.argv[2:]:
+        name, kind, data = spec.split('|', 2)
+        info = zipfile.ZipInfo(name)
+        info.create_system = 3
+        info.external_attr = ((stat.S_IFLNK | 0o777) if kind == 'link' else (stat.S_IFREG | 0o644)) << 16
+        info.compress_type = zipfile.ZIP_STORED if kind == 'stored' else zipfile.ZIP_DEFLATED
+        z.writestr(info, data)
+)";
+  std::vector<std::string> arguments{archive};
+  arguments.insert(arguments.end(), entries.begin(), entries.end());
+  const auto made = Python(script, arguments);
+  ASSERT_EQ(made.exitCode, 0) << made.output;
+}
+
 TRestoreEvents TRecordedReports::Events() {
   TRestoreEvents events;
   events.OnItem = [this](const TItemReport& report) { reports.push_back(report); };

@@ -34,6 +34,10 @@ void ExpectRestoredTree(const std::string& source, const std::string& restored, 
 
 // Runs a Python script with the arguments; its output and exit code.
 testsupport::CommandResult Python(const std::string& script, const std::vector<std::string>& arguments);
+// Writes a ZIP archive with Python's zipfile, which keeps any name as it is
+// given. Each entry is "name|kind|data": kind "file" (deflated), "stored", or
+// "link" (a link whose target is the data).
+void MakeZipWithPython(const std::string& archive, const std::vector<std::string>& entries);
 
 // Everything an extraction or a test reported.
 struct TRecordedReports {

@@ -1,19 +1,28 @@
 #include "engines/sevenzip/MyStreamReader.h"
 
 #include <cerrno>
-#include <optional>
 
 #include "engines/sevenzip/StreamSeek.h"
 #include "platform/FileFacts.h"
 
 using namespace lib7z;
 
-TMyStreamReader::TMyStreamReader(const std::string& path, std::function<void(int)> reportFailure)
-    : file_(path), reportFailure_(std::move(reportFailure)) {
-  if (!file_.IsOpen()) {
-    systemError_ = file_.Error();
-  } else if (const std::optional<platform::FileFacts> facts = platform::GetFileFacts(path)) {
-    size_ = facts->size;
+TMyStreamReader::TMyStreamReader(const std::vector<std::string>& files, std::function<void(int)> reportFailure)
+    : reportFailure_(std::move(reportFailure)) {
+  for (const std::string& path : files) {
+    // Looked at first: opening a FIFO would wait for a writer.
+    const auto facts = platform::GetFileFacts(path);
+    if (!facts || !facts->isRegularFile) {
+      systemError_ = facts ? EINVAL : ENOENT;
+      return;
+    }
+    platform::InputFile file(path);
+    if (!file.IsOpen()) {
+      systemError_ = file.Error();
+      return;
+    }
+    parts_.push_back({std::move(file), size_, facts->size});
+    size_ += facts->size;
   }
 }
 
@@ -23,11 +32,16 @@ TMyStreamReader::~TMyStreamReader() {
 
 HRESULT TMyStreamReader::Read(void* data, std::uint32_t size, std::uint32_t* processed) noexcept {
   if (processed) *processed = 0;
-  if (!file_.IsOpen() || systemError_ != 0 || size == 0) return S_OK;
-  std::ptrdiff_t got = -1;
-  if (file_.Seek(position_)) got = file_.Read(data, size);
+  if (systemError_ != 0 || size == 0 || position_ >= size_) return S_OK;
+  // The part that holds the position: the last one that starts at or before it.
+  std::size_t index = parts_.size() - 1;
+  while (parts_[index].start > position_) --index;
+  Part& part = parts_[index];
+  const std::uint64_t offset = position_ - part.start;
+  const auto wanted = static_cast<std::size_t>(std::min<std::uint64_t>(size, part.size - offset));
+  const std::ptrdiff_t got = part.file.Seek(offset) ? part.file.Read(data, wanted) : -1;
   if (got < 0) {
-    systemError_ = file_.Error() != 0 ? file_.Error() : EIO;
+    systemError_ = part.file.Error() != 0 ? part.file.Error() : EIO;
     return S_OK;
   }
   position_ += static_cast<std::uint64_t>(got);

@@ -3,17 +3,20 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "engines/sevenzip/ComObject.h"
 #include "platform/InputFile.h"
 
-// A file the library reads: an item's data, or the archive that is listed.
-// A file that cannot be opened or read looks like one that ends there, so one
-// unreadable source never stops the whole update; the error is handed to
+// A file the library reads: an item's data, or the archive that is listed or
+// extracted, which may be the volumes of a set read one after the other.
+// A file that is not a regular file, or cannot be opened or read, looks like
+// one that ends there, so one unreadable source never stops the whole update
+// (and a damaged set reads as cut short); the error is handed to
 // `reportFailure` when the library lets go of the stream.
 class TMyStreamReader final : public TInterfacedObject<lib7z::IInStream, lib7z::IStreamGetSize> {
  public:
-  TMyStreamReader(const std::string& path, std::function<void(int systemError)> reportFailure);
+  TMyStreamReader(const std::vector<std::string>& files, std::function<void(int systemError)> reportFailure);
 
   lib7z::HRESULT Read(void* data, std::uint32_t size, std::uint32_t* processed) noexcept override;
   lib7z::HRESULT Seek(std::int64_t offset, std::uint32_t origin, std::uint64_t* newPosition) noexcept override;
@@ -22,7 +25,12 @@ class TMyStreamReader final : public TInterfacedObject<lib7z::IInStream, lib7z::
  private:
   ~TMyStreamReader() override;
 
-  platform::InputFile file_;
+  struct Part {
+    platform::InputFile file;
+    std::uint64_t start = 0;  // offset of its first byte in the whole stream
+    std::uint64_t size = 0;
+  };
+  std::vector<Part> parts_;
   std::uint64_t size_ = 0;
   std::uint64_t position_ = 0;
   int systemError_ = 0;

@@ -9,8 +9,8 @@
 #include "engines/sevenzip/MyArchiveExtractCallback.h"
 #include "engines/sevenzip/MyArchiveOpenCallback.h"
 #include "engines/sevenzip/MyArchiveUpdateCallback.h"
+#include "engines/sevenzip/MyStreamReader.h"
 #include "engines/sevenzip/MyStreamWriter.h"
-#include "engines/sevenzip/MyVolumeSetReader.h"
 #include "engines/sevenzip/PropVariant.h"
 #include "engines/sevenzip/SevenZipLibrary.h"
 #include "engines/sevenzip/SevenZipVolumeNames.h"
@@ -143,8 +143,8 @@ std::string TSevenZip::ItemResultText(int result) {
 
 bool TSevenZip::OpenArchive() {
   IInArchive& reader = library_->Reader();
-  const auto stream = MakeCom<TMyVolumeSetReader>(SevenZipVolumesOf(SZFileName));
-  if (stream->SystemError() != 0) SystemErrorCode = stream->SystemError();
+  const auto stream = MakeCom<TMyStreamReader>(SevenZipVolumesOf(SZFileName),
+                                               [this](int error) { SystemErrorCode = error; });
   const auto openCallback = MakeCom<TMyArchiveOpenCallback>(Password);
   reader.Close();
   const std::uint64_t noSearchLimit = UINT64_MAX;
