@@ -83,9 +83,11 @@ void ExtractArchiveBytes(const std::uint8_t* data, std::size_t size) {
       continue;
     }
     Check(relative.starts_with("dest/"), "nothing is written outside the destination", path);
-    Check(!entry.path().filename().string().starts_with(".nolt2-"), "no temporary file is left", path);
-    if (!entry.is_regular_file() || entry.is_symlink()) continue;
     const auto item = announced.find(relative.substr(std::strlen("dest/")));
+    // An entry may well be named like a temporary file.
+    Check(!entry.path().filename().string().starts_with(".nolt2-") || item != announced.end(),
+          "no temporary file is left", path);
+    if (!entry.is_regular_file() || entry.is_symlink()) continue;
     Check(item != announced.end(), "every file restored is an item's", path);
     Check(entry.file_size() <= item->second, "no file is larger than its item says", path);
   }
