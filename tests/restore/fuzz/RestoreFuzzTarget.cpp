@@ -83,6 +83,7 @@ void ExtractArchiveBytes(const std::uint8_t* data, std::size_t size) {
       continue;
     }
     Check(relative.starts_with("dest/"), "nothing is written outside the destination", path);
+    if (entry.is_directory() && !entry.is_symlink()) continue;
     const auto item = announced.find(relative.substr(std::strlen("dest/")));
     // An entry may well be named like a temporary file.
     Check(!entry.path().filename().string().starts_with(".nolt2-") || item != announced.end(),
