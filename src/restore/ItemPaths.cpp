@@ -27,7 +27,7 @@ TSafePath SafeRelativePath(std::string_view name) {
     if (!path.empty()) path += '/';
     path += segment;
   }
-  if (path.empty()) return {{}, "the name is empty"};
+  if (path.empty()) return {{}, "the name is empty", true};
   return {path, {}};
 }
 

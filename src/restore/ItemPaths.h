@@ -10,6 +10,7 @@
 struct TSafePath {
   std::string Path;
   std::string Refusal;
+  bool NamesNothing = false;  // only "." and empty segments: the folder itself
 };
 TSafePath SafeRelativePath(std::string_view name);
 

@@ -57,6 +57,8 @@ std::optional<std::string> TPlanner::FileAbove(const std::string& path) const {
 void TPlanner::Add(std::size_t index) {
   const TArchiveItem& item = items_.at(index);
   const TSafePath safe = SafeRelativePath(item.Name);
+  // A folder "./" is the chosen folder itself.
+  if (item.Kind == TItemKind::Folder && safe.NamesNothing) return;
   if (safe.Path.empty()) return Report(item, {}, TItemOutcome::Failed, safe.Refusal);
   const std::string& path = safe.Path;
   if (const auto file = FileAbove(path)) {

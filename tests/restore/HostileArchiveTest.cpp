@@ -215,3 +215,19 @@ INSTANTIATE_TEST_SUITE_P(Archives, HostileArchiveTest, testing::ValuesIn(kCases)
                          });
 
 }  // namespace
+
+namespace {
+
+// Some tools store the folder they packed as "./": that is the chosen folder
+// itself, which is neither refused nor a failure.
+TEST(FolderItselfTest, AFolderEntryForTheFolderItselfIsNoFailure) {
+  World world;
+  MakeZip(world, "a.zip", {"./|file|", "x.txt|file|x"});
+  restoretest::TRecordedReports recorded;
+  const TRestoreSummary summary = TRestore(world.archive).Extract({}, world.destination, recorded.Events());
+  EXPECT_EQ(summary.Failed, 0);
+  EXPECT_EQ(summary.Passed, 1);
+  EXPECT_EQ(restoretest::TreeListing(world.destination), std::set<std::string>{"x.txt"});
+}
+
+}  // namespace
