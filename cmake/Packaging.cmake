@@ -3,6 +3,14 @@
 
 set(NOLT2_PACKAGE_MAINTAINER "Corvalen <nolt2@corvalen.bg>" CACHE STRING "Maintainer named in the package")
 
+# The licence in the machine-readable form and the changelog, where Debian
+# looks for them; `cmake --install` puts them there as well.
+set(NOLT2_DOC_DIR ${CMAKE_INSTALL_DATADIR}/doc/nolt2)
+configure_file(${CMAKE_CURRENT_LIST_DIR}/copyright.in copyright @ONLY)
+install(FILES ${CMAKE_CURRENT_BINARY_DIR}/copyright DESTINATION ${NOLT2_DOC_DIR})
+# A native package: its own changelog is changelog.gz.
+nolt_install_gzipped(${PROJECT_SOURCE_DIR}/CHANGELOG ${NOLT2_DOC_DIR} changelog)
+
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME nolt2)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
@@ -13,7 +21,7 @@ set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/PackageFolderModes.cmake)
 
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
-set(CPACK_DEBIAN_PACKAGE_HOMEPAGE https://www.corvalen.bg)
+set(CPACK_DEBIAN_PACKAGE_HOMEPAGE ${NOLT2_HOMEPAGE})
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "backup archiver for the desktop
 Nolt 2 sits in the notification area and, at set times of day, packs chosen
 local files and files fetched from one server over SFTP or FTP into a new

@@ -13,6 +13,9 @@ packages=(
   p7zip-full
   # the Debian package (cpack: dpkg-shlibdeps, file; the menu entry check)
   dpkg-dev file desktop-file-utils
+  # its checks: lintian, the metadata validator, the manual page reader, and
+  # hardening-check (devscripts adds a few packages to what lintian needs)
+  lintian appstream man-db devscripts
   # test peers
   openssh-server openssh-client vsftpd python3 python3-pyftpdlib python3-paramiko
   zip unzip xvfb x11-utils imagemagick

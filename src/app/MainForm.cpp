@@ -192,8 +192,10 @@ void TMainForm::closeEvent(QCloseEvent* event) {
   SaveMainFormState(context_.Store, StateParts());
   if (CloseAllowed) {
     event->accept();
-    // The program is ending: no tick may show the window again or start a run.
+    // The program is ending: no tick may show the window again or start a run,
+    // and no update check may keep it alive.
     timer1_.stop();
+    webUpdateForm_->StopForExit();
     QCoreApplication::quit();
     return;
   }

@@ -11,6 +11,7 @@
 #include "app/StatusPanels.h"
 #include "app/TrayIcon.h"
 #include "ui/dialogs/ShutdownConfirmation.h"
+#include "update/WebUpdateForm.h"
 
 namespace {
 
@@ -49,6 +50,8 @@ void TMainForm::EnableCommand(ArchiverCommand command, bool enabled) {
       for (QAction* window : {commands_.acConfig, commands_.acWebUpdate, commands_.acAbout}) {
         window->setEnabled(enabled);
       }
+      // The update window may be open already, under the run.
+      if (webUpdateForm_) webUpdateForm_->RunActivityChanged();
       break;
     case ArchiverCommand::Pause:
       commands_.acPause->setEnabled(enabled);

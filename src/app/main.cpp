@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/DisplayPlatform.h"
+#include "app/HelpAndVersion.h"
 #include "app/MainForm.h"
 #include "app/ProgramContext.h"
 #include "app/ProgramExitCode.h"
@@ -30,6 +31,7 @@
 
 int main(int argc, char** argv) {
   const std::vector<std::string> arguments(argv + 1, argv + argc);
+  if (const auto answered = AnswerStandardOptions(arguments, std::cout, std::cerr)) return *answered;
   // LIST, TEST and EXTRACT need no window, no settings and no running copy.
   if (const auto exitCode = RunRestoreCommand(arguments, std::cout, std::cerr)) return *exitCode;
   const platform::TProgramFolder located = platform::LocateProgramFolder();
@@ -72,6 +74,8 @@ int main(int argc, char** argv) {
   if (!QSystemTrayIcon::isSystemTrayAvailable()) mainForm.OnInstanceStarted();
   QObject::connect(&instance, &TSingleInstance::InstanceStarted, &mainForm, &TMainForm::OnInstanceStarted);
   QObject::connect(&sessionEnd, &TSessionEnd::Ending, &mainForm, &TMainForm::EndSession, Qt::QueuedConnection);
+  // At once, not queued: an update check's transfer would hold the queue.
+  QObject::connect(&sessionEnd, &TSessionEnd::Ending, &mainForm.WebUpdateForm(), &TWebUpdateForm::StopForExit);
   mainForm.WebUpdateForm().StartAutoCheck();
 
   QApplication::exec();

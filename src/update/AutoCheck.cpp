@@ -31,8 +31,10 @@ bool WriteLastCheck(platform::TMyRegFile& store, int day) {
 int DayNumber(TDateTime moment) { return static_cast<int>(std::floor(moment)); }
 
 bool IsCheckDue(int choice, int lastCheck, int today) {
+  // A day still to come was stored by a clock that was wrong once, or is
+  // damaged: it counts as no check yet, or the checks could stop for years.
   // Wide, so that a damaged stored day cannot overflow.
-  const long long last = lastCheck;
+  const long long last = lastCheck > today ? 0 : lastCheck;
   switch (choice) {
     case kCheckMonthly:
       return today > last + 29;

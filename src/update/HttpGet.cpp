@@ -27,6 +27,7 @@ struct ListFree {
 struct TTransfer {
   CURL* Easy = nullptr;
   std::int64_t MaxBytes = 0;
+  std::chrono::milliseconds TimeLimit{0};
   const THttpGet::BlockSink* OnBlock = nullptr;
   const THttpGet::ProgressSink* OnProgress = nullptr;
   const std::function<void()>* ProcessMessages = nullptr;
@@ -84,6 +85,7 @@ void Configure(CURL* easy, const std::string& address, const THttpOptions& optio
   curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, static_cast<long>(options.ConnectTimeout.count()));
   curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
   curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, static_cast<long>(options.StallTimeout.count()));
+  curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(transfer.TimeLimit.count()));
   curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
   if (!options.CaBundle.empty()) curl_easy_setopt(easy, CURLOPT_CAINFO, options.CaBundle.c_str());
@@ -115,7 +117,7 @@ THttpGet::THttpGet(THttpOptions options, std::function<void()> processMessages)
     : options_(std::move(options)), processMessages_(std::move(processMessages)) {}
 
 THttpResult THttpGet::Get(const std::string& address, std::int64_t maxBytes, const BlockSink& onBlock,
-                          const ProgressSink& onProgress) {
+                          const ProgressSink& onProgress, std::chrono::milliseconds timeLimit) {
   InitialiseLibrary();
   stopRequested_ = false;
   const std::unique_ptr<CURL, EasyFree> easy(curl_easy_init());
@@ -123,7 +125,7 @@ THttpResult THttpGet::Get(const std::string& address, std::int64_t maxBytes, con
   curl_slist* headerList = curl_slist_append(nullptr, "Pragma: no-cache");
   const std::unique_ptr<curl_slist, ListFree> headers(headerList);
   if (headerList != nullptr) curl_slist_append(headerList, "Cache-Control: no-cache");
-  TTransfer transfer{easy.get(), maxBytes, &onBlock, &onProgress, &processMessages_, &stopRequested_, {}};
+  TTransfer transfer{easy.get(), maxBytes, timeLimit, &onBlock, &onProgress, &processMessages_, &stopRequested_, {}};
   if (!easy || !multi || !headers) {
     transfer.Result.Error = "the transfer could not be prepared";
     return transfer.Result;

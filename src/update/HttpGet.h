@@ -40,9 +40,11 @@ class THttpGet {
 
   // Only http and https are spoken and followed (at most 3 redirections);
   // proxies come from the environment as libcurl reads it; certificates and
-  // host names are verified. More than maxBytes ends the transfer as failed.
+  // host names are verified. More than maxBytes ends the transfer as failed,
+  // and so does a transfer still going after timeLimit (zero: none).
   THttpResult Get(const std::string& address, std::int64_t maxBytes, const BlockSink& onBlock,
-                  const ProgressSink& onProgress);
+                  const ProgressSink& onProgress,
+                  std::chrono::milliseconds timeLimit = std::chrono::milliseconds::zero());
   // Ends a running transfer at its next block or pause.
   void Stop() { stopRequested_ = true; }
 

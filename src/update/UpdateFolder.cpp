@@ -5,7 +5,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <climits>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/ControlCharacters.h"
@@ -21,21 +23,58 @@ constexpr const char* kPartSuffix = ".part";
 
 std::string Reason(int error) { return std::strerror(error); }
 
+// Why another user could change the folder at path: empty when nobody else can.
+std::optional<std::string> ForeignControl(const std::string& path) {
+  struct stat facts {};
+  if (stat(path.c_str(), &facts) != 0) return path + ": " + Reason(errno);
+  if (facts.st_uid != geteuid() && facts.st_uid != 0) return path + ": owned by another user";
+  // A sticky folder lets others add names, never rename or remove ours.
+  if ((facts.st_mode & (S_IWGRP | S_IWOTH)) != 0 && (facts.st_mode & S_ISVTX) == 0) {
+    return path + ": others may write in it";
+  }
+  return std::nullopt;
+}
+
+// Each folder above the absolute path, from the root down.
+std::optional<std::string> ForeignControlAbove(const std::string& path) {
+  for (std::size_t slash = path.find('/'); slash != std::string::npos && slash + 1 < path.size();
+       slash = path.find('/', slash + 1)) {
+    if (auto reason = ForeignControl(slash == 0 ? "/" : path.substr(0, slash))) return reason;
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 std::string DefaultUpdateFolder() { return platform::CacheHomeFolder() + "Corvalen/Nolt2/updates/"; }
 
+std::string WithoutTrailingSlash(const std::string& folder) {
+  std::string path = folder;
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  return path;
+}
+
 std::optional<std::string> PreparePrivateFolder(const std::string& folder) {
   if (folder.empty()) return std::string("no folder for downloads");
   if (!platform::MakePrivateFolders(folder)) return folder + ": " + Reason(errno);
-  // Without the trailing "/", so that a link in the folder's place is seen as one.
-  const std::string path = folder.back() == '/' ? folder.substr(0, folder.size() - 1) : folder;
+  const std::string path = WithoutTrailingSlash(folder);
   struct stat facts {};
   if (lstat(path.c_str(), &facts) != 0) return folder + ": " + Reason(errno);
   if (!S_ISDIR(facts.st_mode)) return folder + ": not a folder";
   if (facts.st_uid != geteuid()) return folder + ": owned by another user";
   if ((facts.st_mode & 07777) != 0700 && chmod(path.c_str(), 0700) != 0) return folder + ": " + Reason(errno);
-  return std::nullopt;
+  return ForeignWritableParent(folder);
+}
+
+std::optional<std::string> ForeignWritableParent(const std::string& folder) {
+  const std::string path = WithoutTrailingSlash(folder);
+  char resolved[PATH_MAX];
+  if (realpath(path.c_str(), resolved) == nullptr) return folder + ": " + Reason(errno);
+  // The folders that hold its links count as much as those it ends up in.
+  if (!path.empty() && path.front() == '/') {
+    if (auto reason = ForeignControlAbove(path)) return reason;
+  }
+  return ForeignControlAbove(resolved);
 }
 
 bool IsPlainFileName(std::string_view name) {

@@ -12,10 +12,20 @@ namespace update {
 // $XDG_CACHE_HOME (else ~/.cache) + "/Corvalen/Nolt2/updates/".
 std::string DefaultUpdateFolder();
 
+// The folder without its trailing "/", so that a link in its place is seen as
+// one rather than followed.
+std::string WithoutTrailingSlash(const std::string& folder);
+
 // Creates the folder with its parents and makes sure it is a real folder of
-// this user that nobody else can enter (0700), so no one else can place or
-// swap a file in it. The reason when it cannot be.
+// this user that nobody else can enter (0700), below folders nobody else can
+// change, so no one else can place or swap a file in it. The reason when it
+// cannot be.
 std::optional<std::string> PreparePrivateFolder(const std::string& folder);
+
+// Why another user could rename or replace the folder: a folder above it
+// (also above where its links lead) that is neither this user's nor root's,
+// or that others may write without the sticky bit. Empty when there is none.
+std::optional<std::string> ForeignWritableParent(const std::string& folder);
 
 // A name from the information file that is a plain file name: valid UTF-8,
 // not empty, no "/", not "." or "..", no control characters, short enough for

@@ -18,7 +18,9 @@ inline constexpr const char* kRedirectionTag = "mxRedirection";
 inline constexpr const char* kRunParametersTag = "mxRunParameters";
 inline constexpr const char* kFileSizeTag = "mxFileSize";
 inline constexpr const char* kUpdateTimeTag = "mxUpdateTime";
-inline constexpr const char* kSignatureTag = "mxSignature";
+// Base64 of the release statement and of its Ed25519 signature.
+inline constexpr const char* kStatementTag = "mxStatement";
+inline constexpr const char* kStatementSignatureTag = "mxStatementSignature";
 
 class TUpdateInfo {
  public:

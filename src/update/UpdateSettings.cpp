@@ -21,6 +21,8 @@ TUpdateSettings ReadUpdateSettings(const platform::TMyRegFile& store) {
     settings.Servers[i] = store.ReadString(kUpdateSection, "Server" + std::to_string(i + 1), settings.Servers[i]);
   }
   settings.PublicKey = store.ReadString(kUpdateSection, "PublicKey", settings.PublicKey);
+  const int delay = store.ReadInteger(kUpdateSection, "CheckDelay", static_cast<int>(settings.CheckDelay.count()));
+  if (delay >= 0) settings.CheckDelay = std::chrono::seconds(delay);
   return settings;
 }
 

@@ -1,6 +1,7 @@
 #include "update/WebUpdate.h"
 
-#include "update/Ed25519Signature.h"
+#include "update/OutdatedDownloads.h"
+#include "update/Sha256.h"
 #include "update/UpdateAddresses.h"
 #include "update/VersionCompare.h"
 
@@ -36,8 +37,9 @@ void TWebUpdate::ReportProgress(std::int64_t total, std::int64_t received) const
   if (OnDownload) OnDownload(total, received);
 }
 
-bool TWebUpdate::Check(const std::string& informationAddress) {
+bool TWebUpdate::Check(const std::string& informationAddress, const std::string& productKey) {
   if (busy_) return false;
+  release_.reset();
   Raise(OnBeforeGetInfo);
   const bool received = FetchInformation(informationAddress);
   Raise(OnAfterGetInfo);
@@ -46,19 +48,31 @@ bool TWebUpdate::Check(const std::string& informationAddress) {
     return false;
   }
   const std::string newest = info_.Text(kVersionTag);
-  if (IsNewerVersion(options_.InstalledVersion, newest)) {
-    bool canUpdate = false;
-    if (OnUpdateAvailable) OnUpdateAvailable(options_.InstalledVersion, newest, canUpdate);
-    return true;
+  if (!IsNewerVersion(options_.InstalledVersion, newest)) {
+    Raise(OnNoUpdateFound);
+    return false;
   }
-  Raise(OnNoUpdateFound);
-  return false;
+  // Only the release key can say what is newer and what runs: an old signed
+  // setup announced as new, or with other parameters, is refused here.
+  release_ = SignedRelease(info_, options_.PublicKey, productKey);
+  if (!release_ || !IsNewerVersion(options_.InstalledVersion, release_->Version)) {
+    release_.reset();
+    Raise(OnNoSignedUpdate);
+    return false;
+  }
+  bool canUpdate = false;
+  if (OnUpdateAvailable) OnUpdateAvailable(options_.InstalledVersion, newest, canUpdate);
+  return true;
 }
 
 bool TWebUpdate::FetchInformation(std::string address) {
   const TBusyScope busy(busy_);
   info_ = {};
+  const auto deadline = std::chrono::steady_clock::now() + options_.InformationTimeLimit;
   for (int redirections = 0;; ++redirections) {
+    const auto timeLeft =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (timeLeft <= std::chrono::milliseconds::zero()) return false;
     std::string body;
     const THttpResult result = http_.Get(
         address, kMaxInformationBytes,
@@ -66,7 +80,7 @@ bool TWebUpdate::FetchInformation(std::string address) {
           body.append(block);
           return true;
         },
-        [this](std::int64_t total, std::int64_t received) { ReportProgress(total, received); });
+        [this](std::int64_t total, std::int64_t received) { ReportProgress(total, received); }, timeLeft);
     stopped_ = result.Stopped;
     if (!result.Ok || body.empty()) return false;
     info_ = ParseUpdateInfo(body);
@@ -82,6 +96,7 @@ bool TWebUpdate::FetchInformation(std::string address) {
 
 bool TWebUpdate::Download() {
   if (busy_) return false;
+  // Empty without a signed release: nothing else is ever fetched.
   const std::string localFile = LocalFileName();
   if (OnBeforeDownload) OnBeforeDownload(localFile);
   const bool complete = !localFile.empty() && FetchSetup(localFile);
@@ -93,53 +108,49 @@ bool TWebUpdate::Download() {
 bool TWebUpdate::FetchSetup(const std::string& localFile) {
   const TBusyScope busy(busy_);
   stopped_ = false;
-  const std::optional<std::int64_t> size = info_.FileSize();
-  // Without a size and a signature the file could never be accepted.
-  if (!size || *size <= 0 || !HasSignature()) return false;
-  if (PreparePrivateFolder(options_.Folder)) return false;
+  if (!PrepareReleaseFolder()) return false;
   TPartFile part(localFile);
   if (part.Create()) return false;
+  const std::int64_t size = release_->Size;
   const THttpResult result =
-      http_.Get(WithInstalledVersion(info_.Text(kDownloadTag), options_.InstalledVersion), *size,
+      http_.Get(WithInstalledVersion(info_.Text(kDownloadTag), options_.InstalledVersion), size,
                 [&part](std::string_view block) { return part.Write(block); },
                 [this](std::int64_t total, std::int64_t received) { ReportProgress(total, received); });
   stopped_ = result.Stopped;
-  if (!result.Ok || result.ContentLength != *size || result.Received != *size || !part.Finish()) return false;
+  if (!result.Ok || result.ContentLength != size || result.Received != size || !part.Finish()) return false;
   return OpenVerified(part.PartPath()).has_value() && part.Publish();
 }
 
-std::string TWebUpdate::LocalFileName() const {
-  const std::string name = info_.Text(kLocalFileNameTag);
-  return IsPlainFileName(name) ? options_.Folder + name : std::string();
+std::string TWebUpdate::ReleaseFolder() const {
+  return release_ ? VersionFolder(options_.Folder, release_->Version) : std::string();
 }
+
+bool TWebUpdate::PrepareReleaseFolder() const {
+  // The update folder itself too: a link in its place is refused, not followed.
+  return !PreparePrivateFolder(options_.Folder) && !PreparePrivateFolder(ReleaseFolder());
+}
+
+std::string TWebUpdate::LocalFileName() const { return release_ ? ReleaseFolder() + release_->FileName : std::string(); }
 
 bool TWebUpdate::LocalFileHasExpectedSize() const {
   const std::string path = LocalFileName();
   if (path.empty()) return false;
   const std::optional<std::int64_t> size = PlainFileSize(path);
-  return size && size == info_.FileSize();
+  return size && size == release_->Size;
 }
 
 std::optional<TOpenedFile> TWebUpdate::OpenVerifiedSetup() {
   const std::string path = LocalFileName();
   // The folder must still be ours alone: nobody else may swap the file.
-  if (path.empty() || PreparePrivateFolder(options_.Folder)) return std::nullopt;
+  if (path.empty() || !PrepareReleaseFolder()) return std::nullopt;
   return OpenVerified(path);
-}
-
-bool TWebUpdate::HasSignature() const {
-  const std::optional<std::string> signature = DecodeBase64(info_.Text(kSignatureTag));
-  return signature && signature->size() == kEd25519SignatureBytes;
 }
 
 std::optional<TOpenedFile> TWebUpdate::OpenVerified(const std::string& path) const {
   std::optional<TOpenedFile> file = TOpenedFile::Open(path);
-  if (!file || file->Size() != info_.FileSize()) return std::nullopt;
-  const std::optional<std::string> signature = DecodeBase64(info_.Text(kSignatureTag));
-  const std::optional<std::string> key = DecodeBase64(options_.PublicKey);
-  if (!signature || !key) return std::nullopt;
-  const bool verified = file->UseContent(
-      [&](std::string_view content) { return VerifyEd25519(content, *signature, *key); });
+  if (!release_ || !file || file->Size() != release_->Size) return std::nullopt;
+  const bool verified =
+      file->UseContent([this](std::string_view content) { return Sha256Hex(content) == release_->Sha256; });
   if (!verified) return std::nullopt;
   return file;
 }
@@ -149,7 +160,7 @@ bool CheckServers(TWebUpdate& web, const std::array<std::string, 3>& servers, co
   if (web.Busy()) return false;
   for (std::size_t i = 0; i < servers.size(); ++i) {
     onServer(ServerDisplayName(servers[i]));
-    if (web.Check(servers[i] + productKey)) return true;
+    if (web.Check(servers[i] + productKey, productKey)) return true;
     if (web.Stopped()) return false;
     // The first server's answer is confirmed by the second; the third stands in
     // only for a second that did not answer.

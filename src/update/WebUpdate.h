@@ -1,28 +1,34 @@
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
 
 #include "update/HttpGet.h"
+#include "update/ReleaseStatement.h"
 #include "update/UpdateFolder.h"
 #include "update/UpdateInfo.h"
 
 // The web-update component: reads an update server's information, downloads
-// the setup program it names into the private update folder and verifies it.
+// the setup program its signed release statement names into the private
+// update folder and verifies it against the statement.
 // Everything runs on the caller's thread; its events report each step.
 namespace update {
 
 struct TWebUpdateOptions {
   std::string InstalledVersion;
-  // Base64 of the raw Ed25519 key the setup program must be signed with.
+  // Base64 of the raw Ed25519 key release statements must be signed with.
   std::string PublicKey;
   // The private folder downloads go to, ending with "/".
   std::string Folder = DefaultUpdateFolder();
   THttpOptions Http;
   std::function<void()> ProcessMessages;
+  // The information of one server, with its redirections, arrives within this
+  // or counts as not received: a server that trickles never holds the check.
+  std::chrono::milliseconds InformationTimeLimit{std::chrono::seconds(30)};
 };
 
 class TWebUpdate {
@@ -34,16 +40,19 @@ class TWebUpdate {
   // canUpdate asks the component to install by itself; this one never does.
   std::function<void(const std::string& installed, const std::string& newest, bool& canUpdate)> OnUpdateAvailable;
   std::function<void()> OnNoUpdateFound;
+  // A newer version is announced, but no valid release statement signs it.
+  std::function<void()> OnNoSignedUpdate;
   std::function<void()> OnDownloadError;
   std::function<void(const std::string& localFile)> OnBeforeDownload;
   std::function<void(std::int64_t total, std::int64_t received)> OnDownload;
-  // complete: the file arrived whole with its announced size and a valid signature.
+  // complete: the file arrived whole with the signed size and hash.
   std::function<void(const std::string& localFile, bool complete)> OnAfterDownload;
 
   // Reads the information at the address, following "mxRedirection" at most
-  // three times. True when it names a newer version. A check or download
-  // already running makes it return false at once.
-  bool Check(const std::string& informationAddress);
+  // three times. True when it names a newer version that a release statement
+  // for productKey signs. A check or download already running makes it return
+  // false at once.
+  bool Check(const std::string& informationAddress, const std::string& productKey);
   // Fetches "mxDownload" to LocalFileName(); true when complete and verified.
   bool Download();
   void Stop() { http_.Stop(); }
@@ -52,25 +61,31 @@ class TWebUpdate {
   bool Stopped() const { return stopped_; }
 
   const TUpdateInfo& Info() const { return info_; }
+  // What the last check found signed; empty unless it reported an update.
+  const std::optional<TSignedRelease>& Release() const { return release_; }
   const std::string& InstalledVersion() const { return options_.InstalledVersion; }
-  // The folder and "mxLocalFileName"; empty when that is not a plain file name.
+  // The signed version's folder and file name; empty without a signed release.
   std::string LocalFileName() const;
-  // The local file is there (not a link) with the size "mxFileSize" announces.
+  // The local file is there (not a link) with the signed size.
   bool LocalFileHasExpectedSize() const;
-  // The local file opened without following a link, when its size and
-  // signature are right; what is started must be what was verified.
+  // The local file opened without following a link, when its size and hash
+  // are the signed ones; what is started must be what was verified.
   std::optional<TOpenedFile> OpenVerifiedSetup();
 
  private:
   bool FetchInformation(std::string address);
   bool FetchSetup(const std::string& localFile);
-  bool HasSignature() const;
+  std::string ReleaseFolder() const;
+  // Makes the release's folder in the update folder, both ours alone; false
+  // when they cannot be.
+  bool PrepareReleaseFolder() const;
   std::optional<TOpenedFile> OpenVerified(const std::string& path) const;
   void ReportProgress(std::int64_t total, std::int64_t received) const;
 
   TWebUpdateOptions options_;
   THttpGet http_;
   TUpdateInfo info_;
+  std::optional<TSignedRelease> release_;
   bool busy_ = false;
   bool stopped_ = false;
 };

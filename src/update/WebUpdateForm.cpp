@@ -22,6 +22,7 @@
 #include "platform/ProgramFolder.h"
 #include "runs/FormatText.h"
 #include "update/AutoCheck.h"
+#include "update/OutdatedDownloads.h"
 #include "update/UpdateAddresses.h"
 #include "update/VersionCompare.h"
 
@@ -98,6 +99,7 @@ void TWebUpdateForm::ChangeLanguage() {
   TranslateTable(*this, "ButtonText", ButtonText);
   TranslateTable(*this, "InfoText", InfoText);
   TranslateTable(*this, "MsgText", MsgText);
+  TranslateTable(*this, "NoticeText", NoticeText);
   ShowStateTexts();
 }
 
@@ -188,6 +190,10 @@ void TWebUpdateForm::ConnectEvents() {
     lblFile_->setText(i18n::ToQt(InfoText[wiNoNewerVersion]));
     SetState(ButtonState::Check, Outcome::NoUpdate);
   };
+  web_.OnNoSignedUpdate = [this] {
+    lblFile_->setText(i18n::ToQt(NoticeText[ntNoSignedUpdate]));
+    SetState(ButtonState::Check, Outcome::Error);
+  };
   web_.OnUpdateAvailable = [this](const std::string&, const std::string&, bool& canUpdate) {
     lblFile_->setText(i18n::ToQt(InfoText[wiNewerVersion]));
     SetState(ButtonState::Download);
@@ -202,27 +208,52 @@ void TWebUpdateForm::SetState(ButtonState state, Outcome outcome) {
   state_ = state;
   outcome_ = outcome;
   const bool checking = state == ButtonState::Check;
-  // The initial state keeps the designed caption with its shortcut.
-  if (!checking || outcome != Outcome::None) {
+  // The first state keeps the designed caption with its shortcut until another
+  // caption has shown.
+  if (!checking || outcome != Outcome::None || captionReplaced_) {
     btnUpdate_->setText(i18n::ToQt(ButtonText[static_cast<std::size_t>(state)]));
+    captionReplaced_ = true;
   }
   if (checking) progressBar_->setValue(0);
   progressBar_->setVisible(!checking);
   // While fetching, lblBytes shows the byte counts.
-  if (state == ButtonState::Stop) return;
-  lblBytes_->setText(i18n::ToQt(InfoText[AdviceFor(state, outcome)]));
+  if (state == ButtonState::Stop) {
+    btnUpdate_->setEnabled(true);
+    return;
+  }
+  const bool runActive = options_.RunActive();
+  btnUpdate_->setEnabled(!runActive);
+  lblBytes_->setText(i18n::ToQt(runActive ? NoticeText[ntRunActive] : InfoText[AdviceFor(state, outcome)]));
   lblPercent_->clear();
+}
+
+void TWebUpdateForm::ShowInitialState() {
+  lblFile_->clear();
+  SetState(ButtonState::Check);
+}
+
+void TWebUpdateForm::RunActivityChanged() {
+  // A fetch under way keeps its Stop; the rest follows when it ends.
+  if (state_ != ButtonState::Stop) SetState(state_, outcome_);
 }
 
 void TWebUpdateForm::ShowStateTexts() { SetState(state_, outcome_); }
 
 void TWebUpdateForm::StartAutoCheck() {
+  RemoveOutdatedDownloads(options_.Folder, options_.InstalledVersion);
   productKey_ = ProductKeyFromExecutable(platform::ExecutablePath());
   autoCheckCombo_->setCurrentIndex(ReadAutoCheck(store_));
   autoCheckCombo_->show();
   lastCheck_ = ReadLastCheck(store_);
   autoCheckLoaded_ = true;
-  timer1_.start(options_.AutoCheckDelay);
+  timer1_.start(settings_.CheckDelay);
+}
+
+void TWebUpdateForm::StopForExit() {
+  exiting_ = true;
+  timer1_.stop();
+  if (web_.Busy()) web_.Stop();
+  if (isVisible()) reject();
 }
 
 void TWebUpdateForm::Timer1Timer() {
@@ -245,8 +276,11 @@ void TWebUpdateForm::Timer1Timer() {
   } catch (const std::exception& error) {
     ShowUnexpectedError(error);
   }
+  if (exiting_) return;
   if (openAfterCheck_) {
     openAfterCheck_ = false;
+    // The user stopped the check by opening the window: nothing failed.
+    ShowInitialState();
     RunUpdateDialog();
     return;
   }
@@ -262,6 +296,7 @@ void TWebUpdateForm::Timer1Timer() {
 }
 
 void TWebUpdateForm::RunUpdateDialog() {
+  if (exiting_) return;
   timer1_.stop();
   silent_ = false;
   // The automatic check is fetching beneath this call and would hold the
@@ -276,7 +311,12 @@ void TWebUpdateForm::RunUpdateDialog() {
   while (true) {
     installConfirmed_ = false;
     exec();
-    if (!installConfirmed_) return;
+    if (!installConfirmed_ || exiting_) return;
+    // A run that began meanwhile keeps the install waiting; the window says so.
+    if (options_.RunActive()) {
+      SetState(ButtonState::Install);
+      continue;
+    }
     if (StartSetup()) {
       options_.ExitProcess(1);
       return;
@@ -288,9 +328,10 @@ void TWebUpdateForm::RunUpdateDialog() {
 }
 
 bool TWebUpdateForm::StartSetup() {
-  if (options_.RunActive() || !IsNewerVersion(web_.InstalledVersion(), web_.Info().Text(kVersionTag))) return false;
+  const std::optional<TSignedRelease>& release = web_.Release();
+  if (!release || !IsNewerVersion(web_.InstalledVersion(), release->Version)) return false;
   const std::optional<TOpenedFile> verified = web_.OpenVerifiedSetup();
-  return verified && StartSetupProgram(*verified, web_.LocalFileName(), web_.Info().Text(kRunParametersTag));
+  return verified && StartSetupProgram(*verified, web_.LocalFileName(), release->RunParameters);
 }
 
 void TWebUpdateForm::done(int result) {
@@ -301,6 +342,10 @@ void TWebUpdateForm::done(int result) {
 }
 
 void TWebUpdateForm::btnUpdateClick() {
+  if (state_ != ButtonState::Stop && options_.RunActive()) {
+    RunActivityChanged();
+    return;
+  }
   try {
     switch (state_) {
       case ButtonState::Check:

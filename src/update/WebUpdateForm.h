@@ -22,11 +22,11 @@ class QPushButton;
 
 struct TWebUpdateFormOptions {
   std::string InstalledVersion;
-  // A run is in progress: the automatic check waits and no setup program starts.
+  // A run is in progress: the automatic check waits, the button rests and no
+  // setup program starts.
   std::function<bool()> RunActive = [] { return false; };
   // Called with 1 once the setup program runs.
   std::function<void(int exitCode)> ExitProcess = update::EndProcessAtOnce;
-  std::chrono::milliseconds AutoCheckDelay{30000};
   // How often an automatic check looks again whether the run or a modal window ended.
   std::chrono::milliseconds RunWaitInterval{5000};
   std::string Folder = update::DefaultUpdateFolder();
@@ -48,10 +48,17 @@ class TWebUpdateForm : public tBaseTranslatedForm {
   TMessageTable ButtonText = update::BuiltInButtonText();
   TMessageTable InfoText = update::BuiltInInfoText();
   TMessageTable MsgText = update::BuiltInMsgText();
+  TMessageTable NoticeText = update::BuiltInNoticeText();
 
-  // Once at start: shows the choice list with the stored choice and arms the
-  // automatic check.
+  // Once at start: removes downloads that are no longer newer, shows the
+  // choice list with the stored choice and arms the automatic check.
   void StartAutoCheck();
+  // The program is ending: a check or download in progress stops at once, and
+  // nothing follows it (no further server, question, window or setup program).
+  void StopForExit();
+  // A run began or ended: while it runs the button rests and says why, as a
+  // check or download now would stall the run for the whole transfer.
+  void RunActivityChanged();
   // Shows the window modally; when the user confirmed the install, starts the
   // verified setup program and ends the program.
   void RunUpdateDialog();
@@ -84,6 +91,8 @@ class TWebUpdateForm : public tBaseTranslatedForm {
   void ConnectEvents();
   void SetState(ButtonState state, Outcome outcome = Outcome::None);
   static update::WebInfoTextIndex AdviceFor(ButtonState state, Outcome outcome);
+  // The state the window first opens in, with no result shown.
+  void ShowInitialState();
   void Timer1Timer();
   void btnUpdateClick();
   // Nothing may cross the event loop: the window says what went wrong.
@@ -116,6 +125,9 @@ class TWebUpdateForm : public tBaseTranslatedForm {
   bool silent_ = false;
   bool openAfterCheck_ = false;
   bool installConfirmed_ = false;
+  bool exiting_ = false;
+  // The button shows a caption of ButtonText, no longer its designed one.
+  bool captionReplaced_ = false;
   using Clock = std::chrono::steady_clock;
   Clock::time_point downloadStart_;
   Clock::time_point speedTime_;

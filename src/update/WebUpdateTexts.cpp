@@ -30,4 +30,11 @@ TMessageTable BuiltInMsgText() {
   });
 }
 
+TMessageTable BuiltInNoticeText() {
+  return TMessageTable({
+      "Сървърът не предлага подписана по-нова версия на продукта!",
+      "Докато се създава архив, обновяването изчаква.",
+  });
+}
+
 }  // namespace update

@@ -4,8 +4,8 @@
 
 #include "runs/MessageTable.h"
 
-// The update window's message tables, translated as "ButtonText", "InfoText"
-// and "MsgText" of "WebUpdateForm".
+// The update window's message tables, translated as "ButtonText", "InfoText",
+// "MsgText" and "NoticeText" of "WebUpdateForm".
 namespace update {
 
 enum ButtonTextIndex : std::size_t { btCheck = 0, btDownload = 1, btInstall = 2, btStop = 3 };
@@ -29,5 +29,9 @@ TMessageTable BuiltInInfoText();
 
 enum MsgTextIndex : std::size_t { mtDownloadAgain = 0, mtRestart = 1, mtUpdateQuestion = 2 };
 TMessageTable BuiltInMsgText();
+
+// Texts for what "InfoText" has no entry for, translated as "NoticeText".
+enum NoticeTextIndex : std::size_t { ntNoSignedUpdate = 0, ntRunActive = 1 };
+TMessageTable BuiltInNoticeText();
 
 }  // namespace update

@@ -1,6 +1,7 @@
 #include <QInputDialog>
 #include <QLabel>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QTest>
 
 #include "app/ArchiveList.h"
@@ -14,6 +15,7 @@
 #include "ui/dialogs/ShutdownConfirmation.h"
 #include "ui/viewer/LogView.h"
 #include "ui/viewer/ViewerForm.h"
+#include "update/WebUpdateForm.h"
 
 namespace {
 
@@ -149,7 +151,8 @@ TEST_F(MainFormRunTest, ArchiveCommandsFollowTheSelectionAndTheRun) {
     seen.pause |= commands.acPause->isEnabled();
     seen.stop |= commands.acStop->isEnabled();
     // A modal window would stall the run under it.
-    seen.windows |= commands.acConfig->isEnabled() || commands.acWebUpdate->isEnabled() || commands.acAbout->isEnabled();
+    seen.windows |= commands.acConfig->isEnabled() || commands.acWebUpdate->isEnabled() || commands.acAbout->isEnabled() ||
+                    form->WebUpdateForm().btnUpdate()->isEnabled();
     // A click in the list during the run.
     TArchiveList& list = form->ListView1();
     QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, list.visualItemRect(list.topLevelItem(0)).center());
@@ -164,7 +167,8 @@ TEST_F(MainFormRunTest, ArchiveCommandsFollowTheSelectionAndTheRun) {
   EXPECT_TRUE(seen.stop);
   EXPECT_FALSE(seen.openAfterSelecting);
   EXPECT_FALSE(seen.windows);
-  EXPECT_TRUE(commands.acConfig->isEnabled() && commands.acWebUpdate->isEnabled() && commands.acAbout->isEnabled());
+  EXPECT_TRUE(commands.acConfig->isEnabled() && commands.acWebUpdate->isEnabled() && commands.acAbout->isEnabled() &&
+              form->WebUpdateForm().btnUpdate()->isEnabled());
   EXPECT_TRUE(platform::FileExists(archive + "Data02.zip"));
 }
 

@@ -4,6 +4,7 @@
 
 #include <QThread>
 #include <filesystem>
+#include <optional>
 #include <set>
 
 #include "app/ProgramProcess.h"
@@ -96,6 +97,51 @@ TEST_P(InstalledCopyTest, AStartWithoutSettingsMakesNothingButThePerUserFolder) 
     ASSERT_EQ(stat(world.ProgramFolder().c_str(), &folder), 0);
     EXPECT_EQ(folder.st_mode & 07777, 0700u);
     EXPECT_EQ(Tree(ProgramsFolder()), ProgramsOf(world));
+  }
+}
+
+TEST_P(InstalledCopyTest, HelpAndVersionAnswerWithoutStartingOrTouchingARunningCopy) {
+  const TProgramWorld world(Executable());
+  struct TAsked {
+    QStringList Arguments;
+    int ExitCode;
+    std::string Out;  // the start of what goes to stdout
+    std::string Err;  // the start of what goes to stderr
+  };
+  const std::vector<TAsked> asked = {
+      {{QStringLiteral("--help")}, 0, "Usage: nolt2 ", ""},
+      {{QStringLiteral("--version")}, 0, "nolt2 " NOLT2_VERSION "\n", ""},
+      {{QStringLiteral("STARTDELAY=30"), QStringLiteral("--nonsense")}, 1, "", "nolt2: unknown option '--nonsense'\nUsage: "},
+  };
+  for (const bool copyRunning : {false, true}) {
+    SCOPED_TRACE(copyRunning ? "a copy runs" : "no copy runs");
+    std::optional<TRunningCopy> copy;
+    if (copyRunning) {
+      copy.emplace(world);
+      ASSERT_TRUE(world.WaitUntilRunning(10s));
+    }
+    for (const TAsked& question : asked) {
+      SCOPED_TRACE(question.Arguments.join(' ').toStdString());
+      QProcess process;
+      process.setProcessEnvironment(world.Environment());
+      process.start(QString::fromStdString(world.Executable()), question.Arguments);
+      // A copy that started, or waited for its delay, would not end in time.
+      ASSERT_TRUE(process.waitForFinished(5000));
+      EXPECT_EQ(process.exitCode(), question.ExitCode);
+      const std::string out = process.readAllStandardOutput().toStdString();
+      const std::string err = process.readAllStandardError().toStdString();
+      EXPECT_EQ(out.substr(0, question.Out.size()), question.Out) << out;
+      EXPECT_EQ(err.substr(0, question.Err.size()), question.Err) << err;
+      EXPECT_EQ(out.empty(), question.Out.empty()) << out;
+      EXPECT_EQ(err.empty(), question.Err.empty()) << err;
+    }
+    if (copyRunning) {
+      EXPECT_EQ(copy->Process().state(), QProcess::Running);
+    } else {
+      // Not even the per-user folder was made.
+      EXPECT_EQ(Tree(world.ConfigFolder()), (std::set<std::string>{"Corvalen/", "Corvalen/Nolt2.conf"}));
+      EXPECT_EQ(Tree(world.HomeFolder()), std::set<std::string>{});
+    }
   }
 }
 

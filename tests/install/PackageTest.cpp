@@ -44,13 +44,30 @@ std::set<std::string> OwnersOf(const std::string& soname) {
   return owners;
 }
 
+// The package of this build, built under umask 077 and unpacked as dpkg places it.
+class Package : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    package_ = installtest::BuildPackageIn(folder_.Path());
+    ASSERT_FALSE(package_.Path.empty()) << package_.Output;
+    const auto unpacked = installtest::UnpackInto(package_.Path, root_.Path());
+    ASSERT_EQ(unpacked.exitCode, 0) << unpacked.output;
+  }
+
+  const std::string& PackagePath() const { return package_.Path; }
+  // A path of the package's as unpacked.
+  std::string Unpacked(const std::string& path) const { return root_ / path; }
+  std::string Program() const { return installtest::InstalledExecutable(root_.Path()); }
+
+ private:
+  testsupport::TempDir folder_;
+  testsupport::TempDir root_;
+  installtest::TPackage package_;
+};
+
 }  // namespace
 
-TEST(Package, HoldsTheProgramWhereTheDesktopLooksForIt) {
-  testsupport::TempDir folder;
-  const auto package = installtest::BuildPackageIn(folder.Path());
-  ASSERT_FALSE(package.Path.empty()) << package.Output;
-
+TEST_F(Package, HoldsTheProgramWhereTheDesktopLooksForIt) {
   // Folders readable by all although the package was built under umask 077.
   const std::map<std::string, std::string> files = {
       {"./usr/bin/nolt2", "-rwxr-xr-x"},
@@ -59,9 +76,13 @@ TEST(Package, HoldsTheProgramWhereTheDesktopLooksForIt) {
       {"./usr/share/nolt2/lang/Bulgarian.lng", "-rw-r--r--"},
       {"./usr/share/nolt2/lang/English.lng", "-rw-r--r--"},
       {"./usr/share/doc/nolt2/README.md", "-rw-r--r--"},
+      {"./usr/share/doc/nolt2/copyright", "-rw-r--r--"},
+      {"./usr/share/doc/nolt2/changelog.gz", "-rw-r--r--"},
+      {"./usr/share/man/man1/nolt2.1.gz", "-rw-r--r--"},
+      {"./usr/share/metainfo/bg.corvalen.nolt2.metainfo.xml", "-rw-r--r--"},
   };
   std::map<std::string, std::string> listed;
-  for (const std::string& line : Lines(RunCommand("dpkg-deb -c " + ShellQuote(package.Path)).output)) {
+  for (const std::string& line : Lines(RunCommand("dpkg-deb -c " + ShellQuote(PackagePath())).output)) {
     std::istringstream fields(line);
     std::string mode, owner, size, date, time, path;
     fields >> mode >> owner >> size >> date >> time >> path;
@@ -75,34 +96,28 @@ TEST(Package, HoldsTheProgramWhereTheDesktopLooksForIt) {
   EXPECT_EQ(listed, files);
 
   // The menu entry is valid and names the program and icon the package holds.
-  testsupport::TempDir root;
-  ASSERT_EQ(installtest::UnpackInto(package.Path, root.Path()).exitCode, 0);
-  const std::string entry = root / "usr/share/applications/nolt2.desktop";
+  const std::string entry = Unpacked("usr/share/applications/nolt2.desktop");
   const auto validation = RunCommand("desktop-file-validate " + ShellQuote(entry));
   EXPECT_EQ(validation.exitCode, 0) << validation.output;
   const std::string entryText = testsupport::ReadFile(entry);
   EXPECT_NE(entryText.find("\nExec=nolt2\n"), std::string::npos) << entryText;
   EXPECT_NE(entryText.find("\nIcon=nolt2\n"), std::string::npos) << entryText;
+  EXPECT_NE(entryText.find("\nKeywords="), std::string::npos) << entryText;
 }
 
-TEST(Package, NamesItsVersionAndEveryPackageTheProgramNeeds) {
-  testsupport::TempDir folder;
-  const auto package = installtest::BuildPackageIn(folder.Path());
-  ASSERT_FALSE(package.Path.empty()) << package.Output;
-  EXPECT_EQ(Field(package.Path, "Package"), "nolt2");
-  EXPECT_EQ(Field(package.Path, "Version"), NOLT2_VERSION);
-  EXPECT_FALSE(Field(package.Path, "Description").empty());
-  const std::string information = RunCommand("dpkg-deb -I " + ShellQuote(package.Path)).output;
+TEST_F(Package, NamesItsVersionAndEveryPackageTheProgramNeeds) {
+  EXPECT_EQ(Field(PackagePath(), "Package"), "nolt2");
+  EXPECT_EQ(Field(PackagePath(), "Version"), NOLT2_VERSION);
+  EXPECT_FALSE(Field(PackagePath(), "Description").empty());
+  const std::string information = RunCommand("dpkg-deb -I " + ShellQuote(PackagePath())).output;
   EXPECT_NE(information.find(" Maintainer: "), std::string::npos) << information;
 
-  const std::set<std::string> depends = DependedOn(Field(package.Path, "Depends"));
+  const std::set<std::string> depends = DependedOn(Field(PackagePath(), "Depends"));
   // Loaded at run time, so no linker tool finds them: the 7-Zip library and
   // the SVG plug-ins that draw every icon.
   for (const char* loaded : {"p7zip-full", "libqt6svg6"}) EXPECT_TRUE(depends.count(loaded)) << loaded;
 
-  testsupport::TempDir root;
-  ASSERT_EQ(installtest::UnpackInto(package.Path, root.Path()).exitCode, 0);
-  const std::string program = ShellQuote(installtest::InstalledExecutable(root.Path()));
+  const std::string program = ShellQuote(Program());
   std::set<std::string> libraries;
   for (const std::string& line : Lines(RunCommand("objdump -p " + program).output)) {
     std::istringstream fields(line);
@@ -116,4 +131,60 @@ TEST(Package, NamesItsVersionAndEveryPackageTheProgramNeeds) {
     for (const std::string& owner : owners) listed = listed || depends.count(owner) > 0;
     EXPECT_TRUE(listed) << library << " comes from a package the Depends field does not name";
   }
+}
+
+TEST_F(Package, CarriesItsLicenceChangelogManualPageAndMetadata) {
+  // The licence in Debian's machine-readable form, with its holder.
+  const std::string copyright = testsupport::ReadFile(Unpacked("usr/share/doc/nolt2/copyright"));
+  EXPECT_EQ(copyright.rfind("Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n", 0), 0u)
+      << copyright;
+  for (const char* part : {"\nFiles: *\n", "\nCopyright: " NOLT2_COPYRIGHT "\n", "\nLicense: GPL-3+\n",
+                           "/usr/share/common-licenses/GPL-3"}) {
+    EXPECT_NE(copyright.find(part), std::string::npos) << part;
+  }
+
+  // The changelog's newest entry is this version.
+  testsupport::TempDir work;
+  const std::string changelog = work / "changelog";
+  ASSERT_EQ(RunCommand("gzip -dc " + ShellQuote(Unpacked("usr/share/doc/nolt2/changelog.gz")) + " > " +
+                       ShellQuote(changelog))
+                .exitCode,
+            0);
+  const auto version = RunCommand("dpkg-parsechangelog -l " + ShellQuote(changelog) + " -S Version");
+  EXPECT_EQ(version.output, NOLT2_VERSION "\n");
+
+  // The manual page renders without a warning and tells the verbs, the
+  // options, the environment and the exit codes.
+  const std::string manualPage = ShellQuote(Unpacked("usr/share/man/man1/nolt2.1.gz"));
+  const auto warnings = RunCommand("LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l " + manualPage + " 2>&1 >/dev/null");
+  EXPECT_EQ(warnings.exitCode, 0);
+  EXPECT_EQ(warnings.output, "");
+  const auto page = RunCommand("LC_ALL=C.UTF-8 MANWIDTH=200 man -E UTF-8 -l " + manualPage);
+  for (const char* told : {"START", "LIST", "TEST", "EXTRACT", "--replace", "STARTDELAY=", "--help", "--version",
+                           "NOLT2_HOME", "NOLT2_SHUTDOWN_COMMAND", "NOLT2_7Z_LIBRARY", "XDG_CONFIG_HOME",
+                           "XDG_CACHE_HOME", "EXIT STATUS", "Nolt2.ini", "known_hosts", "Data01.log"}) {
+    EXPECT_NE(page.output.find(told), std::string::npos) << told;
+  }
+
+  // Software centres accept the metadata, and it names the menu entry and this version.
+  const std::string metadata = Unpacked("usr/share/metainfo/bg.corvalen.nolt2.metainfo.xml");
+  const auto validation = RunCommand("appstreamcli validate --no-net --pedantic " + ShellQuote(metadata));
+  EXPECT_EQ(validation.exitCode, 0) << validation.output;
+  const std::string metadataText = testsupport::ReadFile(metadata);
+  EXPECT_NE(metadataText.find("<launchable type=\"desktop-id\">nolt2.desktop</launchable>"), std::string::npos);
+  EXPECT_NE(metadataText.find("<release version=\"" NOLT2_VERSION "\""), std::string::npos) << metadataText;
+  EXPECT_NE(metadataText.find("<screenshot type=\"default\">"), std::string::npos) << metadataText;
+}
+
+TEST_F(Package, PassesLintianAndItsProgramIsHardened) {
+  // Errors and warnings fail, and the package holds no override (its file list says so).
+  const auto lintian = RunCommand("lintian --fail-on error,warning " + ShellQuote(PackagePath()));
+  EXPECT_EQ(lintian.exitCode, 0) << lintian.output;
+  for (const std::string& line : Lines(lintian.output)) {
+    EXPECT_FALSE(line.starts_with("E: ") || line.starts_with("W: ")) << line;
+  }
+  // Debian 12's C library start files carry no control-flow marks, so no
+  // program built there shows control-flow integrity; all else must pass.
+  const auto hardening = RunCommand("hardening-check --nocfprotection " + ShellQuote(Program()));
+  EXPECT_EQ(hardening.exitCode, 0) << hardening.output;
 }

@@ -9,6 +9,7 @@
 #include "support/ScopedVariable.h"
 #include "update/HttpGet.h"
 #include "update/HttpServerProcess.h"
+#include "update/WebUpdate.h"
 
 using namespace update;
 using updatetest::THttpServerProcess;
@@ -143,6 +144,22 @@ TEST_F(HttpGetTest, ASilentServerIsGivenUpOrStopped) {
   EXPECT_TRUE(stopped.Result.Stopped);
   EXPECT_EQ(stopped.Pumps, 5);
   EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(3));
+}
+
+TEST_F(HttpGetTest, InformationThatTricklesIsGivenUpAtTheTimeLimit) {
+  THttpServerProcess trickling(THttpServerProcess::Misbehaving({"trickle"}), folder / "trickle.log");
+  // Fast enough for the stall time-out, never done: only the limit ends it.
+  TWebUpdateOptions options;
+  options.InformationTimeLimit = std::chrono::seconds(1);
+  TWebUpdate web(options);
+  std::int64_t received = 0;
+  web.OnDownload = [&received](std::int64_t, std::int64_t bytes) { received = bytes; };
+  const auto started = std::chrono::steady_clock::now();
+  EXPECT_FALSE(web.Check(trickling.Url("nolt2/webupdate.txt"), "nolt2/webupdate.txt"));
+  const auto took = std::chrono::steady_clock::now() - started;
+  EXPECT_GE(took, std::chrono::milliseconds(900));
+  EXPECT_LT(took, std::chrono::seconds(4));
+  EXPECT_GT(received, 0);
 }
 
 TEST_F(HttpGetTest, HttpsIsVerified) {

@@ -2,13 +2,33 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <thread>
+
 #include "support/TempDir.h"
 #include "update/Ed25519Signature.h"
+#include "update/OutdatedDownloads.h"
+#include "update/ReleaseStatement.h"
+#include "update/SetupLaunch.h"
+#include "update/Sha256.h"
 #include "update/TestSigningKey.h"
 #include "update/UpdateFolder.h"
 #include "update/UpdateInfo.h"
 
 using namespace update;
+
+namespace {
+
+bool WaitForFile(const std::string& path) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (access(path.c_str(), F_OK) != 0) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return true;
+}
+
+}  // namespace
 
 TEST(SetupSignatureTest, OnlyTheRightKeyAndContentVerify) {
   const updatetest::TTestSigningKey key;
@@ -61,6 +81,66 @@ TEST(UpdateFolderTest, ThePrivateFolderBelongsToThisUserAlone) {
   EXPECT_TRUE(PreparePrivateFolder(""));
 }
 
+TEST(UpdateFolderTest, AFolderAboveThatOthersCanChangeIsRefused) {
+  const testsupport::TempDir temp;
+  const struct {
+    const char* name;
+    mode_t mode;
+    bool refused;
+  } cases[] = {
+      {"open", 0777, true},
+      {"group", 0770, true},
+      {"sticky", 01777, false},  // as /tmp: others add names but cannot move ours
+      {"plain", 0755, false},
+  };
+  for (const auto& c : cases) {
+    const std::string parent = temp / c.name;
+    ASSERT_EQ(mkdir(parent.c_str(), 0700), 0);
+    ASSERT_EQ(chmod(parent.c_str(), c.mode), 0);
+    EXPECT_EQ(PreparePrivateFolder(parent + "/cache/updates/").has_value(), c.refused) << c.name;
+    // Also when the way there leads through a link.
+    const std::string link = temp / (std::string(c.name) + "-link");
+    ASSERT_EQ(symlink((parent + "/cache").c_str(), link.c_str()), 0);
+    EXPECT_EQ(PreparePrivateFolder(link + "/updates/").has_value(), c.refused) << c.name << " through a link";
+  }
+  if (geteuid() == 0) {
+    // A folder of another user: its owner could change it whatever its mode.
+    const std::string foreign = temp / "foreign";
+    ASSERT_EQ(mkdir(foreign.c_str(), 0755), 0);
+    ASSERT_EQ(mkdir((foreign + "/cache").c_str(), 0700), 0);
+    ASSERT_EQ(chown(foreign.c_str(), 65534, 65534), 0);
+    EXPECT_TRUE(PreparePrivateFolder(foreign + "/cache/updates/"));
+  }
+}
+
+TEST(UpdateFolderTest, OutdatedDownloadsGoWithoutReachingThroughLinks) {
+  const testsupport::TempDir temp;
+  const std::string updates = temp / "cache/updates/";
+  testsupport::WriteFile(temp / "elsewhere/keep.txt", "keep");
+  testsupport::WriteFile(updates + "1.0/setup.run", "old");
+  ASSERT_EQ(symlink((temp / "elsewhere/keep.txt").c_str(), (updates + "1.0/linked.txt").c_str()), 0);
+  ASSERT_EQ(symlink((temp / "elsewhere").c_str(), (updates + "1.5").c_str()), 0);
+  testsupport::WriteFile(updates + "2.1/setup.run", "new");
+
+  // Nothing is touched where another user could have put the folder.
+  ASSERT_EQ(chmod((temp / "cache").c_str(), 0777), 0);
+  RemoveOutdatedDownloads(updates, "2.0");
+  EXPECT_TRUE(PlainFileSize(updates + "1.0/setup.run"));
+  ASSERT_EQ(chmod((temp / "cache").c_str(), 0700), 0);
+  ASSERT_EQ(symlink(updates.c_str(), (temp / "linked-updates").c_str()), 0);
+  RemoveOutdatedDownloads(temp / "linked-updates/", "2.0");
+  EXPECT_TRUE(PlainFileSize(updates + "1.0/setup.run"));
+
+  RemoveOutdatedDownloads(updates, "2.0");
+  EXPECT_NE(access((updates + "1.0").c_str(), F_OK), 0);
+  EXPECT_NE(access((updates + "1.5").c_str(), F_OK), 0);
+  EXPECT_EQ(testsupport::ReadFile(updates + "2.1/setup.run"), "new");
+  EXPECT_EQ(testsupport::ReadFile(temp / "elsewhere/keep.txt"), "keep");
+  // A folder that was never made stays unmade.
+  RemoveOutdatedDownloads(temp / "missing/updates/", "2.0");
+  EXPECT_NE(access((temp / "missing").c_str(), F_OK), 0);
+}
+
 TEST(UpdateFolderTest, FilesAreNeverOpenedThroughALink) {
   const testsupport::TempDir temp;
   testsupport::WriteFile(temp / "setup.sh", "setup");
@@ -81,6 +161,25 @@ TEST(UpdateFolderTest, FilesAreNeverOpenedThroughALink) {
     EXPECT_FALSE(TOpenedFile::Open(temp / name)) << name;
     EXPECT_FALSE(PlainFileSize(temp / name)) << name;
   }
+}
+
+TEST(SetupLaunchTest, WhatStartsIsTheVerifiedFileNotWhatItsNameLeadsToLater) {
+  const testsupport::TempDir temp;
+  const std::string setup = temp / "setup.sh";
+  const std::string started = temp / "started";
+  const std::string planted = temp / "planted";
+  testsupport::WriteFile(setup, "#!/bin/sh\nprintf '%s|' \"$@\" > \"$2.tmp\" && mv \"$2.tmp\" \"$2\"\n");
+  const auto verified = TOpenedFile::Open(setup);
+  ASSERT_TRUE(verified);
+  // Swapped between the check and the start.
+  testsupport::WriteFile(temp / "swap.sh", "#!/bin/sh\ntouch '" + planted + "'\n");
+  ASSERT_EQ(chmod((temp / "swap.sh").c_str(), 0755), 0);
+  ASSERT_EQ(rename((temp / "swap.sh").c_str(), setup.c_str()), 0);
+
+  ASSERT_TRUE(StartSetupProgram(*verified, setup, started + " --quiet"));
+  ASSERT_TRUE(WaitForFile(started));
+  EXPECT_EQ(testsupport::ReadFile(started), "/silent|" + started + "|--quiet|");
+  EXPECT_NE(access(planted.c_str(), F_OK), 0);
 }
 
 TEST(UpdateFolderTest, APartFileReplacesTheFinalFileOnlyWhenPublished) {
@@ -123,7 +222,7 @@ TEST(UpdateFolderTest, APartFileReplacesTheFinalFileOnlyWhenPublished) {
 TEST(SetupSignatureTest, TheReleaseScriptSignsWhatTheProgramVerifies) {
   const testsupport::TempDir temp;
   const std::string privateKey = temp / "release.pem";
-  const std::string setup = temp / "setup.run";
+  const std::string setup = temp / "nolt2-2.1.run";
   testsupport::WriteFile(setup, "#!/bin/sh\necho release\n");
   ASSERT_EQ(testsupport::RunCommand("openssl genpkey -algorithm ed25519 -out " + testsupport::ShellQuote(privateKey))
                 .exitCode,
@@ -133,13 +232,31 @@ TEST(SetupSignatureTest, TheReleaseScriptSignsWhatTheProgramVerifies) {
   };
   const auto publicKey = script("--public-key " + testsupport::ShellQuote(privateKey));
   ASSERT_EQ(publicKey.exitCode, 0) << publicKey.output;
-  const auto lines = script(testsupport::ShellQuote(privateKey) + " " + testsupport::ShellQuote(setup));
+  const std::string key = publicKey.output.substr(0, publicKey.output.find('\n'));
+  const std::string signing = testsupport::ShellQuote(privateKey) + " " + testsupport::ShellQuote(setup);
+  const auto lines = script("--parameters '--mode unattended' " + signing + " 2.1");
   ASSERT_EQ(lines.exitCode, 0) << lines.output;
 
-  const TUpdateInfo info = ParseUpdateInfo(lines.output);
-  EXPECT_EQ(info.FileSize(), 23);
-  const auto key = DecodeBase64(publicKey.output.substr(0, publicKey.output.find('\n')));
-  const auto signature = DecodeBase64(info.Text(kSignatureTag));
-  ASSERT_TRUE(key && signature);
-  EXPECT_TRUE(VerifyEd25519(testsupport::ReadFile(setup), *signature, *key));
+  TUpdateInfo info = ParseUpdateInfo(lines.output);
+  const auto release = SignedRelease(info, key, "nolt2/webupdate.txt");
+  ASSERT_TRUE(release) << lines.output;
+  EXPECT_EQ(release->Version, "2.1");
+  EXPECT_EQ(release->FileName, "nolt2-2.1.run");
+  EXPECT_EQ(release->Size, 23);
+  EXPECT_EQ(release->Sha256, Sha256Hex(testsupport::ReadFile(setup)));
+  EXPECT_EQ(release->RunParameters, "--mode unattended");
+  EXPECT_FALSE(SignedRelease(info, key, "othertool/webupdate.txt"));
+  info.Set(kVersionTag, "2.2");
+  EXPECT_FALSE(SignedRelease(info, key, "nolt2/webupdate.txt"));
+
+  const auto otherProduct = script("--product nolt3/webupdate.txt " + signing + " 3.0");
+  ASSERT_EQ(otherProduct.exitCode, 0) << otherProduct.output;
+  EXPECT_TRUE(SignedRelease(ParseUpdateInfo(otherProduct.output), key, "nolt3/webupdate.txt"));
+  // What the statement could not carry faithfully is refused, not signed.
+  for (const std::string& refused : {signing + " 2.1-beta", signing + " ''", "--parameters 'a\"b' " + signing + " 2.1",
+                                     "--parameters 'a\nb' " + signing + " 2.1", signing}) {
+    const auto result = script(refused);
+    EXPECT_NE(result.exitCode, 0) << refused;
+    EXPECT_EQ(result.output.find("<META"), std::string::npos) << refused;
+  }
 }

@@ -5,6 +5,8 @@
 #include <stdexcept>
 #include <vector>
 
+#include "update/Sha256.h"
+
 namespace updatetest {
 
 TTestSigningKey::TTestSigningKey() : key_(EVP_PKEY_Q_keygen(nullptr, nullptr, "ED25519")) {
@@ -37,6 +39,13 @@ std::string EncodeBase64(std::string_view bytes) {
   const int length = EVP_EncodeBlock(text.data(), reinterpret_cast<const unsigned char*>(bytes.data()),
                                      static_cast<int>(bytes.size()));
   return std::string(reinterpret_cast<const char*>(text.data()), static_cast<std::size_t>(length));
+}
+
+std::string ReleaseStatement(const std::string& product, const std::string& version, const std::string& fileName,
+                             const std::string& content, const std::string& parameters) {
+  return "nolt2 release statement 1\nproduct=" + product + "\nversion=" + version + "\nfile=" + fileName +
+         "\nsize=" + std::to_string(content.size()) + "\nsha256=" + update::Sha256Hex(content) +
+         "\nparameters=" + parameters + "\n";
 }
 
 }  // namespace updatetest

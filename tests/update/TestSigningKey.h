@@ -17,7 +17,7 @@ class TTestSigningKey {
 
   // Base64 of the raw public key, as the update settings keep it.
   std::string PublicKeyBase64() const;
-  // Base64 of the signature, as "mxSignature" carries it.
+  // Base64 of the signature, as "mxStatementSignature" carries it.
   std::string SignBase64(std::string_view message) const;
 
  private:
@@ -25,5 +25,9 @@ class TTestSigningKey {
 };
 
 std::string EncodeBase64(std::string_view bytes);
+
+// The release statement of a setup program, as scripts/sign-update.sh writes it.
+std::string ReleaseStatement(const std::string& product, const std::string& version, const std::string& fileName,
+                             const std::string& content, const std::string& parameters);
 
 }  // namespace updatetest

@@ -3,6 +3,7 @@
 #include "runs/LocaleFormat.h"
 #include "update/AutoCheck.h"
 #include "update/Ed25519Signature.h"
+#include "update/ReleaseStatement.h"
 #include "update/UpdateAddresses.h"
 #include "update/UpdateFolder.h"
 #include "update/UpdateInfo.h"
@@ -75,6 +76,48 @@ TEST(UpdateInfoTest, ReadsTheMetaLines) {
   }
 }
 
+TEST(ReleaseStatementTest, OnlyTheExactFormIsAStatement) {
+  const std::string sha = std::string(64, 'a');
+  const std::string good = "nolt2 release statement 1\nproduct=nolt2/webupdate.txt\nversion=2.10.0\n"
+                           "file=Nolt2 Setup.run\nsize=1234\nsha256=" + sha + "\nparameters=--mode 'a b'\n";
+  const auto release = ParseReleaseStatement(good);
+  ASSERT_TRUE(release);
+  EXPECT_EQ(release->Product, "nolt2/webupdate.txt");
+  EXPECT_EQ(release->Version, "2.10.0");
+  EXPECT_EQ(release->FileName, "Nolt2 Setup.run");
+  EXPECT_EQ(release->Size, 1234);
+  EXPECT_EQ(release->Sha256, sha);
+  EXPECT_EQ(release->RunParameters, "--mode 'a b'");
+
+  const auto changed = [&good](const std::string& from, const std::string& to) {
+    std::string text = good;
+    return text.replace(text.find(from), from.size(), to);
+  };
+  EXPECT_EQ(ParseReleaseStatement(changed("--mode 'a b'", ""))->RunParameters, "");
+  const struct {
+    const char* name;
+    std::string text;
+  } refused[] = {
+      {"no final line feed", good.substr(0, good.size() - 1)},
+      {"CR LF lines", changed("\nproduct", "\r\nproduct")},
+      {"another form", changed("statement 1", "statement 2")},
+      {"keys out of order", changed("version=2.10.0\nfile=Nolt2 Setup.run", "file=Nolt2 Setup.run\nversion=2.10.0")},
+      {"a line more", good + "extra=1\n"},
+      {"a line less", changed("parameters=--mode 'a b'\n", "")},
+      {"no product", changed("product=nolt2/webupdate.txt", "product=")},
+      {"a version that is not numbers", changed("2.10.0", "2.10-beta")},
+      {"an empty version part", changed("2.10.0", "2..0")},
+      {"a file name with a folder", changed("Nolt2 Setup.run", "../setup.run")},
+      {"size 0", changed("size=1234", "size=0")},
+      {"a size with a leading zero", changed("size=1234", "size=01234")},
+      {"a size too large", changed("size=1234", "size=1234567890123456789")},
+      {"an upper-case hash", changed(sha, std::string(64, 'A'))},
+      {"a short hash", changed(sha, std::string(63, 'a'))},
+      {"a control character", changed("'a b'", "'a\tb'")},
+  };
+  for (const auto& c : refused) EXPECT_FALSE(ParseReleaseStatement(c.text)) << c.name;
+}
+
 TEST(UpdateAddressesTest, ProductKeysAndServerNames) {
   EXPECT_EQ(ProductKeyFromExecutable("/opt/nolt2/bin/Nolt2"), "nolt2/webupdate.txt");
   EXPECT_EQ(ProductKeyFromExecutable("/opt/Nolt2.AppImage"), "nolt2/webupdate.txt");
@@ -116,7 +159,9 @@ TEST(AutoCheckTest, DueRules) {
       {kCheckWeekly, today - 6, false},  {kCheckWeekly, today - 7, true},
       {kCheckMonthly, today - 29, false}, {kCheckMonthly, today - 30, true},
       {kCheckDaily, today, false},       {kCheckDaily, today - 1, true},
-      {kCheckDaily, INT32_MAX, false},   {7, 0, false},
+      {kCheckDaily, today + 1, true},    {kCheckMonthly, today + 400, true},  // a clock that was wrong once
+      {kCheckWeekly, INT32_MAX, true},   {kNoAutoCheck, today + 1, false},
+      {7, 0, false},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(IsCheckDue(c.choice, c.lastCheck, today), c.due) << c.choice << " " << c.lastCheck;

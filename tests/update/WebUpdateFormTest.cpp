@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -65,20 +66,25 @@ class WebUpdateFormTest : public ::testing::Test {
 
   static std::string ServerFolder(int number) { return "s" + std::to_string(number) + "/updates/"; }
   static std::string InformationPath(int number) { return ServerFolder(number) + "nolt2/webupdate.txt"; }
+  // The product key the window asks for, and the one the automatic check
+  // derives from the test program.
+  static std::string WindowProduct() { return ProductKeyFromTitle("Nolt 2"); }
+  static std::string AutomaticProduct() { return ProductKeyFromExecutable(platform::ExecutablePath()); }
 
-  // Serves the information file of a server under the window's product key
-  // and under the key the automatic check derives from the test program.
+  // Serves the information file of a server under both product keys.
   void Publish(int number, const Fields& fields) {
-    for (const std::string& productKey : {ProductKeyFromTitle("Nolt 2"),
-                                          ProductKeyFromExecutable(platform::ExecutablePath())}) {
+    for (const std::string& productKey : {WindowProduct(), AutomaticProduct()}) {
       testsupport::WriteFile(folder / "www/" + ServerFolder(number) + productKey, InformationFile(fields));
     }
   }
 
-  // A signed setup program at files/<name> and the fields that announce it.
+  // A setup program at files/<name> and the fields that announce it, with the
+  // release statement the trusted key signs for the product.
   Fields PublishSetup(const std::string& version, const std::string& content = kSetupScript,
-                      const std::string& name = "setup.sh") {
+                      const std::string& name = "setup.sh", const std::string& product = WindowProduct()) {
     testsupport::WriteFile(folder / "www/files/" + name, content);
+    const std::string parameters = marker + " --quiet";
+    const std::string statement = updatetest::ReleaseStatement(product, version, name, content, parameters);
     return {{"mxProduct", "Nolt 2"},
             {"mxVersion", version},
             {"mxAuthor", "Corvalen"},
@@ -86,8 +92,9 @@ class WebUpdateFormTest : public ::testing::Test {
             {"mxLocalFileName", name},
             {"mxFileSize", std::to_string(content.size())},
             {"mxUpdateTime", "01.02.2025"},
-            {"mxSignature", key.SignBase64(content)},
-            {"mxRunParameters", marker + " --quiet"}};
+            {"mxRunParameters", parameters},
+            {"mxStatement", updatetest::EncodeBase64(statement)},
+            {"mxStatementSignature", key.SignBase64(statement)}};
   }
 
   static Fields With(Fields fields, const std::string& tag, const std::string& value) {
@@ -100,6 +107,9 @@ class WebUpdateFormTest : public ::testing::Test {
     fields.emplace_back(tag, value);
     return fields;
   }
+
+  // The automatic check begins as soon as the event loop runs.
+  void CheckAtOnce() { store.WriteInteger(kUpdateSection, "CheckDelay", 0); }
 
   std::unique_ptr<TWebUpdateForm> MakeForm(TWebUpdateFormOptions options = {}) {
     options.InstalledVersion = "2.0.0";
@@ -131,6 +141,7 @@ class WebUpdateFormTest : public ::testing::Test {
   const TMessageTable infoText = update::BuiltInInfoText();
   const TMessageTable buttonText = BuiltInButtonText();
   const TMessageTable msgText = BuiltInMsgText();
+  const TMessageTable noticeText = BuiltInNoticeText();
 };
 
 }  // namespace
@@ -156,8 +167,9 @@ TEST_F(WebUpdateFormTest, FindsAnUpdateDownloadsAndVerifiesIt) {
   EXPECT_EQ(form->State(), State::Install);
   EXPECT_EQ(form->lblFile()->text(), Shown(infoText, wiDownloaded));
   EXPECT_EQ(form->lblBytes()->text(), Shown(infoText, wiPressInstall));
-  EXPECT_EQ(testsupport::ReadFile(cache + "setup.sh"), kSetupScript);
-  EXPECT_FALSE(Exists(cache + "setup.sh.part"));
+  // Each version waits in a folder of its own.
+  EXPECT_EQ(testsupport::ReadFile(cache + "2.0.1/setup.sh"), kSetupScript);
+  EXPECT_FALSE(Exists(cache + "2.0.1/setup.sh.part"));
   struct stat facts {};
   ASSERT_EQ(stat(cache.c_str(), &facts), 0);
   EXPECT_EQ(facts.st_mode & 07777, 0700u);
@@ -231,42 +243,78 @@ TEST_F(WebUpdateFormTest, RedirectedInformationReplacesTheFirst) {
   EXPECT_EQ(server.RequestsFor(InformationPath(2)), 1);
 }
 
+TEST_F(WebUpdateFormTest, OnlyANewerReleaseTheKeySignsIsOffered) {
+  const Fields good = PublishSetup("2.1");
+  const auto signedAs = [&](const std::string& product, const std::string& version, const std::string& name,
+                            const std::string& parameters) {
+    const std::string statement = updatetest::ReleaseStatement(product, version, name, kSetupScript, parameters);
+    return With(With(good, "mxStatement", updatetest::EncodeBase64(statement)), "mxStatementSignature",
+                key.SignBase64(statement));
+  };
+  const std::string parameters = marker + " --quiet";
+  const Fields olderRelease = signedAs(WindowProduct(), "1.0", "setup.sh", parameters);
+  const struct {
+    const char* name;
+    Fields fields;
+  } cases[] = {
+      // Information written before releases were stated offers nothing.
+      {"no statement", With(With(good, "mxStatement", ""), "mxStatementSignature", "")},
+      {"statement signed by another key",
+       With(good, "mxStatementSignature",
+            updatetest::TTestSigningKey().SignBase64(
+                updatetest::ReleaseStatement(WindowProduct(), "2.1", "setup.sh", kSetupScript, parameters)))},
+      {"signature not Base64", With(good, "mxStatementSignature", "*not base64*")},
+      {"an older release announced as newer", With(olderRelease, "mxVersion", "99.0")},
+      {"the older release itself, once its version is changed", With(olderRelease, "mxVersion", "2.1")},
+      {"another product's release", signedAs("othertool/webupdate.txt", "2.1", "setup.sh", parameters)},
+      {"unsigned run parameters", With(good, "mxRunParameters", "--target=/ --anything")},
+      {"run parameters dropped", With(good, "mxRunParameters", "")},
+      {"another file name", With(good, "mxLocalFileName", "other.sh")},
+      {"another size", With(good, "mxFileSize", std::to_string(kSetupScript.size() + 1))},
+  };
+  for (const auto& c : cases) {
+    Publish(1, c.fields);
+    Publish(2, c.fields);
+    const auto form = MakeForm();
+    Click(*form);
+    EXPECT_EQ(form->State(), State::Check) << c.name;
+    EXPECT_EQ(form->lblFile()->text(), Shown(noticeText, ntNoSignedUpdate)) << c.name;
+    EXPECT_EQ(form->lblBytes()->text(), Shown(infoText, wiTryLater)) << c.name;
+  }
+  EXPECT_EQ(server.RequestsFor("files/setup.sh"), 0);
+  EXPECT_FALSE(Exists(cache));
+}
+
 TEST_F(WebUpdateFormTest, ADownloadThatIsNotTheSignedFileIsRefused) {
   const std::string other = "#!/bin/sh\necho not the release\n";
   const Fields good = PublishSetup("2.1");
+  testsupport::WriteFile(folder / "www/files/other.sh", other);
+  testsupport::WriteFile(folder / "www/files/longer.sh", kSetupScript + "#");
+  testsupport::WriteFile(folder / "www/files/shorter.sh", kSetupScript.substr(1));
   THttpServerProcess truncating(THttpServerProcess::Misbehaving({"truncate", folder / "www/files/setup.sh"}),
                                 folder / "truncating.log");
   const struct {
     const char* name;
-    Fields fields;
-    bool fetched;
+    std::string download;
   } cases[] = {
-      {"signature of other content", With(good, "mxSignature", key.SignBase64(other)), true},
-      {"signed by another key", With(good, "mxSignature", updatetest::TTestSigningKey().SignBase64(kSetupScript)),
-       true},
-      {"no signature", With(good, "mxSignature", ""), false},
-      {"signature not Base64", With(good, "mxSignature", "*not base64*"), false},
-      {"truncated", With(good, "mxDownload", truncating.Url("files/setup.sh")), false},
-      {"longer than announced", With(good, "mxFileSize", std::to_string(kSetupScript.size() - 1)), true},
-      {"shorter than announced", With(good, "mxFileSize", std::to_string(kSetupScript.size() + 1)), true},
-      {"no size", With(good, "mxFileSize", ""), false},
-      {"name with a folder", With(good, "mxLocalFileName", "../setup.sh"), false},
+      {"other content", server.Url("files/other.sh")},
+      {"longer than signed", server.Url("files/longer.sh")},
+      {"shorter than signed", server.Url("files/shorter.sh")},
+      {"truncated", truncating.Url("files/setup.sh")},
   };
-  int downloads = 0;
   for (const auto& c : cases) {
-    Publish(1, c.fields);
+    Publish(1, With(good, "mxDownload", c.download));
     const auto form = MakeForm();
     Click(*form);
     ASSERT_EQ(form->State(), State::Download) << c.name;
     Click(*form);
-    if (c.fetched) ++downloads;
-    EXPECT_EQ(server.RequestsFor("files/setup.sh"), downloads) << c.name;
     EXPECT_EQ(form->State(), State::Download) << c.name;
     EXPECT_EQ(form->lblFile()->text(), Shown(infoText, wiDownloadFailed)) << c.name;
-    EXPECT_FALSE(Exists(cache + "setup.sh")) << c.name;
-    EXPECT_FALSE(Exists(cache + "setup.sh.part")) << c.name;
-    EXPECT_FALSE(Exists(folder / "setup.sh")) << c.name;
+    EXPECT_FALSE(Exists(cache + "2.1/setup.sh")) << c.name;
+    EXPECT_FALSE(Exists(cache + "2.1/setup.sh.part")) << c.name;
   }
+  EXPECT_EQ(server.RequestsFor("files/other.sh"), 1);
+  EXPECT_EQ(truncating.RequestsFor("files/setup.sh"), 1);
 }
 
 TEST_F(WebUpdateFormTest, AFileAlreadyDownloadedIsFetchedAgainOnlyWhenTheUserSaysSo) {
@@ -341,7 +389,7 @@ TEST_F(WebUpdateFormTest, InstallStartsTheVerifiedSetupAndEndsTheProgram) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return Exists(marker); }, 10000));
   EXPECT_EQ(testsupport::ReadFile(marker), "/silent|" + marker + "|--quiet|");
   struct stat facts {};
-  ASSERT_EQ(stat((cache + "setup.sh").c_str(), &facts), 0);
+  ASSERT_EQ(stat((cache + "2.1/setup.sh").c_str(), &facts), 0);
   EXPECT_EQ(facts.st_mode & 07777, 0700u);
 }
 
@@ -373,7 +421,7 @@ TEST_F(WebUpdateFormTest, ASetupChangedAfterItsDownloadIsNotStarted) {
     QString afterRefusal;
     WhenDialogOpens([&](QWidget*) {
       CheckAndDownload(*form);
-      c.change(cache + "setup.sh");
+      c.change(cache + "2.1/setup.sh");
       PressInNextMessageBox(QMessageBox::Yes);
       Click(*form);
       // The window comes back and says why.
@@ -392,18 +440,26 @@ TEST_F(WebUpdateFormTest, ASetupChangedAfterItsDownloadIsNotStarted) {
 }
 
 TEST_F(WebUpdateFormTest, TheAutomaticCheckRunsWhenDueAndWaitsForARunOrAnOpenWindow) {
-  Publish(1, PublishSetup("2.1"));
-  Publish(2, PublishSetup("2.1"));
-  const std::string automaticInformation = ServerFolder(1) + ProductKeyFromExecutable(platform::ExecutablePath());
+  Publish(1, PublishSetup("2.1", kSetupScript, "setup.sh", AutomaticProduct()));
+  Publish(2, PublishSetup("2.1", kSetupScript, "setup.sh", AutomaticProduct()));
+  const std::string automaticInformation = ServerFolder(1) + AutomaticProduct();
+  // Downloads of earlier starts: only those still newer than this version stay.
+  for (const char* left : {"1.0/setup.sh", "2.0.0/setup.sh", "2.0/setup.sh.part", "setup.sh", "3.0/setup.sh"}) {
+    testsupport::WriteFile(cache + left, kSetupScript);
+  }
   bool runActive = true;
   TWebUpdateFormOptions options;
-  options.AutoCheckDelay = std::chrono::milliseconds(10);
   options.RunWaitInterval = std::chrono::milliseconds(50);
   options.RunActive = [&] { return runActive; };
+  CheckAtOnce();
   const auto form = MakeForm(options);
 
   // First start with the defaults: weekly, never checked.
   form->StartAutoCheck();
+  std::vector<std::string> kept;
+  for (const auto& entry : std::filesystem::directory_iterator(cache)) kept.push_back(entry.path().filename());
+  EXPECT_EQ(kept, std::vector<std::string>{"3.0"});
+  EXPECT_TRUE(Exists(cache + "3.0/setup.sh"));
   EXPECT_FALSE(form->AutoCheckCombo()->isHidden());
   EXPECT_EQ(form->AutoCheckCombo()->currentIndex(), kCheckWeekly);
   QTest::qWait(300);
@@ -434,15 +490,18 @@ TEST_F(WebUpdateFormTest, TheAutomaticCheckRunsWhenDueAndWaitsForARunOrAnOpenWin
 }
 
 TEST_F(WebUpdateFormTest, ARunThatBeganDuringTheAutomaticCheckIsNotStalledByItsQuestion) {
-  Publish(1, PublishSetup("2.1"));
-  Publish(2, PublishSetup("2.1"));
-  const std::string automaticInformation = ServerFolder(1) + ProductKeyFromExecutable(platform::ExecutablePath());
-  int asked = 0;
+  Publish(1, PublishSetup("2.1", kSetupScript, "setup.sh", AutomaticProduct()));
+  Publish(2, PublishSetup("2.1", kSetupScript, "setup.sh", AutomaticProduct()));
+  const std::string automaticInformation = ServerFolder(1) + AutomaticProduct();
+  bool runActive = false;
   TWebUpdateFormOptions options;
-  options.AutoCheckDelay = std::chrono::milliseconds(10);
-  // Nothing runs as the check begins; a run has begun by the time it ends.
-  options.RunActive = [&] { return ++asked > 1; };
+  options.RunActive = [&] { return runActive; };
+  CheckAtOnce();
   const auto form = MakeForm(options);
+  // Nothing runs as the check begins; a run has begun by the time it ends.
+  QTimer runStarter;
+  QObject::connect(&runStarter, &QTimer::timeout, [&] { runActive |= form->State() == State::Stop; });
+  runStarter.start(0);
   QString question;
   PressInNextMessageBox(QMessageBox::Cancel, &question, 150);
   form->StartAutoCheck();
@@ -456,14 +515,13 @@ TEST_F(WebUpdateFormTest, ARunThatBeganDuringTheAutomaticCheckIsNotStalledByItsQ
 TEST_F(WebUpdateFormTest, OpeningTheWindowDuringTheAutomaticCheckStopsIt) {
   THttpServerProcess silent(THttpServerProcess::Misbehaving({"silent"}), folder / "silent.log");
   store.WriteString(kUpdateSection, "Server1", silent.Url("updates/"));
-  Publish(2, PublishSetup("2.1"));
-  TWebUpdateFormOptions options;
-  options.AutoCheckDelay = std::chrono::milliseconds(10);
-  const auto form = MakeForm(options);
+  Publish(2, PublishSetup("2.1", kSetupScript, "setup.sh", AutomaticProduct()));
+  CheckAtOnce();
+  const auto form = MakeForm();
   form->StartAutoCheck();
   QString stateWhenOpened;
   WhenDialogOpens([&](QWidget*) {
-    stateWhenOpened = form->btnUpdate()->text();
+    stateWhenOpened = form->btnUpdate()->text() + "|" + form->lblBytes()->text() + "|" + form->lblFile()->text();
     form->reject();
   });
   // Versions is chosen while the first server keeps the check waiting.
@@ -471,9 +529,96 @@ TEST_F(WebUpdateFormTest, OpeningTheWindowDuringTheAutomaticCheckStopsIt) {
   const auto started = std::chrono::steady_clock::now();
   ASSERT_TRUE(QTest::qWaitFor([&] { return !stateWhenOpened.isEmpty(); }, 10000));
   EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
-  // The window opened with its button free, not waiting on the stopped check.
-  EXPECT_EQ(stateWhenOpened, Shown(buttonText, btCheck));
-  EXPECT_EQ(server.RequestsFor(ServerFolder(2) + ProductKeyFromExecutable(platform::ExecutablePath())), 0);
+  // The window opened with its button free, not waiting on the stopped check,
+  // and blames nothing on the internet: the user stopped the check.
+  EXPECT_EQ(stateWhenOpened, Shown(buttonText, btCheck) + "|" + Shown(infoText, wiPressCheck) + "|");
+  EXPECT_EQ(server.RequestsFor(ServerFolder(2) + AutomaticProduct()), 0);
+}
+
+TEST_F(WebUpdateFormTest, EndingTheProgramStopsTheCheckAtOnceAndEverythingAfterIt) {
+  const std::string silentLog = folder / "silent.log";
+  THttpServerProcess silent(THttpServerProcess::Misbehaving({"silent"}), silentLog);
+  store.WriteString(kUpdateSection, "Server1", silent.Url("updates/"));
+  Publish(2, PublishSetup("2.1", kSetupScript, "setup.sh", AutomaticProduct()));
+  CheckAtOnce();
+  const auto form = MakeForm();
+  // The program is told to end while the first server keeps the check waiting.
+  QElapsedTimer sinceEnd;
+  QTimer ender;
+  QObject::connect(&ender, &QTimer::timeout, [&] {
+    if (sinceEnd.isValid() || testsupport::ReadFile(silentLog).find("connection") == std::string::npos) return;
+    sinceEnd.start();
+    form->StopForExit();
+  });
+  ender.start(10);
+  form->StartAutoCheck();
+  // A question box after the check would hold this wait until it failed.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return sinceEnd.isValid() && form->State() != State::Stop; }, 10000));
+  EXPECT_LT(sinceEnd.elapsed(), 1000);
+  // Versions chosen as the program ends opens nothing either.
+  QString opened;
+  WhenDialogOpens(
+      [&](QWidget* dialog) {
+        opened = dialog->objectName();
+        dialog->close();
+      },
+      20);
+  form->RunUpdateDialog();
+  QTest::qWait(400);
+  EXPECT_TRUE(opened.isEmpty()) << opened.toStdString();
+  EXPECT_EQ(server.RequestsFor(ServerFolder(2) + AutomaticProduct()), 0);
+}
+
+TEST_F(WebUpdateFormTest, DuringARunTheWindowRestsAndSaysWhy) {
+  Publish(1, PublishSetup("2.1"));
+  bool runActive = false;
+  TWebUpdateFormOptions options;
+  options.RunActive = [&] { return runActive; };
+  const auto form = MakeForm(options);
+  const auto showsTheRun = [&] {
+    return !form->btnUpdate()->isEnabled() && form->lblBytes()->text() == Shown(noticeText, ntRunActive);
+  };
+
+  // A press that comes before the window heard of the run fetches nothing.
+  runActive = true;
+  Click(*form);
+  EXPECT_EQ(server.RequestsFor(InformationPath(1)), 0);
+  EXPECT_TRUE(showsTheRun());
+  runActive = false;
+  form->RunActivityChanged();
+  EXPECT_TRUE(form->btnUpdate()->isEnabled());
+  EXPECT_EQ(form->lblBytes()->text(), Shown(infoText, wiPressCheck));
+  Click(*form);
+  ASSERT_EQ(form->State(), State::Download);
+
+  runActive = true;
+  form->RunActivityChanged();
+  EXPECT_TRUE(showsTheRun());
+  EXPECT_EQ(form->lblFile()->text(), Shown(infoText, wiNewerVersion));
+  runActive = false;
+  form->RunActivityChanged();
+  EXPECT_EQ(form->lblBytes()->text(), Shown(infoText, wiPressDownload));
+
+  // A run that begins while the user confirms the install keeps it waiting,
+  // and the window says why instead of blaming the download.
+  bool reopenedShowingTheRun = false;
+  WhenDialogOpens([&](QWidget*) {
+    Click(*form);
+    ASSERT_EQ(form->State(), State::Install);
+    WhenDialogOpens([&](QWidget* box) {
+      runActive = true;
+      qobject_cast<QMessageBox*>(box)->button(QMessageBox::Yes)->click();
+      WhenDialogOpens([&](QWidget*) {
+        reopenedShowingTheRun = showsTheRun() && form->State() == State::Install &&
+                                form->lblFile()->text() != Shown(infoText, wiDownloadFailed);
+        form->reject();
+      });
+    });
+    Click(*form);
+  });
+  form->RunUpdateDialog();
+  EXPECT_TRUE(reopenedShowingTheRun);
+  EXPECT_TRUE(exitCodes.empty());
 }
 
 TEST_F(WebUpdateFormTest, TheChoiceIsStoredWhenTheWindowCloses) {

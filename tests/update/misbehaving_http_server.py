@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Update servers that misbehave, for the update tests. Prints "port N" once it listens.
 
-  silent                 accepts connections and never answers
+  silent                 accepts connections, says so on stderr, and never answers
+  trickle                announces a body of 60000 bytes and sends a byte of it every 0.2 s
   truncate FILE          announces FILE's whole length, sends half of it and hangs up
   redirect TARGET        answers every request with a redirection to TARGET
   tls CERT KEY FOLDER    serves FOLDER over HTTPS
@@ -24,6 +25,20 @@ class Truncating(http.server.BaseHTTPRequestHandler):
         self.wfile.write(self.content[: len(self.content) // 2])
         self.wfile.flush()
         self.close_connection = True
+
+
+class Trickling(http.server.BaseHTTPRequestHandler):
+    def do_GET(self):
+        self.send_response(200)
+        self.send_header("Content-Length", "60000")
+        self.end_headers()
+        try:
+            while True:
+                self.wfile.write(b"<")
+                self.wfile.flush()
+                time.sleep(0.2)
+        except OSError:
+            pass
 
 
 class Redirecting(http.server.BaseHTTPRequestHandler):
@@ -51,9 +66,14 @@ def main():
         listener.bind(("127.0.0.1", 0))
         listener.listen(16)
         print(f"port {listener.getsockname()[1]}", flush=True)
-        # Connections complete in the backlog and then hear nothing.
+        # Connections are taken and kept, and hear nothing.
+        kept = []
         while True:
-            time.sleep(3600)
+            connection, _ = listener.accept()
+            kept.append(connection)
+            print("connection", file=sys.stderr, flush=True)
+    elif mode == "trickle":
+        serve(Trickling)
     elif mode == "truncate":
         with open(sys.argv[2], "rb") as file:
             Truncating.content = file.read()
