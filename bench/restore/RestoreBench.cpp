@@ -8,10 +8,12 @@
 //
 // Run: restore_bench [--rounds N] [--part after-run|extract|test|all]
 //                    [--program another built nolt2] [work folder]
+// RESTORE_BENCH_ENGINE=zip or 7z runs the parts for that engine alone.
 // Nothing is left behind; the program runs in a private world.
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -109,7 +111,9 @@ int main(int argc, char** argv) {
   const fs::path corpus = MakeProgramCorpusIn(work);
   const ProgramWorld world(work / "world", corpus, options.program);
   const std::string& part = options.part;
+  const char* only = std::getenv("RESTORE_BENCH_ENGINE");
   for (const Engine* engine : {&kZip, &kSevenZip}) {
+    if (only != nullptr && std::string(only) != engine->extension) continue;
     if (part == "all" || part == "after-run") CompareTestAfterRun(world, *engine, options.rounds);
     if (part != "all" && part != "extract" && part != "test") continue;
     const fs::path archive = MakeArchive(world, *engine, work);
