@@ -64,10 +64,12 @@ fs::path MakeArchive(const ProgramWorld& world, const Engine& engine, const fs::
   return archive;
 }
 
-// A fresh destination for every round; making it is not timed.
+// A fresh destination for every round, with what the last round wrote on
+// the disk, so that no side pays for another's writing; not timed.
 fs::path Fresh(const fs::path& folder) {
   fs::remove_all(folder);
   fs::create_directories(folder);
+  sync();
   return folder;
 }
 
@@ -81,9 +83,14 @@ void CompareExtract(const ProgramWorld& world, const Engine& engine, const fs::p
     peer.insert(peer.end(), {"-o" + out.string(), archive.string()});
   }
   std::vector<Side> sides{
-      {peer[0] + " " + peer[1], [&](std::uint64_t&) { return RunProgram(peer, Fresh(out), InheritedEnvironment()); }},
+      {peer[0] + " " + peer[1],
+       [&](std::uint64_t& size) {
+         size = fs::file_size(archive);
+         return RunProgram(peer, Fresh(out), InheritedEnvironment());
+       }},
       {std::string("nolt2 EXTRACT ") + engine.name,
-       [&](std::uint64_t&) {
+       [&](std::uint64_t& size) {
+         size = fs::file_size(archive);
          Fresh(out);
          return world.Run({"EXTRACT", archive.string(), out.string()});
        }},
@@ -97,8 +104,16 @@ void CompareTest(const ProgramWorld& world, const Engine& engine, const fs::path
   std::vector<std::string> peer = engine.peerTest;
   peer.push_back(archive.string());
   std::vector<Side> sides{
-      {peer[0] + " " + peer[1], [&](std::uint64_t&) { return RunProgram(peer, work, InheritedEnvironment()); }},
-      {std::string("nolt2 TEST ") + engine.name, [&](std::uint64_t&) { return world.Run({"TEST", archive.string()}); }},
+      {peer[0] + " " + peer[1],
+       [&](std::uint64_t& size) {
+         size = fs::file_size(archive);
+         return RunProgram(peer, work, InheritedEnvironment());
+       }},
+      {std::string("nolt2 TEST ") + engine.name,
+       [&](std::uint64_t& size) {
+         size = fs::file_size(archive);
+         return world.Run({"TEST", archive.string()});
+       }},
   };
   Compare(std::string("Test, ") + engine.name, sides, rounds);
 }

@@ -48,12 +48,10 @@ class IArchiveEngine {
   // directory), in English; empty when nothing does.
   virtual std::string Damage() const = 0;
   // Reads the data of the items at the given indexes of Items(), in any
-  // order, each item begun and ended once unless the receiver stops the work;
+  // order, each item begun and ended once unless the receiver stops the work
+  // (which it asks soon after, from any thread);
   // on the calling thread alone when oneThread is set, else on as many as
   // help. Returns when every thread is done. testOnly: every output will be
   // null, so nothing needs to be written.
   virtual void Read(const std::vector<std::size_t>& indexes, bool testOnly, bool oneThread,
-                    IItemReceiver& receiver) = 0;
-  // Makes a Read that is under way stop soon; safe from any thread.
-  virtual void Cancel() = 0;
-};
+                    IItemReceiver& receiver) = 0;};

@@ -12,17 +12,14 @@ constexpr auto kPumpInterval = std::chrono::milliseconds(20);
 // The caller's side of a reading: reports, stop, progress and its messages.
 class TReadingWatch {
  public:
-  TReadingWatch(IArchiveEngine& engine, TReceiverBase& receiver, std::uint64_t totalBytes,
-                const TRestoreEvents& events, TRestoreSummary& summary)
-      : engine_(engine), receiver_(receiver), totalBytes_(totalBytes), events_(events), summary_(summary) {}
+  TReadingWatch(TReceiverBase& receiver, std::uint64_t totalBytes, const TRestoreEvents& events,
+                TRestoreSummary& summary)
+      : receiver_(receiver), totalBytes_(totalBytes), events_(events), summary_(summary) {}
 
   void Tick() {
     lastTick_ = TClock::now();
     receiver_.Deliver(events_, summary_);
-    if (!receiver_.Stopped() && events_.StopRequested && events_.StopRequested()) {
-      receiver_.Stop();
-      engine_.Cancel();
-    }
+    if (!receiver_.Stopped() && events_.StopRequested && events_.StopRequested()) receiver_.Stop();
     const double share =
         totalBytes_ == 0 ? 0.0 : static_cast<double>(receiver_.BytesRead()) / static_cast<double>(totalBytes_);
     const int percent = static_cast<int>(std::lround(std::min(share, 1.0) * 100));
@@ -40,7 +37,6 @@ class TReadingWatch {
   }
 
  private:
-  IArchiveEngine& engine_;
   TReceiverBase& receiver_;
   const std::uint64_t totalBytes_;
   const TRestoreEvents& events_;
@@ -87,7 +83,7 @@ void TTestReceiver::End(std::size_t position, const TItemVerdict& verdict) {
 void RunReading(IArchiveEngine& engine, const std::vector<std::size_t>& indexes, bool testOnly, bool oneThread,
                 TReceiverBase& receiver, std::uint64_t totalBytes, const TRestoreEvents& events,
                 TRestoreSummary& summary) {
-  TReadingWatch watch(engine, receiver, totalBytes, events, summary);
+  TReadingWatch watch(receiver, totalBytes, events, summary);
   if (oneThread) {
     receiver.TickOnThisThread([&watch] { watch.TickWhenDue(); });
     engine.Read(indexes, testOnly, true, receiver);

@@ -54,7 +54,7 @@ class TTestReceiver final : public TReceiverBase {
 
 // Reads the items while this thread delivers the reports and the progress (of
 // totalBytes) and processes its messages a few dozen times a second, until
-// the engine is done; a stop asked for meanwhile cancels the engine. The
+// the engine is done; a stop asked for meanwhile goes to the receiver. The
 // engine reads on threads of its own, or with oneThread on this one alone.
 void RunReading(IArchiveEngine& engine, const std::vector<std::size_t>& indexes, bool testOnly, bool oneThread,
                 TReceiverBase& receiver, std::uint64_t totalBytes, const TRestoreEvents& events,

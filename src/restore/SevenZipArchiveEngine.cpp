@@ -65,9 +65,10 @@ class TReceiverSink final : public ISevenZipExtractSink {
     ended_.push_back(current_);
     current_ = kNone;
   }
-  void Progress(std::uint64_t done, std::uint64_t) noexcept override {
+  bool Progress(std::uint64_t done, std::uint64_t) noexcept override {
     if (done > reported_) receiver_.Progress(done - reported_);
     reported_ = std::max(reported_, done);
+    return !receiver_.Stopped();
   }
 
   // Ends what the library left unended when it gave up on the archive.

@@ -19,7 +19,6 @@ class TSevenZipArchiveEngine final : public IArchiveEngine {
   std::string Damage() const override { return {}; }
   void Read(const std::vector<std::size_t>& indexes, bool testOnly, bool oneThread,
             IItemReceiver& receiver) override;
-  void Cancel() override { sevenZip_.Cancel(); }
 
  private:
   TSevenZip sevenZip_;

@@ -117,14 +117,13 @@ void TZipArchiveEngine::FindOverlaps() {
 
 void TZipArchiveEngine::Read(const std::vector<std::size_t>& indexes, bool, bool oneThread,
                              IItemReceiver& receiver) {
-  cancel_ = false;
   if (indexes.empty()) return;
   std::atomic<std::size_t> next{0};
   const auto work = [&] {
     TZipEntryData data(path_, lastDisk_);
     for (;;) {
       const std::size_t position = next++;
-      if (position >= indexes.size() || cancel_ || receiver.Stopped()) return;
+      if (position >= indexes.size() || receiver.Stopped()) return;
       const std::size_t index = indexes[position];
       IItemOutput* output = receiver.Begin(position);
       TItemVerdict verdict;
@@ -138,7 +137,7 @@ void TZipArchiveEngine::Read(const std::vector<std::size_t>& indexes, bool, bool
       try {
         check = data.Read(entries_[index], [&](const char* bytes, std::size_t size) {
           receiver.Progress(size);
-          if (cancel_ || receiver.Stopped()) return false;
+          if (receiver.Stopped()) return false;
           if (output != nullptr && !output->Write(bytes, size)) outputFailed = true;
           return !outputFailed;
         });

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -23,7 +22,6 @@ class TZipArchiveEngine final : public IArchiveEngine {
   std::string Damage() const override { return damage_; }
   void Read(const std::vector<std::size_t>& indexes, bool testOnly, bool oneThread,
             IItemReceiver& receiver) override;
-  void Cancel() override { cancel_ = true; }
 
  private:
   // Entries whose data would start inside an earlier entry's data: a forged
@@ -37,5 +35,4 @@ class TZipArchiveEngine final : public IArchiveEngine {
   std::vector<std::string> refusals_;  // per entry; empty when it may be read
   std::vector<TArchiveItem> items_;
   std::string damage_;
-  std::atomic<bool> cancel_{false};
 };

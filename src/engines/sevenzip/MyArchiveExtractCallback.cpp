@@ -39,8 +39,8 @@ HRESULT TMyArchiveExtractCallback::SetTotal(std::uint64_t total) noexcept {
 }
 
 HRESULT TMyArchiveExtractCallback::SetCompleted(const std::uint64_t* completed) noexcept {
-  if (completed) sink_.Progress(*completed, total_);
-  return cancel_ ? E_ABORT : S_OK;
+  const bool goOn = completed == nullptr || sink_.Progress(*completed, total_);
+  return cancel_ || !goOn ? E_ABORT : S_OK;
 }
 
 HRESULT TMyArchiveExtractCallback::GetStream(std::uint32_t index, ISequentialOutStream** stream,

@@ -17,6 +17,6 @@ class ISevenZipExtractSink {
   // The library's verdict on the item begun last (TSevenZip::kItemOk or
   // another code of ItemResultText).
   virtual void EndItem(std::uint32_t index, int result) noexcept = 0;
-  // Bytes of all items decoded so far, of total.
-  virtual void Progress(std::uint64_t done, std::uint64_t total) noexcept = 0;
+  // Bytes of all items decoded so far, of total; false stops the extraction.
+  virtual bool Progress(std::uint64_t done, std::uint64_t total) noexcept = 0;
 };
