@@ -28,9 +28,10 @@ local files and files fetched from one server over SFTP or FTP into a new
 numbered ZIP or 7z archive with a run log beside it, keeping the archive
 folder within a disk-space allowance.")
 # The libraries the program is linked with come from dpkg-shlibdeps; these it
-# loads at run time: the 7-Zip library (7z.so) and the SVG icon plug-ins.
+# loads at run time: the 7-Zip library (7z.so), the SVG icon plug-ins and
+# Qt's own translations.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "p7zip-full, libqt6svg6")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "p7zip-full, libqt6svg6, qt6-translations-l10n")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 
 include(CPack)

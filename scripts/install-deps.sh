@@ -7,10 +7,12 @@ packages=(
   # build
   cmake ninja-build g++ pkg-config git
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-qpa-plugins libqt6svg6
-  libssh-dev libcurl4-openssl-dev zlib1g-dev libssl-dev
+  libssh-dev libcurl4-openssl-dev zlib1g-dev libdeflate-dev libssl-dev
   libgtest-dev libgmock-dev
   # the 7-Zip library (7z.so) and its command-line peer
   p7zip-full
+  # Qt's own translations: file pickers and text-box menus in the chosen language
+  qt6-translations-l10n
   # the Debian package (cpack: dpkg-shlibdeps, file; the menu entry check)
   dpkg-dev file desktop-file-utils
   # its checks: lintian, the metadata validator, the manual page reader, and
@@ -19,6 +21,8 @@ packages=(
   # test peers
   openssh-server openssh-client vsftpd python3 python3-pyftpdlib python3-paramiko
   zip unzip xvfb x11-utils imagemagick
+  # the remote benchmark's FTP peer
+  wget
   # signing update setup programs (scripts/sign-update.sh) and test certificates
   openssl
   # localedef makes a decimal-comma locale for the run log test

@@ -1,11 +1,18 @@
 // Times the real program, `nolt2 START`, as a user gets it: a whole ZIP run
 // at level 6 against `zip -6 -r`, a whole 7z run at level 5 (solid) against
 // `7z a -t7z -mx=5 -ms=on`, each against its engine alone over the same files,
-// and the ZIP run on one core against all cores. The sides of a part take
-// turns in every round, so a change of machine load falls on all of them.
+// the ZIP run on one core against all cores, and how long each run takes to
+// end once told to terminate (SIGTERM, as a shutdown does) halfway, against
+// the peer tool told the same. The sides of a part take turns in every round,
+// so a change of machine load falls on all of them.
 //
-// Run: program_bench [--rounds N] [--part zip|7z|threads|all]
-//                    [--program another built nolt2] [work folder]
+// Run: program_bench [--rounds N] [--part zip|7z|threads|sigterm|all]
+//                    [--program another built nolt2] [--setting KEY=VALUE]...
+//                    [--corpus a folder to pack instead of the generated one]
+//                    [work folder]
+// A --setting line joins the program's settings for a further side of the
+// ZIP and 7z parts, the run "with" it (such as the test after each run
+// switched off), so the run is timed with and without it.
 // Nothing is left behind; the program runs in a private world (its own
 // program folder, configuration and runtime folder, no display).
 #include <sys/resource.h>
@@ -16,10 +23,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
-#include "Comparison.h"
+#include "BenchCompare.h"
 #include "ProgramWorld.h"
 #include "config/ArchiverSettings.h"
 #include "engines/sevenzip/SevenZip.h"
@@ -27,7 +35,6 @@
 #include "runs/FileCollection.h"
 
 namespace fs = std::filesystem;
-using namespace bench;
 
 namespace {
 
@@ -75,25 +82,24 @@ int PackWithEngine(const std::string& engine, const fs::path& list, const std::s
 }
 
 // The engine child's own figures: the packing alone, without the start of a process.
-Cost EngineCost(const std::string& engine, const fs::path& list, const fs::path& archive, std::uint64_t& size) {
+bench::Cost EngineCost(const std::string& engine, const fs::path& list, const fs::path& archive) {
   const std::string command = "'" + fs::read_symlink("/proc/self/exe").string() + "' --engine " + engine + " '" +
                               list.string() + "' '" + archive.string() + "'";
   FILE* child = popen(command.c_str(), "r");
-  Cost cost;
+  bench::Cost cost;
   if (child == nullptr || std::fscanf(child, "%lf %ld", &cost.seconds, &cost.peakKiB) != 2) {
     std::fprintf(stderr, "the engine failed\n");
     std::exit(1);
   }
   pclose(child);
-  size = fs::file_size(archive);
+  cost.size = fs::file_size(archive);
   fs::remove(archive);
   return cost;
 }
 
-Cost PeerCost(const std::vector<std::string>& command, const fs::path& corpus, const fs::path& archive,
-              std::uint64_t& size) {
-  const Cost cost = RunProgram(command, corpus, InheritedEnvironment());
-  size = fs::file_size(archive);
+bench::Cost PeerCost(const std::vector<std::string>& command, const fs::path& corpus, const fs::path& archive) {
+  bench::Cost cost = bench::RunCommand(command, corpus, bench::InheritedEnvironment());
+  cost.size = fs::file_size(archive);
   fs::remove(archive);
   return cost;
 }
@@ -108,7 +114,8 @@ std::vector<std::string> Collected(const fs::path& corpus, int archiver) {
                        : CollectForSevenZip(sources, std::nullopt, settings, quiet);
 }
 
-// One engine: the peer tool, the whole run and the engine alone over the same files.
+// One engine: the peer tool, the whole run (also with the further settings)
+// and the engine alone over the same files.
 struct EngineComparison {
   std::string title;
   int archiver = 0;  // as the settings name it
@@ -117,50 +124,93 @@ struct EngineComparison {
   std::vector<std::string> peerCommand;  // the archive and "." follow
   std::string peerName;
   std::string runName;
+  double runTarget = 0;  // the run's time ratio to the peer it must reach
 };
 
-void CompareEngine(const EngineComparison& c, const ProgramWorld& world, const fs::path& work,
-                   const fs::path& corpus, int rounds) {
+void CompareEngine(const EngineComparison& c, const bench::ProgramWorld& world, const fs::path& work,
+                   const fs::path& corpus, const std::vector<std::string>& settings, int rounds) {
   const fs::path list = work / (c.engine + ".lst");
   WriteLines(list, Collected(corpus, c.archiver));
   const fs::path peer = work / ("peer." + c.engine);
   std::vector<std::string> peerCommand = c.peerCommand;
   peerCommand.insert(peerCommand.end(), {peer.string(), "."});
-  std::vector<Side> sides{
-      {c.peerName, [&](std::uint64_t& size) { return PeerCost(peerCommand, corpus, peer, size); }},
-      {c.runName, [&](std::uint64_t& size) { return world.Start(c.archiver, c.level, size); }},
-      {c.title + " engine alone",
-       [&](std::uint64_t& size) { return EngineCost(c.engine, list, work / ("engine." + c.engine), size); }},
+  std::vector<bench::Side> sides{
+      {c.peerName, [&] { return PeerCost(peerCommand, corpus, peer); }},
+      {c.runName, [&] { return world.Start(c.archiver, c.level); }, c.runTarget},
+      {c.title + " engine alone", [&] { return EngineCost(c.engine, list, work / ("engine." + c.engine)); }},
   };
-  Compare(c.title, sides, rounds);
-  std::vector<double> overhead;
-  for (int round = 0; round < rounds; ++round) overhead.push_back(sides[1].seconds[round] / sides[2].seconds[round]);
-  std::printf("  run overhead (nolt2 START / engine alone): %.3f\n", Median(overhead));
+  for (const std::string& setting : settings) {
+    sides.emplace_back(c.runName + " with " + setting, [&] { return world.Start(c.archiver, c.level, {setting}); },
+                       c.runTarget);
+  }
+  bench::Compare(c.title, sides, rounds);
+  std::printf("  run overhead (nolt2 START / engine alone): %.3f\n", bench::MedianRatio(sides[1], sides[2]));
+}
+
+// How long each run takes to end when told to terminate halfway through, as a
+// shutdown tells it, against the peer tool told the same at the same point.
+// Halfway is half of the side's whole run, timed first.
+void CompareTermination(const EngineComparison& c, const bench::ProgramWorld& world, const fs::path& work,
+                        const fs::path& corpus, int rounds) {
+  const fs::path peer = work / ("peer." + c.engine);
+  std::vector<std::string> peerCommand = c.peerCommand;
+  peerCommand.insert(peerCommand.end(), {peer.string(), "."});
+  const double peerHalf = PeerCost(peerCommand, corpus, peer).seconds / 2;
+  const double runHalf = world.Start(c.archiver, c.level).seconds / 2;
+  std::vector<double> peerSeconds;
+  std::vector<double> runSeconds;
+  std::vector<double> ratios;
+  for (int round = 0; round < rounds; ++round) {
+    peerSeconds.push_back(bench::SecondsToEndAfterTerm(peerCommand, corpus, bench::InheritedEnvironment(), peerHalf));
+    // What the peer left of its archive, under any name.
+    for (const auto& entry : fs::directory_iterator(work)) {
+      if (entry.is_regular_file() && !entry.path().filename().string().ends_with(".lst")) fs::remove(entry.path());
+    }
+    runSeconds.push_back(world.Terminate(c.archiver, c.level, runHalf));
+    ratios.push_back(runSeconds.back() / peerSeconds.back());
+  }
+  std::printf("\nSIGTERM halfway through a %s run (%d rounds, median)\n", c.title.c_str(), rounds);
+  std::printf("  %-34s %7.3f s to end (told %.2f s after its start)\n", c.peerName.c_str(),
+              bench::Median(peerSeconds), peerHalf);
+  std::printf("  %-34s %7.3f s to end (told %.2f s after its start)\n", c.runName.c_str(), bench::Median(runSeconds),
+              runHalf);
+  std::printf("  ratio %s / %s: %.3f (median of the rounds' ratios)\n", c.runName.c_str(), c.peerName.c_str(),
+              bench::Median(ratios));
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc == 5 && std::string(argv[1]) == "--engine") return PackWithEngine(argv[2], argv[3], argv[4]);
-  const BenchOptions options = ReadBenchOptions(argc, argv, NOLT2_EXECUTABLE);
-  const int rounds = options.rounds;
-  const std::string& part = options.part;
-  const fs::path work = fs::absolute(options.base) / ("nolt2-programbench-" + std::to_string(getpid()));
-  const fs::path corpus = MakeProgramCorpusIn(work);
-  ProgramWorld world(work / "world", corpus, options.program);
+  const bench::Arguments arguments(argc, argv);
+  const int rounds = arguments.Rounds(5);
+  const fs::path program = arguments.Value("program", NOLT2_EXECUTABLE);
+  const std::vector<std::string> settings = arguments.Values("setting");
+  const fs::path base = arguments.Other(fs::temp_directory_path());
+  const fs::path work = fs::absolute(base) / ("nolt2-programbench-" + std::to_string(getpid()));
+  const fs::path corpus = bench::ProgramCorpus(arguments, work);
+  const bench::ProgramWorld world(work / "world", corpus, program);
 
-  const EngineComparison zip{"ZIP", 0, 6, "zip", {"zip", "-6", "-r", "-q"}, "zip -6 -r", "nolt2 START, ZIP level 6"};
+  const EngineComparison zip{"ZIP", 0, 6, "zip", {"zip", "-6", "-r", "-q"}, "zip -6 -r", "nolt2 START, ZIP level 6",
+                             0.35};
   const EngineComparison sevenZip{"7z", 1, 5, "7z", {"7z", "a", "-t7z", "-mx=5", "-ms=on", "-bd"},
-                                  "7z a -t7z -mx=5 -ms=on", "nolt2 START, 7z level 5 solid"};
+                                  "7z a -t7z -mx=5 -ms=on", "nolt2 START, 7z level 5 solid", 1.0};
   for (const EngineComparison* comparison : {&zip, &sevenZip}) {
-    if (part == "all" || part == comparison->engine) CompareEngine(*comparison, world, work, corpus, rounds);
+    if (arguments.Runs(comparison->engine)) {
+      CompareEngine(*comparison, world, work, corpus, settings, rounds);
+    }
   }
-  if (part == "all" || part == "threads") {
-    std::vector<Side> sides{
-        {"nolt2 START ZIP, one core", [&](std::uint64_t& size) { return world.Start(0, 6, size, true); }},
-        {"nolt2 START ZIP, all cores", [&](std::uint64_t& size) { return world.Start(0, 6, size); }},
+  if (arguments.Runs("sigterm")) {
+    for (const EngineComparison* comparison : {&zip, &sevenZip}) {
+      CompareTermination(*comparison, world, work, corpus, rounds);
+    }
+  }
+  if (arguments.Runs("threads")) {
+    std::vector<bench::Side> sides{
+        {"nolt2 START ZIP, one core", [&] { return world.Start(0, 6, {}, true); }},
+        {"nolt2 START ZIP, all cores", [&] { return world.Start(0, 6); }, 0.55},
     };
-    Compare("Threads", sides, rounds);
+    bench::Compare("Threads", sides, rounds);
   }
   fs::remove_all(work);
   return 0;

@@ -7,8 +7,9 @@
 //   `nolt2 TEST` / `unzip -tq` and / `7z t`.
 //
 // Run: restore_bench [--rounds N] [--part after-run|extract|test|all]
-//                    [--program another built nolt2] [work folder]
-// RESTORE_BENCH_ENGINE=zip or 7z runs the parts for that engine alone.
+//                    [--engine zip|7z] [--program another built nolt2]
+//                    [--corpus a folder to pack instead of the generated one]
+//                    [work folder]
 // Nothing is left behind; the program runs in a private world.
 #include <unistd.h>
 
@@ -18,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "Comparison.h"
+#include "BenchCompare.h"
 #include "ProgramWorld.h"
 
 namespace fs = std::filesystem;
@@ -33,35 +34,40 @@ struct Engine {
   const char* extension;
   std::vector<std::string> peerExtract;  // the archive and the destination follow as the tool wants them
   std::vector<std::string> peerTest;
+  double testAfterRunGoal;  // what the test may add to the run, as a share of it
 };
 
-const Engine kZip{"ZIP", 0, 6, "zip", {"unzip", "-q", "-o"}, {"unzip", "-tq"}};
-const Engine kSevenZip{"7z", 1, 5, "7z", {"7z", "x", "-y", "-bd"}, {"7z", "t", "-bd"}};
+const Engine kZip{"ZIP", 0, 6, "zip", {"unzip", "-q", "-o"}, {"unzip", "-tq"}, 0.25};
+const Engine kSevenZip{"7z", 1, 5, "7z", {"7z", "x", "-y", "-bd"}, {"7z", "t", "-bd"}, 0.3};
+
+constexpr const char* kTestOff = "Тестване на архива=0";
+constexpr const char* kTestOn = "Тестване на архива=1";
 
 // The run with its test against the run alone; what the test adds, over the run.
 void CompareTestAfterRun(const ProgramWorld& world, const Engine& engine, int rounds) {
   std::vector<Side> sides{
       {std::string("nolt2 START, ") + engine.name + ", no test",
-       [&](std::uint64_t& size) { return world.Start(engine.archiver, engine.level, size); }},
+       [&] { return world.Start(engine.archiver, engine.level, {kTestOff}); }},
       {std::string("nolt2 START, ") + engine.name + ", tested",
-       [&](std::uint64_t& size) { return world.Start(engine.archiver, engine.level, size, false, true); }},
+       [&] { return world.Start(engine.archiver, engine.level, {kTestOn}); }},
   };
   Compare(std::string("Test after the run, ") + engine.name, sides, rounds);
-  std::vector<double> added;
-  for (int round = 0; round < rounds; ++round) {
-    added.push_back((sides[1].seconds[round] - sides[0].seconds[round]) / sides[0].seconds[round]);
-  }
-  std::printf("  ratio test after the run / the run itself, %s: %.3f (median of the rounds)\n", engine.name,
-              Median(added));
+  std::printf("  ratio test after the run / the run itself, %s: %.3f (median of the rounds; goal %.2f)\n",
+              engine.name, MedianRatio(sides[1], sides[0]) - 1, engine.testAfterRunGoal);
 }
 
 fs::path MakeArchive(const ProgramWorld& world, const Engine& engine, const fs::path& work) {
-  std::uint64_t size = 0;
-  world.Start(engine.archiver, engine.level, size, false, false, true);
+  world.Start(engine.archiver, engine.level, {kTestOff}, false, true);
   const fs::path archive = work / (std::string("bench.") + engine.extension);
   fs::rename(world.FirstArchive(engine.archiver), archive);
   world.EmptyArchiveFolder();
   return archive;
+}
+
+// The cost of a side that reads the archive, with the archive's size.
+Cost Sized(Cost cost, const fs::path& archive) {
+  cost.size = fs::file_size(archive);
+  return cost;
 }
 
 // A fresh destination for every round, with what the last round wrote on
@@ -84,16 +90,13 @@ void CompareExtract(const ProgramWorld& world, const Engine& engine, const fs::p
   }
   std::vector<Side> sides{
       {peer[0] + " " + peer[1],
-       [&](std::uint64_t& size) {
-         size = fs::file_size(archive);
-         return RunProgram(peer, Fresh(out), InheritedEnvironment());
-       }},
+       [&] { return Sized(RunCommand(peer, Fresh(out), InheritedEnvironment()), archive); }, 1.0},
       {std::string("nolt2 EXTRACT ") + engine.name,
-       [&](std::uint64_t& size) {
-         size = fs::file_size(archive);
+       [&] {
          Fresh(out);
-         return world.Run({"EXTRACT", archive.string(), out.string()});
-       }},
+         return Sized(world.Run({"EXTRACT", archive.string(), out.string()}), archive);
+       },
+       1.0},
   };
   Compare(std::string("Extract, ") + engine.name, sides, rounds);
   fs::remove_all(out);
@@ -105,15 +108,9 @@ void CompareTest(const ProgramWorld& world, const Engine& engine, const fs::path
   peer.push_back(archive.string());
   std::vector<Side> sides{
       {peer[0] + " " + peer[1],
-       [&](std::uint64_t& size) {
-         size = fs::file_size(archive);
-         return RunProgram(peer, work, InheritedEnvironment());
-       }},
+       [&] { return Sized(RunCommand(peer, work, InheritedEnvironment()), archive); }},
       {std::string("nolt2 TEST ") + engine.name,
-       [&](std::uint64_t& size) {
-         size = fs::file_size(archive);
-         return world.Run({"TEST", archive.string()});
-       }},
+       [&] { return Sized(world.Run({"TEST", archive.string()}), archive); }, 1.0},
   };
   Compare(std::string("Test, ") + engine.name, sides, rounds);
 }
@@ -121,19 +118,20 @@ void CompareTest(const ProgramWorld& world, const Engine& engine, const fs::path
 }  // namespace
 
 int main(int argc, char** argv) {
-  const BenchOptions options = ReadBenchOptions(argc, argv, NOLT2_EXECUTABLE);
-  const fs::path work = fs::absolute(options.base) / ("nolt2-restorebench-" + std::to_string(getpid()));
-  const fs::path corpus = MakeProgramCorpusIn(work);
-  const ProgramWorld world(work / "world", corpus, options.program);
-  const std::string& part = options.part;
-  const char* only = std::getenv("RESTORE_BENCH_ENGINE");
+  const Arguments arguments(argc, argv);
+  const int rounds = arguments.Rounds(5);
+  const fs::path base = arguments.Other(fs::temp_directory_path());
+  const fs::path work = fs::absolute(base) / ("nolt2-restorebench-" + std::to_string(getpid()));
+  const fs::path corpus = ProgramCorpus(arguments, work);
+  const ProgramWorld world(work / "world", corpus, arguments.Value("program", NOLT2_EXECUTABLE));
+  const std::string only = arguments.Value("engine", "");
   for (const Engine* engine : {&kZip, &kSevenZip}) {
-    if (only != nullptr && std::string(only) != engine->extension) continue;
-    if (part == "all" || part == "after-run") CompareTestAfterRun(world, *engine, options.rounds);
-    if (part != "all" && part != "extract" && part != "test") continue;
+    if (!only.empty() && only != engine->extension) continue;
+    if (arguments.Runs("after-run")) CompareTestAfterRun(world, *engine, rounds);
+    if (!arguments.Runs("extract") && !arguments.Runs("test")) continue;
     const fs::path archive = MakeArchive(world, *engine, work);
-    if (part == "all" || part == "extract") CompareExtract(world, *engine, archive, work, options.rounds);
-    if (part == "all" || part == "test") CompareTest(world, *engine, archive, work, options.rounds);
+    if (arguments.Runs("extract")) CompareExtract(world, *engine, archive, work, rounds);
+    if (arguments.Runs("test")) CompareTest(world, *engine, archive, work, rounds);
   }
   fs::remove_all(work);
   return 0;

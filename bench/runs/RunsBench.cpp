@@ -1,19 +1,19 @@
-// Times the two scans of the archive runs against what they must match:
-// the sub-folder mask over a large tree against find(1), and a catalogue
-// rescan of logs of 50 MB against the same folder with logs of 1 KB.
+// Times the two scans of the archive runs against what they must match, side
+// by side: the sub-folder mask over a large tree against find(1), and a
+// catalogue rescan of logs of 50 MB (and 5 GB) against the same folder with
+// logs of 1 KB.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <string>
 #include <vector>
 
+#include "BenchCompare.h"
 #include "platform/DateTime.h"
 #include "runs/Catalogue.h"
 #include "runs/RunLogFormat.h"
@@ -28,25 +28,7 @@ constexpr int kArchives = 2000;
 constexpr off_t kLargeLog = 50LL << 20;
 constexpr off_t kSmallLog = 1 << 10;
 constexpr off_t kHugeLog = 5LL << 30;
-constexpr int kRepeats = 9;
-
-using Work = std::function<void()>;
-
-double Seconds(const Work& work) {
-  const auto start = std::chrono::steady_clock::now();
-  work();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-// The shortest of several runs of each, taken in turn, so that a burst of
-// load on the shared machine does not fall on one side only.
-std::vector<double> BestSeconds(const std::vector<Work>& works) {
-  std::vector<double> best(works.size(), 1e9);
-  for (int i = 0; i < kRepeats; ++i) {
-    for (std::size_t w = 0; w < works.size(); ++w) best[w] = std::min(best[w], Seconds(works[w]));
-  }
-  return best;
-}
+constexpr int kRounds = 7;
 
 void CreateEmpty(const std::string& path) {
   const int fd = open(path.c_str(), O_CREAT | O_WRONLY | O_TRUNC, 0644);
@@ -89,9 +71,6 @@ void MakeArchiveFolder(const std::string& folder, off_t logLength) {
 }  // namespace
 
 int main() {
-  std::printf("load before: ");
-  std::fflush(stdout);
-  std::system("uptime");
   char pattern[] = "/tmp/nolt2-runs-bench-XXXXXX";
   if (!mkdtemp(pattern)) return 1;
   const std::string root = std::string(pattern) + "/";
@@ -99,16 +78,17 @@ int main() {
   const std::string tree = root + "tree/";
   mkdir(tree.c_str(), 0755);
   MakeTree(tree);
-  std::size_t found = 0;
-  const std::string findCommand = "find " + tree + " -type f > /dev/null";
-  const auto expand = BestSeconds({[&] {
-                                     std::vector<std::string> files;
-                                     ExpandMask(tree + "*/*.*", files);
-                                     found = files.size();
-                                   },
-                                   [&] { std::system(findCommand.c_str()); }});
-  std::printf("ExpandMask %s*/*.*: %zu files in %.3f s; find -type f: %.3f s; ratio %.2f\n", tree.c_str(), found,
-              expand[0], expand[1], expand[0] / expand[1]);
+  std::vector<bench::Side> expand{
+      {"find -type f", [&] { return bench::RunCommand({"find", tree, "-type", "f"}, root, bench::InheritedEnvironment()); }},
+      {"ExpandMask */*.*", [&] {
+         std::vector<std::string> files;
+         const bench::Cost cost = bench::TimeOf([&] { ExpandMask(tree + "*/*.*", files); });
+         if (files.size() != static_cast<std::size_t>(kTopFolders * kSubFolders * kFilesPerFolder)) std::exit(1);
+         return cost;
+       },
+       1.2},
+  };
+  bench::Compare("Collection of 200 000 files in " + tree, expand, kRounds);
   std::filesystem::remove_all(tree);
 
   const std::string huge = root + "huge/";
@@ -118,16 +98,15 @@ int main() {
   MakeArchiveFolder(large, kLargeLog);
   MakeArchiveFolder(small, kSmallLog);
   TCatalogue catalogue;
-  const auto scan = BestSeconds({[&] { catalogue.RescanCatalogue(large); },
-                                 [&] { catalogue.RescanCatalogue(small); },
-                                 [&] { catalogue.RescanCatalogue(huge); }});
-  std::printf("RescanCatalogue of %zu archives: logs of 50 MB %.4f s, logs of 1 KB %.4f s; ratio %.2f (target <= 1.2)\n",
-              catalogue.Entries().size(), scan[0], scan[1], scan[0] / scan[1]);
-  std::printf("RescanCatalogue with logs of 5 GB: %.4f s; ratio to 50 MB %.2f\n", scan[2], scan[2] / scan[0]);
+  const auto rescan = [&catalogue](const std::string& folder) {
+    return bench::TimeOf([&] { catalogue.RescanCatalogue(folder); });
+  };
+  std::vector<bench::Side> scan{
+      {"RescanCatalogue, logs of 1 KB", [&] { return rescan(small); }},
+      {"RescanCatalogue, logs of 50 MB", [&] { return rescan(large); }, 1.2},
+      {"RescanCatalogue, logs of 5 GB", [&] { return rescan(huge); }},
+  };
+  bench::Compare("Catalogue rescan of " + std::to_string(kArchives) + " archives", scan, kRounds);
   std::filesystem::remove_all(root);
-
-  std::printf("load after: ");
-  std::fflush(stdout);
-  std::system("uptime");
   return 0;
 }

@@ -1,11 +1,9 @@
 // Time of TSevenZip::Add at level 5 against the 7z command-line tool with the
 // same library, method, level, solid mode and thread count, on one generated
-// set of files. Prints the times and their ratio; rounds alternate between the
-// two sides so that a change of machine load falls on both.
+// set of files, side by side.
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -15,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "BenchCompare.h"
 #include "engines/sevenzip/SevenZip.h"
 
 namespace {
@@ -88,49 +87,30 @@ std::vector<std::string> GenerateFiles(const fs::path& root) {
   return names;
 }
 
-double Seconds(const std::chrono::steady_clock::time_point start) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-double TimeBinding(const fs::path& root, const std::vector<std::string>& names, const fs::path& archive) {
+bench::Cost RunBinding(const fs::path& root, const std::vector<std::string>& names, const fs::path& archive) {
   TSevenZip engine;
   for (const std::string& name : names) engine.Files.push_back((root / name).string());
   engine.AddOptions = AddSolid;
   engine.LZMACompressStrength = 5;
   engine.SZFileName = archive.string();
-  const auto start = std::chrono::steady_clock::now();
-  const int result = engine.Add();
-  const double seconds = Seconds(start);
+  int result = 0;
+  bench::Cost cost = bench::TimeOf([&] { result = engine.Add(); });
   if (result != 0) {
     std::fprintf(stderr, "Add failed: %d\n", result);
     std::exit(1);
   }
-  return seconds;
+  cost.size = fs::file_size(archive);
+  fs::remove(archive);
+  return cost;
 }
 
-double TimeTool(const fs::path& root, const fs::path& listFile, const fs::path& archive, unsigned threads) {
-  const std::string command = "cd '" + root.string() + "' && 7z a -t7z -mx=5 -ms=on -mmt=" + std::to_string(threads) +
-                              " '" + archive.string() + "' @'" + listFile.string() + "' > /dev/null";
-  const auto start = std::chrono::steady_clock::now();
-  const int status = std::system(command.c_str());
-  const double seconds = Seconds(start);
-  if (status != 0) {
-    std::fprintf(stderr, "7z failed: %d\n", status);
-    std::exit(1);
-  }
-  return seconds;
-}
-
-double Median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
-}
-
-std::string LoadAverage() {
-  std::ifstream in("/proc/loadavg");
-  std::string one, five, fifteen;
-  in >> one >> five >> fifteen;
-  return one + " " + five + " " + fifteen;
+bench::Cost RunTool(const fs::path& root, const fs::path& listFile, const fs::path& archive, unsigned threads) {
+  bench::Cost cost = bench::RunCommand({"7z", "a", "-t7z", "-mx=5", "-ms=on", "-mmt=" + std::to_string(threads),
+                                        archive.string(), "@" + listFile.string()},
+                                       root, bench::InheritedEnvironment());
+  cost.size = fs::file_size(archive);
+  fs::remove(archive);
+  return cost;
 }
 
 }  // namespace
@@ -152,23 +132,12 @@ int main() {
   // The binding leaves the thread count to the library, whose default is the
   // number of processors; the tool is told the same number.
   const unsigned threads = std::max(1u, std::thread::hardware_concurrency());
-  std::printf("files: %zu, %.1f MB; threads on both sides: %u; load before: %s\n", names.size(),
-              totalBytes / 1048576.0, threads, LoadAverage().c_str());
-
-  std::vector<double> bindingTimes, toolTimes;
-  for (int round = 0; round < kRounds; ++round) {
-    fs::remove(work / "binding.7z");
-    fs::remove(work / "tool.7z");
-    bindingTimes.push_back(TimeBinding(root, names, work / "binding.7z"));
-    toolTimes.push_back(TimeTool(root, listFile, work / "tool.7z", threads));
-    std::printf("round %d: Add %.3f s, 7z %.3f s\n", round + 1, bindingTimes.back(), toolTimes.back());
-  }
-  const double binding = Median(bindingTimes);
-  const double tool = Median(toolTimes);
-  std::printf("archive sizes: Add %ju bytes, 7z %ju bytes\n", static_cast<std::uintmax_t>(fs::file_size(work / "binding.7z")),
-              static_cast<std::uintmax_t>(fs::file_size(work / "tool.7z")));
-  std::printf("median: Add %.3f s, 7z %.3f s; time ratio Add/7z = %.3f (target <= 1.05); load after: %s\n", binding,
-              tool, binding / tool, LoadAverage().c_str());
+  std::printf("files: %zu, %.1f MB; threads on both sides: %u\n", names.size(), totalBytes / 1048576.0, threads);
+  std::vector<bench::Side> sides{
+      {"7z a -t7z -mx=5 -ms=on", [&] { return RunTool(root, listFile, work / "tool.7z", threads); }},
+      {"TSevenZip::Add level 5 solid", [&] { return RunBinding(root, names, work / "binding.7z"); }, 1.05},
+  };
+  bench::Compare("7z archive", sides, kRounds);
   fs::remove_all(work);
   return 0;
 }

@@ -5,34 +5,15 @@
 #include <string>
 #include <vector>
 
-// Running the built program, and peer tools, from a benchmark.
+#include "BenchCompare.h"
+
+// The built program as the benchmarks run it.
 namespace bench {
 
-struct Cost {
-  double seconds = 0;
-  long peakKiB = 0;
-};
-
-// Runs a program in folder with the environment, its output thrown away,
-// optionally bound to one core; the wall time and the child's peak memory.
-// A program that fails ends the benchmark.
-Cost RunProgram(const std::vector<std::string>& command, const std::filesystem::path& folder,
-                const std::map<std::string, std::string>& environment, bool oneCore = false);
-std::map<std::string, std::string> InheritedEnvironment();
-void WriteText(const std::filesystem::path& path, const std::string& text);
 int CoreCount();
-
-// What the program's benchmarks are told:
-// [--rounds N] [--part NAME] [--program another built nolt2] [work folder].
-struct BenchOptions {
-  int rounds = 5;
-  std::string part = "all";
-  std::filesystem::path program;
-  std::filesystem::path base = std::filesystem::temp_directory_path();
-};
-BenchOptions ReadBenchOptions(int argc, char** argv, const std::filesystem::path& builtProgram);
-// Makes the program benchmarks' corpus in work/corpus and says what it holds.
-std::filesystem::path MakeProgramCorpusIn(const std::filesystem::path& work);
+// The program benchmarks' corpus: the folder named by --corpus, else one made
+// in work/corpus; says what it holds.
+std::filesystem::path ProgramCorpus(const Arguments& arguments, const std::filesystem::path& work);
 
 // The program in a world of its own: program folder with the settings and
 // the source list, configuration, runtime folder, no display, and a shutdown
@@ -48,17 +29,21 @@ class ProgramWorld {
     return ArchiveFolder() / (archiver == 0 ? "Data01.zip" : "Data01.7z");
   }
 
-  // One `nolt2 START` with the engine at the level, the archive tested after
-  // the run or not; its cost. keep leaves the archive for the next step,
-  // else it is removed.
-  Cost Start(int archiver, int level, std::uint64_t& archiveSize, bool oneCore = false, bool testAfterRun = false,
+  // One `nolt2 START` with the engine at the level and the further setting
+  // lines; its cost and the size of the archive it made. keep leaves the
+  // archive for the next step, else it is removed.
+  Cost Start(int archiver, int level, const std::vector<std::string>& settings = {}, bool oneCore = false,
              bool keep = false) const;
+  // One `nolt2 START` told to terminate after the delay: the seconds it took
+  // to end.
+  double Terminate(int archiver, int level, double delaySeconds) const;
   // The program with other arguments, in the same world.
   Cost Run(const std::vector<std::string>& arguments) const;
   // Removes what the runs left in the archive folder.
   void EmptyArchiveFolder() const;
 
  private:
+  void Configure(int archiver, int level, const std::vector<std::string>& settings) const;
   std::map<std::string, std::string> Environment() const;
 
   std::filesystem::path folder_;

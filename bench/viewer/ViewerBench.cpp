@@ -1,11 +1,12 @@
-// Times the viewer's loading of an archive of 100 000 entries (reading the
-// directory and filling the sorted list, on the offscreen platform) against
-// `unzip -l` and `7z l` on the same archive, alternating, and prints the
-// medians and ratios. Then opens a log of a million lines, which no peer tool
-// shows, and prints how long that took, the longest time the program's
-// windows waited for their events meanwhile, and how long Find next error
-// takes to jump from the top to the last failure.
-// Run: viewer_bench [entries] [rounds]; nothing is left behind.
+// Times the viewer's loading of archives of 100 000 entries (reading the
+// directory and filling the sorted list, on the offscreen platform) side by
+// side with the tools a user would list them with: a ZIP archive against
+// `unzip -l` and `7z l`, a 7z archive against `7z l`. Then opens a log of a
+// million lines, which no peer tool shows, and prints how long that took, the
+// longest time the program's windows waited for their events meanwhile, and
+// how long Find next error takes to jump from the top to the last failure.
+// Run: viewer_bench [--entries N] [--rounds N] [--part zip|7z|log|all];
+// nothing is left behind.
 #include <unistd.h>
 
 #include <QApplication>
@@ -16,10 +17,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "BenchCompare.h"
 #include "platform/RegFile.h"
 #include "runs/LocaleFormat.h"
 #include "support/ManyEntriesZip.h"
@@ -33,58 +35,68 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-double SecondsOf(const std::function<void()>& work) {
-  const auto start = Clock::now();
-  work();
-  return std::chrono::duration<double>(Clock::now() - start).count();
+// The viewer as the main window makes it, for one file at a time.
+class Viewer {
+ public:
+  Viewer() : progress_(bar_, [] { return false; }) {}
+
+  // From the making of the window to the list shown, as the user waits for
+  // it; the window is freed after, when the user has closed it. A 7z archive
+  // lists its folders too, so there may be more rows than files.
+  bench::Cost Load(const std::string& archive, int files) {
+    std::unique_ptr<TForm4> form;
+    const bench::Cost cost = bench::TimeOf([&] {
+      form = std::make_unique<TForm4>(TViewerContext{store_, locale_, progress_});
+      if (!form->Load(archive).Viewable) std::exit(1);
+    });
+    if (form->Entries().rowCount() < files) {
+      std::fprintf(stderr, "the viewer listed %d rows for %d files\n", form->Entries().rowCount(), files);
+      std::exit(1);
+    }
+    return cost;
+  }
+  void TimeLog(const fs::path& work);
+
+ private:
+  platform::TMyRegFile store_;
+  TFixedLocaleFormat locale_;
+  QProgressBar bar_;
+  TSharedProgressBar progress_;
+};
+
+bench::Side Tool(const std::string& name, std::vector<std::string> command, const fs::path& work) {
+  return {name, [command, work] { return bench::RunCommand(command, work, bench::InheritedEnvironment()); }};
 }
 
-double Median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
+void CompareZip(Viewer& viewer, const fs::path& work, int entries, int rounds) {
+  const std::string archive = (work / "Data01.zip").string();
+  std::vector<bench::Side> sides{
+      Tool("unzip -l", {"unzip", "-l", archive}, work),
+      {"viewer, ZIP", [&] { return viewer.Load(archive, entries); }, 1.0},
+      Tool("7z l", {"7z", "l", archive}, work),
+  };
+  bench::Compare("ZIP archive of " + std::to_string(entries) + " entries", sides, rounds);
+  std::printf("  ratio viewer, ZIP / 7z l: %.3f\n", bench::MedianRatio(sides[1], sides[2]));
 }
 
-void RunTool(const std::string& command) {
-  if (std::system(command.c_str()) != 0) std::fprintf(stderr, "failed: %s\n", command.c_str());
+void CompareSevenZip(Viewer& viewer, const fs::path& work, int entries, int rounds) {
+  // The same entries, unpacked and packed again as a solid 7z archive.
+  const fs::path files = work / "files";
+  fs::create_directories(files);
+  bench::RunCommand({"unzip", "-q", (work / "Data01.zip").string()}, files, bench::InheritedEnvironment());
+  const std::string archive = (work / "Data02.7z").string();
+  bench::RunCommand({"7z", "a", "-t7z", "-ms=on", archive, "."}, files, bench::InheritedEnvironment());
+  fs::remove_all(files);
+  std::vector<bench::Side> sides{
+      Tool("7z l", {"7z", "l", archive}, work),
+      {"viewer, 7z", [&] { return viewer.Load(archive, entries); }, 1.2},
+  };
+  bench::Compare("7z archive of " + std::to_string(entries) + " files", sides, rounds);
 }
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  const int entries = argc > 1 ? std::atoi(argv[1]) : 100000;
-  const int rounds = argc > 2 ? std::atoi(argv[2]) : 5;
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  // The store of window state must not be the user's.
-  const fs::path work = fs::temp_directory_path() / ("nolt2-viewer-bench-" + std::to_string(getpid()));
-  fs::create_directories(work);
-  qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString((work / "config").string()));
-  QApplication application(argc, argv);
-
-  const std::string archive = (work / "Data01.zip").string();
-  testsupport::WriteManyEntriesZip(archive, entries);
-  std::printf("archive of %d entries, %.1f MB\n", entries, static_cast<double>(fs::file_size(archive)) / 1e6);
-
-  platform::TMyRegFile store;
-  TFixedLocaleFormat locale;
-  QProgressBar bar;
-  TSharedProgressBar progress(bar, [] { return false; });
-  const std::string quoted = "'" + archive + "'";
-  std::vector<double> viewer, unzip, sevenZip;
-  for (int round = 0; round < rounds; ++round) {
-    viewer.push_back(SecondsOf([&] {
-      TForm4 form({store, locale, progress});
-      const TViewerLoad load = form.Load(archive);
-      if (!load.Viewable || form.Entries().rowCount() != entries) std::fprintf(stderr, "the viewer listed too little\n");
-    }));
-    unzip.push_back(SecondsOf([&] { RunTool("unzip -l " + quoted + " > /dev/null"); }));
-    sevenZip.push_back(SecondsOf([&] { RunTool("7z l " + quoted + " > /dev/null"); }));
-  }
-  const double ours = Median(viewer);
-  std::printf("median of %d rounds: viewer %.3f s, unzip -l %.3f s, 7z l %.3f s\n", rounds, ours, Median(unzip),
-              Median(sevenZip));
-  std::printf("ratio viewer / unzip -l: %.2f (target <= 1.5)\n", ours / Median(unzip));
-  std::printf("ratio viewer / 7z l:     %.2f\n", ours / Median(sevenZip));
-
+void Viewer::TimeLog(const fs::path& work) {
   std::string log;
   for (int line = 0; line < 1000000; ++line) {
     log += "/home/user/Documents/Project" + std::to_string(line % 300) + "/file" + std::to_string(line);
@@ -104,16 +116,33 @@ int main(int argc, char** argv) {
     lastTick = now;
   });
   tick.start(1);
-  TForm4 logForm({store, locale, progress});
+  TForm4 logForm({store_, locale_, progress_});
   lastTick = Clock::now();
-  const double logSeconds = SecondsOf([&] { logForm.Load(logPath); });
+  const double logSeconds = bench::TimeOf([&] { logForm.Load(logPath); }).seconds;
   tick.stop();
-  const double jumpSeconds = SecondsOf([&] { logForm.FindError(); });
-  std::printf("log of 1 000 000 lines (%.1f MB): opened in %.2f s, the windows waited at most %.0f ms; "
-              "find error to the last line %.1f ms\n",
-              static_cast<double>(log.size()) / 1e6, logSeconds, longestWait * 1000, jumpSeconds * 1000);
-  std::fflush(stdout);
-  std::system("uptime");
+  const double jumpSeconds = bench::TimeOf([&] { logForm.FindError(); }).seconds;
+  std::printf("\nlog of 1 000 000 lines (%.1f MB): opened in %.2f s, the windows waited at most %.0f ms; "
+              "find error to the last line %.1f ms (%s)\n",
+              static_cast<double>(log.size()) / 1e6, logSeconds, longestWait * 1000, jumpSeconds * 1000,
+              bench::LoadAverage().c_str());
+}
+
+int main(int argc, char** argv) {
+  const bench::Arguments arguments(argc, argv);
+  const int entries = std::atoi(arguments.Value("entries", "100000").c_str());
+  const int rounds = arguments.Rounds(5);
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  // The store of window state must not be the user's.
+  const fs::path work = fs::temp_directory_path() / ("nolt2-viewer-bench-" + std::to_string(getpid()));
+  fs::create_directories(work);
+  qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString((work / "config").string()));
+  QApplication application(argc, argv);
+  testsupport::WriteManyEntriesZip((work / "Data01.zip").string(), entries);
+
+  Viewer viewer;
+  if (arguments.Runs("zip")) CompareZip(viewer, work, entries, rounds);
+  if (arguments.Runs("7z")) CompareSevenZip(viewer, work, entries, rounds);
+  if (arguments.Runs("log")) viewer.TimeLog(work);
   fs::remove_all(work);
   return 0;
 }

@@ -1,10 +1,12 @@
-// Compares the ZIP writer at level 6 with Info-ZIP "zip -6 -r" and with raw
-// zlib deflate of the same bytes, and measures the writer's peak memory for a
-// 10 MB and a 1 GB file. Run: zip_bench [work folder]; nothing is left behind.
+// Compares the ZIP writer at level 6 with Info-ZIP "zip -6 -r", side by side;
+// at every level 1 to 9, the writer on one thread with raw zlib deflate of the
+// same bytes at that level (time and deflated size); and measures the
+// writer's peak memory for a 10 MB and a 1 GB file.
+// Run: zip_bench [--rounds N] [--part zip|levels|memory|all] [work folder];
+// nothing is left behind.
 #include <unistd.h>
 #include <zlib.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -12,18 +14,13 @@
 #include <string>
 #include <vector>
 
+#include "BenchCompare.h"
 #include "BenchCorpus.h"
 #include "engines/zip/ZipWriter.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
-
-double SecondsSince(Clock::time_point start) {
-  return std::chrono::duration<double>(Clock::now() - start).count();
-}
 
 void MakeCorpus(bench::CorpusMaker& maker) {
   for (int i = 0; i < 20; ++i) maker.Write("text/book" + std::to_string(i) + ".txt", maker.Prose(3 << 20));
@@ -36,47 +33,109 @@ void MakeCorpus(bench::CorpusMaker& maker) {
   for (int i = 0; i < 6000; ++i) maker.Write("small/note" + std::to_string(i) + ".txt", maker.Prose(100 + (i * 31) % 2000));
 }
 
-double TimeOurWriter(const std::vector<std::string>& files, const std::string& archive) {
+// A smaller corpus of the same kinds, for the table of levels.
+void MakeLevelCorpus(bench::CorpusMaker& maker) {
+  for (int i = 0; i < 4; ++i) maker.Write("text/book" + std::to_string(i) + ".txt", maker.Prose(2 << 20));
+  for (int i = 0; i < 800; ++i) maker.Write("src/file" + std::to_string(i) + ".cpp", maker.Source(2000 + (i * 7919) % 18000));
+  for (int i = 0; i < 2; ++i) maker.Write("media/photo" + std::to_string(i) + ".jpg", maker.Random(3 << 20));
+  maker.Write("large/dump.bin", maker.Mixed(12 << 20));
+}
+
+// The writer at the level; the size is of the deflated data alone.
+bench::Cost RunWriter(const std::vector<std::string>& files, const std::string& archive, int level, int threads) {
   TZipWriter writer;
   writer.SetZipName(archive);
   writer.FilesList = files;
-  writer.PackLevel = 6;
+  writer.PackLevel = level;
+  writer.Threads = threads;
   writer.StorePaths = true;
-  const auto start = Clock::now();
-  writer.BuildArchive();
-  return SecondsSince(start);
+  bench::Cost cost = bench::TimeOf([&] { writer.BuildArchive(); });
+  for (int i = 0; i < writer.EntryCount(); ++i) cost.size += writer.EntryCompressedSize(i);
+  fs::remove(archive);
+  return cost;
 }
 
-double TimeInfoZip(const fs::path& root, const std::string& archive) {
-  const std::string command = "cd '" + root.string() + "' && zip -6 -r -q '" + archive + "' .";
-  const auto start = Clock::now();
-  if (std::system(command.c_str()) != 0) std::fprintf(stderr, "zip failed\n");
-  return SecondsSince(start);
-}
-
-// Raw deflate (level 6, window bits -15, memory level 8) of every file's bytes,
+// Raw deflate (window bits -15, memory level 8) of every file's bytes,
 // already in memory, into a discarded buffer.
-double TimeRawZlib(const std::vector<std::string>& files) {
-  double seconds = 0;
+bench::Cost RunRawZlib(const std::vector<std::string>& contents, int level) {
+  bench::Cost cost;
   std::vector<unsigned char> out(65535);
-  for (const auto& path : files) {
-    std::ifstream in(path, std::ios::binary);
-    const std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const auto start = Clock::now();
-    z_stream stream{};
-    deflateInit2(&stream, 6, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
-    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
-    stream.avail_in = static_cast<uInt>(data.size());
-    int result;
-    do {
-      stream.next_out = out.data();
-      stream.avail_out = static_cast<uInt>(out.size());
-      result = deflate(&stream, Z_FINISH);
-    } while (result == Z_OK);
-    deflateEnd(&stream);
-    seconds += SecondsSince(start);
+  for (const auto& data : contents) {
+    cost.seconds += bench::TimeOf([&] {
+                      z_stream stream{};
+                      deflateInit2(&stream, level, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
+                      stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+                      stream.avail_in = static_cast<uInt>(data.size());
+                      int result;
+                      do {
+                        stream.next_out = out.data();
+                        stream.avail_out = static_cast<uInt>(out.size());
+                        result = deflate(&stream, Z_FINISH);
+                        cost.size += out.size() - stream.avail_out;
+                      } while (result == Z_OK);
+                      deflateEnd(&stream);
+                    }).seconds;
   }
-  return seconds;
+  return cost;
+}
+
+std::string ReadWhole(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+void CompareWithInfoZip(const fs::path& work, int rounds) {
+  const fs::path corpus = work / "corpus";
+  bench::CorpusMaker maker(corpus);
+  MakeCorpus(maker);
+  const std::vector<std::string> files = bench::FilesUnder(corpus);
+  const std::string ours = (work / "ours.zip").string();
+  const std::string theirs = (work / "infozip.zip").string();
+  std::vector<bench::Side> sides{
+      {"zip -6 -r", [&] {
+         bench::Cost cost = bench::RunCommand({"zip", "-6", "-r", "-q", theirs, "."}, corpus, bench::InheritedEnvironment());
+         cost.size = fs::file_size(theirs);
+         fs::remove(theirs);
+         return cost;
+       }},
+      {"writer level 6, every core", [&] {
+         TZipWriter writer;
+         writer.SetZipName(ours);
+         writer.FilesList = files;
+         writer.StorePaths = true;
+         bench::Cost cost = bench::TimeOf([&] { writer.BuildArchive(); });
+         cost.size = fs::file_size(ours);
+         fs::remove(ours);
+         return cost;
+       },
+       0.35},
+  };
+  bench::Compare("Corpus of " + std::to_string(files.size()) + " files, " +
+                     std::to_string(maker.Total() / 1000000) + " MB",
+                 sides, rounds);
+  fs::remove_all(corpus);
+}
+
+// Each level keeps its meaning: its size within 1 % of zlib's at the same
+// level, or smaller.
+void CompareLevels(const fs::path& work, int rounds) {
+  const fs::path corpus = work / "levels";
+  bench::CorpusMaker maker(corpus);
+  MakeLevelCorpus(maker);
+  const std::vector<std::string> files = bench::FilesUnder(corpus);
+  std::vector<std::string> contents;
+  for (const auto& file : files) contents.push_back(ReadWhole(file));
+  const std::string archive = (work / "level.zip").string();
+  std::printf("\nLevels, corpus of %zu files, %.1f MB, the writer on one thread\n", files.size(),
+              static_cast<double>(maker.Total()) / 1e6);
+  for (int level = 1; level <= 9; ++level) {
+    std::vector<bench::Side> sides{
+        {"raw zlib level " + std::to_string(level), [&] { return RunRawZlib(contents, level); }},
+        {"writer level " + std::to_string(level), [&] { return RunWriter(files, archive, level, 1); }},
+    };
+    bench::Compare("Level " + std::to_string(level), sides, rounds);
+  }
+  fs::remove_all(corpus);
 }
 
 // Peak resident memory in KiB of a fresh process that packs one file, as the
@@ -113,37 +172,23 @@ void MakeSparseFile(const std::string& path, std::uint64_t size) {
 
 int main(int argc, char** argv) {
   if (argc == 4 && std::string(argv[1]) == "--pack") return PackOneFile(argv[2], argv[3]);
-  const fs::path base = argc > 1 ? fs::path(argv[1]) : fs::temp_directory_path();
-  const fs::path work = base / ("nolt2-zipbench-" + std::to_string(getpid()));
-  const fs::path corpus = work / "corpus";
-  fs::create_directories(corpus);
-
-  bench::CorpusMaker maker(corpus);
-  MakeCorpus(maker);
-  const std::vector<std::string> files = bench::FilesUnder(corpus);
-  std::printf("corpus: %zu files, %.1f MB\n", files.size(), static_cast<double>(maker.Total()) / 1e6);
-
-  const std::string ours = (work / "ours.zip").string();
-  const std::string theirs = (work / "infozip.zip").string();
-  const double infoZip = TimeInfoZip(corpus, theirs);
-  const double writer = TimeOurWriter(files, ours);
-  const double zlib = TimeRawZlib(files);
-  std::printf("writer level 6: %.2f s, %.1f MB\n", writer, static_cast<double>(fs::file_size(ours)) / 1e6);
-  std::printf("zip -6 -r:      %.2f s, %.1f MB\n", infoZip, static_cast<double>(fs::file_size(theirs)) / 1e6);
-  std::printf("raw zlib:       %.2f s\n", zlib);
-  std::printf("ratio writer / zip -6 -r: %.3f (target <= 1.0)\n", writer / infoZip);
-  std::printf("ratio writer / raw zlib:  %.3f (target <= 1.10)\n", writer / zlib);
-  fs::remove(ours);
-  fs::remove(theirs);
-
-  const std::string small = (work / "10mb.img").string();
-  const std::string large = (work / "1gb.img").string();
-  MakeSparseFile(small, 10ull << 20);
-  MakeSparseFile(large, 1ull << 30);
-  const long smallPeak = PeakMemoryPacking(small, (work / "small.zip").string());
-  const long largePeak = PeakMemoryPacking(large, (work / "large.zip").string());
-  std::printf("peak memory packing 10 MB: %ld KiB, 1 GB: %ld KiB, difference %ld KiB (target within 4096)\n",
-              smallPeak, largePeak, largePeak - smallPeak);
+  const bench::Arguments arguments(argc, argv);
+  const int rounds = arguments.Rounds(3);
+  const fs::path base = arguments.Other(fs::temp_directory_path());
+  const fs::path work = fs::absolute(base) / ("nolt2-zipbench-" + std::to_string(getpid()));
+  fs::create_directories(work);
+  if (arguments.Runs("zip")) CompareWithInfoZip(work, rounds);
+  if (arguments.Runs("levels")) CompareLevels(work, rounds);
+  if (arguments.Runs("memory")) {
+    const std::string small = (work / "10mb.img").string();
+    const std::string large = (work / "1gb.img").string();
+    MakeSparseFile(small, 10ull << 20);
+    MakeSparseFile(large, 1ull << 30);
+    const long smallPeak = PeakMemoryPacking(small, (work / "small.zip").string());
+    const long largePeak = PeakMemoryPacking(large, (work / "large.zip").string());
+    std::printf("\npeak memory packing 10 MB: %ld KiB, 1 GB: %ld KiB, difference %ld KiB (target within 4096)\n",
+                smallPeak, largePeak, largePeak - smallPeak);
+  }
   fs::remove_all(work);
   return 0;
 }

@@ -3,6 +3,7 @@
 #include <QHeaderView>
 
 #include "app/ProgramIcons.h"
+#include "ui/FitColumns.h"
 
 namespace {
 
@@ -44,6 +45,8 @@ void TArchiveList::Fill(const std::vector<TArchiveListRow>& rows, std::optional<
     item->setTextAlignment(kLength, Qt::AlignRight | Qt::AlignVCenter);
   }
   if (selected && *selected < rows.size()) SelectIndex(*selected);
+  // Dates and sizes differ in length from locale to locale.
+  WidenColumnsToContent(*this);
   setUpdatesEnabled(true);
 }
 

@@ -3,9 +3,11 @@
 #include <QByteArray>
 #include <QtGlobal>
 
-void UseOffscreenPlatformWithoutDisplay() {
-  if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
-      qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-    qputenv("QT_QPA_PLATFORM", QByteArrayLiteral("offscreen"));
+bool UseOffscreenPlatformWithoutDisplay() {
+  if (!qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") ||
+      !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+    return false;
   }
+  qputenv("QT_QPA_PLATFORM", QByteArrayLiteral("offscreen"));
+  return true;
 }

@@ -1,6 +1,6 @@
 #include "app/InfoPanel.h"
 
-#include <QGridLayout>
+#include <QBoxLayout>
 #include <QLabel>
 
 #include "i18n/WidgetWalk.h"
@@ -10,6 +10,8 @@ namespace {
 QLabel* NamedLabel(const char* name, const char* text, QWidget* parent) {
   auto* label = new QLabel(QString::fromUtf8(text), parent);
   label->setObjectName(QString::fromLatin1(name));
+  // Archive names and translated texts are shown as they are, never as markup.
+  label->setTextFormat(Qt::PlainText);
   return label;
 }
 
@@ -37,7 +39,8 @@ QLabel* Value(const char* name, const char* text, Qt::Alignment alignment, QWidg
 TInfoPanel::TInfoPanel(QWidget* parent) : QDockWidget(QStringLiteral(" Информация"), parent) {
   setObjectName(QStringLiteral("InfoPanel"));
   setAllowedAreas(Qt::LeftDockWidgetArea | Qt::RightDockWidgetArea);
-  // No fixed width: the panel grows with its values, so none is clipped.
+  // No fixed width: the panel keeps its designed width for the usual values
+  // and grows for longer ones, so none is clipped.
   auto* content = new QWidget(this);
 
   lbFree = Value("lbFree", "0 MB", Qt::AlignRight, content);
@@ -47,6 +50,8 @@ TInfoPanel::TInfoPanel(QWidget* parent) : QDockWidget(QStringLiteral(" Инфо�
   lbDelete = Value("lbDelete", "-", Qt::AlignLeft, content);
   lbDelete->setWordWrap(true);
   lbTime = Value("lbTime", "-", Qt::AlignRight, content);
+  // A long date and time takes a second line rather than widening the panel.
+  lbTime->setWordWrap(true);
   lbElapsed = Value("lbElapsed", "-", Qt::AlignRight, content);
   const struct {
     const char* name;
@@ -57,24 +62,24 @@ TInfoPanel::TInfoPanel(QWidget* parent) : QDockWidget(QStringLiteral(" Инфо�
                    {"lbNeededCaption", "Необходимо:", lbNeeded}},
     timeRows[] = {{"lbTimeCaption", "Начало в:", lbTime}, {"lbElapsedCaption", "Остават:", lbElapsed}};
 
-  auto* grid = new QGridLayout(content);
-  grid->setContentsMargins(8, 6, 8, 8);
-  grid->setColumnStretch(1, 1);
-  int row = 0;
-  grid->addWidget(Heading("lbSpaceHeading", "Дисково пространство:", content), row++, 0, 1, 2);
-  for (const auto& spaceRow : spaceRows) {
-    grid->addWidget(NamedLabel(spaceRow.name, spaceRow.caption, content), row, 0);
-    grid->addWidget(spaceRow.value, row++, 1);
-  }
-  grid->setRowMinimumHeight(row++, 8);
-  grid->addWidget(lbDeleteHeading, row++, 0, 1, 2);
-  grid->addWidget(lbDelete, row++, 0, 1, 2, Qt::AlignTop);
-  grid->setRowStretch(row++, 1);
-  grid->addWidget(Heading("lbTimeHeading", "Време на създаване:", content), row++, 0, 1, 2);
-  for (const auto& timeRow : timeRows) {
-    grid->addWidget(NamedLabel(timeRow.name, timeRow.caption, content), row, 0);
-    grid->addWidget(timeRow.value, row++, 1);
-  }
+  // Each row lays out its caption and value on its own: the panel needs the
+  // widest row, not the widest caption beside the widest value.
+  auto* rows = new QVBoxLayout(content);
+  rows->setContentsMargins(8, 6, 8, 8);
+  const auto addRow = [&](const char* name, const char* caption, QLabel* value) {
+    auto* row = new QHBoxLayout;
+    row->addWidget(NamedLabel(name, caption, content));
+    row->addWidget(value, 1);
+    rows->addLayout(row);
+  };
+  rows->addWidget(Heading("lbSpaceHeading", "Дисково пространство:", content));
+  for (const auto& spaceRow : spaceRows) addRow(spaceRow.name, spaceRow.caption, spaceRow.value);
+  rows->addSpacing(8);
+  rows->addWidget(lbDeleteHeading);
+  rows->addWidget(lbDelete, 0, Qt::AlignTop);
+  rows->addStretch(1);
+  rows->addWidget(Heading("lbTimeHeading", "Време на създаване:", content));
+  for (const auto& timeRow : timeRows) addRow(timeRow.name, timeRow.caption, timeRow.value);
   setWidget(content);
 }
 

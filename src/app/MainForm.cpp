@@ -28,6 +28,7 @@
 #include "i18n/Translation.h"
 #include "i18n/WidgetWalk.h"
 #include "remote/KnownHostsFile.h"
+#include "ui/WaitCursor.h"
 #include "ui/dialogs/AboutForm.h"
 #include "ui/viewer/SharedProgressBar.h"
 #include "ui/viewer/ViewerForm.h"
@@ -42,6 +43,7 @@ constexpr int kListMargin = 6;
 TMainForm::TMainForm(TProgramContext& context, QWidget* parent)
     : QMainWindow(parent),
       context_(context),
+      locale_(context.Locale),
       archiver_(*this, locale_, context.ArchiverOptions),
       commands_(CreateMainCommands(this)) {
   setObjectName(QStringLiteral("MainForm"));
@@ -52,8 +54,11 @@ TMainForm::TMainForm(TProgramContext& context, QWidget* parent)
   if (tTranslation* translation = tTranslation::Current()) {
     connect(translation, &tTranslation::LanguageChanged, this, [this] {
       ChangeLanguage();
-      // The list and the totals show texts of the tables.
-      if (!archiver_.Running()) archiver_.RescanCatalogue();
+      // The list, the totals and the tray hint show texts of the tables.
+      if (!archiver_.Running()) {
+        archiver_.RescanCatalogue();
+        archiver_.RefreshSchedule(false);
+      }
     });
   }
   const LoadSettingsResult loaded = LoadSettings(
@@ -172,6 +177,10 @@ void TMainForm::OnInstanceStarted() {
 }
 
 void TMainForm::EndSession() {
+  // A run would hold the end until it was done, past the grace the system
+  // gives before it kills: it stops now, and leaves the older archives as
+  // they were.
+  archiver_.EndProgram();
   CloseAllowed = true;
   close();
 }
@@ -241,6 +250,11 @@ void TMainForm::changeEvent(QEvent* event) {
   }
 }
 
+bool TMainForm::event(QEvent* event) {
+  if (event->type() == QEvent::StatusTip) return true;
+  return QMainWindow::event(event);
+}
+
 void TMainForm::TrayClick() {
   if (isVisible()) {
     acHideExecute();
@@ -284,10 +298,19 @@ void TMainForm::OpenSettingsDialog(const std::string& suggestedArchiveFolder) {
   const bool confirmed = dialog.exec() == QDialog::Accepted;
   settingsDialogOpen_ = false;
   if (!confirmed) return;
-  dialog.TakeOver({archiver_.Settings, archiver_.Sources, archiver_.Remote, context_.ArchiverOptions.RemoteFetch},
-                  {context_.SettingsFile, context_.ProgramFolder, context_.Kript}, autostart);
+  const SaveSettingsResult saved =
+      dialog.TakeOver({archiver_.Settings, archiver_.Sources, archiver_.Remote, context_.ArchiverOptions.RemoteFetch},
+                      {context_.SettingsFile, context_.ProgramFolder, context_.Kript}, autostart);
   commands_.acShutDown->setChecked(dialog.Choice().ShutDown);
-  archiver_.SettingsConfirmed();
+  {
+    const TWaitCursor hourglass;
+    archiver_.SettingsConfirmed();
+  }
+  if (saved.PriorityRefused) {
+    const std::string& refusal = archiver_.RunText[rtPriorityRefused];
+    ShowStatus(refusal, true, StatusImage::Error);
+    ShowMessageBox(this, QMessageBox::Warning, DisplayText(refusal));
+  }
 }
 
 void TMainForm::OpenViewer(std::string fileName) {

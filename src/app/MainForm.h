@@ -12,7 +12,9 @@
 #include "app/ProgramContext.h"
 #include "app/QtLocaleFormat.h"
 #include "runs/Archiver.h"
+#include "ui/dialogs/CommentDialog.h"
 
+class QLocalSocket;
 class QMenu;
 class QToolBar;
 class TArchiveList;
@@ -43,10 +45,17 @@ class TMainForm : public QMainWindow, public IArchiverView {
 
   // A later copy of the program was started.
   void OnInstanceStarted();
-  // The session ends or the process is told to terminate: no question.
+  // A later copy was started with START: the archive is made as by the New
+  // archive command, without its comment box, and the outcome goes back.
+  void OnStartHandedOver(QLocalSocket* laterCopy);
+  // The session ends or the process is told to terminate: no question, and a
+  // run in progress is abandoned.
   void EndSession();
 
   const TMainCommands& Commands() const { return commands_; }
+  // What the boxes of acRun and acComment ask, in the current language.
+  TCommentQuestion NewArchiveQuestion() const;
+  TCommentQuestion CommentQuestion(const tNoltItem& item, const std::string& comment) const;
   TArchiver& Archiver() { return archiver_; }
   TArchiveList& ListView1() const { return *list_; }
   TInfoPanel& InfoPanel() const { return *infoPanel_; }
@@ -85,6 +94,9 @@ class TMainForm : public QMainWindow, public IArchiverView {
   void showEvent(QShowEvent* event) override;
   void hideEvent(QHideEvent* event) override;
   void changeEvent(QEvent* event) override;
+  // Status tips of the commands would cover the three panels, the run's
+  // progress and outcome among them; the hints show as tool tips.
+  bool event(QEvent* event) override;
 
  private:
   void BuildWindow();
@@ -112,6 +124,7 @@ class TMainForm : public QMainWindow, public IArchiverView {
   void acOpenLogExecute();
   void acDeleteExecute();
   void acCommentExecute();
+  void Timer1Timer();
   void UpdateArchiveCommands();
   void ListSelectionChanged();
   void BlinkTimerTimer();

@@ -1,5 +1,5 @@
 // The main window's commands on archives: runs, pause, the selected entry.
-#include <QInputDialog>
+#include <QApplication>
 
 #include "app/ArchiveList.h"
 #include "app/DisplayText.h"
@@ -17,7 +17,7 @@ constexpr int kCommentDelayMilliseconds = 500;
 
 void TMainForm::ConnectArchiveCommands() {
   timer1_.setInterval(kScheduleMilliseconds);
-  connect(&timer1_, &QTimer::timeout, this, [this] { archiver_.SchedulerTick(); });
+  connect(&timer1_, &QTimer::timeout, this, &TMainForm::Timer1Timer);
   blinkTimer_.setInterval(kBlinkMilliseconds);
   connect(&blinkTimer_, &QTimer::timeout, this, &TMainForm::BlinkTimerTimer);
   commentTimer_.setSingleShot(true);
@@ -43,6 +43,19 @@ void TMainForm::WatchArchiveFolder() {
   if (!folder.isEmpty() && !folderWatcher_.directories().contains(folder)) folderWatcher_.addPath(folder);
 }
 
+void TMainForm::Timer1Timer() {
+  // A run started inside a modal window's loop would stall on every box that
+  // window opens: a run that is due waits until the window closes.
+  if (QApplication::activeModalWidget() != nullptr) {
+    archiver_.RefreshSchedule(false);
+    if (!archiver_.Settings.Periods.empty() && archiver_.TimeToRun() <= 0) {
+      SetTrayHint(archiver_.RunText[rtWaitingForWindow]);
+      return;
+    }
+  }
+  archiver_.SchedulerTick();
+}
+
 const tNoltItem* TMainForm::SelectedItem() const {
   const auto index = list_->SelectedIndex();
   if (!index || *index >= archiver_.Catalogue().Entries().size()) return nullptr;
@@ -60,11 +73,24 @@ void TMainForm::ListSelectionChanged() {
 }
 
 void TMainForm::acRunExecute() {
-  bool confirmed = false;
-  const QString comment = QInputDialog::getText(this, DisplayText(archiver_.InfoText[itNewArchiveCaption]),
-                                                DisplayText(archiver_.InfoText[itCommentPrompt]), QLineEdit::Normal,
-                                                QString::fromStdString(archiver_.ManualRunComment()), &confirmed);
-  if (confirmed) archiver_.RunArchive(comment.toStdString());
+  // A run started inside another window's modal loop would wait for that
+  // window with every box it opens: that window comes to the front instead.
+  if (QWidget* open = QApplication::activeModalWidget()) {
+    open->raise();
+    open->activateWindow();
+    return;
+  }
+  if (const auto comment = AskComment(this, NewArchiveQuestion())) archiver_.RunArchive(comment->toStdString());
+}
+
+TCommentQuestion TMainForm::NewArchiveQuestion() const {
+  return {DisplayText(archiver_.InfoText[itNewArchiveCaption]), DisplayText(archiver_.InfoText[itCommentPrompt]),
+          QString::fromStdString(archiver_.ManualRunComment()), false};
+}
+
+TCommentQuestion TMainForm::CommentQuestion(const tNoltItem& item, const std::string& comment) const {
+  return {QString::fromStdString(item.Name), DisplayText(archiver_.InfoText[itCommentPrompt]), DisplayText(comment),
+          true};
 }
 
 void TMainForm::acStopExecute() {
@@ -106,13 +132,12 @@ void TMainForm::acCommentExecute() {
     ShowMessageBox(this, QMessageBox::Warning, DisplayText(edit->Text));
     return;
   }
-  bool confirmed = false;
-  const QString comment =
-      QInputDialog::getMultiLineText(this, QString::fromStdString(item.Name),
-                                     DisplayText(archiver_.InfoText[itCommentPrompt]), DisplayText(edit->Text),
-                                     &confirmed);
-  if (!confirmed) return;
-  if (const auto failure = archiver_.CommitCommentEdit(item, comment.toStdString())) {
+  const auto comment = AskComment(this, CommentQuestion(item, edit->Text));
+  if (!comment) return;
+  if (const auto failure = archiver_.CommitCommentEdit(item, comment->toStdString())) {
     ShowMessageBox(this, QMessageBox::Warning, DisplayText(*failure));
+    return;
   }
+  // Panel 2 shows the comment the archive holds now.
+  archiver_.ShowComment(list_->SelectedIndex());
 }

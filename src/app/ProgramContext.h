@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QLocale>
 #include <string>
 #include <vector>
 
@@ -18,10 +19,12 @@ struct TProgramContext {
   std::string ProgramFolder;  // ends with "/"
   std::string Language;       // the code of the language set at start
   std::vector<std::string> Arguments;  // after the program path
-  TArchiverOptions ArchiverOptions{.RequestShutdown = [] { platform::RequestShutdown(); }};
+  TArchiverOptions ArchiverOptions{.RequestShutdown = [] { return platform::RequestShutdown(); }};
   // What a settings file without an archive folder means; empty: the program folder.
   std::string DefaultArchiveFolder{};
   // An installed copy without a settings file: the settings dialog opens once
   // the window is up.
   bool FirstStart = false;
+  // The user's formats of dates, times and numbers.
+  QLocale Locale = QLocale::system();
 };

@@ -17,7 +17,3 @@ int ProgramExitCode(TRunOutcome outcome) {
   }
   return 1;
 }
-
-int ProgramExitCode(const TArchiver& archiver) {
-  return archiver.StartupArchiveRequested ? ProgramExitCode(archiver.LastRun().Outcome()) : 0;
-}

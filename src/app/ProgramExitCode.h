@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "runs/Archiver.h"
+#include "runs/ArchiveRun.h"
 
 // The start-up archive asked for on the command line: the first argument is
 // "START" in any letter case.
@@ -13,5 +13,3 @@ bool IsStartupArchiveRequested(const std::vector<std::string>& arguments);
 // service tells its outcome: 0 when it was made without errors, 1 when no
 // archive was made, 2 when the archive was made but its log counts errors.
 int ProgramExitCode(TRunOutcome outcome);
-// As above for the archiver's last run; 0 when no start-up archive was asked.
-int ProgramExitCode(const TArchiver& archiver);

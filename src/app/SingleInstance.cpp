@@ -3,11 +3,11 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <QCryptographicHash>
 #include <QDataStream>
 #include <QFileInfo>
-#include <QLocalSocket>
 
-#include "platform/ProgramFolder.h"
+#include "app/ProgramExitCode.h"
 
 namespace {
 
@@ -36,22 +36,24 @@ TSingleInstance::TSingleInstance(QString serverName, QObject* parent)
   connect(&server_, &QLocalServer::newConnection, this, &TSingleInstance::AcceptCopy);
 }
 
-QString TSingleInstance::ServerNameForThisProgram() {
-  const QString executable = QFileInfo(QString::fromStdString(platform::ExecutablePath())).fileName();
-  return QStringLiteral("nolt2-%1-%2").arg(getuid()).arg(executable);
+QString TSingleInstance::ServerNameFor(const std::string& programFolder) {
+  const QFileInfo folder(QString::fromStdString(programFolder));
+  const QString resolved = folder.canonicalFilePath().isEmpty() ? folder.absoluteFilePath() : folder.canonicalFilePath();
+  // Short enough for a socket name however long the path.
+  const QByteArray digest = QCryptographicHash::hash(resolved.toUtf8(), QCryptographicHash::Sha256).toHex().left(16);
+  return QStringLiteral("nolt2-%1-%2").arg(getuid()).arg(QString::fromLatin1(digest));
 }
 
 bool TSingleInstance::HandOverToRunningCopy(const QString& name, const QStringList& arguments) {
-  QLocalSocket socket;
-  socket.setSocketOptions(QLocalSocket::AbstractNamespaceOption);
-  socket.connectToServer(name);
+  auto socket = std::make_unique<QLocalSocket>();
+  socket->setSocketOptions(QLocalSocket::AbstractNamespaceOption);
+  socket->connectToServer(name);
   // A stranger's socket is told nothing.
-  if (!socket.waitForConnected(kConnectMilliseconds) || !IsThisUser(socket.socketDescriptor())) return false;
-  QDataStream message(&socket);
+  if (!socket->waitForConnected(kConnectMilliseconds) || !IsThisUser(socket->socketDescriptor())) return false;
+  QDataStream message(socket.get());
   message << arguments;
-  socket.flush();
-  socket.disconnectFromServer();
-  if (socket.state() != QLocalSocket::UnconnectedState) socket.waitForDisconnected(kConnectMilliseconds);
+  socket->waitForBytesWritten(kConnectMilliseconds);
+  runningCopy_ = std::move(socket);
   return true;
 }
 
@@ -78,8 +80,24 @@ void TSingleInstance::AcceptCopy() {
       continue;
     }
     connect(copy, &QLocalSocket::disconnected, copy, &QObject::deleteLater);
-    // The arguments of the later copy are not used.
-    connect(copy, &QLocalSocket::readyRead, copy, [copy] { copy->readAll(); });
+    connect(copy, &QLocalSocket::readyRead, this, [this, copy] { ReadArguments(copy); });
+  }
+}
+
+void TSingleInstance::ReadArguments(QLocalSocket* copy) {
+  QDataStream in(copy);
+  in.startTransaction();
+  QStringList arguments;
+  in >> arguments;
+  if (!in.commitTransaction()) return;  // the rest is still on its way
+  // One request per connection; anything after it is not heard.
+  disconnect(copy, &QLocalSocket::readyRead, this, nullptr);
+  std::vector<std::string> words;
+  for (const QString& argument : arguments) words.push_back(argument.toStdString());
+  // Other arguments of the later copy are not used.
+  if (IsStartupArchiveRequested(words)) {
+    emit StartRequested(copy);
+  } else {
     emit InstanceStarted();
   }
 }

@@ -12,8 +12,15 @@ namespace {
 
 constexpr int kImageSize = 16;
 
-QLabel* Panel(QWidget* parent) {
+// Comments and translated patterns are shown as they are, never as markup.
+QLabel* PlainLabel(QWidget* parent) {
   auto* label = new QLabel(parent);
+  label->setTextFormat(Qt::PlainText);
+  return label;
+}
+
+QLabel* Panel(QWidget* parent) {
+  auto* label = PlainLabel(parent);
   label->setFrameShape(QFrame::StyledPanel);
   label->setFrameShadow(QFrame::Sunken);
   return label;
@@ -37,14 +44,15 @@ TStatusPanels::TStatusPanels(QStatusBar& bar)
       size_(Panel(&bar)),
       progress_(new QProgressBar(&bar)),
       statusImage_(new QLabel(&bar)),
-      statusText_(new QLabel(&bar)),
+      statusText_(PlainLabel(&bar)),
       images_(RenderStatusImages()) {
-  count_->setFixedWidth(kCountWidth);
+  // The designed widths, or what a long total needs.
+  count_->setMinimumWidth(kCountWidth);
   bar.addWidget(count_);
 
   // The progress bar shares the size panel's cell and covers it while shown.
   auto* sizePanel = new QWidget(&bar);
-  sizePanel->setFixedWidth(kSizeWidth);
+  sizePanel->setMinimumWidth(kSizeWidth);
   auto* sizeLayout = new QGridLayout(sizePanel);
   sizeLayout->setContentsMargins(0, 0, 0, 0);
   sizeLayout->addWidget(size_, 0, 0);

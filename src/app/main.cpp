@@ -12,8 +12,10 @@
 #include "app/ProgramContext.h"
 #include "app/ProgramExitCode.h"
 #include "app/ProgramIcons.h"
+#include "app/QtMessages.h"
 #include "app/SessionEnd.h"
 #include "app/SingleInstance.h"
+#include "app/StartHandOver.h"
 #include "config/FolderDefaults.h"
 #include "config/Kript.h"
 #include "config/StoreValues.h"
@@ -40,14 +42,14 @@ int main(int argc, char** argv) {
   // Without its folder the program still runs on the defaults; saving reports the failure.
   platform::MakeProgramFolder(located);
   platform::HonourStartDelay(arguments);
+  const bool startupArchive = IsStartupArchiveRequested(arguments);
 
-  UseOffscreenPlatformWithoutDisplay();
+  if (UseOffscreenPlatformWithoutDisplay() && startupArchive) KeepQtNotesOffStderr();
   QApplication application(argc, argv);
   QApplication::setApplicationDisplayName(QString::fromUtf8(kProgramTitle));
   QApplication::setWindowIcon(ProgramIcon());
   // Closing the window only hides it; the program ends through its exit.
   QApplication::setQuitOnLastWindowClosed(false);
-  TSessionEnd sessionEnd;
 
   platform::TMyRegFile store;
   platform::TMyIniFile settingsFile(programFolder + "Nolt2.ini");
@@ -62,22 +64,31 @@ int main(int argc, char** argv) {
   TRemoteFetcher remoteFetch(KnownHostsFileIn(programFolder));
   context.ArchiverOptions.RemoteFetch = &remoteFetch;
 
-  TSingleInstance instance(TSingleInstance::ServerNameForThisProgram());
+  TSingleInstance instance(TSingleInstance::ServerNameFor(programFolder));
   if (instance.Claim(QApplication::arguments().mid(1)) == TSingleInstance::Role::Second) {
-    // The running copy shows itself; a start-up archive asked of this copy
-    // was not made, which a shell or cron has to learn.
-    return IsStartupArchiveRequested(arguments) ? ProgramExitCode(TRunOutcome::NoArchive) : 0;
+    // The running copy shows itself, or makes the start-up archive asked of this one.
+    if (!startupArchive) return 0;
+    const TStartOutcome outcome = AwaitStartAnswer(instance.RunningCopy(), NoAnswerText());
+    PrintStartOutcome(outcome);
+    return outcome.ExitCode;
   }
+  // Only the running copy ends at the session's end; until here the signals end the process.
+  TSessionEnd sessionEnd;
 
   TMainForm mainForm(context);
   // Without a notification area the window is the only way to reach the program.
   if (!QSystemTrayIcon::isSystemTrayAvailable()) mainForm.OnInstanceStarted();
   QObject::connect(&instance, &TSingleInstance::InstanceStarted, &mainForm, &TMainForm::OnInstanceStarted);
+  QObject::connect(&instance, &TSingleInstance::StartRequested, &mainForm, &TMainForm::OnStartHandedOver);
   QObject::connect(&sessionEnd, &TSessionEnd::Ending, &mainForm, &TMainForm::EndSession, Qt::QueuedConnection);
   // At once, not queued: an update check's transfer would hold the queue.
   QObject::connect(&sessionEnd, &TSessionEnd::Ending, &mainForm.WebUpdateForm(), &TWebUpdateForm::StopForExit);
   mainForm.WebUpdateForm().StartAutoCheck();
 
   QApplication::exec();
-  return ProgramExitCode(mainForm.Archiver());
+  if (!startupArchive) return 0;
+  const TArchiver& archiver = mainForm.Archiver();
+  const TStartOutcome outcome = DescribeStartOutcome(archiver.LastRun(), archiver.RunText);
+  PrintStartOutcome(outcome);
+  return outcome.ExitCode;
 }

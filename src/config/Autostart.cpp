@@ -2,6 +2,8 @@
 
 #include <filesystem>
 #include <optional>
+#include <utility>
+#include <vector>
 #include <system_error>
 
 #include "platform/AtomicFile.h"
@@ -17,13 +19,14 @@ constexpr std::string_view kEntryName = "nolt2.desktop";
 constexpr std::string_view kGroup = "Desktop Entry";
 constexpr std::string_view kHeader = "[Desktop Entry]\nType=Application\nName=Nolt 2\n";
 
-// The Exec value: the path quoted as one argument, with the escapes of the
-// desktop entry format ("%%" for a percent sign, backslash before the
-// characters that are special inside quotes, then the string escape of every
-// backslash).
-std::string QuotedExec(std::string_view path) {
+constexpr std::string_view kHomeVariable = "NOLT2_HOME=";
+
+// One argument of an Exec value, quoted, with the escapes of the desktop
+// entry format ("%%" for a percent sign, backslash before the characters that
+// are special inside quotes, then the string escape of every backslash).
+std::string QuotedArgument(std::string_view argument) {
   std::string quoted = "\"";
-  for (const char c : path) {
+  for (const char c : argument) {
     if (c == '"' || c == '`' || c == '$' || c == '\\') quoted += '\\';
     if (c == '%') quoted += '%';
     quoted += c;
@@ -37,8 +40,8 @@ std::string QuotedExec(std::string_view path) {
   return value;
 }
 
-// The program an Exec value starts: its first argument, unquoted.
-std::string ProgramOfExec(std::string_view value) {
+// The arguments of an Exec value, unquoted.
+std::vector<std::string> ExecArguments(std::string_view value) {
   std::string unescaped;
   for (std::size_t i = 0; i < value.size(); ++i) {
     if (value[i] == '\\' && i + 1 < value.size()) {
@@ -48,40 +51,75 @@ std::string ProgramOfExec(std::string_view value) {
       unescaped += value[i];
     }
   }
-  std::string program;
-  const bool quoted = !unescaped.empty() && unescaped.front() == '"';
-  for (std::size_t i = quoted ? 1 : 0; i < unescaped.size(); ++i) {
+  std::vector<std::string> arguments;
+  std::string argument;
+  bool quoted = false;
+  bool started = false;
+  for (std::size_t i = 0; i < unescaped.size(); ++i) {
     const char c = unescaped[i];
-    if (quoted && c == '"') break;
-    if (!quoted && c == ' ') break;
-    if (quoted && c == '\\' && i + 1 < unescaped.size()) {
-      program += unescaped[++i];
+    if (!quoted && c == ' ') {
+      if (started) arguments.push_back(std::exchange(argument, {}));
+      started = false;
+      continue;
+    }
+    started = true;
+    if (c == '"') {
+      quoted = !quoted;
+    } else if (quoted && c == '\\' && i + 1 < unescaped.size()) {
+      argument += unescaped[++i];
     } else if (c == '%' && i + 1 < unescaped.size() && unescaped[i + 1] == '%') {
-      program += unescaped[++i];
+      argument += unescaped[++i];
     } else {
-      program += c;
+      argument += c;
     }
   }
-  return program;
+  if (started) arguments.push_back(argument);
+  return arguments;
 }
 
-// Whether the entry at the path starts the executable; empty when there is no entry.
-std::optional<bool> EntryStarts(const std::string& path, const std::string& executablePath) {
-  if (!platform::FileExists(path)) return std::nullopt;
+// The program an Exec value starts and the program folder it names.
+struct TStartedCopy {
+  std::string Program;
+  std::string Home;
+};
+
+TStartedCopy StartedCopy(std::string_view exec) {
+  const std::vector<std::string> arguments = ExecArguments(exec);
+  std::size_t next = 0;
+  TStartedCopy copy;
+  if (!arguments.empty() && (arguments[0] == "env" || arguments[0].ends_with("/env"))) {
+    for (next = 1; next < arguments.size() && arguments[next].find('=') != std::string::npos; ++next) {
+      if (arguments[next].starts_with(kHomeVariable)) copy.Home = arguments[next].substr(kHomeVariable.size());
+    }
+  }
+  if (next < arguments.size()) copy.Program = arguments[next];
+  return copy;
+}
+
+enum class EntryKind { Missing, Hidden, ThisCopy, AnotherCopy };
+
+EntryKind KindOfEntry(const std::string& path, const std::string& executablePath, const std::string& programHome) {
+  if (!platform::FileExists(path)) return EntryKind::Missing;
   const platform::TMyIniFile entry(path);
-  if (entry.ReadString(kGroup, "Hidden", "false") == "true") return false;
-  return platform::EqualsIgnoringCase(ProgramOfExec(entry.ReadString(kGroup, "Exec", "")), executablePath);
+  if (entry.ReadString(kGroup, "Hidden", "false") == "true") return EntryKind::Hidden;
+  const TStartedCopy copy = StartedCopy(entry.ReadString(kGroup, "Exec", ""));
+  const bool thisCopy = platform::EqualsIgnoringCase(copy.Program, executablePath) && copy.Home == programHome;
+  return thisCopy ? EntryKind::ThisCopy : EntryKind::AnotherCopy;
 }
 
 }  // namespace
 
-TAutostartEntry::TAutostartEntry(std::string userFolder, std::string systemFolder, std::string executablePath)
+TAutostartEntry::TAutostartEntry(std::string userFolder, std::string systemFolder, std::string executablePath,
+                                 std::string programHome)
     : userFolder_(platform::WithTrailingSlash(userFolder)),
       systemFolder_(platform::WithTrailingSlash(systemFolder)),
-      executablePath_(std::move(executablePath)) {}
+      executablePath_(std::move(executablePath)),
+      programHome_(std::move(programHome)) {}
 
 TAutostartEntry TAutostartEntry::ForThisProgram() {
-  return TAutostartEntry(platform::ConfigHomeFolder() + "autostart/", "/etc/xdg/autostart/", platform::ExecutablePath());
+  const platform::TProgramFolder folder = platform::LocateProgramFolder();
+  return TAutostartEntry(platform::ConfigHomeFolder() + "autostart/", "/etc/xdg/autostart/", platform::ExecutablePath(),
+                         folder.Kind == platform::ProgramFolderKind::Named ? folder.Path : std::string());
 }
 
 std::string TAutostartEntry::UserFile() const { return userFolder_ + std::string(kEntryName); }
@@ -89,19 +127,24 @@ std::string TAutostartEntry::UserFile() const { return userFolder_ + std::string
 std::string TAutostartEntry::SystemFile() const { return systemFolder_ + std::string(kEntryName); }
 
 bool TAutostartEntry::IsEnabled() const {
-  if (const auto user = EntryStarts(UserFile(), executablePath_)) return *user;
-  return EntryStarts(SystemFile(), executablePath_).value_or(false);
+  const EntryKind user = KindOfEntry(UserFile(), executablePath_, programHome_);
+  if (user != EntryKind::Missing) return user == EntryKind::ThisCopy;
+  return KindOfEntry(SystemFile(), executablePath_, programHome_) == EntryKind::ThisCopy;
 }
 
 bool TAutostartEntry::Write(bool enabled) const {
   std::error_code error;
   std::filesystem::create_directories(userFolder_, error);
   if (enabled) {
-    const std::string content = std::string(kHeader) + "Exec=" + QuotedExec(executablePath_) + "\n";
-    return platform::WriteFileAtomically(UserFile(), content, platform::kPublicFileMode);
+    std::string exec = "Exec=";
+    if (!programHome_.empty()) exec += "env " + QuotedArgument(std::string(kHomeVariable) + programHome_) + " ";
+    exec += QuotedArgument(executablePath_) + "\n";
+    return platform::WriteFileAtomically(UserFile(), std::string(kHeader) + exec, platform::kPublicFileMode);
   }
-  if (EntryStarts(SystemFile(), executablePath_).value_or(false)) {
+  if (KindOfEntry(SystemFile(), executablePath_, programHome_) == EntryKind::ThisCopy) {
     return platform::WriteFileAtomically(UserFile(), std::string(kHeader) + "Hidden=true\n", platform::kPublicFileMode);
   }
+  // An entry that starts another copy (another program folder) is that copy's.
+  if (KindOfEntry(UserFile(), executablePath_, programHome_) == EntryKind::AnotherCopy) return true;
   return !std::filesystem::exists(UserFile(), error) || std::filesystem::remove(UserFile(), error);
 }

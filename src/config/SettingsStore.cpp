@@ -132,23 +132,20 @@ void MigrateSubFolderSwitch(const SettingsFiles& files, SourceList& sources) {
   }
 }
 
-bool WriteArchivingKeys(const SettingsFiles& files, const ArchiverSettings& settings, std::string& refusal) {
+bool WriteArchivingKeys(platform::TMyIniEdit& edit, const SettingsFiles& files, const ArchiverSettings& settings,
+                        std::string& refusal) {
   bool written = true;
   for (const auto& [key, member] : kArchivingKeys) {
     written &= std::visit(Overloaded{
-                              [&](int ArchiverSettings::*field) {
-                                return files.Ini.WriteInteger(kArchiving, key, settings.*field);
-                              },
-                              [&](bool ArchiverSettings::*field) {
-                                return files.Ini.WriteBool(kArchiving, key, settings.*field);
-                              },
+                              [&](int ArchiverSettings::*field) { return edit.WriteInteger(kArchiving, key, settings.*field); },
+                              [&](bool ArchiverSettings::*field) { return edit.WriteBool(kArchiving, key, settings.*field); },
                               [&](std::string ArchiverSettings::*field) {
-                                return files.Ini.WriteString(kArchiving, key, settings.*field);
+                                return edit.WriteString(kArchiving, key, settings.*field);
                               },
                               [&](EncipheredPassword) {
                                 auto enciphered = files.Kript.Encipher(settings.RemotePassword);
                                 refusal = std::move(enciphered.Refusal);
-                                return files.Ini.WriteString(kArchiving, key, enciphered.Stored.value_or(""));
+                                return edit.WriteString(kArchiving, key, enciphered.Stored.value_or(""));
                               },
                           },
                           member);
@@ -156,21 +153,15 @@ bool WriteArchivingKeys(const SettingsFiles& files, const ArchiverSettings& sett
   return written;
 }
 
-bool WritePeriods(platform::TMyIniFile& ini, const ArchiverSettings& settings) {
-  bool written = ini.EraseSection(kPeriods);
+bool WritePeriods(platform::TMyIniEdit& edit, const ArchiverSettings& settings) {
+  std::vector<platform::TMyIniFile::Entry> entries;
   for (std::size_t n = 0; n < settings.Periods.size(); ++n) {
     const TPeriod& period = settings.Periods[n];
-    written &= ini.WriteString(kPeriods, PeriodKey(kFromPrefix, n), FormatTimeText(period.From));
-    written &= ini.WriteString(kPeriods, PeriodKey(kToPrefix, n),
-                               settings.PeriodsHaveEnd ? FormatTimeText(period.To) : std::string());
+    entries.push_back({PeriodKey(kFromPrefix, n), FormatTimeText(period.From)});
+    entries.push_back({PeriodKey(kToPrefix, n), settings.PeriodsHaveEnd ? FormatTimeText(period.To) : std::string()});
   }
-  return written;
+  return edit.ReplaceSection(kPeriods, entries);
 }
-
-std::string CouldNotWrite(const std::string& path) {
-  return "Файлът " + path + " не може да бъде записан.";
-}
-
 
 }  // namespace
 
@@ -191,18 +182,14 @@ SaveSettingsResult SaveSettings(const SettingsFiles& files, const ArchiverSettin
                                 const SourceList& sources, const RemoteList& remotes,
                                 const TAutostartEntry& autostart, bool startWithSession) {
   SaveSettingsResult result;
-  std::string refusal;
-  bool written = WriteArchivingKeys(files, settings, refusal);
-  written &= WritePeriods(files.Ini, settings);
-  if (!refusal.empty()) result.Messages.push_back(std::move(refusal));
-  if (!written) result.Messages.push_back(CouldNotWrite(files.Ini.FileName()));
+  platform::TMyIniEdit edit(files.Ini);
+  bool written = WriteArchivingKeys(edit, files, settings, result.PasswordRefusal);
+  written &= WritePeriods(edit, settings);
+  if (!(edit.Commit() && written)) result.UnwrittenFiles.push_back(files.Ini.FileName());
   result.PriorityRefused = !SetProcessPriority(settings.Priority);
-  if (!platform::WriteTextLines(files.SourceListFile(), sources)) {
-    result.Messages.push_back(CouldNotWrite(files.SourceListFile()));
+  for (const auto& [path, list] : {std::pair{files.SourceListFile(), &sources}, std::pair{files.RemoteListFile(), &remotes}}) {
+    if (!platform::WriteTextLines(path, *list)) result.UnwrittenFiles.push_back(path);
   }
-  if (!platform::WriteTextLines(files.RemoteListFile(), remotes)) {
-    result.Messages.push_back(CouldNotWrite(files.RemoteListFile()));
-  }
-  if (!autostart.Write(startWithSession)) result.Messages.push_back(CouldNotWrite(autostart.UserFile()));
+  if (!autostart.Write(startWithSession)) result.UnwrittenFiles.push_back(autostart.UserFile());
   return result;
 }

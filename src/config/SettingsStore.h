@@ -33,17 +33,19 @@ struct LoadSettingsResult {
 LoadSettingsResult LoadSettings(const SettingsFiles& files, ArchiverSettings& settings, SourceList& sources,
                                 RemoteList& remotes);
 
-// What saving could not do, as texts for the user, in order; empty when
-// everything was stored.
+// What saving could not do; the window words it for the user.
 struct SaveSettingsResult {
-  std::vector<std::string> Messages;
+  // The cipher's refusal of the password, which was then stored empty.
+  std::string PasswordRefusal;
+  // The files that could not be written, in the order they were written.
+  std::vector<std::string> UnwrittenFiles;
   bool PriorityRefused = false;  // not a failure to save: the system kept the priority
-  bool Saved() const { return Messages.empty(); }
+  bool Saved() const { return PasswordRefusal.empty() && UnwrittenFiles.empty(); }
 };
 
-// Writes the settings file, applies the priority, writes both lists and the
-// autostart entry. A password the cipher refuses is stored empty and its
-// refusal is the first message.
+// Writes the settings file in one atomic replacement (a kill leaves the old
+// settings or the new ones, never a part), applies the priority, writes both
+// lists and the autostart entry. A password the cipher refuses is stored empty.
 SaveSettingsResult SaveSettings(const SettingsFiles& files, const ArchiverSettings& settings,
                                 const SourceList& sources, const RemoteList& remotes,
                                 const TAutostartEntry& autostart, bool startWithSession);

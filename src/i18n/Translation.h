@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QLocale>
 #include <QObject>
 #include <memory>
 #include <string>
@@ -9,6 +10,8 @@
 #include "i18n/LangStrings.h"
 #include "i18n/LanguageList.h"
 
+class tPlainToolTips;
+class tQtTranslations;
 class tStandardButtonTranslator;
 
 // The process's translation system: the language list, the dictionary of the
@@ -32,8 +35,8 @@ class tTranslation : public QObject {
 
   // The code becomes current and its file, when it can be read, replaces the
   // dictionary; otherwise the dictionary stays as it is. Then the standard
-  // texts are translated and LanguageChanged is sent, so that the open
-  // windows translate themselves.
+  // texts are translated, Qt's own texts follow the language, and
+  // LanguageChanged is sent, so that the open windows translate themselves.
   void SetLanguage(const std::string& code);
 
   const tLangStrings& Strings() const { return strings_; }
@@ -51,13 +54,20 @@ class tTranslation : public QObject {
   void LanguageChanged();
 
  private:
+  void InstallQtTranslations(QLocale::Language language);
+
   std::vector<TLanguage> languages_;
   tLangStrings strings_;
   std::string code_ = kBuiltInLanguageCode;
   std::vector<std::string> standardTexts_;  // in the order of StandardTexts()
   std::unique_ptr<tStandardButtonTranslator> buttonTranslator_;
+  std::unique_ptr<tQtTranslations> qtTranslations_;
+  std::unique_ptr<tPlainToolTips> plainToolTips_;
 };
 
 // The current language's region word, the built-in one while no translation
 // system exists.
 std::string CurrentArea();
+// A standard text ("MsgDlg.Warning") in the current language, the built-in
+// one while no translation system exists.
+std::string CurrentStandardText(std::string_view key);

@@ -26,27 +26,39 @@ std::uint32_t DosAttributesOf(const std::string& path, const struct stat& st, bo
   return attributes;
 }
 
-}  // namespace
-
-std::optional<FileFacts> GetFileFacts(const std::string& path) {
-  struct stat linkStat {};
-  if (lstat(path.c_str(), &linkStat) != 0) return std::nullopt;
+FileFacts FactsOf(const std::string& path, const struct stat& st, bool isLink) {
   FileFacts facts;
-  facts.isLink = S_ISLNK(linkStat.st_mode);
-  struct stat st = linkStat;
-  if (facts.isLink && stat(path.c_str(), &st) != 0) {
-    // A dangling link exists but leads nowhere: a "system" entry.
-    st = linkStat;
-  }
+  facts.isLink = isLink;
   facts.isDirectory = S_ISDIR(st.st_mode);
   facts.isRegularFile = S_ISREG(st.st_mode);
   facts.isSystem = !facts.isDirectory && !facts.isRegularFile;
   facts.size = facts.isRegularFile ? static_cast<std::uint64_t>(st.st_size) : 0;
   facts.mode = st.st_mode;
   facts.lastWriteUnix = st.st_mtim.tv_sec;
+  facts.lastWriteNanos = std::int64_t{st.st_mtim.tv_sec} * 1000000000 + st.st_mtim.tv_nsec;
   facts.lastWrite = FromUnixTime(st.st_mtim.tv_sec);
   facts.dosAttributes = DosAttributesOf(path, st, facts.isSystem);
   return facts;
+}
+
+}  // namespace
+
+std::optional<FileFacts> GetFileFacts(const std::string& path) {
+  struct stat linkStat {};
+  if (lstat(path.c_str(), &linkStat) != 0) return std::nullopt;
+  const bool isLink = S_ISLNK(linkStat.st_mode);
+  struct stat st = linkStat;
+  if (isLink && stat(path.c_str(), &st) != 0) {
+    // A dangling link exists but leads nowhere: a "system" entry.
+    st = linkStat;
+  }
+  return FactsOf(path, st, isLink);
+}
+
+std::optional<FileFacts> GetOpenFileFacts(int descriptor, const std::string& path) {
+  struct stat st {};
+  if (fstat(descriptor, &st) != 0) return std::nullopt;
+  return FactsOf(path, st, false);
 }
 
 bool FileExists(const std::string& path) {
@@ -65,6 +77,15 @@ bool SetLastWriteTime(const std::string& path, TDateTime value) {
   times[0].tv_nsec = UTIME_OMIT;
   times[1].tv_sec = ToUnixTime(value);
   times[1].tv_nsec = 0;
+  return utimensat(AT_FDCWD, path.c_str(), times, 0) == 0;
+}
+
+bool SetLastWriteNanos(const std::string& path, std::int64_t nanos) {
+  struct timespec times[2];
+  times[0].tv_sec = 0;
+  times[0].tv_nsec = UTIME_OMIT;
+  times[1].tv_sec = static_cast<time_t>(nanos / 1000000000);
+  times[1].tv_nsec = static_cast<long>(nanos % 1000000000);
   return utimensat(AT_FDCWD, path.c_str(), times, 0) == 0;
 }
 

@@ -28,16 +28,23 @@ struct FileFacts {
   std::uint64_t size = 0;
   std::uint32_t mode = 0;  // st_mode of the target
   std::int64_t lastWriteUnix = 0;
+  // Since 1970, as finely as the file system keeps it: two files written
+  // within one second still tell which came last.
+  std::int64_t lastWriteNanos = 0;
   TDateTime lastWrite = 0;
   std::uint32_t dosAttributes = 0;  // DosAttribute bits
 };
 
 // Empty when nothing is at the path.
 std::optional<FileFacts> GetFileFacts(const std::string& path);
+// Of the file open at the descriptor, which was opened under path (its name
+// gives the hidden bit); empty when the system cannot say.
+std::optional<FileFacts> GetOpenFileFacts(int descriptor, const std::string& path);
 bool FileExists(const std::string& path);       // a regular file (through links)
 bool DirectoryExists(const std::string& path);  // a directory (through links)
 
 bool SetLastWriteTime(const std::string& path, TDateTime value);
+bool SetLastWriteNanos(const std::string& path, std::int64_t nanos);
 // Removes a file, a read-only one too: on Linux only the folder's rights
 // decide, so nothing is changed on the file first (through a link that would
 // reach another file). A link is removed, never what it leads to.

@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <memory>
+#include <numeric>
 #include <utility>
 
 #include "platform/CaseInsensitive.h"
@@ -64,6 +66,26 @@ EntryKind KindOf(const std::string& folder, const dirent& entry) {
   return EntryKind::System;
 }
 
+// Sorts by the folded names, then by the names themselves. Every name is
+// folded once rather than in each comparison, and the order is found by
+// index, so the entries move only once: folders can hold many thousands.
+template <typename Fold>
+void SortByFoldedName(std::vector<FolderEntry>& entries, Fold fold) {
+  std::vector<decltype(fold(std::string_view()))> keys;
+  keys.reserve(entries.size());
+  for (const auto& entry : entries) keys.push_back(fold(entry.name));
+  std::vector<std::uint32_t> order(entries.size());
+  std::iota(order.begin(), order.end(), 0u);
+  std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+    const int folded = keys[a].compare(keys[b]);
+    return folded != 0 ? folded < 0 : entries[a].name < entries[b].name;
+  });
+  std::vector<FolderEntry> sorted;
+  sorted.reserve(entries.size());
+  for (const std::uint32_t index : order) sorted.push_back(std::move(entries[index]));
+  entries = std::move(sorted);
+}
+
 std::function<int(const std::string&)>& FolderReadFailure() {
   static std::function<int(const std::string&)> hook;
   return hook;
@@ -99,14 +121,14 @@ FolderListing ReadFolder(const std::string& folder, std::string_view pattern) {
     entries.push_back({std::string(name), KindOf(prefix, *entry)});
   }
   listing.error = errno;
-  // Fold every name once rather than in each comparison: folders can hold many thousands.
-  std::vector<std::pair<std::u32string, FolderEntry>> keyed;
-  keyed.reserve(entries.size());
-  for (auto& entry : entries) keyed.emplace_back(FoldCase(entry.name), std::move(entry));
-  std::sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) {
-    return a.first != b.first ? a.first < b.first : a.second.name < b.second.name;
-  });
-  for (std::size_t i = 0; i < keyed.size(); ++i) entries[i] = std::move(keyed[i].second);
+  // Names in ASCII, as nearly all are, fold to bytes that compare as their
+  // code points do, many times faster than folded text.
+  const bool ascii = std::all_of(entries.begin(), entries.end(), [](const auto& entry) { return IsAscii(entry.name); });
+  if (ascii) {
+    SortByFoldedName(entries, [](std::string_view name) { return ToLowerAscii(name); });
+  } else {
+    SortByFoldedName(entries, [](std::string_view name) { return FoldCase(name); });
+  }
   return listing;
 }
 

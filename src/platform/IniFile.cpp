@@ -141,25 +141,8 @@ std::vector<TMyIniFile::Entry> TMyIniFile::ReadSectionValues(std::string_view se
 }
 
 bool TMyIniFile::WriteString(std::string_view section, std::string_view ident, std::string_view value) {
-  if (!CanStore(section, ident, value)) return false;
-  auto lines = LoadLines(fileName_);
-  if (!lines) return false;
-  const auto span = FindSection(*lines, section);
-  if (!span) {
-    if (!lines->empty() && !lines->back().empty()) lines->emplace_back();
-    lines->push_back("[" + std::string(section) + "]");
-    lines->push_back(KeyLine(ident, value));
-    return StoreLines(fileName_, *lines);
-  }
-  if (const auto key = FindKey(*lines, *span, ident)) {
-    (*lines)[*key] = KeyLine(ident, value);
-    return StoreLines(fileName_, *lines);
-  }
-  // A new key goes after the last line of the section that is not blank.
-  std::size_t insertAt = span->end;
-  while (insertAt > span->header + 1 && TrimBlanks((*lines)[insertAt - 1]).empty()) --insertAt;
-  lines->insert(lines->begin() + static_cast<std::ptrdiff_t>(insertAt), KeyLine(ident, value));
-  return StoreLines(fileName_, *lines);
+  TMyIniEdit edit(*this);
+  return edit.WriteString(section, ident, value) && edit.Commit();
 }
 
 bool TMyIniFile::WriteInteger(std::string_view section, std::string_view ident, int value) {
@@ -171,26 +154,91 @@ bool TMyIniFile::WriteBool(std::string_view section, std::string_view ident, boo
 }
 
 bool TMyIniFile::DeleteKey(std::string_view section, std::string_view ident) {
-  auto lines = LoadLines(fileName_);
-  if (!lines) return false;
-  const auto span = FindSection(*lines, section);
-  if (!span) return true;
-  const auto first = lines->begin() + static_cast<std::ptrdiff_t>(span->header + 1);
-  const auto last = lines->begin() + static_cast<std::ptrdiff_t>(span->end);
-  const auto kept = std::remove_if(first, last, [&](const std::string& line) { return IsKeyLine(line, ident); });
-  if (kept == last) return true;
-  lines->erase(kept, last);
-  return StoreLines(fileName_, *lines);
+  TMyIniEdit edit(*this);
+  edit.DeleteKey(section, ident);
+  return edit.Commit();
 }
 
 bool TMyIniFile::EraseSection(std::string_view section) {
-  auto lines = LoadLines(fileName_);
-  if (!lines) return false;
-  const auto span = FindSection(*lines, section);
-  if (!span) return true;
-  lines->erase(lines->begin() + static_cast<std::ptrdiff_t>(span->header),
-               lines->begin() + static_cast<std::ptrdiff_t>(span->end));
-  return StoreLines(fileName_, *lines);
+  TMyIniEdit edit(*this);
+  edit.EraseSection(section);
+  return edit.Commit();
+}
+
+TMyIniEdit::TMyIniEdit(const TMyIniFile& file) : fileName_(file.FileName()), lines_(LoadLines(fileName_)) {}
+
+bool TMyIniEdit::WriteString(std::string_view section, std::string_view ident, std::string_view value) {
+  if (!lines_ || !CanStore(section, ident, value)) return false;
+  Lines& lines = *lines_;
+  changed_ = true;
+  const auto span = FindSection(lines, section);
+  if (!span) {
+    if (!lines.empty() && !lines.back().empty()) lines.emplace_back();
+    lines.push_back("[" + std::string(section) + "]");
+    lines.push_back(KeyLine(ident, value));
+    return true;
+  }
+  if (const auto key = FindKey(lines, *span, ident)) {
+    lines[*key] = KeyLine(ident, value);
+    return true;
+  }
+  // A new key goes after the last line of the section that is not blank.
+  std::size_t insertAt = span->end;
+  while (insertAt > span->header + 1 && TrimBlanks(lines[insertAt - 1]).empty()) --insertAt;
+  lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(insertAt), KeyLine(ident, value));
+  return true;
+}
+
+bool TMyIniEdit::WriteInteger(std::string_view section, std::string_view ident, int value) {
+  return WriteString(section, ident, std::to_string(value));
+}
+
+bool TMyIniEdit::WriteBool(std::string_view section, std::string_view ident, bool value) {
+  return WriteString(section, ident, value ? "1" : "0");
+}
+
+void TMyIniEdit::DeleteKey(std::string_view section, std::string_view ident) {
+  if (!lines_) return;
+  Lines& lines = *lines_;
+  const auto span = FindSection(lines, section);
+  if (!span) return;
+  const auto first = lines.begin() + static_cast<std::ptrdiff_t>(span->header + 1);
+  const auto last = lines.begin() + static_cast<std::ptrdiff_t>(span->end);
+  const auto kept = std::remove_if(first, last, [&](const std::string& line) { return IsKeyLine(line, ident); });
+  if (kept == last) return;
+  lines.erase(kept, last);
+  changed_ = true;
+}
+
+void TMyIniEdit::EraseSection(std::string_view section) {
+  if (!lines_) return;
+  const auto span = FindSection(*lines_, section);
+  if (!span) return;
+  lines_->erase(lines_->begin() + static_cast<std::ptrdiff_t>(span->header),
+                lines_->begin() + static_cast<std::ptrdiff_t>(span->end));
+  changed_ = true;
+}
+
+bool TMyIniEdit::ReplaceSection(std::string_view section, const std::vector<TMyIniFile::Entry>& entries) {
+  if (!lines_) return false;
+  for (const auto& entry : entries) {
+    if (!CanStore(section, entry.Key, entry.Value)) return false;
+  }
+  EraseSection(section);
+  Lines& lines = *lines_;
+  if (!lines.empty() && !lines.back().empty()) lines.emplace_back();
+  lines.push_back("[" + std::string(section) + "]");
+  for (const auto& entry : entries) lines.push_back(KeyLine(entry.Key, entry.Value));
+  changed_ = true;
+  return true;
+}
+
+bool TMyIniEdit::Commit() {
+  if (!lines_) return false;
+  if (!changed_) return true;
+  if (!StoreLines(fileName_, *lines_)) return false;
+  changed_ = false;
+  return true;
 }
 
 }  // namespace platform

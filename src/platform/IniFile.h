@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -49,6 +50,33 @@ class TMyIniFile {
 
  private:
   std::string fileName_;
+};
+
+// Several changes of one INI file, read once and written by Commit in one
+// atomic replacement: a kill leaves the file with all of them or none.
+class TMyIniEdit {
+ public:
+  explicit TMyIniEdit(const TMyIniFile& file);
+
+  // False when a name or value cannot be stored in a line of its own; the
+  // edit then stays as it was.
+  bool WriteString(std::string_view section, std::string_view ident, std::string_view value);
+  bool WriteInteger(std::string_view section, std::string_view ident, int value);
+  bool WriteBool(std::string_view section, std::string_view ident, bool value);
+  void DeleteKey(std::string_view section, std::string_view ident);
+  void EraseSection(std::string_view section);
+  // The section holds these lines in this order and nothing else; it moves
+  // to the end of the file.
+  bool ReplaceSection(std::string_view section, const std::vector<TMyIniFile::Entry>& entries);
+
+  // Writes the file when something changed. False when the file could not be
+  // read when the edit began (it is never replaced then) or not be replaced.
+  bool Commit();
+
+ private:
+  std::string fileName_;
+  std::optional<std::vector<std::string>> lines_;  // none: the file could not be read
+  bool changed_ = false;
 };
 
 }  // namespace platform

@@ -1,6 +1,7 @@
 #include "platform/InputFile.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -19,6 +20,10 @@ std::function<int(const std::string&, std::uint64_t)>& ReadHook() {
   return hook;
 }
 
+std::int64_t ChangeNanosOf(const struct stat& st) {
+  return std::int64_t{st.st_ctim.tv_sec} * 1000000000 + st.st_ctim.tv_nsec;
+}
+
 }  // namespace
 
 void SetOpenFailureForTesting(std::function<bool(const std::string& path)> predicate) {
@@ -35,8 +40,29 @@ InputFile::InputFile(const std::string& path) : path_(path) {
     error_ = EACCES;
     return;
   }
-  fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd_ < 0) error_ = errno;
+  fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd_ < 0) {
+    error_ = errno;
+    return;
+  }
+  struct stat st {};
+  const int flags = ::fcntl(fd_, F_GETFL);
+  if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode) || flags < 0 ||
+      ::fcntl(fd_, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    error_ = S_ISREG(st.st_mode) ? errno : ENOENT;
+    Close();
+    return;
+  }
+  facts_ = GetOpenFileFacts(fd_, path).value_or(FileFacts{});
+  changeNanos_ = ChangeNanosOf(st);
+}
+
+bool InputFile::ChangedSinceOpen() const {
+  struct stat st {};
+  if (fd_ < 0 || ::fstat(fd_, &st) != 0) return true;
+  return static_cast<std::uint64_t>(st.st_size) != facts_.size ||
+         std::int64_t{st.st_mtim.tv_sec} * 1000000000 + st.st_mtim.tv_nsec != facts_.lastWriteNanos ||
+         ChangeNanosOf(st) != changeNanos_;
 }
 
 InputFile::~InputFile() { Close(); }
@@ -45,7 +71,9 @@ InputFile::InputFile(InputFile&& other) noexcept
     : fd_(std::exchange(other.fd_, -1)),
       error_(other.error_),
       path_(std::move(other.path_)),
-      bytesRead_(other.bytesRead_) {}
+      bytesRead_(other.bytesRead_),
+      facts_(other.facts_),
+      changeNanos_(other.changeNanos_) {}
 
 InputFile& InputFile::operator=(InputFile&& other) noexcept {
   if (this != &other) {
@@ -54,6 +82,8 @@ InputFile& InputFile::operator=(InputFile&& other) noexcept {
     error_ = other.error_;
     path_ = std::move(other.path_);
     bytesRead_ = other.bytesRead_;
+    facts_ = other.facts_;
+    changeNanos_ = other.changeNanos_;
   }
   return *this;
 }

@@ -5,11 +5,17 @@
 #include <functional>
 #include <string>
 
+#include "platform/FileFacts.h"
+
 namespace platform {
 
 // A source file opened for reading. Every engine opens its sources through
 // here, so that tests can make an open fail the way a file locked by another
 // program does (CI runs as root, where permissions do not stop reads).
+//
+// Only a regular file is opened: a FIFO or a device put at the path after the
+// files were listed would block the run for ever, so the open never waits and
+// anything else is refused as missing (Error() is ENOENT).
 class InputFile {
  public:
   InputFile() = default;
@@ -22,6 +28,11 @@ class InputFile {
 
   bool IsOpen() const { return fd_ >= 0; }
   int Error() const { return error_; }  // errno of a failed open or read
+  // The file as it stood when it was opened.
+  const FileFacts& Facts() const { return facts_; }
+  // Its size, modification or change time differ from those at the open:
+  // what was read may be a mixture that never existed on the disk.
+  bool ChangedSinceOpen() const;
   // Bytes read, 0 at the end, -1 on an error; retries interrupted reads.
   std::ptrdiff_t Read(void* buffer, std::size_t size);
   bool Seek(std::uint64_t offset);
@@ -32,6 +43,8 @@ class InputFile {
   int error_ = 0;
   std::string path_;
   std::uint64_t bytesRead_ = 0;
+  FileFacts facts_;
+  std::int64_t changeNanos_ = 0;
 };
 
 // While set, opening a path for which the predicate is true fails with EACCES.

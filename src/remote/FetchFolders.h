@@ -8,9 +8,9 @@
 
 // The folders "tmp" (this connection's copies) and "tmp2" (the previous
 // connection's) in the archive folder. They are the program's own: each one
-// it makes gets a mark beside it, and only marked folders are ever deleted
+// it makes carries a mark inside, and only marked folders are ever deleted
 // or renamed, so an archive folder that is a home folder or "/" never loses
-// a "tmp" of someone else's.
+// a "tmp" of someone else's, not even one made where the program's was.
 class TFetchFolders {
  public:
   explicit TFetchFolders(std::string archiveFolder);  // ends with "/"
@@ -25,11 +25,10 @@ class TFetchFolders {
 
  private:
   std::string Path(const char* name) const { return archiveFolder_ + name; }
-  std::string MarkOf(const char* name) const;
   // True when nothing is at the path or it is a folder the program made.
   bool IsFreeOrOwn(const char* name) const;
   std::error_code Remove(const char* name);
-  std::error_code MoveTmpToTmp2();
+  std::error_code MakeTmp();
 
   std::string archiveFolder_;
 };

@@ -1,12 +1,13 @@
 #include "remote/FetchReport.h"
 
-#include "platform/FileFacts.h"
-
 namespace {
 
 constexpr std::uint64_t kFullBar = 100;
 
 }  // namespace
+
+TFetchReport::TFetchReport(TFetchContext& context, std::chrono::milliseconds timeLimit)
+    : context_(context), timeLimit_(timeLimit), deadline_(Clock::now() + timeLimit) {}
 
 void TFetchReport::Begin(std::string_view text) {
   context_.Log.Write(text);
@@ -51,12 +52,23 @@ bool TFetchReport::Transferred(const std::string& name, std::uint64_t done, std:
 
 bool TFetchReport::KeepWaiting() {
   if (context_.ProcessMessages) context_.ProcessMessages();
-  return !StopRequested();
+  return !StopRequested() && !TimeUp();
 }
 
 bool TFetchReport::StopRequested() const { return context_.StopRequested && context_.StopRequested(); }
 
-void TFetchReport::Succeeded(const TRemoteFile& file) {
-  End(" - Ok");
-  platform::SetLastWriteTime(file.LocalCopy, file.Modified);
+TFetchOutcome TFetchReport::Finish(TPendingCopy& copy, const TRemoteFile& file, std::string_view difference) {
+  // Copies keep the remote time as exactly as a DOS date-time holds it,
+  // which is what the unchanged check of the next run compares.
+  const std::uint32_t dosTime = platform::ToDosDateTime(file.Modified);
+  if (!copy.Commit({platform::ToUnixTime(platform::FromDosDateTime(dosTime)), 0})) {
+    Fail(" - Error create");
+    return TFetchOutcome::Failed;
+  }
+  if (difference.empty()) {
+    End(" - Ok");
+    return TFetchOutcome::Fetched;
+  }
+  Fail(difference);
+  return TFetchOutcome::Kept;
 }

@@ -1,30 +1,19 @@
 #include "remote/FetchRun.h"
 
-#include <unordered_set>
+#include <sys/stat.h>
 
 #include "platform/FileFacts.h"
 #include "platform/FileSearch.h"
-#include "remote/LocalCopy.h"
 #include "remote/RemoteEntry.h"
 #include "remote/RemoteError.h"
 
 namespace {
 
-// Copies keep the remote time as exactly as a DOS date-time holds it, which
-// is what the unchanged check compares.
-TDateTime AsDosDateTime(TDateTime time) { return platform::FromDosDateTime(platform::ToDosDateTime(time)); }
+constexpr std::string_view kTimeUp = "the fetch took longer than its limit";
+constexpr std::string_view kEarlierFailure = "a file of its folder failed before it";
 
-// Makes the levels of a local folder under "tmp" from the top down; a level
-// that cannot be made shows later, when its copies cannot be created.
-std::string MakeLocalFolder(const std::string& tmp, const std::string& localFolder) {
-  std::string path = tmp;
-  for (std::size_t start = 0; start < localFolder.size();) {
-    const std::size_t end = localFolder.find('/', start);
-    path += localFolder.substr(start, end - start + 1);
-    MakePrivateFolder(path);
-    start = end + 1;
-  }
-  return path;
+bool MayBeFile(TRemoteItemKind kind) {
+  return kind == TRemoteItemKind::File || kind == TRemoteItemKind::Link || kind == TRemoteItemKind::Unknown;
 }
 
 }  // namespace
@@ -46,6 +35,10 @@ std::optional<std::vector<std::string>> TFetchRun::Run() {
   for (const auto& line : context_.Remote) {
     if (line.empty()) continue;
     if (report_.StopRequested()) break;
+    if (OutOfTime()) {
+      report_.FailLine(line + " - Error: not fetched: " + std::string(kTimeUp));
+      continue;
+    }
     for (auto& copy : FetchEntry(line)) {
       if (listed.insert(copy).second) fetched.push_back(std::move(copy));
     }
@@ -68,6 +61,17 @@ bool TFetchRun::Connect() {
   return true;
 }
 
+bool TFetchRun::OutOfTime() {
+  if (!report_.TimeUp()) return false;
+  if (!timeUpSaid_) {
+    timeUpSaid_ = true;
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(report_.TimeLimit()).count();
+    report_.FailLine("Download files - Error: " + std::string(kTimeUp) + " (" + std::to_string(seconds) +
+                     " s) and was ended; what arrived until then is archived");
+  }
+  return true;
+}
+
 std::vector<std::string> TFetchRun::FetchEntry(const std::string& line) {
   const TRemoteEntry entry = SplitRemoteEntry(line);
   // A name picked in the browser comes from a listing too: what the wildcard
@@ -79,16 +83,20 @@ std::vector<std::string> TFetchRun::FetchEntry(const std::string& line) {
   }
   const std::string folderPath = RemoteFolderPath(entry.Folder);
   if (listedFolder_ != folderPath && !ListFolder(folderPath)) return {};
-  const std::string localFolder = MakeLocalFolder(folders_.Tmp(), LocalFolderOf(folderPath));
+  const std::string localFolder = LocalFolderOf(folderPath);
+  // A level that cannot be made shows when the copies cannot be created.
+  const TLocalFolders folders{folderPath, folders_.Tmp() + localFolder,
+                              TCopyFolder::Open(folders_.Tmp(), localFolder, true),
+                              TCopyFolder::Open(folders_.Tmp2(), localFolder, false)};
   if (!IsWildcardName(entry.Name)) {
-    FetchNamed(folderPath, localFolder, entry.Name);
-    return {localFolder + entry.Name};
+    FetchNamed(folders, entry.Name);
+    return {folders.Copies + entry.Name};
   }
   // Every file of the folder is fetched; the name picks the ones archived,
   // as a mask of the local sources would. The engines take list items as
   // plain paths, so the mask never reaches them.
   std::vector<std::string> matching;
-  for (auto& copy : FetchAll(folderPath, localFolder)) {
+  for (auto& copy : FetchAll(folders)) {
     if (platform::MatchesFileSearchPattern(platform::FileNamePart(copy), entry.Name)) {
       matching.push_back(std::move(copy));
     }
@@ -98,65 +106,107 @@ std::vector<std::string> TFetchRun::FetchEntry(const std::string& line) {
 
 bool TFetchRun::ListFolder(const std::string& folderPath) {
   report_.Begin("Opening " + folderPath);
+  TRemoteListing listing;
   try {
-    listing_ = source_.ListFolder(folderPath);
+    listing = source_.ListFolder(folderPath);
   } catch (const ERemoteError&) {
     report_.Fail(" - Not found");
+    OutOfTime();
     return false;
   }
   listedFolder_ = folderPath;
   report_.End(" - Ok");
+  // What the listing did not say is named, so that no file goes missing unseen.
+  for (const auto& line : listing.NotUnderstood()) {
+    report_.FailLine(folderPath + ": " + line + " - Error: a line of the listing that is not understood");
+  }
+  if (const std::size_t more = listing.NotUnderstoodCount() - listing.NotUnderstood().size(); more > 0) {
+    report_.FailLine(folderPath + " - Error: " + std::to_string(more) +
+                     " more lines of the listing that are not understood");
+  }
+  if (!listing.CutShort().empty()) {
+    report_.FailLine(folderPath + " - Error: the listing was cut off " + listing.CutShort() +
+                     "; the rest of the folder is not fetched");
+  }
+  listing_ = std::move(listing.Items);
   return true;
 }
 
-std::vector<std::string> TFetchRun::FetchAll(const std::string& folderPath, const std::string& localFolder) {
+std::vector<std::string> TFetchRun::FetchAll(const TLocalFolders& folders) {
   std::vector<std::string> arrived;
-  for (const TRemoteItem& listed : listing_) {
-    if (listed.Kind == TRemoteItemKind::Folder || listed.Kind == TRemoteItemKind::Other) continue;
+  for (std::size_t index = 0; index < listing_.size(); ++index) {
+    const TRemoteItem& listed = listing_[index];
+    // Folders are not entered, and devices and pipes never read (a pipe
+    // would hold the server up).
+    if (!MayBeFile(listed.Kind)) continue;
+    if (report_.StopRequested()) break;
+    if (OutOfTime()) {
+      NameNotFetched(index, kTimeUp);
+      break;
+    }
     if (!IsSafeRemoteName(listed.Name)) {
       report_.FailLine(listed.Name + " - Error: not a safe file name");
       continue;
     }
-    // Links count as the files they stand for; folders, devices and pipes
-    // are never read (a pipe would hold the server up).
-    const TRemoteItem item = source_.Resolve(folderPath, listed);
+    // Links count as the files they stand for.
+    const TRemoteItem item = source_.Resolve(folders.FolderPath, listed);
     if (item.Kind != TRemoteItemKind::File) continue;
-    if (!FetchFile(item, folderPath, localFolder)) break;
-    arrived.push_back(localFolder + item.Name);
-    if (report_.StopRequested()) break;
+    const TFetchOutcome outcome = FetchFile(item, folders);
+    if (outcome == TFetchOutcome::Failed) {
+      NameNotFetched(index + 1, kEarlierFailure);
+      break;
+    }
+    arrived.push_back(folders.Copies + item.Name);
   }
   return arrived;
 }
 
-void TFetchRun::FetchNamed(const std::string& folderPath, const std::string& localFolder, const std::string& name) {
+void TFetchRun::NameNotFetched(std::size_t from, std::string_view why) {
+  for (std::size_t index = from; index < listing_.size(); ++index) {
+    if (!MayBeFile(listing_[index].Kind)) continue;
+    report_.FailLine(listing_[index].Name + " - Error: not fetched: " + std::string(why));
+  }
+}
+
+void TFetchRun::FetchNamed(const TLocalFolders& folders, const std::string& name) {
   for (const TRemoteItem& listed : listing_) {
     if (listed.Name != name) continue;
-    FetchFile(source_.Resolve(folderPath, listed), folderPath, localFolder);
+    const TRemoteItem item = source_.Resolve(folders.FolderPath, listed);
+    // A folder, a pipe or a device named on its own is refused by its kind,
+    // as a wildcard passes it over: opening a pipe would hold the server up.
+    if (item.Kind == TRemoteItemKind::Folder || item.Kind == TRemoteItemKind::Other) {
+      report_.FailLine(name + " - Error: not a regular file");
+      return;
+    }
+    FetchFile(item, folders);
     return;
   }
 }
 
-bool TFetchRun::FetchFile(const TRemoteItem& item, const std::string& folderPath, const std::string& localFolder) {
-  const TRemoteFile file{folderPath,
-                         item.Name,
-                         RemoteFilePath(folderPath, item.Name),
-                         item.Size,
-                         AsDosDateTime(item.Modified),
-                         localFolder + item.Name};
+TFetchOutcome TFetchRun::FetchFile(const TRemoteItem& item, const TLocalFolders& folders) {
+  const TRemoteFile file{folders.FolderPath, item.Name, RemoteFilePath(folders.FolderPath, item.Name), item.Size,
+                         item.Modified};
+  const std::string copy = folders.Copies + item.Name;
+  if (copiesMade_.contains(copy)) return TFetchOutcome::Fetched;
   report_.ShowName(file.Name);
   report_.Begin(file.Name);
-  const std::string previousCopy = folders_.Tmp2() + LocalFolderOf(folderPath) + file.Name;
+  TFetchOutcome outcome;
   // A copy that fails part way is no copy: the file is downloaded instead.
-  if (context_.Settings.SkipUnchangedRemote && IsUnchanged(file, previousCopy) &&
-      CopyFileWithTime(previousCopy, file.LocalCopy)) {
+  if (context_.Settings.SkipUnchangedRemote && IsUnchanged(file, folders.PreviousFolder) &&
+      CopyFileWithTime(folders.PreviousFolder, folders.CopyFolder, file.Name)) {
     report_.End(" - Not modified");
-    return true;
+    outcome = TFetchOutcome::Fetched;
+  } else {
+    outcome = source_.Download(file, folders.CopyFolder);
   }
-  return source_.Download(file);
+  if (outcome != TFetchOutcome::Failed) copiesMade_.insert(copy);
+  // A transfer the time limit ended is said to have been ended so.
+  if (outcome == TFetchOutcome::Failed) OutOfTime();
+  return outcome;
 }
 
-bool TFetchRun::IsUnchanged(const TRemoteFile& file, const std::string& previousCopy) const {
-  const auto facts = platform::GetFileFacts(previousCopy);
-  return facts && facts->isRegularFile && !facts->isLink && facts->size == file.Size &&
-         platform::ToDosDateTime(facts->lastWrite) == platform::ToDosDateTime(file.Modified);
+bool TFetchRun::IsUnchanged(const TRemoteFile& file, const TCopyFolder& previous) const {
+  const auto facts = previous.Facts(file.Name);
+  return facts && S_ISREG(facts->st_mode) && static_cast<std::uint64_t>(facts->st_size) == file.Size &&
+         platform::ToDosDateTime(platform::FromUnixTime(facts->st_mtime)) == platform::ToDosDateTime(file.Modified);
 }

@@ -2,16 +2,20 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "remote/FetchFolders.h"
 #include "remote/FetchReport.h"
 #include "remote/FetchSource.h"
+#include "remote/LocalCopy.h"
 #include "remote/RemoteItem.h"
 #include "runs/RemoteFetch.h"
 
 // One connection of a run: connect, make "tmp" anew, fetch what every line
-// of the remote list names, close.
+// of the remote list names, close. Every file asked for is archived or named
+// in the log as an error, also when the fetch runs out of time.
 class TFetchRun {
  public:
   TFetchRun(TFetchContext& context, IFetchSource& source, TFetchReport& report);
@@ -24,16 +28,27 @@ class TFetchRun {
   std::optional<std::vector<std::string>> Run();
 
  private:
+  // Where the copies of one remote folder go, and where the previous ones are.
+  struct TLocalFolders {
+    std::string FolderPath;  // remote
+    std::string Copies;      // path of the local folder, ends with "/"
+    TCopyFolder CopyFolder;
+    TCopyFolder PreviousFolder;
+  };
+
   bool Connect();
   // The copies a line adds to the list; none when its folder could not be listed.
   std::vector<std::string> FetchEntry(const std::string& line);
   bool ListFolder(const std::string& folderPath);
   // The copies that arrived.
-  std::vector<std::string> FetchAll(const std::string& folderPath, const std::string& localFolder);
-  void FetchNamed(const std::string& folderPath, const std::string& localFolder, const std::string& name);
-  // False when the file had to be downloaded and that failed.
-  bool FetchFile(const TRemoteItem& item, const std::string& folderPath, const std::string& localFolder);
-  bool IsUnchanged(const TRemoteFile& file, const std::string& previousCopy) const;
+  std::vector<std::string> FetchAll(const TLocalFolders& folders);
+  void FetchNamed(const TLocalFolders& folders, const std::string& name);
+  TFetchOutcome FetchFile(const TRemoteItem& item, const TLocalFolders& folders);
+  bool IsUnchanged(const TRemoteFile& file, const TCopyFolder& previous) const;
+  // True once the fetch's time is up; the first time, the log says so.
+  bool OutOfTime();
+  // A line for each file of the listing from the index on that a wildcard would take.
+  void NameNotFetched(std::size_t from, std::string_view why);
 
   TFetchContext& context_;
   IFetchSource& source_;
@@ -41,4 +56,8 @@ class TFetchRun {
   TFetchFolders folders_;
   std::optional<std::string> listedFolder_;
   std::vector<TRemoteItem> listing_;
+  // Each copy is made once a run: a name listed twice, or named and taken by
+  // a wildcard too, keeps its first copy.
+  std::unordered_set<std::string> copiesMade_;
+  bool timeUpSaid_ = false;
 };

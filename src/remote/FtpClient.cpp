@@ -1,21 +1,27 @@
 #include "remote/FtpClient.h"
 
 #include <curl/curl.h>
-#include <unistd.h>
 
-#include <cerrno>
-#include <cstring>
+#include <algorithm>
+#include <array>
 #include <memory>
+#include <optional>
 
 #include "platform/CaseInsensitive.h"
-#include "platform/TextCodec.h"
 #include "remote/FtpListing.h"
-#include "remote/LocalCopy.h"
 #include "remote/RemoteError.h"
 
 namespace {
 
-long WholeSeconds(std::chrono::milliseconds time) { return static_cast<long>((time.count() + 999) / 1000); }
+using Clock = std::chrono::steady_clock;
+
+// Replies are read for a few lines (FEAT, PWD); a server that never ends one
+// is cut by the time-out or the deadline, and keeps no more than this.
+constexpr std::size_t kKeptReplies = 256;
+// The facts of a machine listing asked for when the server offers them:
+// kind, size and time to fetch by, mode and owner for the remote browser.
+constexpr std::array<std::string_view, 6> kWantedFacts = {"type", "size", "modify", "unix.mode", "unix.owner",
+                                                          "unix.uid"};
 
 bool IsUnreserved(unsigned char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
@@ -75,11 +81,30 @@ std::string Trimmed(const std::string& text) {
 
 using TCurlList = std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)>;
 
-TCurlList Commands(std::initializer_list<const char*> commands) {
+TCurlList Commands(const std::vector<std::string>& commands) {
   curl_slist* list = nullptr;
-  for (const char* command : commands) list = curl_slist_append(list, command);
+  for (const auto& command : commands) list = curl_slist_append(list, command.c_str());
   return TCurlList(list, &curl_slist_free_all);
 }
+
+// "MLST type*;size*;modify*;unix.mode;" of FEAT: the options to ask for the
+// wanted facts the server has.
+std::string MachineListingOptions(std::string_view feature) {
+  std::string options = "*OPTS MLST ";
+  for (const auto wanted : kWantedFacts) {
+    std::string_view facts = feature.substr(std::min(feature.find(' '), feature.size()));
+    while (!facts.empty()) {
+      const std::size_t end = std::min(facts.find(';'), facts.size());
+      std::string fact = platform::ToLowerAscii(Trimmed(std::string(facts.substr(0, end))));
+      facts.remove_prefix(std::min(end + 1, facts.size()));
+      if (fact.ends_with('*')) fact.pop_back();
+      if (fact == wanted) options += fact + ";";
+    }
+  }
+  return options;
+}
+
+enum class TTake { More, Enough, Fail };
 
 }  // namespace
 
@@ -87,24 +112,30 @@ TCurlList Commands(std::initializer_list<const char*> commands) {
 struct TFtpClient::TRequest {
   std::string AddressPath;
   bool NoBody = true;
-  curl_slist* Before = nullptr;  // sent after logging in
-  curl_slist* After = nullptr;   // sent after the transfer
-  std::function<bool(const char* data, std::size_t size)> Receive;
-  TFtpProgress Progress;
+  std::vector<std::string> Before{};  // sent after logging in
+  std::vector<std::string> After{};   // sent after the transfer
+  const char* Command = nullptr;      // the listing command, instead of LIST
+  std::function<TTake(const char* data, std::size_t size)> Receive{};
+  TFtpProgress Progress{};
   std::vector<std::string> Replies{};
   std::string EntryFolder{};  // where the log-in put the connection
-  // When bytes last arrived: a server silent for longer than the time-out is
-  // given up (the library's own speed check averages over seconds).
-  std::chrono::steady_clock::time_point LastArrival = std::chrono::steady_clock::now();
+  std::string Error{};
+  // When the server last sent anything, a reply or data: a server silent for
+  // longer than the time-out is given up (the library's own speed check
+  // averages over seconds).
+  Clock::time_point LastArrival = Clock::now();
   std::uint64_t Received = 0;
   bool Stalled = false;
+  bool TimeUp = false;
+  bool Stopped = false;
+  bool Enough = false;  // the receiver had all it takes
 };
 
 TFtpClient::TFtpClient() : curl_(curl_easy_init()) {}
 
 TFtpClient::~TFtpClient() { curl_easy_cleanup(static_cast<CURL*>(curl_)); }
 
-void TFtpClient::Perform(TRequest& request, const std::string& what) {
+int TFtpClient::Perform(TRequest& request) {
   if (curl_ == nullptr) throw ERemoteError("out of memory");
   CURL* curl = static_cast<CURL*>(curl_);
   // A reset keeps the open connection, so every request after the first
@@ -115,8 +146,15 @@ void TFtpClient::Perform(TRequest& request, const std::string& what) {
       curl_url_set(address.get(), CURLUPART_HOST, login_.Host.c_str(), 0) != CURLUE_OK ||
       curl_url_set(address.get(), CURLUPART_PORT, std::to_string(login_.Port).c_str(), 0) != CURLUE_OK ||
       curl_url_set(address.get(), CURLUPART_PATH, request.AddressPath.c_str(), 0) != CURLUE_OK) {
-    throw ERemoteError(what + ": not a valid host name: " + login_.Host);
+    request.Error = "not a valid host name: " + login_.Host;
+    return CURLE_URL_MALFORMAT;
   }
+  // A connection the library had to open anew has none of the options set
+  // on the first one.
+  std::vector<std::string> before = request.Before;
+  if (sessionLost_) before.insert(before.begin(), sessionOptions_.begin(), sessionOptions_.end());
+  const TCurlList beforeList = Commands(before);
+  const TCurlList afterList = Commands(request.After);
   char error[CURL_ERROR_SIZE] = "";
   curl_easy_setopt(curl, CURLOPT_CURLU, address.get());
   curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "ftp");
@@ -127,21 +165,29 @@ void TFtpClient::Perform(TRequest& request, const std::string& what) {
   }
   curl_easy_setopt(curl, CURLOPT_FTPPORT, "-");
   curl_easy_setopt(curl, CURLOPT_FTP_FILEMETHOD, static_cast<long>(CURLFTPMETHOD_SINGLECWD));
-  curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(login_.Timeout.count()));
+  // Silence is measured by KeepGoing, from each reply and each block on. The
+  // library's limits on connecting and on a reply would take the whole
+  // log-in, or every command before a transfer, for one wait; its defaults
+  // stay as a backstop.
   curl_easy_setopt(curl, CURLOPT_ACCEPTTIMEOUT_MS, static_cast<long>(login_.Timeout.count()));
-  curl_easy_setopt(curl, CURLOPT_SERVER_RESPONSE_TIMEOUT, WholeSeconds(login_.Timeout));
   curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, error);
   curl_easy_setopt(curl, CURLOPT_NOBODY, request.NoBody ? 1L : 0L);
-  curl_easy_setopt(curl, CURLOPT_QUOTE, request.Before);
-  curl_easy_setopt(curl, CURLOPT_POSTQUOTE, request.After);
+  // The listed size decides how much of a file is taken, not what the server
+  // says just before sending it; and no SIZE command is sent for each file.
+  curl_easy_setopt(curl, CURLOPT_IGNORE_CONTENT_LENGTH, 1L);
+  curl_easy_setopt(curl, CURLOPT_QUOTE, beforeList.get());
+  curl_easy_setopt(curl, CURLOPT_POSTQUOTE, afterList.get());
+  if (request.Command != nullptr) curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, request.Command);
 
   // No exception may cross the library's C frames: a callback that fails
   // ends the request instead.
   using Sink = size_t (*)(char*, size_t, size_t, void*);
   const Sink reply = [](char* data, size_t, size_t size, void* context) noexcept -> size_t {
     try {
-      static_cast<TRequest*>(context)->Replies.push_back(Trimmed(std::string(data, size)));
+      auto& sent = *static_cast<TRequest*>(context);
+      sent.LastArrival = Clock::now();
+      if (sent.Replies.size() < kKeptReplies) sent.Replies.push_back(Trimmed(std::string(data, size)));
       return size;
     } catch (...) {
       return 0;
@@ -152,7 +198,11 @@ void TFtpClient::Perform(TRequest& request, const std::string& what) {
   if (request.Receive) {
     const Sink receive = [](char* data, size_t, size_t size, void* context) noexcept -> size_t {
       try {
-        return static_cast<TRequest*>(context)->Receive(data, size) ? size : 0;
+        auto& sent = *static_cast<TRequest*>(context);
+        sent.LastArrival = Clock::now();
+        const TTake take = sent.Receive(data, size);
+        sent.Enough = take == TTake::Enough;
+        return take == TTake::More ? size : 0;
       } catch (...) {
         return 0;
       }
@@ -181,45 +231,62 @@ void TFtpClient::Perform(TRequest& request, const std::string& what) {
   }
   // The options point into this request: none may outlive it.
   curl_easy_reset(curl);
+  if (result != CURLE_OK) request.Error = *error != '\0' ? error : curl_easy_strerror(result);
+  // A request that ended early may have ended its connection too.
+  sessionLost_ = result != CURLE_OK;
+  return result;
+}
+
+void TFtpClient::Check(const TRequest& request, int result, const std::string& what) const {
   if (request.Stalled) {
     throw ERemoteError(what + ": no data from the server within " + std::to_string(login_.Timeout.count()) + " ms");
   }
-  if (result != CURLE_OK) {
-    const std::string reason = *error != '\0' ? error : curl_easy_strerror(result);
-    throw ERemoteError(what + ": " + reason);
+  if (request.TimeUp) throw ERemoteError(what + ": the time for the connection is up");
+  if (result != CURLE_OK && !(result == CURLE_WRITE_ERROR && request.Enough)) {
+    throw ERemoteError(what + ": " + request.Error);
   }
 }
 
 bool TFtpClient::KeepGoing(std::uint64_t received) {
   TRequest& request = *request_;
-  const auto now = std::chrono::steady_clock::now();
+  const auto now = Clock::now();
   if (received != request.Received) {
     request.Received = received;
     request.LastArrival = now;
+  }
+  if (now >= login_.Deadline) {
+    request.TimeUp = true;
   } else if (now - request.LastArrival > login_.Timeout) {
     request.Stalled = true;
-    return false;
+  } else if (request.Progress && !request.Progress(received)) {
+    request.Stopped = true;
   }
-  return !request.Progress || request.Progress(received);
+  return !request.TimeUp && !request.Stalled && !request.Stopped;
 }
 
 void TFtpClient::Connect(const TFtpLogin& login, const TFtpProgress& progress) {
   Disconnect();
   login_ = login;
-  // FEAT tells whether names may be sent as UTF-8; "*" lets a server that
-  // does not know the command pass.
-  const TCurlList features = Commands({"*FEAT"});
-  TRequest request{"/", true, features.get(), nullptr, {}, progress};
-  Perform(request, "cannot connect to " + login_.Host + ":" + std::to_string(login_.Port));
+  const std::string what = "cannot connect to " + login_.Host + ":" + std::to_string(login_.Port);
+  // FEAT tells whether names may be sent as UTF-8 and whether there is a
+  // machine listing; "*" lets a server that does not know the command pass.
+  TRequest request{"/", true, {"*FEAT"}};
+  request.Progress = progress;
+  Check(request, Perform(request), what);
   current_ = request.EntryFolder;
   connected_ = true;
   for (const auto& line : request.Replies) {
-    if (platform::ToLowerAscii(line) != "utf8") continue;
-    const TCurlList utf8 = Commands({"*OPTS UTF8 ON"});
-    TRequest switchOn{"/", true, utf8.get(), nullptr, {}, progress};
-    Perform(switchOn, "cannot connect to " + login_.Host);
-    break;
+    const std::string feature = platform::ToLowerAscii(line);
+    if (feature == "utf8") sessionOptions_.push_back("*OPTS UTF8 ON");
+    if (feature.starts_with("mlst ")) {
+      machineListing_ = true;
+      sessionOptions_.push_back(MachineListingOptions(line));
+    }
   }
+  if (sessionOptions_.empty()) return;
+  TRequest options{"/", true, sessionOptions_};
+  options.Progress = progress;
+  Check(options, Perform(options), what);
 }
 
 void TFtpClient::Disconnect() {
@@ -227,13 +294,17 @@ void TFtpClient::Disconnect() {
   curl_ = curl_easy_init();
   connected_ = false;
   current_.clear();
+  machineListing_ = false;
+  listHidden_ = true;
+  sessionOptions_.clear();
+  sessionLost_ = false;
 }
 
 const std::string& TFtpClient::ChangeDirectory(const std::string& path, const TFtpProgress& progress) {
   const std::string target = path.rfind('/', 0) == 0 ? path : current_ + (current_.ends_with('/') ? "" : "/") + path;
-  const TCurlList askFolder = Commands({"PWD"});
-  TRequest request{FolderAddressPath(target), true, nullptr, askFolder.get(), {}, progress};
-  Perform(request, "cannot open " + target);
+  TRequest request{FolderAddressPath(target), true, {}, {"PWD"}};
+  request.Progress = progress;
+  Check(request, Perform(request), "cannot open " + target);
   current_ = target;
   for (const auto& line : request.Replies) {
     if (const auto folder = FolderOfPwdReply(line)) current_ = *folder;
@@ -241,35 +312,58 @@ const std::string& TFtpClient::ChangeDirectory(const std::string& path, const TF
   return current_;
 }
 
-std::vector<TRemoteItem> TFtpClient::List(const std::string& folder, const TFtpProgress& progress) {
-  std::string listing;
-  TRequest request{FolderAddressPath(folder), false, nullptr, nullptr,
-                   [&listing](const char* data, std::size_t size) {
-                     listing.append(data, size);
-                     return true;
-                   },
-                   progress};
-  Perform(request, "cannot list " + folder);
-  const TDateTime now = platform::Now();
-  std::vector<TRemoteItem> items;
-  for (const auto& line : platform::SplitLines(listing)) {
-    if (auto item = ParseFtpListLine(line, now)) items.push_back(std::move(*item));
-  }
-  return items;
+std::optional<TRemoteListing> TFtpClient::ReadListing(const std::string& folder, const char* command,
+                                                      bool machine, const TListingLimits& limits,
+                                                      const TFtpProgress& progress) {
+  TRemoteListing listing(limits);
+  TFtpListingReader reader(machine ? TFtpListingFormat::Mlsd : TFtpListingFormat::List, listing, platform::Now());
+  TRequest request{FolderAddressPath(folder), false};
+  request.Command = command;
+  request.Receive = [&reader](const char* data, std::size_t size) {
+    return reader.Feed({data, size}) ? TTake::More : TTake::Enough;
+  };
+  request.Progress = progress;
+  const int result = Perform(request);
+  // The folder was entered, but the listing command was not taken.
+  const bool refused = result == CURLE_FTP_COULDNT_RETR_FILE || result == CURLE_REMOTE_FILE_NOT_FOUND;
+  if (refused && !request.Stalled && !request.TimeUp && !request.Stopped) return std::nullopt;
+  Check(request, result, "cannot list " + folder);
+  reader.Finish();
+  return listing;
 }
 
-void TFtpClient::Get(const std::string& folder, const std::string& name, const std::string& localPath,
-                     const TFtpProgress& progress) {
-  TLocalCopy copy = TLocalCopy::CreateNew(localPath);
-  if (!copy.IsOpen()) throw ERemoteError("cannot create " + localPath + ": " + std::strerror(errno));
-  TRequest request{FolderAddressPath(folder) + Escape(name, false), false, nullptr, nullptr,
-                   [&copy](const char* data, std::size_t size) { return copy.Write(data, size); }, progress};
-  try {
-    Perform(request, "cannot fetch " + name);
-    if (!copy.Close()) throw ERemoteError("cannot write " + localPath + ": " + std::strerror(errno));
-  } catch (...) {
-    copy.Close();
-    unlink(localPath.c_str());
-    throw;
+TRemoteListing TFtpClient::List(const std::string& folder, const TListingLimits& limits,
+                                const TFtpProgress& progress) {
+  if (machineListing_) {
+    if (auto listing = ReadListing(folder, "MLSD", true, limits, progress)) return std::move(*listing);
+    machineListing_ = false;
   }
+  // Plain LIST hides the names that begin with a dot on many servers.
+  if (listHidden_) {
+    auto listing = ReadListing(folder, "LIST -a", false, limits, progress);
+    if (!listing) {
+      listHidden_ = false;
+    } else if (!listing->Items.empty() || listing->NotUnderstoodCount() != 0 || !listing->CutShort().empty()) {
+      // A server that takes "-a" for a name lists nothing: LIST says more.
+      return std::move(*listing);
+    }
+  }
+  if (auto listing = ReadListing(folder, "LIST", false, limits, progress)) return std::move(*listing);
+  throw ERemoteError("cannot list " + folder + ": the server refused it");
+}
+
+TFtpGot TFtpClient::Get(const std::string& folder, const std::string& name, std::uint64_t limit,
+                        const TFtpReceive& receive, const TFtpProgress& progress) {
+  TFtpGot got;
+  TRequest request{FolderAddressPath(folder) + Escape(name, false), false};
+  request.Receive = [&](const char* data, std::size_t size) {
+    const auto taken = static_cast<std::size_t>(std::min<std::uint64_t>(size, limit - got.Bytes));
+    if (taken > 0 && !receive(data, taken)) return TTake::Fail;
+    got.Bytes += taken;
+    got.PastLimit = taken < size;
+    return got.PastLimit ? TTake::Enough : TTake::More;
+  };
+  request.Progress = progress;
+  Check(request, Perform(request), "cannot fetch " + name);
+  return got;
 }

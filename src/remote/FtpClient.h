@@ -3,23 +3,36 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "remote/RemoteItem.h"
+#include "remote/RemoteListing.h"
 
 struct TFtpLogin {
   std::string Host;
   int Port = 21;
   std::string User;  // empty: anonymous
   std::string Password;
-  // Bounds connecting, each wait for a reply and each stall of a transfer.
+  // How long the server may be silent while it is waited for: connecting,
+  // each reply, each stall of a transfer.
   std::chrono::milliseconds Timeout{30000};
+  // When every request ends, however steadily the server talks.
+  std::chrono::steady_clock::time_point Deadline = std::chrono::steady_clock::time_point::max();
 };
 
 // Called while a request waits or transfers, with the bytes received so far;
 // false stops the request.
 using TFtpProgress = std::function<bool(std::uint64_t received)>;
+// Takes the bytes of a file as they arrive; false ends the transfer as failed.
+using TFtpReceive = std::function<bool(const char* data, std::size_t size)>;
+
+// What a transfer brought.
+struct TFtpGot {
+  std::uint64_t Bytes = 0;  // handed on
+  bool PastLimit = false;   // the server sent more, and was cut off
+};
 
 // An FTP connection in active mode with binary transfers. The credentials go
 // to the library as options, never into an address or a message. Every call
@@ -40,17 +53,27 @@ class TFtpClient {
   // Goes to a folder, absolute or relative to the current one; the server's
   // name for it becomes the current folder.
   const std::string& ChangeDirectory(const std::string& path, const TFtpProgress& progress = {});
-  // The parsed detailed listing of an absolute folder.
-  std::vector<TRemoteItem> List(const std::string& folder, const TFtpProgress& progress = {});
-  // Fetches a file of an absolute folder into a new local file, readable by
-  // its owner only. An existing local file is never touched; a failed
-  // transfer leaves no local file.
-  void Get(const std::string& folder, const std::string& name, const std::string& localPath,
-           const TFtpProgress& progress = {});
+  // An absolute folder's items, as far as the limits let the listing be
+  // read: the machine listing (MLSD) where the server offers it, else the
+  // detailed listing, with hidden files where the server shows them.
+  TRemoteListing List(const std::string& folder, const TListingLimits& limits, const TFtpProgress& progress = {});
+  std::vector<TRemoteItem> List(const std::string& folder, const TFtpProgress& progress = {}) {
+    return List(folder, TListingLimits{}, progress).Items;
+  }
+  // Fetches a file of an absolute folder, handing its bytes on as they
+  // arrive; at most limit bytes: a server that sends more is cut off there.
+  TFtpGot Get(const std::string& folder, const std::string& name, std::uint64_t limit, const TFtpReceive& receive,
+              const TFtpProgress& progress = {});
 
  private:
   struct TRequest;
-  void Perform(TRequest& request, const std::string& what);
+  // The library's result; the request says why it ended early.
+  int Perform(TRequest& request);
+  // Throws with the reason of a failed request.
+  void Check(const TRequest& request, int result, const std::string& what) const;
+  // Empty when the server took the folder but refused the command.
+  std::optional<TRemoteListing> ReadListing(const std::string& folder, const char* command, bool machine,
+                                            const TListingLimits& limits, const TFtpProgress& progress);
   // The request's progress; false ends it.
   bool KeepGoing(std::uint64_t received);
 
@@ -58,5 +81,10 @@ class TFtpClient {
   TFtpLogin login_;
   bool connected_ = false;
   std::string current_;
+  bool machineListing_ = false;  // the server offers MLSD
+  bool listHidden_ = true;       // "LIST -a" until the server refuses it
+  // Sent again after the library had to open a new connection.
+  std::vector<std::string> sessionOptions_;
+  bool sessionLost_ = false;
   TRequest* request_ = nullptr;  // the one being performed
 };

@@ -1,6 +1,5 @@
 #include "remote/FtpFetchSource.h"
 
-#include "platform/FileFacts.h"
 #include "remote/RemoteError.h"
 
 TFtpProgress TFtpFetchSource::Waiting() {
@@ -9,30 +8,40 @@ TFtpProgress TFtpFetchSource::Waiting() {
 
 void TFtpFetchSource::Connect() { client_.Connect(login_, Waiting()); }
 
-std::vector<TRemoteItem> TFtpFetchSource::ListFolder(const std::string& folderPath) {
-  return client_.List(folderPath, Waiting());
+TRemoteListing TFtpFetchSource::ListFolder(const std::string& folderPath) {
+  return client_.List(folderPath, limits_, Waiting());
 }
 
-bool TFtpFetchSource::Download(const TRemoteFile& file) {
+TRemoteItem TFtpFetchSource::Resolve(const std::string&, const TRemoteItem& item) {
+  if (item.Kind != TRemoteItemKind::Unknown) return item;
+  TRemoteItem file = item;
+  file.Kind = TRemoteItemKind::File;
+  return file;
+}
+
+TFetchOutcome TFtpFetchSource::Download(const TRemoteFile& file, const TCopyFolder& into) {
+  TPendingCopy copy = into.BeginCopy(file.Name);
+  if (!copy.IsOpen()) {
+    report_.Fail(" - Error create");
+    return TFetchOutcome::Failed;
+  }
   report_.BeginTransfer(file.Name);
+  TFtpGot got;
   try {
-    // A copy made earlier in this run under the same name (the file named
-    // twice) makes this fail and stays as it is.
-    client_.Get(file.FolderPath, file.Name, file.LocalCopy, [this, &file](std::uint64_t received) {
-      return report_.Transferred(file.Name, received, file.Size);
-    });
+    // Never more than the listed size: a server that sends on and on would
+    // fill the disk. A file that grew since the listing is kept as it was
+    // then, and its line says so.
+    got = client_.Get(
+        file.FolderPath, file.Name, file.Size, [&copy](const char* data, std::size_t size) {
+          return copy.Write(data, size);
+        },
+        [this, &file](std::uint64_t received) { return report_.Transferred(file.Name, received, file.Size); });
   } catch (const ERemoteError&) {
     report_.EndTransfer();
     report_.Fail(" - Error download");
-    return false;
+    return TFetchOutcome::Failed;
   }
   report_.EndTransfer();
-  const auto facts = platform::GetFileFacts(file.LocalCopy);
-  if (!facts || facts->size != file.Size) {
-    // Kept and archived, but a copy of another size is not a clean run.
-    report_.Fail(" - File size mishmash");
-    return false;
-  }
-  report_.Succeeded(file);
-  return true;
+  const bool sizeDiffers = got.PastLimit || got.Bytes != file.Size;
+  return report_.Finish(copy, file, sizeDiffers ? kSizeDiffers : std::string_view());
 }

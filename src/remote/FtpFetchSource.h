@@ -7,21 +7,22 @@
 // and Stop is heard.
 class TFtpFetchSource final : public IFetchSource {
  public:
-  TFtpFetchSource(TFtpClient& client, TFtpLogin login, TFetchReport& report)
-      : client_(client), login_(std::move(login)), report_(report) {}
+  TFtpFetchSource(TFtpClient& client, TFtpLogin login, TListingLimits limits, TFetchReport& report)
+      : client_(client), login_(std::move(login)), limits_(limits), report_(report) {}
 
   void Connect() override;
   void Close() override { client_.Disconnect(); }
-  std::vector<TRemoteItem> ListFolder(const std::string& folderPath) override;
+  TRemoteListing ListFolder(const std::string& folderPath) override;
   // The listing cannot tell what a link stands for; links are not fetched
   // by a wildcard.
-  TRemoteItem Resolve(const std::string&, const TRemoteItem& item) override { return item; }
-  bool Download(const TRemoteFile& file) override;
+  TRemoteItem Resolve(const std::string& folderPath, const TRemoteItem& item) override;
+  TFetchOutcome Download(const TRemoteFile& file, const TCopyFolder& into) override;
 
  private:
   TFtpProgress Waiting();
 
   TFtpClient& client_;
   TFtpLogin login_;
+  TListingLimits limits_;
   TFetchReport& report_;
 };

@@ -11,12 +11,6 @@ namespace {
 
 constexpr int kSftpPort = 22;
 constexpr int kFtpPort = 21;
-// A time-out of 0 or less would let a silent server hold the run forever.
-constexpr std::chrono::milliseconds kDefaultTimeout{30000};
-
-std::chrono::milliseconds TimeoutOf(const ArchiverSettings& settings) {
-  return settings.RemoteTimeout > 0 ? std::chrono::milliseconds(settings.RemoteTimeout) : kDefaultTimeout;
-}
 
 }  // namespace
 
@@ -27,20 +21,23 @@ void TRemoteFetcher::FetchRemoteFiles(TFetchContext& runContext) {
   const RemoteList remote = runContext.Remote;
   TFetchContext context{settings, remote, runContext.Log, runContext.ErrorCount, runContext.ShowStatus,
                         runContext.ShowProgress, runContext.ProcessMessages, runContext.StopRequested};
-  TFetchReport report(context);
+  TFetchReport report(context, FetchTimeLimit(settings, limits_));
+  const auto silence = SilenceLimitOf(settings);
   std::unique_ptr<IFetchSource> source;
   if (settings.RemoteProtocol == kProtocolSftp) {
     const TRemoteAddress address = ParseRemoteHost(settings.RemoteHost, kSftpPort);
     source = std::make_unique<TSftpFetchSource>(
         sftp_,
         TSftpLogin{address.Host, address.Port, settings.RemoteUser, settings.RemotePassword,
-                   settings.RemotePrivateKey, TimeoutOf(settings), knownHostsPath_},
-        trust_, report);
+                   settings.RemotePrivateKey, silence, knownHostsPath_, report.Deadline()},
+        limits_.Listing, trust_, report);
   } else if (settings.RemoteProtocol == kProtocolFtp) {
     const TRemoteAddress address = ParseRemoteHost(settings.RemoteHost, kFtpPort);
     source = std::make_unique<TFtpFetchSource>(
-        ftp_, TFtpLogin{address.Host, address.Port, settings.RemoteUser, settings.RemotePassword, TimeoutOf(settings)},
-        report);
+        ftp_,
+        TFtpLogin{address.Host, address.Port, settings.RemoteUser, settings.RemotePassword, silence,
+                  report.Deadline()},
+        limits_.Listing, report);
   } else {
     return;
   }

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "remote/FetchLimits.h"
 #include "remote/FtpClient.h"
 #include "remote/HostKeyTrust.h"
 #include "remote/SftpClient.h"
@@ -14,7 +15,8 @@
 class TRemoteFetcher final : public IRemoteFetch {
  public:
   // Host keys are checked against, and stored in, this known_hosts file.
-  explicit TRemoteFetcher(std::string knownHostsPath) : knownHostsPath_(std::move(knownHostsPath)) {}
+  explicit TRemoteFetcher(std::string knownHostsPath, TFetchLimits limits = {})
+      : knownHostsPath_(std::move(knownHostsPath)), limits_(limits) {}
 
   void FetchRemoteFiles(TFetchContext& context) override;
   const std::optional<std::vector<std::string>>& FetchedFiles() const override { return fetchedFiles_; }
@@ -22,6 +24,7 @@ class TRemoteFetcher final : public IRemoteFetch {
 
  private:
   std::string knownHostsPath_;
+  TFetchLimits limits_;
   TSftpClient sftp_;
   TFtpClient ftp_;
   TTrustOnFirstUse trust_;

@@ -5,7 +5,10 @@
 
 #include "platform/DateTime.h"
 
-enum class TRemoteItemKind { File, Folder, Link, Other };
+// Unknown: the server did not say (an SFTP mode without type bits, an MLSD
+// line without a type); such an item is taken for a file unless it proves
+// to be something else.
+enum class TRemoteItemKind { File, Folder, Link, Other, Unknown };
 
 // One entry of a remote folder listing, as both clients report it.
 struct TRemoteItem {

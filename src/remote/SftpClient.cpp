@@ -63,11 +63,22 @@ std::string StoredFingerprint(const std::string& knownHostsPath, const std::stri
 }
 
 TRemoteItemKind KindOf(const sftp_attributes_struct& attributes) {
-  const std::uint32_t type = attributes.permissions & kTypeMask;
-  if (attributes.type == SSH_FILEXFER_TYPE_DIRECTORY || type == kFolderType) return TRemoteItemKind::Folder;
-  if (attributes.type == SSH_FILEXFER_TYPE_SYMLINK || type == kLinkType) return TRemoteItemKind::Link;
-  if (attributes.type == SSH_FILEXFER_TYPE_REGULAR || type == kRegularType) return TRemoteItemKind::File;
-  return TRemoteItemKind::Other;
+  switch (attributes.type) {
+    case SSH_FILEXFER_TYPE_DIRECTORY: return TRemoteItemKind::Folder;
+    case SSH_FILEXFER_TYPE_SYMLINK: return TRemoteItemKind::Link;
+    case SSH_FILEXFER_TYPE_REGULAR: return TRemoteItemKind::File;
+    case SSH_FILEXFER_TYPE_SPECIAL: return TRemoteItemKind::Other;
+    default: break;
+  }
+  // SFTP 3 allows a mode without type bits, or no mode at all.
+  if ((attributes.flags & SSH_FILEXFER_ATTR_PERMISSIONS) == 0) return TRemoteItemKind::Unknown;
+  switch (attributes.permissions & kTypeMask) {
+    case 0: return TRemoteItemKind::Unknown;
+    case kFolderType: return TRemoteItemKind::Folder;
+    case kLinkType: return TRemoteItemKind::Link;
+    case kRegularType: return TRemoteItemKind::File;
+    default: return TRemoteItemKind::Other;
+  }
 }
 
 TRemoteItem ItemOf(const sftp_attributes_struct& attributes) {
@@ -100,38 +111,41 @@ TSftpFileReader::TSftpFileReader(TSftpClient& client, sftp_file_struct* file, st
 
 TSftpFileReader::~TSftpFileReader() {
   // Answers still on their way are collected, so none is left for a later
-  // request to stumble over.
+  // request to stumble over; a connection already cut has none to give.
   const TServerWait wait(client_.watchdog_);
   for (const TRequest& request : inFlight_) {
-    if (sftp_async_read(file_, received_.data(), request.Length, request.Id) == SSH_ERROR) break;
-    client_.watchdog_.Arm();
+    if (client_.watchdog_.Cut() != TSocketWatchdog::TCut::None ||
+        sftp_async_read(file_, received_.data(), request.Length, request.Id) == SSH_ERROR) {
+      break;
+    }
   }
   sftp_close(file_);
 }
 
-void TSftpFileReader::Request(std::uint64_t offset, std::uint32_t length, bool next) {
+void TSftpFileReader::Request(std::uint64_t offset, std::uint32_t length) {
   // The library reads at the handle's offset and moves it on by the length
   // asked for; each request sets it, so a short answer can be asked again.
+  // A request the server gives no room for waits under the watchdog, and a
+  // write the watchdog cut ends the file.
+  const TServerWait wait(client_.watchdog_);
   if (sftp_seek64(file_, offset) != SSH_OK) client_.Fail("cannot read");
   const int id = sftp_async_read_begin(file_, length);
-  if (id < 0) client_.Fail("cannot read");
-  const TRequest request{static_cast<std::uint32_t>(id), offset, length};
-  if (next) {
-    inFlight_.push_front(request);
-  } else {
-    inFlight_.push_back(request);
-  }
+  if (id < 0 || client_.watchdog_.Cut() != TSocketWatchdog::TCut::None) client_.Fail("cannot read");
+  inFlight_.push_back({static_cast<std::uint32_t>(id), offset, length});
 }
 
 void TSftpFileReader::FillPipeline() {
   while (inFlight_.size() < kRequestsInFlight && requestedUpTo_ < length_) {
     const auto length = static_cast<std::uint32_t>(std::min<std::uint64_t>(kRequestLength, length_ - requestedUpTo_));
-    Request(requestedUpTo_, length, false);
+    Request(requestedUpTo_, length);
     requestedUpTo_ += length;
   }
 }
 
-void TSftpFileReader::ReceiveNext() {
+std::optional<TSftpBlock> TSftpFileReader::Next() {
+  if (ended_) return std::nullopt;
+  FillPipeline();
+  if (inFlight_.empty()) return std::nullopt;
   const TRequest request = inFlight_.front();
   inFlight_.pop_front();
   int got;
@@ -140,25 +154,25 @@ void TSftpFileReader::ReceiveNext() {
     got = sftp_async_read(file_, received_.data(), request.Length, request.Id);
   }
   if (got < 0) client_.Fail("cannot read");
-  receivedStart_ = 0;
-  receivedEnd_ = static_cast<std::size_t>(got);
   if (got == 0) {
     ended_ = true;  // the end of the file came before the length asked for
-  } else if (static_cast<std::uint32_t>(got) < request.Length) {
-    Request(request.Offset + static_cast<std::uint32_t>(got), request.Length - static_cast<std::uint32_t>(got), true);
+    return std::nullopt;
   }
+  const auto length = static_cast<std::uint32_t>(got);
+  if (length < request.Length) Request(request.Offset + length, request.Length - length);
+  return TSftpBlock{request.Offset, {received_.data(), length}};
 }
 
-std::size_t TSftpFileReader::Read(char* buffer, std::size_t capacity) {
-  while (receivedStart_ == receivedEnd_ && !ended_) {
-    FillPipeline();
-    if (inFlight_.empty()) return 0;
-    ReceiveNext();
+TRemoteItem TSftpFileReader::Facts() {
+  sftp_attributes attributes;
+  {
+    const TServerWait wait(client_.watchdog_);
+    attributes = sftp_fstat(file_);
   }
-  const std::size_t count = std::min(capacity, receivedEnd_ - receivedStart_);
-  std::memcpy(buffer, received_.data() + receivedStart_, count);
-  receivedStart_ += count;
-  return count;
+  if (attributes == nullptr) client_.Fail("cannot read the facts of the file");
+  TRemoteItem item = ItemOf(*attributes);
+  sftp_attributes_free(attributes);
+  return item;
 }
 
 // ---------------------------------------------------------------- client
@@ -200,7 +214,7 @@ void TSftpClient::Open(const TSftpLogin& login, IHostKeyTrust& trust) {
     socket_ = ConnectTcp(login.Host, login.Port, timeout_, reason);
     if (socket_ < 0) throw ERemoteError(reason);
     ssh_options_set(session_, SSH_OPTIONS_FD, &socket_);
-    watchdog_.Watch(socket_, timeout_);
+    watchdog_.Watch(socket_, timeout_, login.Deadline);
     {
       const TServerWait wait(watchdog_);
       if (ssh_connect(session_) != SSH_OK) Fail("cannot connect");
@@ -234,8 +248,13 @@ void TSftpClient::Close() {
 }
 
 void TSftpClient::Fail(const std::string& what) const {
-  if (watchdog_.Fired()) {
-    throw ERemoteError(what + ": no answer from the server within " + std::to_string(timeout_.count()) + " ms");
+  switch (watchdog_.Cut()) {
+    case TSocketWatchdog::TCut::Silence:
+      throw ERemoteError(what + ": no answer from the server within " + std::to_string(timeout_.count()) + " ms");
+    case TSocketWatchdog::TCut::TimeUp:
+      throw ERemoteError(what + ": the time for the connection is up");
+    case TSocketWatchdog::TCut::None:
+      break;
   }
   const char* reason = session_ != nullptr ? ssh_get_error(session_) : "";
   throw ERemoteError(reason != nullptr && *reason != '\0' ? what + ": " + reason : what);
@@ -320,21 +339,24 @@ bool TSftpClient::AnswerKeyboardInteractive(const std::string& password) {
   return result == SSH_AUTH_SUCCESS;
 }
 
-std::vector<TRemoteItem> TSftpClient::ListFolder(const std::string& path) {
+TRemoteListing TSftpClient::ListFolder(const std::string& path, const TListingLimits& limits) {
   if (sftp_ == nullptr) throw ERemoteError("not connected");
   const TServerWait wait(watchdog_);
   sftp_dir folder = sftp_opendir(sftp_, path.c_str());
   if (folder == nullptr) Fail("cannot open " + path);
-  std::vector<TRemoteItem> items;
-  while (sftp_attributes attributes = sftp_readdir(sftp_, folder)) {
-    items.push_back(ItemOf(*attributes));
+  TRemoteListing listing(limits);
+  bool room = true;
+  while (room) {
+    const sftp_attributes attributes = sftp_readdir(sftp_, folder);
+    if (attributes == nullptr) break;
+    TRemoteItem item = ItemOf(*attributes);
     sftp_attributes_free(attributes);
-    watchdog_.Arm();
+    room = listing.CountBytes(item.Name.size()) && listing.Add(std::move(item));
   }
-  const bool complete = sftp_dir_eof(folder) != 0;
+  const bool complete = !room || sftp_dir_eof(folder) != 0;
   sftp_closedir(folder);
   if (!complete) Fail("cannot read " + path);
-  return items;
+  return listing;
 }
 
 TRemoteItem TSftpClient::Stat(const std::string& path) {

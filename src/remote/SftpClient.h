@@ -4,11 +4,14 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <optional>
+#include <string_view>
 #include <string>
 #include <vector>
 
 #include "remote/HostKeyTrust.h"
 #include "remote/RemoteItem.h"
+#include "remote/RemoteListing.h"
 #include "remote/SocketWatchdog.h"
 
 struct ssh_session_struct;
@@ -22,24 +25,41 @@ struct TSftpLogin {
   std::string User;
   std::string Password;
   std::string PrivateKeyPath;  // empty, missing or unloadable: password only
-  // Bounds connecting and every wait for an answer.
+  // How long the server may be silent while it is waited for.
   std::chrono::milliseconds Timeout{30000};
   std::string KnownHostsPath;
+  // When every wait ends, however steadily the server talks.
+  TSocketWatchdog::Clock::time_point Deadline = TSocketWatchdog::Clock::time_point::max();
 };
 
 class TSftpClient;
 
-// A remote file read from its start, with many read requests in flight. A
-// reader belongs to the connection it was opened on and must go before it.
+// A block of a remote file as it arrived: where in the file it belongs, and
+// its bytes, valid until the next block is asked for.
+struct TSftpBlock {
+  std::uint64_t Offset = 0;
+  std::string_view Bytes;
+};
+
+// A remote file read from its start, with many read requests in flight. The
+// answers are taken in the order they were asked for, which is the order in
+// which servers send them: a short answer is asked again at the back, and
+// its block comes later, so blocks are written where they belong. (Waiting
+// for an answer the library has already put aside would wait for the next
+// one from the server, which may never come.) A reader belongs to the
+// connection it was opened on and must go before it.
 class TSftpFileReader {
  public:
   ~TSftpFileReader();
   TSftpFileReader(const TSftpFileReader&) = delete;
   TSftpFileReader& operator=(const TSftpFileReader&) = delete;
 
-  // The next bytes, at most capacity; 0 once all the length asked for came,
-  // or when the file ended before (it shrank). Throws ERemoteError.
-  std::size_t Read(char* buffer, std::size_t capacity);
+  // The next block; empty once all the length asked for came, or when the
+  // file ended before (it shrank). Throws ERemoteError.
+  std::optional<TSftpBlock> Next();
+  // What the server says of the open file now (size, time, kind); throws
+  // ERemoteError.
+  TRemoteItem Facts();
 
  private:
   friend class TSftpClient;
@@ -50,9 +70,8 @@ class TSftpFileReader {
   };
 
   TSftpFileReader(TSftpClient& client, sftp_file_struct* file, std::uint64_t length);
-  void Request(std::uint64_t offset, std::uint32_t length, bool next);
+  void Request(std::uint64_t offset, std::uint32_t length);
   void FillPipeline();
-  void ReceiveNext();
 
   TSftpClient& client_;
   sftp_file_struct* file_;
@@ -60,8 +79,6 @@ class TSftpFileReader {
   std::uint64_t requestedUpTo_ = 0;
   std::deque<TRequest> inFlight_;
   std::vector<char> received_;
-  std::size_t receivedStart_ = 0;
-  std::size_t receivedEnd_ = 0;
   bool ended_ = false;
 };
 
@@ -82,7 +99,9 @@ class TSftpClient {
   bool IsActive() const { return sftp_ != nullptr; }
   void Close();
 
-  std::vector<TRemoteItem> ListFolder(const std::string& path);
+  // The folder's entries, as far as the limits let it be read.
+  TRemoteListing ListFolder(const std::string& path, const TListingLimits& limits);
+  std::vector<TRemoteItem> ListFolder(const std::string& path) { return ListFolder(path, TListingLimits{}).Items; }
   // What a path names, through links.
   TRemoteItem Stat(const std::string& path);
   std::string CanonicalPath(const std::string& path);

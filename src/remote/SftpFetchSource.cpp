@@ -1,71 +1,76 @@
 #include "remote/SftpFetchSource.h"
 
-#include <unistd.h>
-
-#include <algorithm>
-#include <vector>
-
-#include "remote/LocalCopy.h"
 #include "remote/RemoteEntry.h"
 #include "remote/RemoteError.h"
 
 namespace {
 
-// The most a read hands on at a time; the reader asks the server in requests of its own size.
-constexpr std::size_t kBlock = 65537;
+// What differs between the file as listed and as it was when read to its
+// listed end: it grew or shrank, or was written meanwhile.
+std::string_view DifferenceOf(const TRemoteFile& file, const TRemoteItem& now) {
+  if (now.Size != file.Size) return kSizeDiffers;
+  if (now.Modified != file.Modified) return kChangedWhileRead;
+  return {};
+}
 
 }  // namespace
 
 TRemoteItem TSftpFetchSource::Resolve(const std::string& folderPath, const TRemoteItem& item) {
-  if (item.Kind != TRemoteItemKind::Link) return item;
-  // A listing shows a link's own size and time, not its file's.
+  if (item.Kind != TRemoteItemKind::Link && item.Kind != TRemoteItemKind::Unknown) return item;
+  // A listing shows a link's own size and time, not its file's; a server
+  // that gave no kind may say more when asked of the one file.
+  TRemoteItem resolved = item;
   try {
-    TRemoteItem target = client_.Stat(RemoteFilePath(folderPath, item.Name));
-    target.Name = item.Name;
-    return target;
+    resolved = client_.Stat(RemoteFilePath(folderPath, item.Name));
+    resolved.Name = item.Name;
   } catch (const ERemoteError&) {
-    return item;  // a link to nothing
+    // A link to nothing stays a link; an item of unknown kind is tried as a file.
   }
+  if (resolved.Kind == TRemoteItemKind::Unknown) resolved.Kind = TRemoteItemKind::File;
+  return resolved;
 }
 
-bool TSftpFetchSource::Download(const TRemoteFile& file) {
+bool TSftpFetchSource::Read(TSftpFileReader& reader, TPendingCopy& copy, const TRemoteFile& file,
+                            std::uint64_t& done) {
+  while (done < file.Size) {
+    // No block before the listed size is read: the file shrank since the listing.
+    const auto block = reader.Next();
+    if (!block || !copy.WriteAt(block->Offset, block->Bytes.data(), block->Bytes.size())) return false;
+    done += block->Bytes.size();
+    if (!report_.Transferred(file.Name, done, file.Size)) return false;
+  }
+  return true;
+}
+
+TFetchOutcome TSftpFetchSource::Download(const TRemoteFile& file, const TCopyFolder& into) {
   std::unique_ptr<TSftpFileReader> reader;
   try {
     reader = client_.OpenFile(file.RemotePath, file.Size);
   } catch (const ERemoteError&) {
     report_.Fail(" - Error open");
-    return false;
+    return TFetchOutcome::Failed;
   }
-  TLocalCopy copy = TLocalCopy::Replace(file.LocalCopy);
+  TPendingCopy copy = into.BeginCopy(file.Name);
   if (!copy.IsOpen()) {
     report_.Fail(" - Error create");
-    return false;
+    return TFetchOutcome::Failed;
   }
   report_.BeginTransfer(file.Name);
-  std::vector<char> block(kBlock);
   std::uint64_t done = 0;
-  bool complete = true;
+  bool complete = false;
+  std::string_view difference;
   try {
-    while (complete && done < file.Size) {
-      const std::size_t wanted = static_cast<std::size_t>(std::min<std::uint64_t>(block.size(), file.Size - done));
-      // No bytes before the listed size: the file shrank since the listing.
-      const std::size_t got = reader->Read(block.data(), wanted);
-      complete = got > 0 && copy.Write(block.data(), got);
-      if (complete) {
-        done += got;
-        complete = report_.Transferred(file.Name, done, file.Size);
-      }
-    }
+    complete = Read(*reader, copy, file, done);
+    // A file written while it was read may be a mix of old and new bytes.
+    if (complete) difference = DifferenceOf(file, reader->Facts());
   } catch (const ERemoteError&) {
-    complete = false;
+    // A read that failed leaves the copy incomplete; a server that cannot
+    // tell the facts of an open file leaves it as read.
   }
-  complete = copy.Close() && complete;
   report_.EndTransfer();
   if (!complete) {
-    unlink(file.LocalCopy.c_str());
     report_.Fail(" - Error download - " + std::to_string(done) + "/" + std::to_string(file.Size));
-    return false;
+    return TFetchOutcome::Failed;
   }
-  report_.Succeeded(file);
-  return true;
+  return report_.Finish(copy, file, difference);
 }

@@ -1,6 +1,32 @@
 #include "remote/SocketWatchdog.h"
 
+#include <linux/tcp.h>
+#include <netinet/in.h>
 #include <sys/socket.h>
+
+#include <algorithm>
+#include <cstddef>
+
+namespace {
+
+// How often a watched socket is looked at: the most a wait may last beyond
+// its limit.
+constexpr std::chrono::milliseconds kLongestLook{200};
+
+// What the server sent so far, counted by the system as it arrives, before
+// the library reads it; 0 where the system does not tell, and then a wait
+// is given up when it lasts too long.
+std::uint64_t BytesReceived(int socket) {
+  tcp_info facts{};
+  socklen_t length = sizeof facts;
+  if (getsockopt(socket, IPPROTO_TCP, TCP_INFO, &facts, &length) != 0 ||
+      length < offsetof(tcp_info, tcpi_bytes_received) + sizeof facts.tcpi_bytes_received) {
+    return 0;
+  }
+  return facts.tcpi_bytes_received;
+}
+
+}  // namespace
 
 TSocketWatchdog::TSocketWatchdog() : thread_([this] { Run(); }) {}
 
@@ -13,12 +39,16 @@ TSocketWatchdog::~TSocketWatchdog() {
   thread_.join();
 }
 
-void TSocketWatchdog::Watch(int socket, std::chrono::milliseconds limit) {
-  const std::lock_guard lock(mutex_);
-  socket_ = socket;
-  limit_ = limit;
-  armed_ = false;
-  fired_ = false;
+void TSocketWatchdog::Watch(int socket, std::chrono::milliseconds silence, Clock::time_point deadline) {
+  {
+    const std::lock_guard lock(mutex_);
+    socket_ = socket;
+    silence_ = silence;
+    deadline_ = deadline;
+    armed_ = false;
+    cut_ = TCut::None;
+  }
+  changed_.notify_one();
 }
 
 void TSocketWatchdog::Release() {
@@ -28,12 +58,12 @@ void TSocketWatchdog::Release() {
 }
 
 void TSocketWatchdog::Arm() {
-  {
-    const std::lock_guard lock(mutex_);
-    armed_ = true;
-    deadline_ = std::chrono::steady_clock::now() + limit_;
-  }
-  changed_.notify_one();
+  // No wake-up: while a socket is watched, the watchdog looks at it often
+  // enough, and a wait per request of a fast transfer stays cheap.
+  const std::lock_guard lock(mutex_);
+  armed_ = true;
+  quietSince_ = Clock::now();
+  if (socket_ >= 0) received_ = BytesReceived(socket_);
 }
 
 void TSocketWatchdog::Disarm() {
@@ -41,25 +71,40 @@ void TSocketWatchdog::Disarm() {
   armed_ = false;
 }
 
-bool TSocketWatchdog::Fired() const {
+TSocketWatchdog::TCut TSocketWatchdog::Cut() const {
   const std::lock_guard lock(mutex_);
-  return fired_;
+  return cut_;
+}
+
+void TSocketWatchdog::CutSocket(TCut why) {
+  // Under the lock, so the socket cannot be closed and its number reused meanwhile.
+  shutdown(socket_, SHUT_RDWR);
+  cut_ = why;
+  armed_ = false;
 }
 
 void TSocketWatchdog::Run() {
   std::unique_lock lock(mutex_);
   while (!ending_) {
-    if (!armed_ || socket_ < 0) {
+    if (socket_ < 0) {
       changed_.wait(lock);
       continue;
     }
-    const auto deadline = deadline_;
-    if (changed_.wait_until(lock, deadline) == std::cv_status::timeout && armed_ && socket_ >= 0 &&
-        deadline_ == deadline) {
-      // Under the lock, so the socket cannot be closed and its number reused meanwhile.
-      shutdown(socket_, SHUT_RDWR);
-      fired_ = true;
-      armed_ = false;
+    const auto now = Clock::now();
+    if (!armed_) {
+      changed_.wait_until(lock, now + kLongestLook);
+      continue;
+    }
+    if (const std::uint64_t received = BytesReceived(socket_); received != received_) {
+      received_ = received;
+      quietSince_ = now;
+    }
+    if (now >= deadline_) {
+      CutSocket(TCut::TimeUp);
+    } else if (now - quietSince_ >= silence_) {
+      CutSocket(TCut::Silence);
+    } else {
+      changed_.wait_until(lock, std::min({quietSince_ + silence_, deadline_, now + kLongestLook}));
     }
   }
 }

@@ -2,40 +2,50 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <mutex>
 #include <thread>
 
-// Cuts a connection whose server stays silent for too long. Once connected,
-// the SSH library waits for an answer without a time limit; shutting the
-// socket down from here makes that wait end with an error.
+// Cuts a connection whose server stays silent for too long, or that is still
+// waited for when its time is up. Once connected, the SSH library waits for
+// an answer without a time limit; shutting the socket down from here makes
+// that wait end with an error. Silence is time without a byte from the
+// server: a server that answers slowly but steadily is not cut.
 class TSocketWatchdog {
  public:
+  using Clock = std::chrono::steady_clock;
+  enum class TCut { None, Silence, TimeUp };
+
   TSocketWatchdog();
   ~TSocketWatchdog();
   TSocketWatchdog(const TSocketWatchdog&) = delete;
   TSocketWatchdog& operator=(const TSocketWatchdog&) = delete;
 
-  // The socket to cut, and how long a wait may last; Release before the
-  // socket is closed.
-  void Watch(int socket, std::chrono::milliseconds limit);
+  // The socket to cut, how long the server may be silent while it is waited
+  // for, and when waiting must end at the latest. Release before the socket
+  // is closed.
+  void Watch(int socket, std::chrono::milliseconds silence, Clock::time_point deadline = Clock::time_point::max());
   void Release();
 
-  // A wait for the server begins (or made progress) and ends.
+  // A wait for the server begins, and ends.
   void Arm();
   void Disarm();
-  // True once the socket was cut.
-  bool Fired() const;
+  // Why the socket was cut, if it was.
+  TCut Cut() const;
 
  private:
   void Run();
+  void CutSocket(TCut why);
 
   mutable std::mutex mutex_;
   std::condition_variable changed_;
   int socket_ = -1;
-  std::chrono::milliseconds limit_{0};
-  std::chrono::steady_clock::time_point deadline_;
+  std::chrono::milliseconds silence_{0};
+  Clock::time_point deadline_ = Clock::time_point::max();
+  Clock::time_point quietSince_;
+  std::uint64_t received_ = 0;
   bool armed_ = false;
-  bool fired_ = false;
+  TCut cut_ = TCut::None;
   bool ending_ = false;
   std::thread thread_;
 };

@@ -59,6 +59,7 @@ std::optional<std::string> CommitCommentEdit(TZipReader& reader, const tNoltItem
   } catch (const std::exception& error) {
     return error.what();
   }
-  if (!platform::SetLastWriteTime(item.FileName, item.Created)) return item.FileName + ": " + std::strerror(errno);
+  // Kept as it was: the catalogue orders archives by it.
+  if (!platform::SetLastWriteNanos(item.FileName, item.WrittenNanos)) return item.FileName + ": " + std::strerror(errno);
   return std::nullopt;
 }

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "engines/zip/ZipVolumeNames.h"
 #include "platform/CaseInsensitive.h"
+#include "platform/TemporaryBeside.h"
 
 namespace {
 
@@ -19,12 +19,6 @@ bool IsVolumeExtension(std::string_view lowered) {
   if (lowered.starts_with(".zip.z")) return IsDigits(lowered.substr(6), 2);
   if (lowered.starts_with(".z")) return IsDigits(lowered.substr(2), 2);
   return lowered.starts_with('.') && lowered.size() == 4 && IsDigits(lowered.substr(1), 3);
-}
-
-bool IsTemporaryOfZipArchive(std::string_view fileName, std::size_t baseLength) {
-  const std::string_view archiveName = fileName.substr(0, baseLength + kZipExtension.size());
-  return platform::EqualsIgnoringCase(archiveName.substr(baseLength), kZipExtension) &&
-         IsTemporaryArchiveName(fileName, archiveName);
 }
 
 // "Data" and at least two digits, the base names the runs give.
@@ -44,7 +38,11 @@ std::optional<ArchiveFileKind> ArchiveFileKindOf(std::string_view baseName, std:
   if (rest == kZipExtension || rest == ".7z") return ArchiveFileKind::Archive;
   if (rest == ".log") return ArchiveFileKind::Log;
   if (IsVolumeExtension(rest)) return ArchiveFileKind::Volume;
-  if (IsTemporaryOfZipArchive(fileName, baseName.size())) return ArchiveFileKind::Temporary;
+  // An archive or a volume still being written, or left so by a killed run.
+  const auto written = platform::FinalNameOfTemporary(fileName);
+  if (!written) return std::nullopt;
+  const auto kind = ArchiveFileKindOf(baseName, *written);
+  if (kind == ArchiveFileKind::Archive || kind == ArchiveFileKind::Volume) return ArchiveFileKind::Temporary;
   return std::nullopt;
 }
 

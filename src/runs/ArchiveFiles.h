@@ -9,8 +9,9 @@
 #include "runs/FolderSnapshot.h"
 
 // The files of one archive, told by their names: the archive, its volumes, its
-// log, and the temporary file a whole archive is written under. Only these go
-// with it; "Data01.txt" or "Data01.zip.bak" merely share its base name.
+// log, and the temporary files the archive and its volumes are written under.
+// Only these go with it; "Data01.txt" or "Data01.zip.bak" merely share its
+// base name.
 enum class ArchiveFileKind { Archive, Volume, Log, Temporary };
 
 // The kind of a file of the archive with the base name given ("Data01"), or

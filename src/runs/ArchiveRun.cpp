@@ -1,9 +1,11 @@
 #include "runs/ArchiveRun.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <stdexcept>
 
 #include "config/Priority.h"
 #include "platform/FileFacts.h"
@@ -31,17 +33,31 @@ std::string CompressionRatio(std::uint64_t uncompressed, std::uint64_t compresse
   return std::string(text, end);
 }
 
-// The engines' events call back into the run; none may outlive it.
-class TDisconnectOnExit {
+// Runs at the end of a scope, however it is left: the engines' events call
+// back into the run, and none may outlive it.
+class TOnScopeExit {
  public:
-  explicit TDisconnectOnExit(std::function<void()> disconnect) : disconnect_(std::move(disconnect)) {}
-  ~TDisconnectOnExit() { disconnect_(); }
-  TDisconnectOnExit(const TDisconnectOnExit&) = delete;
-  TDisconnectOnExit& operator=(const TDisconnectOnExit&) = delete;
+  explicit TOnScopeExit(std::function<void()> action) : action_(std::move(action)) {}
+  ~TOnScopeExit() { action_(); }
+  TOnScopeExit(const TOnScopeExit&) = delete;
+  TOnScopeExit& operator=(const TOnScopeExit&) = delete;
 
  private:
-  std::function<void()> disconnect_;
+  std::function<void()> action_;
 };
+
+// Thrown where the run lets the window work, once the program is ending.
+class ERunAbandoned : public std::runtime_error {
+ public:
+  ERunAbandoned() : std::runtime_error("The program was told to end: the run was stopped") {}
+};
+
+// More than what fitted, and as much as the part packed foretells for the whole.
+std::int64_t NeededSpace(std::uint64_t written, int percentPacked) {
+  const auto fitted = static_cast<std::int64_t>(written) + 1;
+  if (percentPacked <= 0) return fitted;
+  return std::max(fitted, static_cast<std::int64_t>(written * 100 / static_cast<std::uint64_t>(percentPacked)));
+}
 
 void DisconnectZipEvents(TZipWriter& writer) {
   writer.OnSkippingFile = nullptr;
@@ -60,6 +76,7 @@ void DisconnectSevenZipEvents(TSevenZip& engine) {
   engine.OnProgress = nullptr;
   engine.OnMessage = nullptr;
   engine.OnNoSuchFile = nullptr;
+  engine.OnArchiveWritten = nullptr;
 }
 
 }  // namespace
@@ -70,6 +87,10 @@ void TArchiveRun::RunArchive(const std::string& Comment) {
   display_.Restart();
   pump_.Restart();
   outcome_ = TRunOutcome::NoArchive;
+  outcomeText_.clear();
+  abandoned_ = false;
+  packPercent_ = 0;
+  archiveBytesWritten_ = 0;
   const ArchiverSettings& settings = s_.Settings;
   const std::string folder = platform::WithTrailingSlash(settings.ArchiveFolder);
   // Held to the end of the run: no other run, of any user or program folder,
@@ -79,7 +100,7 @@ void TArchiveRun::RunArchive(const std::string& Comment) {
     FailBeforeLog(*refusal);
     return;
   }
-  if (lock.Status() == platform::TFolderLock::State::Held) DeleteLeftoverTemporaries(folder);
+  if (lock.Status() == platform::TFolderLock::State::Held) DeleteLeftoversOfKilledRuns(folder);
   MakeRoom();
   archivePath_ = folder + ArchiveBaseName(ChooseArchiveNumber(folder)) + ArchiveExtension(settings.ArchiverType);
   logPath_ = platform::ChangeExtension(archivePath_, ".log");
@@ -93,6 +114,7 @@ void TArchiveRun::RunArchive(const std::string& Comment) {
   errorCount_ = 0;
   try {
     if (!s_.Remote.empty()) FetchRemoteFiles();
+    ThrowIfAbandoned();
     log_.WriteLine("Ziping files...");
     ShowPhase(s_.InfoText[itScanningFiles], StatusImage::Working);
     currentFileName_.clear();
@@ -104,8 +126,10 @@ void TArchiveRun::RunArchive(const std::string& Comment) {
     } else {
       PackWithZip(Comment);
     }
+  } catch (const ERunAbandoned& abandoned) {
+    if (running_) AbortRun(abandoned.what(), s_.RunText[rtRunStopped]);
   } catch (const std::exception& error) {
-    if (running_) AbortRun(error.what());
+    if (running_) AbortRun(error.what(), FormatText(s_.RunText[rtRunFailed], {std::string(error.what())}));
   }
 }
 
@@ -140,6 +164,17 @@ void TArchiveRun::Stop() {
   s_.View.EnableCommand(ArchiverCommand::Stop, false);
 }
 
+void TArchiveRun::Abandon() {
+  if (!running_) return;
+  abandoned_ = true;
+  // A download in progress ends after its block, as on Stop.
+  Stop();
+}
+
+void TArchiveRun::ThrowIfAbandoned() const {
+  if (abandoned_) throw ERunAbandoned();
+}
+
 void TArchiveRun::MakeRoom() {
   // The figures of what the folder holds now, without the leftovers just deleted.
   s_.RescanCatalogue();
@@ -163,7 +198,8 @@ void TArchiveRun::FetchRemoteFiles() {
           s_.View.SetProgress(position, kProgressMaximum);
           s_.View.ShowProgressBar(shown);
         },
-        [this] { Pump(); },
+        // Nothing is thrown through the fetch: a stop ends it after its block.
+        [this] { PumpMessages(); },
         [this] { return stopRequested_; },
     };
     // A long download can be stopped; what was fetched until then is archived.
@@ -236,7 +272,10 @@ void TArchiveRun::PackWithZip(const std::string& comment) {
   // which is never rewritten, gets its comment too.
   writer.SetArchiveComment(comment);
   pendingFileNote_.clear();
-  const TDisconnectOnExit disconnect([&writer] { DisconnectZipEvents(writer); });
+  const TOnScopeExit disconnect([this, &writer] {
+    archiveBytesWritten_ = writer.BytesWritten();
+    DisconnectZipEvents(writer);
+  });
   ConnectZipEvents();
   writer.BuildArchive();
   if (!settings.SolidArchive) ConvertVolumeNames(writer.ZipName());
@@ -260,7 +299,10 @@ void TArchiveRun::ConnectZipEvents() {
     ZipSkippingFile(path, retry);
   };
   writer.OnMessage = [this](const std::string&, const std::string& text) { pendingFileNote_ = text; };
-  writer.OnTotalPercentDone = [this](int percent) { ShowPercent(percent); };
+  writer.OnTotalPercentDone = [this](int percent) {
+    packPercent_ = percent;
+    ShowPercent(percent);
+  };
   writer.OnZipComplete = [this](int fileCount) { FinishRun(fileCount); };
   writer.ProcessMessages = [this] { Pump(); };
 }
@@ -294,9 +336,19 @@ void TArchiveRun::PackWithSevenZip(const std::string& comment) {
   engine.LZMACompressStrength = static_cast<unsigned>(s_.Settings.CompressionLevel);
   engine.VolumeSize = 0;
   engine.SZFileName = archivePath_;
-  const TDisconnectOnExit disconnect([&engine] { DisconnectSevenZipEvents(engine); });
+  const TOnScopeExit disconnect([this, &engine] {
+    archiveBytesWritten_ = engine.BytesWritten;
+    DisconnectSevenZipEvents(engine);
+  });
   ConnectSevenZipEvents(engine);
+  // Part of the archive file: it takes its name only with the comment in it.
+  engine.OnArchiveWritten = [this, &comment](const std::string& writtenFile) {
+    if (!AppendSevenZipComment(writtenFile, comment)) {
+      throw ESevenZipException("The comment could not be added to " + writtenFile + ": " + std::strerror(errno));
+    }
+  };
   const int result = engine.Add();
+  archiveBytesWritten_ = engine.BytesWritten;  // for a stopped run's log
   constexpr int kNothingSelected = -1;
   if (result != 0 && result != kNothingSelected) {
     // A stopped or failed update leaves no archive a tool could open.
@@ -306,13 +358,6 @@ void TArchiveRun::PackWithSevenZip(const std::string& comment) {
     }
     throw ESevenZipException(std::string(TSevenZip::MessageText(engine.ErrorCode)) + " (" +
                              std::to_string(result) + ")");
-  }
-  if (!AppendSevenZipComment(archivePath_, comment)) {
-    throw ESevenZipException("The comment could not be added to " + archivePath_);
-  }
-  // Success is reported only for an archive a power cut cannot take back.
-  if (!platform::SyncToDisk(archivePath_)) {
-    throw ESevenZipException("The archive could not be written to the disk: " + std::string(std::strerror(errno)));
   }
   FinishRun(addedCount_);
 }
@@ -346,7 +391,8 @@ void TArchiveRun::SevenZipProgress(std::int64_t bytesDone) {
   const double share = sevenZipTotal_ == 0 ? 0.0
                                            : static_cast<double>(bytesDone) * 100.0 /
                                                  static_cast<double>(sevenZipTotal_);
-  ShowPercent(static_cast<int>(std::nearbyint(share)));
+  packPercent_ = static_cast<int>(std::nearbyint(share));
+  ShowPercent(packPercent_);
 }
 
 void TArchiveRun::ShowPhase(const std::string& text, StatusImage image) {
@@ -388,32 +434,48 @@ void TArchiveRun::ShowPercent(int percent, const std::string& format) {
   Pump();
 }
 
-void TArchiveRun::Pump() {
+void TArchiveRun::PumpMessages() {
   if (pump_.Due()) s_.View.ProcessMessages();
+}
+
+void TArchiveRun::Pump() {
+  PumpMessages();
+  ThrowIfAbandoned();
 }
 
 void TArchiveRun::FinishRun(std::int64_t FileCount) {
   if (FileCount > 0 && s_.Settings.TestArchiveAfterRun) TestArchive();
-  EndRun();
+  if (FileCount == 0) {
+    if (stopRequested_) WriteNeededSpace();
+    // Room for the log's closing lines first: on a full disk the archive holds it.
+    DeletePartialArchive(kEveryFileOfTheRun);
+  }
+  const bool logWhole = EndRun();
   const TMessageTable& texts = s_.InfoText;
-  outcome_ = FileCount == 0 ? TRunOutcome::NoArchive
-             : errorCount_ > 0 ? TRunOutcome::ArchivedWithErrors
-                               : TRunOutcome::Archived;
+  outcome_ = FileCount == 0                   ? TRunOutcome::NoArchive
+             : errorCount_ > 0 || !logWhole ? TRunOutcome::ArchivedWithErrors
+                                              : TRunOutcome::Archived;
   if (FileCount == 0 && stopRequested_) {
     // The user's own Stop: there is nothing wrong with the settings.
-    DeletePartialArchive(kEveryFileOfTheRun);
-    const std::string& stopped = s_.RunText[rtRunStopped];
+    const std::string stopped = WithLogFailure(s_.RunText[rtRunStopped], logWhole);
+    ShowFailure(stopped, texts[itAttentionTitle], stopped, BalloonIcon::Warning);
+  } else if (stopRequested_) {
+    // Stopped part-way: the files after the stop are not in the archive.
+    const std::string stopped = FormatText(s_.RunText[rtRunStoppedPartly], {FileCount});
     ShowFailure(stopped, texts[itAttentionTitle], stopped, BalloonIcon::Warning);
   } else if (FileCount == 0) {
-    DeletePartialArchive(kEveryFileOfTheRun);
-    ShowFailure(texts[itNoFilesArchived], texts[itErrorTitle], texts[itNoFilesArchivedBalloon],
-                BalloonIcon::Error);
-  } else if (errorCount_ <= 0) {
-    s_.SetTrayIcons(TrayIconSet::Normal, false);
-    s_.View.ShowStatus(FormatText(texts[itAddedFiles], {FileCount}), false, StatusImage::Success);
+    ShowFailure(WithLogFailure(texts[itNoFilesArchived], logWhole), texts[itErrorTitle],
+                WithLogFailure(texts[itNoFilesArchivedBalloon], logWhole), BalloonIcon::Error);
+  } else if (errorCount_ > 0 || !logWhole) {
+    const std::string added = errorCount_ > 0 ? FormatText(texts[itAddedWithErrors], {FileCount, errorCount_})
+                                              : FormatText(texts[itAddedFiles], {FileCount});
+    const std::string balloon = errorCount_ > 0 ? FormatText(texts[itAddedWithErrorsBalloon], {errorCount_}) : added;
+    ShowFailure(WithLogFailure(added, logWhole), texts[itAttentionTitle], WithLogFailure(balloon, logWhole),
+                BalloonIcon::Warning);
   } else {
-    ShowFailure(FormatText(texts[itAddedWithErrors], {FileCount, errorCount_}), texts[itAttentionTitle],
-                FormatText(texts[itAddedWithErrorsBalloon], {errorCount_}), BalloonIcon::Warning);
+    s_.SetTrayIcons(TrayIconSet::Normal, false);
+    outcomeText_ = FormatText(texts[itAddedFiles], {FileCount});
+    s_.View.ShowStatus(outcomeText_, false, StatusImage::Success);
   }
   s_.AfterRun();
 }
@@ -427,24 +489,31 @@ void TArchiveRun::TestArchive() {
                                      s_.Settings.Priority == kPriorityIdle});
 }
 
-void TArchiveRun::AbortRun(const std::string& reason) {
+void TArchiveRun::AbortRun(const std::string& reason, const std::string& status) {
   log_.EndOpenLine();
   log_.WriteLine(archivePath_ + " - Error: " + reason);
   ++errorCount_;
-  EndRun();
-  // A ZIP archive takes its name only as the last step of a build that
-  // succeeded: a file under that name after a failed one is another program's.
-  if (s_.Settings.ArchiverType == kArchiverSevenZip) {
-    DeletePartialArchive(kEveryFileOfTheRun);
-  } else {
-    DeletePartialArchive({ArchiveFileKind::Volume, ArchiveFileKind::Temporary});
-  }
-  const std::string text = FormatText(s_.RunText[rtRunFailed], {reason});
+  WriteNeededSpace();
+  // Both engines give an archive its name only as the last step of a build
+  // that succeeded: a file under that name after a failed one is another
+  // program's. Room for the log's closing lines first.
+  DeletePartialArchive({ArchiveFileKind::Volume, ArchiveFileKind::Temporary});
+  const bool logWhole = EndRun();
+  const std::string text = WithLogFailure(status, logWhole);
   ShowFailure(text, s_.InfoText[itErrorTitle], text, BalloonIcon::Error);
   s_.AfterRun();
 }
 
-void TArchiveRun::EndRun() {
+void TArchiveRun::WriteNeededSpace() {
+  if (archiveBytesWritten_ > 0) log_.WriteLine(LogNeedLine(NeededSpace(archiveBytesWritten_, packPercent_)));
+}
+
+std::string TArchiveRun::WithLogFailure(const std::string& text, bool logWhole) const {
+  if (logWhole) return text;
+  return text + " " + FormatText(s_.RunText[rtLogNotWritten], {logPath_, log_.Error()});
+}
+
+bool TArchiveRun::EndRun() {
   s_.View.EnableCommand(ArchiverCommand::Stop, false);
   s_.View.EnableCommand(ArchiverCommand::Run, true);
   s_.View.EnableCommand(ArchiverCommand::Pause, true);
@@ -453,12 +522,13 @@ void TArchiveRun::EndRun() {
   log_.EndLine();
   log_.WriteLine(LogErrorsLine(errorCount_));
   log_.WriteLine(LogEndLine(s_.Now()));
-  log_.Close();
+  const bool logWhole = log_.Close();
   // The log and the folder's names (the archive's rename included) reach the
   // disk before the outcome is shown.
   platform::SyncToDisk(logPath_);
   platform::SyncToDisk(platform::FolderPart(logPath_));
   s_.View.ShowProgressBar(false);
+  return logWhole;
 }
 
 void TArchiveRun::DeletePartialArchive(std::initializer_list<ArchiveFileKind> kinds) {
@@ -471,6 +541,7 @@ void TArchiveRun::DeletePartialArchive(std::initializer_list<ArchiveFileKind> ki
 
 void TArchiveRun::ShowFailure(const std::string& status, const std::string& balloonTitle,
                               const std::string& balloonText, BalloonIcon icon) {
+  outcomeText_ = status;
   s_.SetTrayIcons(TrayIconSet::Attention, true);
   s_.View.ShowStatus(status, true, StatusImage::Error);
   if (!s_.View.IsMainWindowVisible()) s_.View.ShowBalloon(balloonTitle, balloonText, icon, kBalloonSeconds);

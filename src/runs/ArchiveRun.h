@@ -76,11 +76,17 @@ class TArchiveRun {
 
   void RunArchive(const std::string& Comment);
   void Stop();
+  // The program is ending: the run stops where it next lets the window work,
+  // leaves no partial archive behind and ends its log saying why. Nothing
+  // when no run is in progress.
+  void Abandon();
 
   bool Running() const { return running_; }
   bool StopRequested() const { return stopRequested_; }
   std::int64_t ErrorCount() const { return errorCount_; }
   TRunOutcome Outcome() const { return outcome_; }
+  // What the window showed of the outcome at the end of the last run.
+  const std::string& OutcomeText() const { return outcomeText_; }
   const std::string& ArchivePath() const { return archivePath_; }
   const std::string& LogPath() const { return logPath_; }
 
@@ -95,9 +101,15 @@ class TArchiveRun {
   void FinishRun(std::int64_t FileCount);
   // Reads back the archive just made, when the settings ask for it.
   void TestArchive();
-  void AbortRun(const std::string& reason);
-  // Commands back, the log's closing lines written, the progress bar hidden.
-  void EndRun();
+  // The log's error line with the reason, the window's status.
+  void AbortRun(const std::string& reason, const std::string& status);
+  // Commands back, the log's closing lines written, the progress bar hidden;
+  // false when the log could not be written whole.
+  bool EndRun();
+  // A run that made no archive says in its log how much room it needed.
+  void WriteNeededSpace();
+  std::string WithLogFailure(const std::string& text, bool logWhole) const;
+  void ThrowIfAbandoned() const;
   void DeletePartialArchive(std::initializer_list<ArchiveFileKind> kinds);
 
   void ShowPhase(const std::string& text, StatusImage image);
@@ -110,8 +122,10 @@ class TArchiveRun {
   // first report then shows at once, as it offers Stop.
   void EndCollection();
   void ShowCollectedCount();
-  // Lets the window handle its events, a few dozen times a second.
+  // Lets the window handle its events, a few dozen times a second; then
+  // ends the run if the program is ending.
   void Pump();
+  void PumpMessages();
   // Red status, the attention icons and, while the window is hidden, a balloon.
   void ShowFailure(const std::string& status, const std::string& balloonTitle,
                    const std::string& balloonText, BalloonIcon icon);
@@ -134,7 +148,11 @@ class TArchiveRun {
   bool running_ = false;
   bool stopRequested_ = false;
   std::int64_t errorCount_ = 0;
+  bool abandoned_ = false;
   TRunOutcome outcome_ = TRunOutcome::NoArchive;
+  std::string outcomeText_;
+  int packPercent_ = 0;  // of the sources, as the engine last reported it
+  std::uint64_t archiveBytesWritten_ = 0;
   std::int64_t addedCount_ = 0;
   std::int64_t sevenZipTotal_ = 0;
   std::string currentFileName_;

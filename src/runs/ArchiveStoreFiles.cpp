@@ -21,7 +21,7 @@ TArchiveStoreFiles::TArchiveStoreFiles(const std::string& archiveFolder)
   const std::string folder = platform::WithTrailingSlash(archiveFolder);
   for (const char* name : {kStagingFolder, kPreviousStagingFolder}) {
     // Only the program's own: a "tmp" the user keeps there holds the user's files.
-    if (!platform::GetFileFacts(folder + StagingMarkName(name))) continue;
+    if (!platform::GetFileFacts(StagingMarkPath(folder + name))) continue;
     if (const auto id = IdOf(folder + name, false)) stagingFolders_.push_back(*id);
   }
 }

@@ -34,6 +34,7 @@ TArchiver::TArchiver(IArchiverView& view, const ILocaleFormat& locale, TArchiver
 void TArchiver::Start() {
   waitPending_ = true;
   extraDelay_ = 0;
+  delayed_.reset();
   view_.EnableScheduleTimer(true);
   RescanCatalogue();
   RefreshSchedule(true);
@@ -55,9 +56,10 @@ void TArchiver::RefreshSchedule(bool Force) {
                                      locale_, InfoText));
 
   const auto plan = PlanNextRun(
-      {Settings.Periods, LastAttempt(), now, waitPending_, extraDelay_, Settings.WaitSeconds});
+      {Settings.Periods, LastAttempt(), now, waitPending_, extraDelay_, Settings.WaitSeconds, delayed_});
   if (!plan) return;
   extraDelay_ = plan->ExtraDelay;
+  delayed_ = plan->Delayed;
   waitPending_ = false;
   plannedStart_ = plan->PlannedStart;
   timeToRun_ = plan->TimeToRun;
@@ -87,10 +89,19 @@ void TArchiver::SchedulerTick() {
   const bool scheduled = !Settings.Periods.empty();
   if (scheduled && timeToRun_ <= 0) {
     extraDelay_ = 0;
+    delayed_.reset();
     RunArchive(RunComment(RunKind::Scheduled, options_.Now(), locale_, InfoText));
-    if (ShutDownAfterRegularRun && view_.ConfirmShutdown()) {
-      view_.CloseProgram();
-      if (options_.RequestShutdown) options_.RequestShutdown();
+    if (!ending_ && ShutDownAfterRegularRun && view_.ConfirmShutdown()) {
+      // The program ends only once the system took the request: else the
+      // computer would stay on with no one making its archives.
+      if (!options_.RequestShutdown || options_.RequestShutdown()) {
+        view_.CloseProgram();
+      } else {
+        SetTrayIcons(TrayIconSet::Attention, true);
+        view_.ShowStatus(RunText[rtShutdownRefused], true, StatusImage::Error);
+        view_.ShowBalloon(InfoText[itAttentionTitle], RunText[rtShutdownRefused], BalloonIcon::Warning,
+                          kBalloonSeconds);
+      }
     }
   }
   if ((!scheduled || timeToRun_ > 0) && !startupChecksDone_) {
@@ -150,8 +161,13 @@ std::string TArchiver::ManualRunComment() const {
   return RunComment(RunKind::Manual, options_.Now(), locale_, InfoText);
 }
 
-void TArchiver::RunArchive(const std::string& Comment) {
-  if (runInProgress_) return;
+void TArchiver::EndProgram() {
+  ending_ = true;
+  run_.Abandon();
+}
+
+bool TArchiver::RunArchive(const std::string& Comment) {
+  if (runInProgress_ || ending_) return false;
   runInProgress_ = true;
   view_.EnableScheduleTimer(false);
   view_.SetCountdownBlinking(false);
@@ -159,10 +175,12 @@ void TArchiver::RunArchive(const std::string& Comment) {
   view_.EnableCommand(ArchiverCommand::Run, false);
   view_.EnableCommand(ArchiverCommand::Pause, false);
   extraDelay_ = 0;
+  delayed_.reset();
   waitPending_ = false;
   view_.ProcessMessages();
   run_.RunArchive(Comment);
   runInProgress_ = false;
+  return true;
 }
 
 void TArchiver::AfterRun() {
@@ -184,9 +202,10 @@ std::string TArchiver::DeleteQuestion(const tNoltItem& item) const {
 std::optional<std::string> TArchiver::DeleteArchive(const tNoltItem& item) {
   if (!IsUnchangedOnDisk(item)) return FormatText(RunText[rtArchiveGone], {item.FileName});
   waitPending_ = true;
-  DeleteArchiveFiles(item.FileName);
+  const auto failure = DeleteArchiveFiles(item.FileName);
   RescanCatalogue();
   RefreshSchedule(true);
+  if (failure) return FormatText(RunText[rtFileNotDeleted], {failure->File, failure->Reason});
   return std::nullopt;
 }
 

@@ -30,8 +30,9 @@ struct TArchiverOptions {
   TTicks Ticks = std::chrono::steady_clock::now;
   FreeBytesQuery FreeBytes = platform::FreeBytes;
   IRemoteFetch* RemoteFetch = nullptr;
-  // Asks the system to switch the computer off; nothing when empty.
-  std::function<void()> RequestShutdown;
+  // Asks the system to switch the computer off; true when it took the
+  // request. Nothing is asked when empty.
+  std::function<bool()> RequestShutdown;
   std::function<std::unique_ptr<TSevenZip>()> MakeSevenZip = [] { return std::make_unique<TSevenZip>(); };
 };
 
@@ -63,15 +64,20 @@ class TArchiver {
   void SetPaused(bool paused);
 
   std::string ManualRunComment() const;
-  void RunArchive(const std::string& Comment);
+  // False when no run began: one is in progress, or the program is ending.
+  bool RunArchive(const std::string& Comment);
   void Stop() { run_.Stop(); }
+  // The program is ending (the session ends, or it was told to terminate): a
+  // run in progress is abandoned at once, and no run or shutdown follows.
+  void EndProgram();
 
   void RescanCatalogue();
   // The entry commands take a copy of the entry: while their question is
   // open, a run or the folder watch may rebuild the list under it.
   std::string DeleteQuestion(const tNoltItem& item) const;
-  // After the user confirmed DeleteQuestion. Empty when deleted; the reason
-  // when the archive is no longer the one asked about (nothing is deleted).
+  // After the user confirmed DeleteQuestion. Empty when deleted; else the
+  // reason: the archive is no longer the one asked about (nothing is
+  // deleted), or the file that could not be deleted.
   std::optional<std::string> DeleteArchive(const tNoltItem& item);
   // The archive folder changed on disk.
   void FolderChanged();
@@ -123,9 +129,11 @@ class TArchiver {
   TDateTime timeToRun_ = 0;
   TDateTime plannedStart_ = 0;
   TDateTime extraDelay_ = 0;
+  std::optional<TDelayedRun> delayed_;  // reset with extraDelay_, by a run
   bool waitPending_ = true;
   bool startupChecksDone_ = false;
   bool paused_ = false;
   bool trayAttention_ = false;
   bool runInProgress_ = false;
+  bool ending_ = false;
 };

@@ -1,6 +1,8 @@
 #include "runs/Catalogue.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <unordered_set>
 
 #include "platform/CaseInsensitive.h"
@@ -15,8 +17,27 @@ namespace {
 
 constexpr const char* kArchiveExtensions[] = {"7z", "zip"};
 
+// The need line, the empty line, the errors line and the END line.
+constexpr std::size_t kLinesFromNeedToEnd = 4;
+
 TDateTime AtDosPrecision(TDateTime value) {
   return platform::FromDosDateTime(platform::ToDosDateTime(value));
+}
+
+bool WrittenEarlier(const TCatalogueEntry& a, const TCatalogueEntry& b) {
+  const tNoltItem& x = a.Item;
+  const tNoltItem& y = b.Item;
+  if (x.WrittenNanos != y.WrittenNanos) return x.WrittenNanos < y.WrittenNanos;
+  return x.LogWrittenNanos < y.LogWrittenNanos;
+}
+
+// A run that made no archive and has no end was killed; its volumes are no
+// archive anyone can open.
+bool IsVolumeLeftover(const TFolderSnapshot& folder, const TFolderSnapshot::File& log) {
+  const std::string baseName = BaseNameOf(log.Name);
+  if (!IsRunArchiveFile(log.Name) || !ArchiveFilesOf(folder, baseName, {ArchiveFileKind::Archive}).empty()) return false;
+  const auto ends = ReadFileEnds(folder.Folder() + log.Name);
+  return !ends || !IsLogEndLine(ends->LastLine());
 }
 
 }  // namespace
@@ -30,16 +51,22 @@ tNoltItem::tNoltItem(const std::string& path, std::int64_t size, const std::stri
       LogName(logPath),
       IsLogOnly(platform::ToUpperAscii(platform::ExtensionOf(path)) == ".LOG"),
       Name(platform::FileNamePart(path)) {
-  if (const auto facts = platform::GetFileFacts(path)) Created = AtDosPrecision(facts->lastWrite);
-  const auto ends = ReadFileEnds(LogName);
+  if (const auto facts = platform::GetFileFacts(path)) {
+    Created = AtDosPrecision(facts->lastWrite);
+    WrittenNanos = facts->lastWriteNanos;
+  }
+  if (const auto log = platform::GetFileFacts(LogName)) LogWrittenNanos = log->lastWriteNanos;
+  // A run that made no archive tells what it needed just before its end.
+  const auto ends = ReadFileEnds(LogName, IsLogOnly ? kLinesFromNeedToEnd : 1);
   if (!ends) return;
   if (const auto start = ParseLogBeginTime(ends->FirstLine)) Duration = Created - *start;
-  Unfinished = !IsLogEndLine(ends->LastLine);
+  Unfinished = !IsLogEndLine(ends->LastLine());
+  if (ends->LastLines.size() == kLinesFromNeedToEnd) NeededBytes = ParseLogNeedLine(ends->LastLines.front()).value_or(0);
 }
 
 bool IsUnchangedOnDisk(const tNoltItem& item) {
   const auto facts = platform::GetFileFacts(item.FileName);
-  return facts && AtDosPrecision(facts->lastWrite) == item.Created;
+  return facts && facts->lastWriteNanos == item.WrittenNanos;
 }
 
 std::int64_t ArchiveSize(const std::string& path) {
@@ -54,20 +81,25 @@ std::int64_t ArchiveSize(const TFolderSnapshot& folder, const std::string& path)
   return bytes;
 }
 
-bool DeleteArchiveFiles(const std::string& path) {
+std::optional<TDeleteFailure> DeleteArchiveFiles(const std::string& path) {
   const TFolderSnapshot folder(platform::FolderPart(path));
-  bool allDeleted = true;
-  for (const auto* file : ArchiveFilesOf(folder, BaseNameOf(path),
-                                         {ArchiveFileKind::Archive, ArchiveFileKind::Volume, ArchiveFileKind::Log})) {
-    allDeleted = platform::DeleteFileForced(folder.Folder() + file->Name) && allDeleted;
+  for (const ArchiveFileKind kind : {ArchiveFileKind::Volume, ArchiveFileKind::Archive, ArchiveFileKind::Log}) {
+    for (const auto* file : ArchiveFilesOf(folder, BaseNameOf(path), {kind})) {
+      const std::string filePath = folder.Folder() + file->Name;
+      if (!platform::DeleteFileForced(filePath)) return TDeleteFailure{filePath, std::strerror(errno)};
+    }
   }
-  return allDeleted;
+  return std::nullopt;
 }
 
-void DeleteLeftoverTemporaries(const std::string& archiveFolder) {
+void DeleteLeftoversOfKilledRuns(const std::string& archiveFolder) {
   const TFolderSnapshot folder(platform::WithTrailingSlash(archiveFolder));
   for (const auto& file : folder.Files()) {
     if (IsLeftoverTemporary(file.Name)) platform::DeleteFileForced(folder.Folder() + file.Name);
+    if (ArchiveFileKindOf(BaseNameOf(file.Name), file.Name) != ArchiveFileKind::Log) continue;
+    const auto volumes = ArchiveFilesOf(folder, BaseNameOf(file.Name), {ArchiveFileKind::Volume});
+    if (volumes.empty() || !IsVolumeLeftover(folder, file)) continue;
+    for (const auto* volume : volumes) platform::DeleteFileForced(folder.Folder() + volume->Name);
   }
 }
 
@@ -98,15 +130,15 @@ void TCatalogue::RescanCatalogue(const std::string& folderPath) {
     if (!platform::MatchesFileSearchPattern(file.Name, "Data*.log")) continue;
     if (listedLogNames.contains(file.Name)) continue;
     const std::string logPath = archiveFolder + file.Name;
-    totalArchiveBytes_ += file.Size;
-    entries_.push_back({tNoltItem(logPath, file.Size, logPath), file.Size});
+    // Volumes a killed run left beside its log take room until a run removes them.
+    const std::int64_t bytes = file.Size + ArchiveSize(folder, logPath);
+    totalArchiveBytes_ += bytes;
+    entries_.push_back({tNoltItem(logPath, file.Size, logPath), bytes});
   }
 
   if (entries_.empty()) return;
   const std::string lastFound = entries_.back().Item.FileName;
-  std::stable_sort(entries_.begin(), entries_.end(), [](const auto& a, const auto& b) {
-    return a.Item.Created < b.Item.Created;
-  });
+  std::stable_sort(entries_.begin(), entries_.end(), WrittenEarlier);
   const auto found = std::find_if(entries_.begin(), entries_.end(),
                                   [&](const auto& e) { return e.Item.FileName == lastFound; });
   selected_ = static_cast<std::size_t>(found - entries_.begin());

@@ -20,10 +20,17 @@ struct tNoltItem {
   std::int64_t Size = 0;
   std::string LogName;
   TDateTime Created = 0;   // last write, at the two-second precision of DOS times
+  std::int64_t WrittenNanos = 0;     // last write, as finely as the file system keeps it
+  std::int64_t LogWrittenNanos = 0;  // the same of the log, which a run ends after its archive
   TDateTime Duration = 0;  // Created minus the start in the log; 0 without one
   bool IsLogOnly = false;
   bool Unfinished = true;  // the log does not end with its END line
+  // Bytes a run that made no archive found it needed, as its log says.
+  std::int64_t NeededBytes = 0;
   std::string Name;
+
+  // An archive whose run reached its end: the backup to fall back on.
+  bool IsGood() const { return !IsLogOnly && !Unfinished; }
 };
 
 // Whether the entry's file is still the one listed: there, and written at
@@ -34,21 +41,37 @@ bool IsUnchangedOnDisk(const tNoltItem& item);
 std::int64_t ArchiveSize(const std::string& path);
 std::int64_t ArchiveSize(const TFolderSnapshot& folder, const std::string& path);
 
-// Deletes the archive, its volumes and its log, read-only ones too, and no
-// other file that shares their base name; false when one of them stayed.
-bool DeleteArchiveFiles(const std::string& path);
+// A file that deleting an archive left in place, and why.
+struct TDeleteFailure {
+  std::string File;
+  std::string Reason;
+};
 
-// Deletes what killed runs left in the folder (IsLeftoverTemporary); only
-// while holding the folder's lock, so no run is writing one of them.
-void DeleteLeftoverTemporaries(const std::string& archiveFolder);
+// Deletes the volumes, then the archive, then its log, read-only ones too,
+// and no other file that shares their base name. It stops at the first file
+// that stays: the log goes last, so an archive left on the disk stays listed
+// and is rotated later. Nothing when every file went.
+std::optional<TDeleteFailure> DeleteArchiveFiles(const std::string& path);
+
+// Deletes what killed runs left in the folder: the temporary files of
+// archives and volumes (IsLeftoverTemporary), and the volumes of a run whose
+// log has no archive and no end. Only while holding the folder's lock, so no
+// run is writing one of them.
+void DeleteLeftoversOfKilledRuns(const std::string& archiveFolder);
 
 struct TCatalogueEntry {
   tNoltItem Item;
-  std::int64_t ArchiveBytes = 0;  // ArchiveSize of an archive, Size of a lone log
+  // ArchiveSize of an archive; of a lone log its Size and any volumes a
+  // killed run left beside it.
+  std::int64_t ArchiveBytes = 0;
 };
 
 // The archives of the archive folder, oldest first, each with its log; an
-// archive without a log is not listed, a log without an archive is.
+// archive without a log is not listed, a log without an archive is. An
+// archive of ours is a regular file: a link is none. The order is that of
+// the last writes as finely as the file system keeps them (an archive's, or
+// a lone log's), then of the logs' last writes: numbers are used again, and
+// two runs may end within one tick of the file system's clock.
 class TCatalogue {
  public:
   void RescanCatalogue(const std::string& archiveFolder);

@@ -19,7 +19,8 @@ TFolderSnapshot::TFolderSnapshot(std::string folder) : folder_(std::move(folder)
   for (auto& entry : platform::ListFolder(folder_)) {
     if (entry.kind != platform::EntryKind::File) continue;
     const auto facts = platform::GetFileFacts(folder_ + entry.name);
-    if (!facts) continue;
+    // What a link leads to is no file of this folder's.
+    if (!facts || facts->isLink) continue;
     File file;
     file.FoldedName = platform::FoldCase(entry.name);
     file.Size = static_cast<std::int64_t>(facts->size);

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-// The regular files of one folder as listed at one moment, for the lookups
+// The regular files of one folder (not links) as listed at one moment, for the lookups
 // the catalogue makes without regard to letter case. One listing serves a
 // whole rescan, so its cost does not grow with the square of the archives.
 class TFolderSnapshot {

@@ -71,27 +71,43 @@ std::optional<std::string> ReadFirstLine(const ReadOnlyFile& file, off_t size) {
   }
 }
 
-std::optional<std::string> ReadLastLine(const ReadOnlyFile& file, off_t size) {
+// The last count lines of text, the last one last; fewer when there are fewer.
+// False when text holds fewer line breaks than needed to know them.
+bool SplitLastLines(std::string_view text, std::size_t count, std::vector<std::string>& lines) {
+  lines.clear();
+  std::size_t end = text.size();
+  while (lines.size() < count) {
+    const auto lastBreak = std::find_if(text.rbegin() + static_cast<std::ptrdiff_t>(text.size() - end), text.rend(),
+                                        IsLineBreak);
+    const auto start = static_cast<std::size_t>(text.rend() - lastBreak);
+    lines.insert(lines.begin(), std::string(text.substr(start, end - start)));
+    if (lastBreak == text.rend()) return false;
+    end = start - 1;
+    if (end > 0 && text[end] == '\n' && text[end - 1] == '\r') --end;
+  }
+  return true;
+}
+
+std::optional<std::vector<std::string>> ReadLastLines(const ReadOnlyFile& file, off_t size, std::size_t count) {
   // Two more bytes than a line may keep: the line ending at the very end.
-  const off_t limit = std::min(size, kLineLimit + 2);
+  const off_t limit = std::min(size, static_cast<off_t>(count) * (kLineLimit + 2));
+  std::vector<std::string> lines;
   for (off_t length = std::min(size, kFirstRead);; length = std::min(length * 2, limit)) {
     const auto tail = file.ReadAt(size - length, length);
     if (!tail) return std::nullopt;
-    const std::string_view text = WithoutFinalLineEnding(*tail);
-    const auto lastBreak = std::find_if(text.rbegin(), text.rend(), IsLineBreak);
-    if (lastBreak != text.rend() || length == limit) return std::string(lastBreak.base(), text.end());
+    if (SplitLastLines(WithoutFinalLineEnding(*tail), count, lines) || length == limit) return lines;
   }
 }
 
 }  // namespace
 
-std::optional<TFileEnds> ReadFileEnds(const std::string& path) {
+std::optional<TFileEnds> ReadFileEnds(const std::string& path, std::size_t lastLineCount) {
   const ReadOnlyFile file(path);
   if (!file.IsOpen()) return std::nullopt;
   const auto size = file.Size();
   if (!size) return std::nullopt;
   auto first = ReadFirstLine(file, *size);
-  auto last = ReadLastLine(file, *size);
+  auto last = ReadLastLines(file, *size, std::max<std::size_t>(lastLineCount, 1));
   if (!first || !last) return std::nullopt;
   return TFileEnds{std::move(*first), std::move(*last)};
 }

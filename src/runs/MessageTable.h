@@ -75,7 +75,15 @@ enum RunTextIndex : std::size_t {
   rtRunStopped = 7,
   rtArchiveGone = 8,
   rtPriorityRefused = 9,
-  rtTestingArchive = 10,
+  rtShutdownRefused = 10,
+  rtFileNotDeleted = 11,
+  rtWaitingForWindow = 12,
+  rtRunStoppedPartly = 13,
+  rtLogNotWritten = 14,
+  rtRunInProgress = 15,
+  rtWindowOpen = 16,
+  rtNoAnswer = 17,
+  rtTestingArchive = 18,
 };
 
 TMessageTable BuiltInRunText();

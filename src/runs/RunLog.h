@@ -1,6 +1,6 @@
 #pragma once
 
-#include <cstdio>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -8,6 +8,13 @@
 // A line may be written in pieces, so that a file's name stands in the log
 // before the engine starts on it. Control characters of the text are written
 // as "?": a line ends only where EndLine ends it.
+//
+// The log must tell how a run on a full disk ended. Text the disk refused is
+// kept and written again at the next flush (after the run has removed its
+// partial archive), up to a bound; room for the closing lines is reserved
+// ahead of the text where the file system can, so a whole archive that filled
+// the disk still gets a complete log. Every failure is remembered: Close says
+// whether the log reached the disk whole.
 class TRunLog {
  public:
   TRunLog() = default;
@@ -17,7 +24,8 @@ class TRunLog {
 
   // False, with the system's reason in Error(), when the file cannot be made.
   bool Create(const std::string& path);
-  bool IsOpen() const { return file_ != nullptr; }
+  bool IsOpen() const { return fd_ >= 0; }
+  // The reason of the last failure to make or write the log.
   const std::string& Error() const { return error_; }
 
   void Write(std::string_view text);
@@ -25,11 +33,20 @@ class TRunLog {
   void WriteLine(std::string_view text);
   // Ends a line left open, so the next text starts on its own line.
   void EndOpenLine();
-  void Flush();
-  void Close();
+  // Hands what was written to the system; false while some of it could not be.
+  bool Flush();
+  // Flushes and closes; false when any of the log failed to reach the file.
+  bool Close();
 
  private:
-  std::FILE* file_ = nullptr;
+  void Fail(int error);
+  void ReserveAhead();
+
+  int fd_ = -1;
+  std::string pending_;  // written by the run, not yet taken by the file
+  std::uint64_t size_ = 0;
+  std::uint64_t reservedTo_ = 0;
   bool lineOpen_ = false;
+  bool lost_ = false;  // text was dropped: the bound of pending_ was reached
   std::string error_;
 };

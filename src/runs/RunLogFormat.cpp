@@ -1,8 +1,13 @@
 #include "runs/RunLogFormat.h"
 
+#include <charconv>
+
 #include "runs/LocaleFormat.h"
 
 namespace {
+
+constexpr std::string_view kNeedStart = "Space needed: ";
+constexpr std::string_view kNeedEnd = " bytes";
 
 // A field that is not a number counts as 0.
 int FieldAt(std::string_view line, std::size_t position, std::size_t length) {
@@ -28,6 +33,21 @@ std::string LogEndLine(TDateTime end) {
 
 std::string LogErrorsLine(long long errorCount) {
   return "Found " + std::to_string(errorCount) + " errors!";
+}
+
+std::string LogNeedLine(std::int64_t bytes) {
+  return std::string(kNeedStart) + std::to_string(bytes) + std::string(kNeedEnd);
+}
+
+std::optional<std::int64_t> ParseLogNeedLine(std::string_view line) {
+  if (!line.starts_with(kNeedStart) || !line.ends_with(kNeedEnd)) return std::nullopt;
+  const std::string_view digits = line.substr(kNeedStart.size(), line.size() - kNeedStart.size() - kNeedEnd.size());
+  std::int64_t bytes = 0;
+  const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), bytes);
+  if (error != std::errc() || end != digits.data() + digits.size() || digits.empty() || digits[0] == '-') {
+    return std::nullopt;
+  }
+  return bytes;
 }
 
 std::optional<TDateTime> ParseLogBeginTime(std::string_view firstLine) {

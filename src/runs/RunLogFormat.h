@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -12,6 +13,10 @@
 std::string LogBeginLine(TDateTime start);
 std::string LogEndLine(TDateTime end);
 std::string LogErrorsLine(long long errorCount);
+// Written by a run that made no archive, before its closing lines: the bytes
+// the archive was found to need, which the next run makes room for.
+std::string LogNeedLine(std::int64_t bytes);
+std::optional<std::int64_t> ParseLogNeedLine(std::string_view line);
 
 // The start time of a first line that holds "BEGIN ", when its fields form a
 // valid moment.

@@ -51,10 +51,19 @@ std::optional<TSchedulePlan> PlanNextRun(const TScheduleInput& input) {
 
   TSchedulePlan plan;
   plan.ExtraDelay = input.ExtraDelay;
+  plan.Delayed = input.Delayed;
   if (start <= now && input.WaitPending) {
     plan.ExtraDelay = (now - start) + input.WaitSeconds * platform::kOneSecond;
+    plan.Delayed = TDelayedRun{now + input.WaitSeconds * platform::kOneSecond, start};
+  } else if (input.WaitPending) {
+    plan.Delayed.reset();  // the wait is taken anew for the period now planned
   }
-  plan.PlannedStart = start + plan.ExtraDelay;
+  // Without this a wait longer than its period would follow the next period
+  // for ever: a short period would never get its archive.
+  if (plan.Delayed && input.NewestCreated && *input.NewestCreated >= plan.Delayed->WindowStart) {
+    plan.Delayed.reset();  // another archive served that window meanwhile
+  }
+  plan.PlannedStart = plan.Delayed ? plan.Delayed->Start : start + plan.ExtraDelay;
   plan.TimeToRun = plan.PlannedStart - now;
   return plan;
 }

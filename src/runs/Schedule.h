@@ -9,6 +9,14 @@
 #include "runs/LocaleFormat.h"
 #include "runs/MessageTable.h"
 
+// A run whose wait began inside a period belongs to that period: it starts
+// when the wait ends, also when the period is over by then.
+struct TDelayedRun {
+  TDateTime Start = 0;        // when the wait ends
+  TDateTime WindowStart = 0;  // when the period's window began
+  bool operator==(const TDelayedRun&) const = default;
+};
+
 // What the next regular run depends on. At most one regular archive is made
 // per period and day; a period counts as served when the newest archive's
 // time lies inside it.
@@ -19,12 +27,14 @@ struct TScheduleInput {
   bool WaitPending = false;  // a run due at once waits WaitSeconds first
   TDateTime ExtraDelay = 0;
   int WaitSeconds = 0;
+  std::optional<TDelayedRun> Delayed;  // a wait that began in a period, until a run
 };
 
 struct TSchedulePlan {
   TDateTime PlannedStart = 0;  // including ExtraDelay
   TDateTime TimeToRun = 0;     // PlannedStart minus now
   TDateTime ExtraDelay = 0;
+  std::optional<TDelayedRun> Delayed;
 };
 
 // Empty when no periods are configured: then no regular run is ever due.

@@ -24,12 +24,20 @@ std::int64_t WithGrowth(std::int64_t bytes, const ArchiverSettings& settings) {
   }
 }
 
-// The newest entry that is an archive, not a lone log.
-std::optional<std::size_t> NewestArchiveIndex(const std::vector<TCatalogueEntry>& entries) {
+// The newest archive whose run reached its end.
+std::optional<std::size_t> NewestGoodArchiveIndex(const std::vector<TCatalogueEntry>& entries) {
   for (std::size_t i = entries.size(); i-- > 0;) {
-    if (!entries[i].Item.IsLogOnly) return i;
+    if (entries[i].Item.IsGood()) return i;
   }
   return std::nullopt;
+}
+
+// What the entry says of the next archive's size: an archive its own, a run
+// that made none what it found it needed (a run that failed for lack of
+// space must not make the estimate fall).
+std::int64_t SizeForEstimate(const TFolderSnapshot& folder, const tNoltItem& item) {
+  const std::int64_t bytes = ArchiveSize(folder, item.FileName);
+  return item.IsLogOnly ? std::max(bytes, item.NeededBytes) : bytes;
 }
 
 }  // namespace
@@ -42,7 +50,7 @@ TSpaceNeeds ComputeSpaceNeeds(const TCatalogue& catalogue, const ArchiverSetting
   const auto& entries = catalogue.Entries();
   const std::size_t newest = entries.size() - std::min<std::size_t>(entries.size(), 3);
   for (std::size_t i = newest; i < entries.size(); ++i) {
-    needs.NeededBytes = std::max(needs.NeededBytes, ArchiveSize(folder, entries[i].Item.FileName));
+    needs.NeededBytes = std::max(needs.NeededBytes, SizeForEstimate(folder, entries[i].Item));
   }
   needs.NeededBytes = WithGrowth(needs.NeededBytes, settings);
   if (!needs.FreeBytes) return needs;
@@ -52,10 +60,11 @@ TSpaceNeeds ComputeSpaceNeeds(const TCatalogue& catalogue, const ArchiverSetting
     available = std::min(settings.SpaceAllowanceMB * kMegabyte - catalogue.TotalArchiveBytes(), available);
   }
   // The deletions happen before the new archive is made: were the newest
-  // archive among them, a run that then fails would leave no backup at all.
-  const auto newestArchive = NewestArchiveIndex(entries);
+  // good archive among them, a run that then fails would leave no backup at
+  // all. A partial or unfinished one is no backup to keep it for.
+  const auto newestGood = NewestGoodArchiveIndex(entries);
   for (std::size_t i = 0; i < entries.size() && needs.NeededBytes > available; ++i) {
-    if (i == newestArchive) continue;
+    if (i == newestGood) continue;
     needs.ToDelete.push_back(entries[i].Item.FileName);
     available += ArchiveSize(folder, entries[i].Item.FileName);
   }

@@ -23,9 +23,10 @@ struct TSpaceNeeds {
 };
 
 // The next archive is expected to be as large as the largest of the three
-// newest plus the configured growth; the oldest entries are listed for
-// deletion until it fits in the free space and the allowance. The newest
-// archive is never listed: the space may stay short instead.
+// newest (for a run that made no archive, what it found it needed) plus the
+// configured growth; the oldest entries are listed for deletion until it fits
+// in the free space and the allowance. The newest good archive (tNoltItem::
+// IsGood) is never listed: the space may stay short instead.
 TSpaceNeeds ComputeSpaceNeeds(const TCatalogue& catalogue, const ArchiverSettings& settings,
                               const FreeBytesQuery& freeBytes);
 

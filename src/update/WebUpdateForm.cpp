@@ -183,19 +183,19 @@ void TWebUpdateForm::ConnectEvents() {
   web_.OnBeforeGetInfo = [this] { BeforeGetInfo(); };
   web_.OnAfterGetInfo = [this] { AfterGetInfo(); };
   web_.OnDownloadError = [this] {
-    lblFile_->setText(i18n::ToQt(InfoText[wiInformationError]));
+    ShowFileText([this] { return i18n::ToQt(InfoText[wiInformationError]); });
     SetState(ButtonState::Check, Outcome::Error);
   };
   web_.OnNoUpdateFound = [this] {
-    lblFile_->setText(i18n::ToQt(InfoText[wiNoNewerVersion]));
+    ShowFileText([this] { return i18n::ToQt(InfoText[wiNoNewerVersion]); });
     SetState(ButtonState::Check, Outcome::NoUpdate);
   };
   web_.OnNoSignedUpdate = [this] {
-    lblFile_->setText(i18n::ToQt(NoticeText[ntNoSignedUpdate]));
+    ShowFileText([this] { return i18n::ToQt(NoticeText[ntNoSignedUpdate]); });
     SetState(ButtonState::Check, Outcome::Error);
   };
   web_.OnUpdateAvailable = [this](const std::string&, const std::string&, bool& canUpdate) {
-    lblFile_->setText(i18n::ToQt(InfoText[wiNewerVersion]));
+    ShowFileText([this] { return i18n::ToQt(InfoText[wiNewerVersion]); });
     SetState(ButtonState::Download);
     canUpdate = false;
   };
@@ -228,7 +228,7 @@ void TWebUpdateForm::SetState(ButtonState state, Outcome outcome) {
 }
 
 void TWebUpdateForm::ShowInitialState() {
-  lblFile_->clear();
+  ShowFileText({});
   SetState(ButtonState::Check);
 }
 
@@ -237,7 +237,15 @@ void TWebUpdateForm::RunActivityChanged() {
   if (state_ != ButtonState::Stop) SetState(state_, outcome_);
 }
 
-void TWebUpdateForm::ShowStateTexts() { SetState(state_, outcome_); }
+void TWebUpdateForm::ShowStateTexts() {
+  ShowFileText(fileText_);
+  SetState(state_, outcome_);
+}
+
+void TWebUpdateForm::ShowFileText(std::function<QString()> text) {
+  fileText_ = std::move(text);
+  lblFile_->setText(fileText_ ? fileText_() : QString());
+}
 
 void TWebUpdateForm::StartAutoCheck() {
   RemoveOutdatedDownloads(options_.Folder, options_.InstalledVersion);
@@ -322,7 +330,7 @@ void TWebUpdateForm::RunUpdateDialog() {
       return;
     }
     // The file changed since it was verified, or could not be started.
-    lblFile_->setText(i18n::ToQt(InfoText[wiDownloadFailed]));
+    ShowFileText([this] { return i18n::ToQt(InfoText[wiDownloadFailed]); });
     SetState(ButtonState::Download);
   }
 }
@@ -367,7 +375,7 @@ void TWebUpdateForm::btnUpdateClick() {
 }
 
 void TWebUpdateForm::ShowUnexpectedError(const std::exception& error) {
-  lblFile_->setText(QString::fromUtf8(error.what()));
+  ShowFileText([text = QString::fromUtf8(error.what())] { return text; });
   SetState(ButtonState::Check, Outcome::Error);
 }
 
@@ -396,7 +404,7 @@ void TWebUpdateForm::ConfirmInstall() {
 }
 
 void TWebUpdateForm::BeforeGetInfo() {
-  lblFile_->setText(i18n::ToQt(FormatText(InfoText[wiChecking], {"(" + serverName_ + ")"})));
+  ShowFileText([this, server = serverName_] { return i18n::ToQt(FormatText(InfoText[wiChecking], {"(" + server + ")"})); });
   lblBytes_->clear();
   // Stop is offered from the start: a server that never answers sends no block.
   SetState(ButtonState::Stop);
@@ -414,7 +422,7 @@ void TWebUpdateForm::AfterGetInfo() {
   } else {
     lblVersionTime_->clear();
   }
-  lblFile_->clear();
+  ShowFileText({});
   lblBytes_->clear();
   lblPercent_->clear();
 }
@@ -446,7 +454,9 @@ void TWebUpdateForm::ShowByteCounts(std::int64_t total, std::int64_t received) {
 }
 
 void TWebUpdateForm::BeforeDownload(const std::string& localFile) {
-  lblFile_->setText(i18n::ToQt(FormatText(InfoText[wiDownloading], {platform::FileNamePart(localFile)})));
+  ShowFileText([this, file = platform::FileNamePart(localFile)] {
+    return i18n::ToQt(FormatText(InfoText[wiDownloading], {file}));
+  });
   downloadStart_ = speedTime_ = displayTime_ = Clock::now();
   speed_ = 0;
   lblBytes_->clear();
@@ -454,7 +464,7 @@ void TWebUpdateForm::BeforeDownload(const std::string& localFile) {
 }
 
 void TWebUpdateForm::AfterDownload(bool complete) {
-  lblFile_->setText(i18n::ToQt(InfoText[complete ? wiDownloaded : wiDownloadFailed]));
+  ShowFileText([this, complete] { return i18n::ToQt(InfoText[complete ? wiDownloaded : wiDownloadFailed]); });
   SetState(complete ? ButtonState::Install : ButtonState::Download);
   downloadStart_ = speedTime_ = displayTime_ = Clock::time_point();
   speed_ = 0;

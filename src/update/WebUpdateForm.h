@@ -90,6 +90,8 @@ class TWebUpdateForm : public tBaseTranslatedForm {
   void BuildWindow();
   void ConnectEvents();
   void SetState(ButtonState state, Outcome outcome = Outcome::None);
+  // lblFile's text, made again from the tables after a change of language.
+  void ShowFileText(std::function<QString()> text);
   static update::WebInfoTextIndex AdviceFor(ButtonState state, Outcome outcome);
   // The state the window first opens in, with no result shown.
   void ShowInitialState();
@@ -140,6 +142,7 @@ class TWebUpdateForm : public tBaseTranslatedForm {
   QLabel* lblWebVersion_ = nullptr;
   QLabel* lblVersionTime_ = nullptr;
   QLabel* lblFile_ = nullptr;
+  std::function<QString()> fileText_;  // what lblFile says; empty: nothing
   QLabel* lblBytes_ = nullptr;
   QLabel* lblPercent_ = nullptr;
   QProgressBar* progressBar_ = nullptr;

@@ -18,6 +18,9 @@ class MainFormFixture : public ::testing::Test {
   MainFormFixture() {
     mkdir(source.c_str(), 0700);
     mkdir(archive.c_str(), 0700);
+    // The store is the process's: each window starts as on a first start.
+    store.EraseSection("MainForm");
+    store.DeleteKey("", "Shutdown");
     Configure([](ArchiverSettings&) {});
   }
 

@@ -1,4 +1,5 @@
-#include <QInputDialog>
+#include <cerrno>
+#include <cstring>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -12,6 +13,8 @@
 #include "app/TrayIcon.h"
 #include "platform/FileFacts.h"
 #include "runs/PlacedArchive.h"
+#include "support/RefusedDeletion.h"
+#include "ui/dialogs/CommentDialog.h"
 #include "ui/dialogs/ShutdownConfirmation.h"
 #include "ui/viewer/LogView.h"
 #include "ui/viewer/ViewerForm.h"
@@ -25,10 +28,10 @@ class MainFormRunTest : public MainFormFixture {
   static QString RunByHand(TMainForm& form, const QString& comment) {
     QString offered;
     WhenDialogOpens([&offered, comment](QWidget* dialog) {
-      auto* input = qobject_cast<QInputDialog*>(dialog);
+      auto* input = qobject_cast<TCommentDialog*>(dialog);
       if (input == nullptr) return;
-      offered = input->windowTitle() + "|" + input->labelText() + "|" + input->textValue();
-      input->setTextValue(comment);
+      offered = input->Question() + "|" + input->Prompt() + "|" + input->Comment();
+      input->SetComment(comment);
       input->accept();
     });
     form.Commands().acRun->trigger();
@@ -210,6 +213,26 @@ TEST_F(MainFormRunTest, DeleteAsksFirst) {
   EXPECT_FALSE(form->Commands().acDelete->isEnabled());
 }
 
+TEST_F(MainFormRunTest, AnArchiveThatCannotBeDeletedIsNamedAndStaysListed) {
+  testsupport::WriteFile(source + "a.txt", "a");
+  const auto form = MakeForm();
+  form->Commands().acShow->trigger();
+  RunByHand(*form, QStringLiteral("незаличим"));
+  QString told;
+  {
+    const testsupport::RefusedDeletion refused(archive + "Data01.zip");
+    WhenDialogOpens([&](QWidget* dialog) {
+      qobject_cast<QMessageBox*>(dialog)->button(QMessageBox::Yes)->click();
+      PressInNextMessageBox(QMessageBox::Ok, &told);
+    });
+    form->Commands().acDelete->trigger();
+  }
+  EXPECT_EQ(told, QString::fromStdString("Файлът " + archive + "Data01.zip не може да бъде изтрит: " +
+                                         std::strerror(EPERM)));
+  EXPECT_TRUE(platform::FileExists(archive + "Data01.log"));
+  EXPECT_EQ(form->ListView1().topLevelItemCount(), 1);
+}
+
 TEST_F(MainFormRunTest, DeleteActsOnTheArchiveNamedInItsQuestion) {
   const TDateTime now = platform::Now();
   PlaceArchive(archive + "Data01.zip", now - 2);
@@ -258,13 +281,30 @@ TEST_F(MainFormRunTest, ACommentGoesToTheArchiveNamedInItsBox) {
   WhenDialogOpens([&](QWidget* dialog) {
     PlaceArchive(archive + "Data03.zip", now - 3);
     form->Archiver().RescanCatalogue();
-    auto* input = qobject_cast<QInputDialog*>(dialog);
-    input->setTextValue(QStringLiteral("нов"));
+    auto* input = qobject_cast<TCommentDialog*>(dialog);
+    EXPECT_EQ(input->Question(), QStringLiteral("Data02.zip"));
+    input->SetComment(QStringLiteral("нов"));
     input->accept();
   });
   form->Commands().acComment->trigger();
   EXPECT_EQ(ZipComment(archive + "Data02.zip"), "нов\n");
   EXPECT_EQ(ZipComment(archive + "Data01.zip"), "първи\n");
+}
+
+TEST_F(MainFormRunTest, AChangedCommentShowsInPanelTwoAtOnce) {
+  testsupport::WriteFile(source + "a.txt", "a");
+  const auto form = MakeForm();
+  form->Commands().acShow->trigger();
+  RunByHand(*form, QStringLiteral("стар"));
+  form->Archiver().ShowComment(form->ListView1().SelectedIndex());
+  ASSERT_EQ(form->StatusPanels().StatusText(), QStringLiteral("стар"));
+  WhenDialogOpens([](QWidget* dialog) {
+    auto* input = qobject_cast<TCommentDialog*>(dialog);
+    input->SetComment(QStringLiteral("нов"));
+    input->accept();
+  });
+  form->Commands().acComment->trigger();
+  EXPECT_EQ(form->StatusPanels().StatusText(), QStringLiteral("нов"));
 }
 
 TEST_F(MainFormRunTest, PauseStopsTheScheduleUntilResumed) {
@@ -353,6 +393,70 @@ TEST_F(MainFormRunTest, ARegularRunWithShutdownCheckedCountsDownAndSwitchesOff) 
   setenv("NOLT2_SHUTDOWN_COMMAND", "/bin/true", 1);
 }
 
+TEST_F(MainFormRunTest, ARefusedShutdownLeavesTheProgramRunningAndSaysSo) {
+  setenv("NOLT2_SHUTDOWN_COMMAND", "exit 1", 1);  // as systemctl when polkit says no
+  testsupport::WriteFile(source + "a.txt", "a");
+  Configure([](ArchiverSettings& settings) {
+    settings.Periods = {{0, 86399.0 / 86400}};
+    settings.WaitSeconds = 0;
+  });
+  const auto form = MakeForm();
+  form->Commands().acShow->trigger();
+  form->Commands().acShutDown->setChecked(true);
+  WhenDialogOpens([](QWidget* dialog) {
+    if (auto* countdown = qobject_cast<TForm3*>(dialog)) countdown->OkButton()->click();
+  });
+  ASSERT_TRUE(QTest::qWaitFor([&] { return form->StatusPanels().StatusText().startsWith(QStringLiteral("Системата")); },
+                              10000));
+  EXPECT_TRUE(platform::FileExists(archive + "Data01.zip"));
+  EXPECT_EQ(form->StatusPanels().StatusText(),
+            QStringLiteral("Системата не разреши изключването на компютъра. Програмата продължава да създава архиви."));
+  EXPECT_TRUE(form->StatusPanels().StatusIsRed());
+  EXPECT_FALSE(form->CloseAllowed);
+  EXPECT_TRUE(form->isVisible());
+  EXPECT_TRUE(form->Timer1().isActive());
+  form->Commands().acShutDown->setChecked(false);  // the switch is stored for the next tests' windows
+  setenv("NOLT2_SHUTDOWN_COMMAND", "/bin/true", 1);
+}
+
+// A run due while a modal window is open would stall on every box that
+// window opens: it waits until the window closes, and the tray says so.
+TEST_F(MainFormRunTest, ARunDueWhileAModalWindowIsOpenWaitsForIt) {
+  testsupport::WriteFile(source + "a.txt", "a");
+  Configure([](ArchiverSettings& settings) {
+    settings.Periods = {{0, 86399.0 / 86400}};
+    settings.WaitSeconds = 0;
+  });
+  const auto form = MakeForm();
+  QString hintWhileOpen;
+  bool madeWhileOpen = true;
+  WhenDialogOpens([&](QWidget* dialog) {
+    QTest::qWait(2500);  // two ticks at least, each finding the run due
+    hintWhileOpen = form->Tray().Hint();
+    madeWhileOpen = platform::FileExists(archive + "Data01.log");
+    qobject_cast<QDialog*>(dialog)->reject();
+  });
+  form->Commands().acAbout->trigger();
+  EXPECT_FALSE(madeWhileOpen);
+  EXPECT_EQ(hintWhileOpen, QStringLiteral("Архивът ще бъде създаден, щом затворите отворения прозорец на програмата."));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return platform::FileExists(archive + "Data01.zip"); }, 10000));
+}
+
+TEST_F(MainFormRunTest, AStartHandedOverWhileAModalWindowIsOpenIsRefused) {
+  testsupport::WriteFile(source + "a.txt", "a");
+  const auto form = MakeForm();
+  bool madeWhileOpen = true;
+  WhenDialogOpens([&](QWidget* dialog) {
+    form->OnStartHandedOver(nullptr);
+    madeWhileOpen = platform::FileExists(archive + "Data01.log");
+    qobject_cast<QDialog*>(dialog)->reject();
+  });
+  form->Commands().acAbout->trigger();
+  EXPECT_FALSE(madeWhileOpen);
+  form->OnStartHandedOver(nullptr);
+  EXPECT_TRUE(platform::FileExists(archive + "Data01.zip"));
+}
+
 TEST_F(MainFormRunTest, AManualRunNeverSwitchesOff) {
   const std::string shutdownLog = folder / "shutdown.log";
   setenv("NOLT2_SHUTDOWN_COMMAND", ("echo off >> " + testsupport::ShellQuote(shutdownLog)).c_str(), 1);
@@ -390,7 +494,7 @@ TEST_F(MainFormRunTest, OpenAndOpenLogShowTheSelectedArchiveAndItsLogInTheViewer
   watchViewer(shown);
   form->Commands().acOpen->trigger();
   const QString zip = QString::fromStdString(archive + "Data01.zip");
-  EXPECT_EQ(shown, zip + " - ръчен|ListView1| 1 files|Отваряне на " + zip + " ...");
+  EXPECT_EQ(shown, zip + " - ръчен|ListView1| 1 файла|Отваряне на " + zip + " ...");
   EXPECT_EQ(form->StatusPanels().StatusText(), QString());
   EXPECT_TRUE(form->StatusPanels().ProgressBar()->isHidden());
 

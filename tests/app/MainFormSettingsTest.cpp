@@ -1,14 +1,21 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSlider>
 #include <QTimer>
+#include <unistd.h>
+
 #include <filesystem>
 
 #include "app/MainFormFixture.h"
 #include "app/ModalAnswer.h"
+#include "app/StatusPanels.h"
+#include "config/Priority.h"
 #include "config/StoreValues.h"
 #include "config/dialog/SettingsForm.h"
+#include "platform/ProcessPriority.h"
 #include "platform/TextCodec.h"
+#include "support/MessageBoxAnswers.h"
 
 namespace {
 
@@ -41,6 +48,46 @@ TEST_F(MainFormSettingsTest, OkSwapsInTheNewRecordAndStoresWhatTheLoaderReadsBac
   LoadSettings({settingsFile, folder.Path(), kript}, loaded, sources, remote);
   EXPECT_EQ(loaded, form->Archiver().Settings);
   EXPECT_EQ(sources, form->Archiver().Sources);
+}
+
+// While it lives the process acts as a user without the privilege to raise
+// its priority; the saved user id gives it back, and the normal priority.
+class TWithoutPrivilege {
+ public:
+  TWithoutPrivilege() : dropped_(setresuid(65534, 65534, 0) == 0) {}
+  ~TWithoutPrivilege() {
+    if (dropped_ && setresuid(0, 0, 0) == 0) platform::SetProcessNiceValue(platform::kNiceNormal);
+  }
+  bool Dropped() const { return dropped_; }
+
+ private:
+  bool dropped_;
+};
+
+TEST_F(MainFormSettingsTest, APriorityTheSystemRefusesOnOkIsSaid) {
+  if (geteuid() != 0) GTEST_SKIP() << "the test takes the privilege to raise the priority away and back";
+  Configure([](ArchiverSettings& settings) { settings.Priority = kPriorityIdle; });
+  const auto form = MakeForm();
+  QStringList told;
+  {
+    const TWithoutPrivilege withoutPrivilege;
+    ASSERT_TRUE(withoutPrivilege.Dropped());
+    // This user cannot see into the test's folder: the archive folder's
+    // question is answered "not now", every other box closed.
+    TMessageBoxAnswers boxes(QMessageBox::No);
+    WhenDialogOpens([](QWidget* dialog) {
+      auto* settings = qobject_cast<TForm2*>(dialog);
+      if (settings == nullptr) return;
+      settings->findChild<QSlider*>("TrackBar2")->setValue(kPriorityNormal);
+      settings->findChild<QPushButton*>("btnOK")->click();
+    });
+    form->Commands().acConfig->trigger();
+    told = boxes.Texts;
+  }
+  const QString refusal = QStringLiteral("Системата не разреши смяната на приоритета на програмата; той остава непроменен.");
+  EXPECT_TRUE(told.contains(refusal)) << told.join('|').toStdString();
+  EXPECT_EQ(form->StatusPanels().StatusText(), refusal);
+  EXPECT_TRUE(form->StatusPanels().StatusIsRed());
 }
 
 TEST_F(MainFormSettingsTest, CancelChangesNoFileAndNoStoredValue) {

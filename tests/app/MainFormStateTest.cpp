@@ -21,7 +21,7 @@ TEST_F(MainFormStateTest, StateSurvivesARestart) {
     const auto form = MakeForm();
     form->Commands().acShow->trigger();
     form->setGeometry(40, 50, 700, 450);
-    form->ListView1().SetColumnWidths({150, 60, 130, 80});
+    form->ListView1().SetColumnWidths({150, 90, 160, 80});
     form->Commands().acToolbarTextAll->trigger();
     form->Commands().acShutDown->trigger();
     form->InfoPanel().close();
@@ -29,7 +29,7 @@ TEST_F(MainFormStateTest, StateSurvivesARestart) {
   }
   const auto restarted = MakeForm();
   EXPECT_EQ(restarted->geometry(), QRect(40, 50, 700, 450));
-  EXPECT_EQ(restarted->ListView1().ColumnWidths(), (std::vector<int>{150, 60, 130, 80}));
+  EXPECT_EQ(restarted->ListView1().ColumnWidths(), (std::vector<int>{150, 90, 160, 80}));
   EXPECT_TRUE(restarted->Commands().acToolbarTextAll->isChecked());
   EXPECT_EQ(restarted->Commands().acComment->iconText(), QStringLiteral("Смяна\nкоментар..."));
   EXPECT_TRUE(restarted->Commands().acShutDown->isChecked());

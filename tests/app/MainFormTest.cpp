@@ -2,6 +2,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QStatusBar>
+#include <QStatusTipEvent>
 #include <QTest>
 #include <QToolBar>
 #include <QToolButton>
@@ -9,6 +11,7 @@
 #include "app/InfoPanel.h"
 #include "app/MainFormFixture.h"
 #include "app/ModalAnswer.h"
+#include "app/StatusPanels.h"
 #include "app/TrayIcon.h"
 #include "config/FolderDefaults.h"
 #include "platform/FileFacts.h"
@@ -146,13 +149,13 @@ TEST_F(MainFormTest, InfoPanelFollowsItsCommand) {
   EXPECT_EQ(panel.windowTitle(), QStringLiteral(" Информация"));
   EXPECT_TRUE(panel.lbTime->font().bold());
   EXPECT_TRUE(form->Commands().acInfo->isChecked());
-  // Long values widen the panel rather than being cut.
+  // Long values widen the panel, or take a second line, rather than being cut.
   panel.lbTime->setText(QStringLiteral("Wednesday, 30 September 2026 23:59:59"));
   panel.lbFree->setText(QStringLiteral("1,234,567,890.1 MB"));
   QTest::qWait(50);
-  for (const QLabel* value : {panel.lbTime, panel.lbFree}) {
-    EXPECT_GE(value->width(), value->sizeHint().width()) << value->text().toStdString();
-  }
+  EXPECT_GE(panel.lbFree->width(), panel.lbFree->sizeHint().width());
+  ASSERT_TRUE(panel.lbTime->wordWrap());
+  EXPECT_GE(panel.lbTime->height(), panel.lbTime->heightForWidth(panel.lbTime->width()));
 
   form->Commands().acInfo->trigger();
   EXPECT_TRUE(panel.isHidden());
@@ -164,6 +167,18 @@ TEST_F(MainFormTest, InfoPanelFollowsItsCommand) {
   form->Commands().acInfo->trigger();
   form->hide();
   EXPECT_TRUE(form->Commands().acInfo->isChecked());
+}
+
+// A command's status tip would replace the three panels, the run's progress
+// and outcome with them; its hint shows as a tool tip instead.
+TEST_F(MainFormTest, HoveringACommandLeavesTheStatusPanels) {
+  const auto form = MakeForm();
+  form->show();
+  form->ShowStatus("Архивирането е прекратено.", true, StatusImage::Error);
+  QStatusTipEvent tip(form->Commands().acRun->statusTip());
+  QApplication::sendEvent(form->Toolbar1().widgetForAction(form->Commands().acRun), &tip);
+  EXPECT_TRUE(form->statusBar()->currentMessage().isEmpty());
+  EXPECT_EQ(form->StatusPanels().StatusText(), QStringLiteral("Архивирането е прекратено."));
 }
 
 TEST_F(MainFormTest, ClosingHidesAndTheExitAsksFirst) {

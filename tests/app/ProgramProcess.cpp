@@ -6,7 +6,9 @@
 #include <filesystem>
 #include <system_error>
 
+#include <QCryptographicHash>
 #include <QDir>
+#include <QFileInfo>
 #include <QElapsedTimer>
 #include <QThread>
 
@@ -106,15 +108,37 @@ int TProgramWorld::Run(const QStringList& arguments, std::chrono::milliseconds l
   return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
 }
 
+TProgramWorld::Ended TProgramWorld::RunToEnd(const QStringList& arguments, std::chrono::milliseconds limit) const {
+  QProcess process;
+  process.setProcessEnvironment(Environment());
+  process.start(QString::fromStdString(executable_), arguments);
+  Ended ended;
+  if (process.waitForStarted() && process.waitForFinished(static_cast<int>(limit.count())) &&
+      process.exitStatus() == QProcess::NormalExit) {
+    ended.exitCode = process.exitCode();
+  } else {
+    process.kill();
+    process.waitForFinished();
+  }
+  ended.out = process.readAllStandardOutput().toStdString();
+  ended.err = process.readAllStandardError().toStdString();
+  return ended;
+}
+
+std::string TProgramWorld::InstanceName() const {
+  // Named after the user and the program folder as the system resolves it.
+  const QString folder = QFileInfo(QString::fromStdString(ProgramFolder())).canonicalFilePath();
+  const QByteArray digest = QCryptographicHash::hash(folder.toUtf8(), QCryptographicHash::Sha256).toHex().left(16);
+  return "nolt2-" + std::to_string(getuid()) + "-" + digest.toStdString();
+}
+
 bool TProgramWorld::WaitUntilRunning(std::chrono::milliseconds limit) const {
-  // The running copy listens at an abstract socket named after the user and
-  // the executable.
-  const std::string name = "@nolt2-" + std::to_string(getuid()) + "-" +
-                           std::filesystem::path(executable_).filename().string() + "\n";
   QElapsedTimer clock;
   clock.start();
   while (clock.elapsed() < limit.count()) {
-    if (testsupport::ReadFile("/proc/net/unix").find(name) != std::string::npos) return true;
+    // The running copy listens at an abstract socket; its name is known once
+    // the copy has made its program folder.
+    if (testsupport::ReadFile("/proc/net/unix").find("@" + InstanceName() + "\n") != std::string::npos) return true;
     QThread::msleep(20);
   }
   return false;

@@ -51,8 +51,18 @@ class TProgramWorld {
   void Start(QProcess& process, const QStringList& arguments = {}, const QString& display = {}) const;
   // Runs a copy to its end; the exit code, or -1 when it did not end in time.
   int Run(const QStringList& arguments, std::chrono::milliseconds limit, const QString& display = {}) const;
+  // The same, with what it printed on each channel.
+  struct Ended {
+    int exitCode = -1;
+    std::string out;
+    std::string err;
+  };
+  Ended RunToEnd(const QStringList& arguments, std::chrono::milliseconds limit) const;
   // True once the running copy has claimed the single-instance name.
   bool WaitUntilRunning(std::chrono::milliseconds limit) const;
+  // The single-instance name of the copies of this world's program folder,
+  // once that folder exists.
+  std::string InstanceName() const;
 
  private:
   // A name no other world's copies take.

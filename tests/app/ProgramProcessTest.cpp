@@ -53,19 +53,6 @@ TEST(ProgramProcess, ASecondCopyEndsAtOnceAfterItsStartDelay) {
   EXPECT_EQ(first.Process().state(), QProcess::Running);
 }
 
-TEST(ProgramProcess, AStartupArchiveFromCronFindsTheDesktopCopyAndMakesNone) {
-  TProgramWorld world;
-  world.ConfigureArchiving();
-  TRunningCopy desktop(world);
-  ASSERT_TRUE(world.WaitUntilRunning(10s));
-  // Cron gives no runtime folder: the copies still meet, and the second one
-  // neither writes into the folder beside the first nor claims a backup.
-  world.UnsetVariable(QStringLiteral("XDG_RUNTIME_DIR"));
-  EXPECT_EQ(world.Run({QStringLiteral("START")}, 10s), 1);
-  EXPECT_FALSE(QFile::exists(QString::fromStdString(world.ArchiveFolder() + "Data01.log")));
-  EXPECT_EQ(desktop.Process().state(), QProcess::Running);
-}
-
 TEST(ProgramProcess, TerminationEndsWithoutAQuestionAndKeepsTheWindowState) {
   for (const int signal : {SIGTERM, SIGHUP}) {
     const TProgramWorld world;

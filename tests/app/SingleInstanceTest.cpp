@@ -10,6 +10,7 @@
 #include <string>
 
 #include "app/SingleInstance.h"
+#include "app/StartHandOver.h"
 #include "support/TestApplication.h"
 
 namespace {
@@ -45,8 +46,29 @@ TEST(SingleInstance, ALaterCopyHandsOverAndTheFirstIsTold) {
   QSignalSpy told(&first, &TSingleInstance::InstanceStarted);
   ASSERT_EQ(first.Claim({}), TSingleInstance::Role::First);
   TSingleInstance later(TestName("pair"));
-  EXPECT_EQ(later.Claim({QStringLiteral("START")}), TSingleInstance::Role::Second);
+  EXPECT_EQ(later.Claim({QStringLiteral("STARTDELAY=1")}), TSingleInstance::Role::Second);
   EXPECT_TRUE(told.wait(5000));
+}
+
+TEST(SingleInstance, AStartIsAnsweredOnTheConnectionItCameBy) {
+  TestApplication();
+  TSingleInstance first(TestName("start"));
+  QSignalSpy shown(&first, &TSingleInstance::InstanceStarted);
+  bool asked = false;
+  QObject::connect(&first, &TSingleInstance::StartRequested, [&](QLocalSocket* laterCopy) {
+    asked = true;
+    TStartRequest request(laterCopy);
+    request.Accept();
+    request.Answer({2, "Data01.zip: 3 files, 1 error"});
+  });
+  ASSERT_EQ(first.Claim({}), TSingleInstance::Role::First);
+  TSingleInstance later(TestName("start"));
+  ASSERT_EQ(later.Claim({QStringLiteral("start"), QStringLiteral("STARTDELAY=1")}), TSingleInstance::Role::Second);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return asked; }, 5000));
+  const TStartOutcome outcome = AwaitStartAnswer(later.RunningCopy(), "no answer");
+  EXPECT_EQ(outcome.ExitCode, 2);
+  EXPECT_EQ(outcome.Line, "Data01.zip: 3 files, 1 error");
+  EXPECT_EQ(shown.count(), 0);
 }
 
 TEST(SingleInstance, ANameAStrangerTookIsPassedOver) {

@@ -31,13 +31,19 @@ trap cleanup EXIT
 # shutdown command, so the real settings and the power state are never touched.
 cp -r sample "$world/program"
 sed -i "s|^Път до архивите=.*|Път до архивите=$world/archives/|" "$world/program/Nolt2.ini"
-mkdir -m 700 "$world/runtime"
+mkdir -m 700 "$world/runtime" "$world/archives"
+# The user's formats follow the language shown, as for a user who chose it.
+locale="${LANG:-C.UTF-8}"
 if [[ -n "$language" ]]; then
   mkdir -p "$world/config/Corvalen"
   printf '[General]\nLanguage=%s\n' "$language" >"$world/config/Corvalen/Nolt2.conf"
+  case "$language" in
+    BLG) locale=bg_BG.UTF-8 ;;
+    ENG) locale=en_GB.UTF-8 ;;
+  esac
 fi
 run_program() {
-  env -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM HOME="$world" NOLT2_HOME="$world/program/" \
+  env -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM -u LC_ALL LANG="$locale" HOME="$world" NOLT2_HOME="$world/program/" \
     XDG_CONFIG_HOME="$world/config" XDG_RUNTIME_DIR="$world/runtime" NOLT2_SHUTDOWN_COMMAND=/bin/true "$@"
 }
 # One archive of the sample documents first, so the list has an entry.

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <QProcess>
 #include <filesystem>
 
@@ -76,6 +78,42 @@ TEST(Autostart, SwitchingOffHidesASystemEntry) {
   EXPECT_TRUE(entry.IsEnabled());
 }
 
+// A copy started with NOLT2_HOME starts with it at the next log-in, and a
+// shell reads the quoting as the desktop does.
+TEST(Autostart, ACopyWithANamedProgramFolderStartsWithIt) {
+  testsupport::TempDir dir;
+  const std::string program = dir / "my programs/nolt2";
+  WriteFile(program, "#!/bin/sh\nprintf '%s' \"$NOLT2_HOME\" > \"$0.home\"\n");
+  chmod(program.c_str(), 0755);
+  for (const std::string home : {dir / "settings/", dir / "иван's \"$HOME\" `x` \\ folder/"}) {
+    SCOPED_TRACE(home);
+    const TAutostartEntry entry(dir / "user", dir / "system", program, home);
+    ASSERT_TRUE(entry.Write(true));
+    EXPECT_TRUE(entry.IsEnabled());
+    EXPECT_FALSE(TAutostartEntry(dir / "user", dir / "system", program).IsEnabled());
+    EXPECT_FALSE(TAutostartEntry(dir / "user", dir / "system", program, dir / "other/").IsEnabled());
+
+    const std::string text = ReadFile(entry.UserFile());
+    const auto exec = text.find("Exec=");
+    ASSERT_NE(exec, std::string::npos);
+    std::string command;
+    for (std::size_t i = exec + 5; i < text.size() && text[i] != '\n'; ++i) {
+      if (text[i] == '\\') ++i;  // the string escape of the format
+      command += text[i];
+    }
+    std::remove((program + ".home").c_str());
+    ASSERT_EQ(testsupport::RunCommand(command).exitCode, 0) << command;
+    EXPECT_EQ(ReadFile(program + ".home"), home);
+  }
+  // Switching off in a copy of another folder leaves this copy's entry.
+  const TAutostartEntry settings(dir / "user", dir / "system", program, dir / "settings/");
+  ASSERT_TRUE(settings.Write(true));
+  ASSERT_TRUE(TAutostartEntry(dir / "user", dir / "system", program, dir / "other/").Write(false));
+  EXPECT_TRUE(settings.IsEnabled());
+  ASSERT_TRUE(settings.Write(false));
+  EXPECT_FALSE(platform::FileExists(settings.UserFile()));
+}
+
 TEST(Autostart, ThisProgramsEntryLivesInTheConfigurationFolder) {
   const TAutostartEntry entry = TAutostartEntry::ForThisProgram();
   EXPECT_EQ(entry.UserFile(), std::string(std::getenv("XDG_CONFIG_HOME")) + "/autostart/nolt2.desktop");
@@ -90,6 +128,7 @@ TEST(Autostart, AnInstalledCopyNamesItsOwnPathEvenAfterAnUpgradeReplacedIt) {
   QProcess program;
   QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
   environment.insert("XDG_CONFIG_HOME", QString::fromStdString(dir / "config"));
+  environment.remove("NOLT2_HOME");  // an installed copy finds its folder by itself
   program.setProcessEnvironment(environment);
   program.start(QString::fromStdString(installed), {});
   ASSERT_TRUE(program.waitForReadyRead(10000));

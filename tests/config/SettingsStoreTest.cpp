@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <iconv.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -296,11 +297,39 @@ TEST_F(SettingsStoreTest, RefusedPasswordIsStoredEmptyAndReported) {
     what.settings.RemoteHost = "host";
     what.settings.RemotePassword = c.password;
     const SaveSettingsResult result = Save(what);
-    EXPECT_EQ(result.Messages, std::vector<std::string>{std::string(c.message)}) << c.password;
+    EXPECT_EQ(result.PasswordRefusal, c.message) << c.password;
+    EXPECT_TRUE(result.UnwrittenFiles.empty());
     EXPECT_EQ(ini_.ReadString("Архивиране", "Pass SSH", "-"), "");
     EXPECT_EQ(ini_.ReadString("Архивиране", "Host SSH", ""), "host");
     EXPECT_EQ(Load().settings.RemotePassword, "");
   }
+}
+
+// A day of one-minute periods is saved in one replacement of the file: a kill
+// at any moment leaves the whole old schedule or the whole new one.
+TEST_F(SettingsStoreTest, SavesTheSettingsFileInOneReplacement) {
+  Loaded what;
+  what.settings.PeriodsHaveEnd = false;
+  for (int minute = 0; minute < 1440; ++minute) what.settings.Periods.push_back({At(0, minute, 0), 0});
+  DerivePeriodEnds(what.settings.Periods);
+  ASSERT_TRUE(Save(what).Saved());  // the file exists: every later save replaces it
+
+  const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  ASSERT_GE(watch, 0);
+  ASSERT_GE(inotify_add_watch(watch, folder_.c_str(), IN_MOVED_TO | IN_CLOSE_WRITE), 0);
+  ASSERT_TRUE(Save(what).Saved());
+  int replacements = 0;
+  alignas(inotify_event) char events[64 * 1024];
+  for (ssize_t length; (length = read(watch, events, sizeof events)) > 0;) {
+    for (char* at = events; at < events + length;) {
+      const auto* event = reinterpret_cast<const inotify_event*>(at);
+      if (event->len > 0 && std::string(event->name) == "Nolt2.ini") ++replacements;
+      at += sizeof(inotify_event) + event->len;
+    }
+  }
+  close(watch);
+  EXPECT_EQ(replacements, 1);
+  EXPECT_EQ(Load().settings.Periods, what.settings.Periods);
 }
 
 TEST_F(SettingsStoreTest, ReportsFilesThatCouldNotBeWritten) {
@@ -309,11 +338,10 @@ TEST_F(SettingsStoreTest, ReportsFilesThatCouldNotBeWritten) {
   const SettingsFiles files{nowhere, dir_ / "missing/", kript_};
   const TAutostartEntry blocked(dir_ / "not-a-folder/autostart", dir_ / "system", "/opt/nolt2/nolt2");
   const SaveSettingsResult result = SaveSettings(files, ArchiverSettings{}, {"/a"}, {"/b"}, blocked, true);
-  ASSERT_EQ(result.Messages.size(), 4u);
-  EXPECT_NE(result.Messages[0].find(dir_ / "missing/Nolt2.ini"), std::string::npos);
-  EXPECT_NE(result.Messages[1].find(dir_ / "missing/Nolt.lst"), std::string::npos);
-  EXPECT_NE(result.Messages[2].find(dir_ / "missing/NoltSSH.lst"), std::string::npos);
-  EXPECT_NE(result.Messages[3].find("not-a-folder/autostart"), std::string::npos);
+  EXPECT_EQ(result.UnwrittenFiles,
+            (std::vector<std::string>{dir_ / "missing/Nolt2.ini", dir_ / "missing/Nolt.lst",
+                                      dir_ / "missing/NoltSSH.lst", blocked.UserFile()}));
+  EXPECT_FALSE(result.Saved());
 }
 
 TEST_F(SettingsStoreTest, AppliesThePriorityIndex) {

@@ -15,8 +15,9 @@
 #include "support/TempDir.h"
 
 // What the program's windows need to be made in a test: a program folder with
-// settings that pack source/ into archive/, a store, and a fixed clock and
-// disk, so that a window shows the same texts each time it is made.
+// settings that pack source/ into archive/, which holds an archive and its
+// log, a store, and a fixed clock and disk, so that a window shows the same
+// texts each time it is made.
 struct TWindowWorld {
   TWindowWorld();
 
@@ -31,17 +32,20 @@ struct TWindowWorld {
   SourceList DialogSources;
   RemoteList DialogRemote;
   TFixedLocaleFormat Locale;
+  std::string Archive;  // archive/Data01.zip, with its log Data01.log beside it
 };
 
-// One window of the program as the translation tests make it. A window that
-// shows texts outside its widgets (message tables, the tray hint) lists them
-// in OtherTexts.
+// One window or box of the program as the translation tests make it. A
+// window that shows texts outside its widgets (message tables, the tray
+// hint) lists them in OtherTexts; one that lives across a change of language
+// translates itself again (FollowsLanguageChange), the others are made anew.
 struct TWindowFactory {
   std::string Name;
   std::function<std::unique_ptr<QWidget>(TWindowWorld&)> Make;
   std::function<QStringList(QWidget&)> OtherTexts;
+  bool FollowsLanguageChange = false;
 };
 
-// Every window of the program. A new window joins the translation tests
-// with one line here.
+// Every window and box of the program. A new one joins the translation and
+// layout tests, and the screenshots, with one line here.
 const std::vector<TWindowFactory>& TranslatedWindows();

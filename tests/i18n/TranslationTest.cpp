@@ -1,10 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <QFileDialog>
+#include <QHelpEvent>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QTextDocumentFragment>
+#include <QToolTip>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <algorithm>
 #include <filesystem>
+#include <memory>
 
 #include "app/ModalAnswer.h"
 #include "i18n/LanguageFolder.h"
@@ -57,7 +65,8 @@ TEST_F(TranslationTest, StandardBoxesShowTheButtonsOfTheLanguageAndItsAreaWord) 
     EXPECT_EQ(ShowMessageBox(nullptr, QMessageBox::Warning, QStringLiteral("<b>Exit?</b>"),
                              QMessageBox::Ok | QMessageBox::Cancel),
               QMessageBox::Cancel);
-    EXPECT_EQ(shown, QStringLiteral("Nolt 2|<b>Exit?</b>"));
+    // The title says the box's kind in the language; the system adds the program's name.
+    EXPECT_EQ(shown, QStringLiteral("Warning|<b>Exit?</b>"));
   }
   EXPECT_EQ(ButtonTexts(), qtTexts);
   EXPECT_EQ(CurrentArea(), "bg");
@@ -86,4 +95,43 @@ TEST_F(TranslationTest, AnUnknownCodeOrAFileGoneBadChangesOnlyTheCurrentCode) {
   EXPECT_EQ(translation->CurrentCode(), "ENG");
   EXPECT_EQ(greeting(), "Hello");
   EXPECT_EQ(changes.count(), 3);
+}
+
+// File and folder pickers and the menus of text boxes are Qt's own: they
+// follow the chosen language through Qt's translations.
+TEST_F(TranslationTest, QtsOwnTextsFollowTheLanguage) {
+  const auto hasCyrillic = [](const QStringList& texts) {
+    return std::any_of(texts.begin(), texts.end(), [](const QString& text) {
+      return std::any_of(text.begin(), text.end(), [](QChar c) { return c.script() == QChar::Script_Cyrillic; });
+    });
+  };
+  const auto qtTexts = [] {
+    QFileDialog picker;
+    picker.setOption(QFileDialog::DontUseNativeDialog);
+    QStringList texts{picker.findChild<QLabel*>(QStringLiteral("lookInLabel"))->text(),
+                      picker.findChild<QLabel*>(QStringLiteral("fileNameLabel"))->text()};
+    QLineEdit box;
+    const std::unique_ptr<QMenu> menu(box.createStandardContextMenu());
+    for (const QAction* action : menu->actions()) texts << action->text();
+    return texts;
+  };
+  languages.Write("English.lng", {"LANGUAGE=ENG"});
+  languages.Write("Bulgarian.lng", {"LANGUAGE=BLG"});
+  const auto translation = languages.Translation("BLG");
+  EXPECT_TRUE(hasCyrillic(qtTexts())) << qtTexts().join('|').toStdString();
+  translation->SetLanguage("ENG");
+  EXPECT_FALSE(hasCyrillic(qtTexts())) << qtTexts().join('|').toStdString();
+}
+
+// A hint that looks like markup, from a translation or a file name, shows as it is.
+TEST_F(TranslationTest, ToolTipsShowPlainText) {
+  const auto translation = languages.Translation("BLG");
+  QWidget widget;
+  widget.setToolTip(QStringLiteral("before <b> fix <h2>big</h2>"));
+  widget.show();
+  QHelpEvent help(QEvent::ToolTip, QPoint(1, 1), widget.mapToGlobal(QPoint(1, 1)));
+  QApplication::sendEvent(&widget, &help);
+  ASSERT_TRUE(QToolTip::isVisible());
+  EXPECT_EQ(QTextDocumentFragment::fromHtml(QToolTip::text()).toPlainText(), widget.toolTip());
+  QToolTip::hideText();
 }

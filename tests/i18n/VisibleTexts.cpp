@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QRegularExpression>
 #include <QTabWidget>
 
 namespace {
@@ -64,4 +65,24 @@ std::vector<TVisibleText> VisibleTexts(QWidget& window) {
 
 bool HasCyrillic(const QString& text) {
   return std::any_of(text.begin(), text.end(), [](QChar c) { return c.script() == QChar::Script_Cyrillic; });
+}
+
+QStringList EnglishWords(const QString& text) {
+  // The original Bulgarian program writes these in Latin letters too.
+  static const QStringList kTerms = {"OK", "ZIP", "Zip", "LZMA", "SSH", "SFTP", "FTP", "KB", "MB", "ms", "sec",
+                                     "Min", "Max", "Timeout", "log", "Log", "bytes", "Nolt", "Corvalen", "Ltd", "CD"};
+  static const QRegularExpression kWord(QStringLiteral("[A-Za-z]+"));
+  QStringList words;
+  for (const QString& token : text.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts)) {
+    // Paths, file names, addresses, key types and fingerprints are data.
+    if (token.contains(QLatin1Char('/')) || token.contains(QRegularExpression(QStringLiteral("\\w\\.\\w"))) ||
+        token.contains(QLatin1Char('@')) || token.contains(QRegularExpression(QStringLiteral("[A-Za-z]+-[a-z0-9]")))) {
+      continue;
+    }
+    for (auto match = kWord.globalMatch(token); match.hasNext();) {
+      const QString word = match.next().captured();
+      if (word.size() > 1 && !kTerms.contains(word)) words << word;
+    }
+  }
+  return words;
 }

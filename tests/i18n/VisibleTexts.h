@@ -16,3 +16,8 @@ struct TVisibleText {
 std::vector<TVisibleText> VisibleTexts(QWidget& window);
 
 bool HasCyrillic(const QString& text);
+
+// The English words of a text that a Bulgarian window shows: words of Latin
+// letters, leaving out names and terms that are written so in Bulgarian too
+// (ZIP, SSH, MB, OK, ...), paths, file names, addresses and key types.
+QStringList EnglishWords(const QString& text);

@@ -113,9 +113,11 @@ TEST_F(Package, NamesItsVersionAndEveryPackageTheProgramNeeds) {
   EXPECT_NE(information.find(" Maintainer: "), std::string::npos) << information;
 
   const std::set<std::string> depends = DependedOn(Field(PackagePath(), "Depends"));
-  // Loaded at run time, so no linker tool finds them: the 7-Zip library and
-  // the SVG plug-ins that draw every icon.
-  for (const char* loaded : {"p7zip-full", "libqt6svg6"}) EXPECT_TRUE(depends.count(loaded)) << loaded;
+  // Loaded at run time, so no linker tool finds them: the 7-Zip library, the
+  // SVG plug-ins that draw every icon, and Qt's own translations.
+  for (const char* loaded : {"p7zip-full", "libqt6svg6", "qt6-translations-l10n"}) {
+    EXPECT_TRUE(depends.count(loaded)) << loaded;
+  }
 
   const std::string program = ShellQuote(Program());
   std::set<std::string> libraries;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "remote/FetchHarness.h"
 #include "remote/RemoteFetcher.h"
 #include "support/RemoteServers.h"
 #include "runs/ArchiverFixture.h"
@@ -85,6 +86,32 @@ TEST_F(FetchArchiveTest, StopDuringTheDownloadArchivesWhatThereIs) {
   const std::string zip = ShellQuote(archive + "Data01.zip");
   EXPECT_EQ(RunCommand("unzip -p " + zip + " " + ShellQuote(source.substr(1) + "local.txt")).output, "local");
   EXPECT_FALSE(view.commands[ArchiverCommand::Stop]);
+}
+
+TEST_F(FetchArchiveTest, AServerThatNeverFinishesCostsTheLocalFilesNothing) {
+  // One byte now and then: never silent for a time-out, never done either.
+  TFtpServer dripping(kTestUser, kTestPassword, {"drip"});
+  TRemoteFetcher limited{dir / "known_hosts", FetchOfTimeouts(3)};
+  options.RemoteFetch = &limited;
+  WriteFile(dripping.Root() + "big.bin", testsupport::RandomBytes(100000));
+  const ArchiverSettings settings = Archiver().Settings;
+  Remake();
+  TArchiver& archiver = Archiver();
+  archiver.Settings = settings;
+  archiver.Settings.RemoteHost = dripping.Address();
+  archiver.Settings.RemoteTimeout = 1000;
+  archiver.Remote = {"/big.bin"};
+  archiver.Start();
+  archiver.RunArchive("with a server that drips");
+
+  const std::string log = ReadLog("Data01.log");
+  EXPECT_NE(log.find("big.bin - Error download\r\nDownload files - Error: the fetch took longer than its limit"),
+            std::string::npos)
+      << log;
+  // The download, the fetch, and the copy the engine finds missing.
+  EXPECT_EQ(archiver.LastRun().ErrorCount(), 3) << log;
+  const std::string zip = ShellQuote(archive + "Data01.zip");
+  EXPECT_EQ(RunCommand("unzip -p " + zip + " " + ShellQuote(source.substr(1) + "local.txt")).output, "local");
 }
 
 }  // namespace

@@ -8,7 +8,8 @@
 #include "remote/RemoteEntry.h"
 #include "runs/RunLog.h"
 
-TFetchHarness::TFetchHarness() : knownHosts_(folder_ / "known_hosts"), Fetcher(knownHosts_) {
+TFetchHarness::TFetchHarness(const TFetchLimits& limits)
+    : knownHosts_(folder_ / "known_hosts"), Fetcher(knownHosts_, limits) {
   Settings.ArchiveFolder = folder_ / "archive/";
   Settings.RemoteTimeout = 10000;
   mkdir(Settings.ArchiveFolder.c_str(), 0700);
@@ -32,9 +33,18 @@ std::string TFetchHarness::Fetch() {
       [] {},
       [this] { return StopRequested; },
   };
+  const auto start = std::chrono::steady_clock::now();
   Fetcher.FetchRemoteFiles(context);
+  Took = std::chrono::steady_clock::now() - start;
   log.Close();
   return testsupport::ReadFile(logPath);
+}
+
+TFetchLimits FetchOfTimeouts(std::uint32_t timeouts) {
+  TFetchLimits limits;
+  limits.TimeoutsPerFetch = timeouts;
+  limits.ShortestFetch = std::chrono::milliseconds(0);
+  return limits;
 }
 
 std::string TFetchHarness::CopyOf(const std::string& path) const { return Tmp() + LocalFolderOf(path); }

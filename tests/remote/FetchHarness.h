@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -16,7 +17,7 @@ class TFetchHarness {
   std::string knownHosts_;
 
  public:
-  TFetchHarness();
+  explicit TFetchHarness(const TFetchLimits& limits = {});
 
   ArchiverSettings Settings;
   RemoteList Remote;
@@ -29,6 +30,8 @@ class TFetchHarness {
 
   // One fetch; the log lines it wrote.
   std::string Fetch();
+  // How long the last fetch took.
+  std::chrono::steady_clock::duration Took{};
 
   std::string Tmp() const { return Settings.ArchiveFolder + "tmp/"; }
   std::string Tmp2() const { return Settings.ArchiveFolder + "tmp2/"; }
@@ -38,6 +41,9 @@ class TFetchHarness {
   // A folder for the files the server gives out.
   std::string Served() const { return folder_ / "served/"; }
 };
+
+// Limits under which a whole fetch takes as long as so many time-outs.
+TFetchLimits FetchOfTimeouts(std::uint32_t timeouts);
 
 // The permission bits of a path (links not followed).
 unsigned ModeOf(const std::string& path);

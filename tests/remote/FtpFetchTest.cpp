@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/stat.h>
+
+#include <filesystem>
 
 #include <chrono>
 
@@ -11,6 +14,7 @@
 #include "remote/RemoteError.h"
 #include "support/RemoteServers.h"
 #include "support/RandomBytes.h"
+#include "support/TempDir.h"
 
 using testsupport::RandomBytes;
 using testsupport::ReadFile;
@@ -87,8 +91,9 @@ TEST_F(FtpFetchTest, AFileNamedTwiceKeepsItsFirstCopy) {
   fetch.Remote = {"/srv/a.txt", "/srv/*"};
 
   const std::string log = fetch.Fetch();
-  EXPECT_EQ(log, HostLine() + "Opening /srv - Ok\r\na.txt - Ok\r\na.txt - Error download\r\n");
-  EXPECT_EQ(fetch.Errors, 1);
+  EXPECT_EQ(log, HostLine() + "Opening /srv - Ok\r\na.txt - Ok\r\n");
+  EXPECT_EQ(fetch.Errors, 0);
+  EXPECT_EQ(fetch.Transfers, 1);
   EXPECT_EQ(ReadFile(fetch.Tmp() + "srv/a.txt"), "alpha");
   // Archived once: the engines would take a second one for a duplicate.
   EXPECT_EQ(*fetch.Fetcher.FetchedFiles(), std::vector<std::string>{fetch.Tmp() + "srv/a.txt"});
@@ -145,6 +150,25 @@ TEST_F(FtpFetchTest, AForeignTmpIsLeftAloneAndNothingIsFetched) {
   EXPECT_EQ(fetch.Errors, 1);
   EXPECT_EQ(ReadFile(fetch.Tmp() + "mine.txt"), "someone else's");
   EXPECT_FALSE(Exists(fetch.Tmp() + "a.txt"));
+}
+
+TEST_F(FtpFetchTest, ALinkInTheStagingFoldersIsNeverFollowed) {
+  // A file elsewhere with the size and time of the remote one is no earlier
+  // copy of it, whatever link leads there.
+  testsupport::TempDir elsewhere;
+  WriteFile(server.Root() + "srv/data/a.txt", "alpha");
+  fetch.Remote = {"/srv/data/a.txt"};
+  fetch.Fetch();
+  WriteFile(elsewhere / "data/a.txt", "other");
+  platform::SetLastWriteTime(elsewhere / "data/a.txt",
+                             platform::GetFileFacts(fetch.Tmp() + "srv/data/a.txt")->lastWrite);
+  // "tmp" becomes "tmp2" at the next fetch.
+  std::filesystem::remove_all(fetch.Tmp() + "srv");
+  ASSERT_EQ(symlink(elsewhere.Path().c_str(), (fetch.Tmp() + "srv").c_str()), 0);
+
+  EXPECT_EQ(fetch.Fetch(), HostLine() + "Opening /srv/data - Ok\r\na.txt - Ok\r\n");
+  EXPECT_EQ(ReadFile(fetch.Tmp() + "srv/data/a.txt"), "alpha");
+  EXPECT_EQ(ReadFile(elsewhere / "data/a.txt"), "other");
 }
 
 TEST_F(FtpFetchTest, WhatTheRemoteBrowserAsks) {

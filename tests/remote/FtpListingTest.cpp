@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <ctime>
+
 #include "platform/DateTime.h"
 #include "remote/FtpListing.h"
 
@@ -44,8 +46,9 @@ TEST(FtpListing, UnixAndMsDosLines) {
        At(2023, 1, 2, 17, 45), "", ""},
   };
   for (const auto& c : cases) {
-    const auto item = ParseFtpListLine(c.line, now);
-    ASSERT_TRUE(item.has_value()) << c.line;
+    const TListLine parsed = ParseFtpListLine(c.line, now);
+    ASSERT_EQ(parsed.Kind, TListLineKind::Item) << c.line;
+    const TRemoteItem* item = &parsed.Item;
     EXPECT_EQ(item->Kind, c.kind) << c.line;
     EXPECT_EQ(item->Name, c.name) << c.line;
     EXPECT_EQ(item->Size, c.size) << c.line;
@@ -55,10 +58,113 @@ TEST(FtpListing, UnixAndMsDosLines) {
   }
 }
 
-TEST(FtpListing, LinesThatNameNoItem) {
+TEST(FtpListing, LinesThatNameNoItemAndLinesNotUnderstood) {
   const TDateTime now = At(2024, 3, 10);
-  for (const char* line : {"", "total 48", "-rw-r--r-- 1 a b 12 Foo 09 14:30 x", "-rw-r--r-- 1 a b 12 Mar 09 14:30",
-                           "02-30-24  02:30PM  12 feb30.txt", "13:00 nothing", "-rw-r--r-- 1 a b 12 Mar 09 25:30 x"}) {
-    EXPECT_FALSE(ParseFtpListLine(line, now).has_value()) << line;
+  const struct {
+    const char* line;
+    TListLineKind kind;
+  } cases[] = {
+      {"", TListLineKind::Nothing},
+      {"total 48", TListLineKind::Nothing},
+      {"-rw-r--r-- 1 a b 12 Foo 09 14:30 x", TListLineKind::NotUnderstood},
+      {"-rw-r--r-- 1 a b 12 Mar 09 14:30", TListLineKind::NotUnderstood},
+      {"02-30-24  02:30PM  12 feb30.txt", TListLineKind::NotUnderstood},
+      {"13:00 nothing", TListLineKind::NotUnderstood},
+      {"-rw-r--r-- 1 a b 12 Mar 09 25:30 x", TListLineKind::NotUnderstood},
+      // A link whose name is all arrow (found by fuzzing).
+      {"lrwxrwxrwx 1 root root 11 Mar 01 10:00  -> target", TListLineKind::NotUnderstood},
+      // Day first, and a month in the server's language: said, not guessed.
+      {"-rw-r--r-- 1 a b 12 09 Mar 14:30 dayfirst.txt", TListLineKind::NotUnderstood},
+      {"-rw-r--r-- 1 a b 12 \xd0\xbc\xd0\xb0\xd1\x80 09 14:30 localized.txt", TListLineKind::NotUnderstood},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ParseFtpListLine(c.line, now).Kind, c.kind) << c.line;
+}
+
+TEST(FtpListing, IsoDatesOfLsAreRead) {
+  const TListLine parsed = ParseFtpListLine("-rw-r--r-- 1 alice staff 77 2023-11-05 07:08 iso name.txt", At(2024, 3, 10));
+  ASSERT_EQ(parsed.Kind, TListLineKind::Item);
+  EXPECT_EQ(parsed.Item.Name, "iso name.txt");
+  EXPECT_EQ(parsed.Item.Size, 77u);
+  EXPECT_DOUBLE_EQ(parsed.Item.Modified, At(2023, 11, 5, 7, 8));
+}
+
+TEST(FtpListing, MachineListingLines) {
+  const TDateTime now = At(2024, 3, 10);
+  // The listing's times are UTC.
+  std::tm utc{};
+  utc.tm_year = 2021 - 1900;
+  utc.tm_mon = 0;
+  utc.tm_mday = 2;
+  utc.tm_hour = 3;
+  utc.tm_min = 4;
+  utc.tm_sec = 6;
+  const TDateTime modified = platform::FromUnixTime(timegm(&utc));
+  const struct {
+    const char* line;
+    TListLineKind kind;
+    TRemoteItemKind itemKind;
+    const char* name;
+    std::uint64_t size;
+    TDateTime modified;
+    const char* rights;
+  } cases[] = {
+      {"type=file;size=12;modify=20210102030406; a; b.txt\r\n", TListLineKind::Item, TRemoteItemKind::File,
+       "a; b.txt", 12, modified, ""},
+      {"Type=DIR;Modify=20210102030406.123;UNIX.mode=0750; sub", TListLineKind::Item, TRemoteItemKind::Folder, "sub",
+       0, modified, "drwxr-x---"},
+      {"type=OS.unix=slink:/etc/x;size=5; link", TListLineKind::Item, TRemoteItemKind::Link, "link", 5, now, ""},
+      {"type=OS.unix=fifo; pipe", TListLineKind::Item, TRemoteItemKind::Other, "pipe", 0, now, ""},
+      // No kind and no time: a file that is fetched every time.
+      {"size=3;unix.mode=0644; .hidden", TListLineKind::Item, TRemoteItemKind::Unknown, ".hidden", 3, now,
+       "rw-r--r--"},
+      {"type=cdir; /srv", TListLineKind::Nothing, {}, "", 0, 0, ""},
+      {"type=pdir; ..", TListLineKind::Nothing, {}, "", 0, 0, ""},
+      {"", TListLineKind::Nothing, {}, "", 0, 0, ""},
+      {"type=file;size=12;", TListLineKind::NotUnderstood, {}, "", 0, 0, ""},
+      {"type=file;size=twelve; x", TListLineKind::NotUnderstood, {}, "", 0, 0, ""},
+      {"type=file;modify=20211332000000; x", TListLineKind::NotUnderstood, {}, "", 0, 0, ""},
+      {"type=file;junk; x", TListLineKind::NotUnderstood, {}, "", 0, 0, ""},
+      {"type=file; ", TListLineKind::NotUnderstood, {}, "", 0, 0, ""},
+  };
+  for (const auto& c : cases) {
+    const TListLine parsed = ParseMlsdLine(c.line, now);
+    ASSERT_EQ(parsed.Kind, c.kind) << c.line;
+    if (c.kind != TListLineKind::Item) continue;
+    EXPECT_EQ(parsed.Item.Kind, c.itemKind) << c.line;
+    EXPECT_EQ(parsed.Item.Name, c.name) << c.line;
+    EXPECT_EQ(parsed.Item.Size, c.size) << c.line;
+    EXPECT_DOUBLE_EQ(parsed.Item.Modified, c.modified) << c.line;
+    EXPECT_EQ(parsed.Item.Rights, c.rights) << c.line;
   }
+}
+
+TEST(FtpListing, TheReaderTakesLinesInAnyPiecesWithinItsLimits) {
+  const TDateTime now = At(2024, 3, 10);
+  const std::string text = "type=file;size=1; one\r\ntype=file;size=2; two\nnonsense\r\n" + std::string(9000, 'x') +
+                           "\r\ntype=file;size=3; three";
+  // Byte by byte as well as at once: a line split over pieces is one line.
+  for (const std::size_t piece : {std::size_t{1}, text.size()}) {
+    TRemoteListing listing;
+    TFtpListingReader reader(TFtpListingFormat::Mlsd, listing, now);
+    for (std::size_t at = 0; at < text.size(); at += piece) ASSERT_TRUE(reader.Feed(text.substr(at, piece)));
+    reader.Finish();
+    ASSERT_EQ(listing.Items.size(), 3u) << piece;
+    EXPECT_EQ(listing.Items[2].Name, "three");
+    EXPECT_EQ(listing.NotUnderstoodCount(), 2u);
+    EXPECT_EQ(listing.NotUnderstood()[0], "nonsense");
+    EXPECT_EQ(listing.NotUnderstood()[1], std::string(200, 'x'));  // shown cut short
+    EXPECT_TRUE(listing.CutShort().empty());
+  }
+
+  TRemoteListing fewEntries(TListingLimits{2, 1000});
+  TFtpListingReader entries(TFtpListingFormat::Mlsd, fewEntries, now);
+  EXPECT_FALSE(entries.Feed("type=file; a\ntype=file; b\ntype=file; c\ntype=file; d\n"));
+  EXPECT_EQ(fewEntries.Items.size(), 2u);
+  EXPECT_EQ(fewEntries.CutShort(), "after 2 entries");
+
+  TRemoteListing fewBytes(TListingLimits{100, 30});
+  TFtpListingReader bytes(TFtpListingFormat::List, fewBytes, now);
+  EXPECT_TRUE(bytes.Feed("total 0\r\n"));
+  EXPECT_FALSE(bytes.Feed("-rw-r--r-- 1 a b 12 Mar 09 14:30 x\r\n"));
+  EXPECT_EQ(fewBytes.CutShort(), "after 30 bytes");
 }

@@ -9,7 +9,9 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <regex>
+#include <utility>
 
 #include "platform/FileFacts.h"
 #include "platform/InputFile.h"
@@ -204,6 +206,68 @@ TEST_F(SftpFetchTest, AFileThatShrinksWhileItIsReadEndsWithAnError) {
       << log;
   EXPECT_EQ(fetch.Errors, 1);
   EXPECT_FALSE(Exists(Copy("shrinking.bin")));
+}
+
+TEST_F(SftpFetchTest, NamedPipesAreRefusedByTheirKindAndHoldNothingUp) {
+  ASSERT_EQ(mkfifo((folder + "/pipe").c_str(), 0600), 0);
+  ASSERT_EQ(symlink("pipe", (folder + "/to-pipe").c_str()), 0);
+  WriteFile(folder + "/a.txt", "alpha");
+  fetch.Remote = {folder + "/pipe", folder + "/to-pipe", folder + "/a.txt"};
+
+  EXPECT_EQ(fetch.Fetch(), HostLine() + FolderLine(folder) +
+                               "pipe - Error: not a regular file\r\nto-pipe - Error: not a regular file\r\n"
+                               "a.txt - Ok\r\n");
+  EXPECT_EQ(fetch.Errors, 2);
+  EXPECT_LT(fetch.Took, std::chrono::seconds(5));  // the time-out is 10 s
+}
+
+TEST_F(SftpFetchTest, AFileChangedWhileItIsReadIsKeptAndSaidSo) {
+  const std::string content = RandomBytes(4 * 1048576);
+  const struct {
+    const char* name;
+    std::function<void(const std::string& path)> change;
+    const char* line;
+  } cases[] = {
+      {"grown.log", [](const std::string& path) { WriteFile(path, ReadFile(path) + "more"); },
+       "grown.log - File size mishmash\r\n"},
+      {"rewritten.bin",
+       [](const std::string& path) {
+         WriteFile(path, std::string(4 * 1048576, 'n'));
+         platform::SetLastWriteTime(path, platform::Now() + 1);
+       },
+       "rewritten.bin - Error: changed while it was read\r\n"},
+  };
+  for (const auto& c : cases) {
+    const std::string path = folder + "/" + c.name;
+    WriteFile(path, content);
+    fetch.Remote = {folder + "/*"};
+    bool changed = false;
+    fetch.OnBlock = [&] {
+      if (!std::exchange(changed, true)) c.change(path);
+    };
+    const std::string log = fetch.Fetch();
+    EXPECT_EQ(CountOf(log, c.line), 1) << log;
+    // The copy is archived: the user has a copy of the file, if not one of a single moment.
+    EXPECT_EQ(ReadFile(Copy(c.name)).size(), content.size()) << c.name;
+    EXPECT_NE(std::find(fetch.Fetcher.FetchedFiles()->begin(), fetch.Fetcher.FetchedFiles()->end(), Copy(c.name)),
+              fetch.Fetcher.FetchedFiles()->end());
+    unlink(path.c_str());
+  }
+  EXPECT_EQ(fetch.Errors, 2);
+}
+
+TEST_F(SftpFetchTest, ANameAskedForTwiceIsFetchedOnceAndACopyTakesItsNameOnlyWhenWhole) {
+  WriteFile(folder + "/a.bin", RandomBytes(2 * 1048576));
+  fetch.Settings.SkipUnchangedRemote = false;
+  fetch.Remote = {folder + "/a.bin", folder + "/*", folder + "/a.bin"};
+  bool partOfCopyShown = false;
+  fetch.OnBlock = [&] { partOfCopyShown = partOfCopyShown || Exists(Copy("a.bin")); };
+
+  EXPECT_EQ(fetch.Fetch(), HostLine() + FolderLine(folder) + "a.bin - Ok\r\n");
+  EXPECT_EQ(fetch.Transfers, 1);
+  EXPECT_FALSE(partOfCopyShown);
+  EXPECT_EQ(ReadFile(Copy("a.bin")), ReadFile(folder + "/a.bin"));
+  EXPECT_EQ(*fetch.Fetcher.FetchedFiles(), std::vector<std::string>{Copy("a.bin")});
 }
 
 TEST_F(SftpFetchTest, ASilentServerIsGivenUpAfterTheTimeout) {

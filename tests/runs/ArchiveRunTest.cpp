@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <climits>
 #include <clocale>
 #include <csignal>
 #include <cstdio>
@@ -18,6 +19,7 @@
 #include "platform/InputFile.h"
 #include "runs/ArchiveNaming.h"
 #include "runs/ArchiverFixture.h"
+#include "support/ChangingFile.h"
 #include "support/RandomBytes.h"
 
 namespace {
@@ -198,23 +200,57 @@ TEST_F(ArchiveRunTest, ExcludedAndMissingFilesOfAZipRun) {
   EXPECT_EQ(view.LastStatus().text, "В архива са добавени 1 файла, но има 1 грешки!");
 }
 
-TEST_F(ArchiveRunTest, FileThatGrowsWhilePackedIsReportedAsAnError) {
-  const std::string growing = source + "growing.bin";
-  WriteFile(growing, RandomBytes(1 << 20));
-  bool grown = false;
-  platform::SetReadHookForTesting([&](const std::string& path, std::uint64_t bytesRead) {
-    if (path == growing && bytesRead > 0 && !grown) {
-      grown = true;
-      std::ofstream(growing, std::ios::binary | std::ios::app) << RandomBytes(100000, 2);
+TEST_F(ArchiveRunTest, AFileChangedWhileItIsReadIsReadAgainOrReportedByEitherEngine) {
+  const std::string changing = source + "changing.bin";
+  const auto truncate = [](const std::string& path) { std::filesystem::resize_file(path, 100000); };
+  const auto rewriteEnds = [](const std::string& path) {
+    std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+    const std::string noise = RandomBytes(1 << 20, static_cast<unsigned>(std::rand()));
+    file.write(noise.data(), static_cast<std::streamsize>(noise.size()));
+    file.seekp(-static_cast<std::streamoff>(noise.size()), std::ios::end);
+    file.write(noise.data(), static_cast<std::streamsize>(noise.size()));
+  };
+  struct Case {
+    int type;
+    const char* change;
+    bool everyReading;
+    const char* logged;  // empty: stored whole from a second reading
+  };
+  const Case cases[] = {
+      {kArchiverZip, "truncated", false, ""},
+      {kArchiverZip, "ends rewritten", true, " - Error: The file changed while it was read, also when it was read again"},
+      // 7-Zip has taken in what it read: the change is told.
+      {kArchiverSevenZip, "truncated", false, " File changed while it was read14"},
+      {kArchiverSevenZip, "ends rewritten", true, " File changed while it was read14"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.type) + " " + c.change);
+    std::filesystem::remove_all(archive);
+    mkdir(archive.c_str(), 0700);
+    WriteFile(changing, RandomBytes(3 << 20, 1));
+    WriteFile(source + "other.txt", "other");
+    testsupport::ChangeDuringReading hook(changing, 1 << 20, std::string(c.change) == "truncated" ? truncate : rewriteEnds,
+                                          c.everyReading ? INT_MAX : 1);
+    platform::SetReadHookForTesting(std::ref(hook));
+    Remake();
+    Archiver().Settings.ArchiverType = c.type;
+    Archiver().RunArchive("c");
+    platform::SetReadHookForTesting(nullptr);
+
+    const std::string name = c.type == kArchiverZip ? "Data01.zip" : "Data01.7z";
+    const std::string log = ReadLog("Data01.log");
+    if (*c.logged == '\0') {
+      EXPECT_NE(log.find("Found 0 errors!"), std::string::npos) << log;
+      const auto stored = RunCommand("unzip -p " + ShellQuote(archive + name) + " " + ShellQuote(changing.substr(1)));
+      EXPECT_TRUE(stored.output == ReadFile(changing));
+      EXPECT_EQ(Archiver().LastRun().Outcome(), TRunOutcome::Archived);
+    } else {
+      EXPECT_NE(log.find("\r\n" + changing + c.logged), std::string::npos) << log;
+      EXPECT_NE(log.find("Found 1 errors!"), std::string::npos) << log;
+      EXPECT_EQ(Archiver().LastRun().Outcome(), TRunOutcome::ArchivedWithErrors);
     }
-    return 0;
-  });
-  Archiver().RunArchive("c");
-  platform::SetReadHookForTesting(nullptr);
-  const std::string log = ReadLog("Data01.log");
-  EXPECT_NE(log.find("% OK\r\n" + growing + " - Error: The file grew"), std::string::npos) << log;
-  EXPECT_NE(log.find("Found 1 errors!"), std::string::npos);
-  EXPECT_EQ(view.LastStatus().text, "В архива са добавени 1 файла, но има 1 грешки!");
+    EXPECT_EQ(RunCommand("7z t " + ShellQuote(archive + name)).exitCode, 0);
+  }
 }
 
 TEST_F(ArchiveRunTest, StopKeepsWhatWasWrittenAndLeavesTheRestOut) {
@@ -234,7 +270,9 @@ TEST_F(ArchiveRunTest, StopKeepsWhatWasWrittenAndLeavesTheRestOut) {
   const std::string listing = PythonZipListing(archive + "Data01.zip");
   EXPECT_NE(listing.find("c.bin"), std::string::npos);
   EXPECT_EQ(listing.find("d.bin"), std::string::npos);
-  EXPECT_EQ(view.LastStatus().text, "В архива са добавени 3 файла");
+  // Not shown as a success: files were left out.
+  EXPECT_EQ(view.LastStatus().text, "Архивирането е спряно. В архива са добавени само 3 файла.");
+  EXPECT_TRUE(view.LastStatus().red);
   EXPECT_FALSE(view.commands[ArchiverCommand::Stop]);
 }
 
@@ -305,10 +343,12 @@ TEST_F(ArchiveRunTest, FullDiskEndsTheRunCleanly) {
 
   EXPECT_EQ(ReadFile(dir / "seen"), "Архивирането е прекъснато от грешка: Not enough room to write archive\n11110");
   const std::string log = ReadLog("Data01.log");
-  EXPECT_NE(log.find("\r\n" + archive + "Data01.zip - Error: Not enough room to write archive\r\n\r\n"
-                     "Found 1 errors!\r\n" + End(now)),
-            std::string::npos)
-      << log;
+  const std::regex end("\r\n" + archive + "Data01\\.zip - Error: Not enough room to write archive\r\n"
+                       "Space needed: ([0-9]+) bytes\r\n\r\nFound 1 errors!\r\n" + End(now) + "$");
+  std::smatch needed;
+  ASSERT_TRUE(std::regex_search(log, needed, end)) << log;
+  // More than the megabyte that fitted.
+  EXPECT_GT(std::stoll(needed[1]), 1 << 20);
   std::vector<std::string> left;
   for (const auto& entry : std::filesystem::directory_iterator(archive)) left.push_back(entry.path().filename());
   EXPECT_EQ(left, std::vector<std::string>{"Data01.log"});  // the partial archive is gone
@@ -604,6 +644,8 @@ TEST_F(ArchiveRunTest, StoppedSevenZipRunLeavesNoBrokenArchive) {
   EXPECT_FALSE(Exists("Data01.7z"));
   const std::string log = ReadLog("Data01.log");
   EXPECT_NE(log.find(" User canceled operation6\r\n"), std::string::npos) << log;
+  // What it wrote until then tells the next rotation how large the archive is.
+  EXPECT_NE(log.find("\r\nSpace needed: "), std::string::npos) << log;
   // Not the failure of a run that found no files: the settings are fine.
   EXPECT_EQ(view.LastStatus().text, "Архивирането е прекратено. Не е създаден архив.");
   ASSERT_EQ(view.balloons.size(), 1u);
@@ -671,7 +713,6 @@ TEST_F(ArchiveRunTest, CommentOfAZipArchiveIsChangedInPlace) {
   WriteFile(source + "a.txt", "a");
   TArchiver& archiver = Archiver();
   archiver.RunArchive("first");
-  const TDateTime created = archiver.Catalogue().Newest()->Item.Created;
   const std::size_t index = archiver.Catalogue().Entries().size() - 1;
 
   const tNoltItem item = archiver.Catalogue().Entries()[index].Item;
@@ -686,9 +727,9 @@ TEST_F(ArchiveRunTest, CommentOfAZipArchiveIsChangedInPlace) {
   EXPECT_EQ(archiver.CommitCommentEdit(item, "второ"), "Папката с архивите " + archive + " е заета от друго архивиране.");
   EXPECT_EQ(ReadFile(archive + "Data01.zip"), before);
   close(other);
-  EXPECT_FALSE(archiver.CommitCommentEdit(item, "второ"));
+  EXPECT_EQ(archiver.CommitCommentEdit(item, "второ"), std::nullopt);
   EXPECT_NE(PythonZipListing(archive + "Data01.zip").find("comment=второ\n"), std::string::npos);
-  EXPECT_EQ(platform::GetFileFacts(archive + "Data01.zip")->lastWrite, created);
+  EXPECT_EQ(platform::GetFileFacts(archive + "Data01.zip")->lastWriteNanos, item.WrittenNanos);
 
   archiver.ShowComment(index);
   EXPECT_EQ(view.LastStatus().text, "второ");

@@ -110,8 +110,8 @@ TEST_F(ArchiveStoreRunTest, AnArchiveFolderAmongTheSourcesIsNotPackedAgain) {
     WriteFile(store + "notes.txt", "mine");
     WriteFile(store + "Data01.txt", "mine too");
     WriteFile(store + "tmp/mine.txt", "my own tmp");
-    WriteFile(store + ".nolt2-tmp2", "");
     WriteFile(store + "tmp2/srv/old.txt", "a fetched copy of an earlier run");
+    WriteFile(store + "tmp2/.nolt2-staging", "");
     Remake();
     TArchiver& archiver = Archiver();
     archiver.Settings.ArchiverType = type;

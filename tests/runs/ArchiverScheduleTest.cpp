@@ -198,7 +198,10 @@ TEST_F(ArchiverScheduleTest, ARunWithoutAFolderUsesItsPeriodAndTheStartupArchive
 
 TEST_F(ArchiverScheduleTest, OnlyARegularRunLeadsToTheShutdownQuestion) {
   bool shutdownRequested = false;
-  options.RequestShutdown = [&] { shutdownRequested = true; };
+  options.RequestShutdown = [&] {
+    shutdownRequested = true;
+    return true;
+  };
   TArchiver& archiver = Make();
   archiver.ShutDownAfterRegularRun = true;
   now = kToday + Clock(7, 0);
@@ -218,18 +221,37 @@ TEST_F(ArchiverScheduleTest, OnlyARegularRunLeadsToTheShutdownQuestion) {
   EXPECT_FALSE(shutdownRequested);
 }
 
-TEST_F(ArchiverScheduleTest, ConfirmedShutdownClosesAndSwitchesOff) {
-  bool shutdownRequested = false;
-  options.RequestShutdown = [&] { shutdownRequested = true; };
-  TArchiver& archiver = Make();
-  archiver.ShutDownAfterRegularRun = true;
-  view.shutdownAnswer = true;
-  archiver.Start();
-  now += 60 * kSecond;
-  archiver.SchedulerTick();
-  EXPECT_TRUE(MadeArchive("Data01.zip"));
-  EXPECT_EQ(view.programClosed, 1);
-  EXPECT_TRUE(shutdownRequested);
+// The program ends only when the system took the request; a refusal (polkit
+// says no, there is no systemd) leaves it making archives, and says so.
+TEST_F(ArchiverScheduleTest, AConfirmedShutdownEndsTheProgramOnlyWhenTheSystemTookIt) {
+  const std::string refusal = "Системата не разреши изключването на компютъра. Програмата продължава да създава архиви.";
+  for (const bool accepted : {true, false}) {
+    SCOPED_TRACE(accepted);
+    Remake();
+    std::filesystem::remove_all(archive);
+    mkdir(archive.c_str(), 0700);
+    int shutdownRequests = 0;
+    options.RequestShutdown = [&] {
+      ++shutdownRequests;
+      return accepted;
+    };
+    TArchiver& archiver = Make();
+    archiver.ShutDownAfterRegularRun = true;
+    view.shutdownAnswer = true;
+    archiver.Start();
+    now += 60 * kSecond;
+    archiver.SchedulerTick();
+    EXPECT_TRUE(MadeArchive("Data01.zip"));
+    EXPECT_EQ(shutdownRequests, 1);
+    EXPECT_EQ(view.programClosed, accepted ? 1 : 0);
+    if (accepted) continue;
+    EXPECT_EQ(view.LastStatus().text, refusal);
+    EXPECT_TRUE(view.LastStatus().red);
+    ASSERT_FALSE(view.balloons.empty());
+    EXPECT_EQ(view.balloons.back().text, refusal);
+    EXPECT_EQ(view.traySet, TrayIconSet::Attention);
+    EXPECT_TRUE(view.scheduleTimer);
+  }
 }
 
 TEST_F(ArchiverScheduleTest, SpaceFiguresAreComputedAtMostOnceAMinute) {

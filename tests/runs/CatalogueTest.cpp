@@ -2,6 +2,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -10,6 +12,7 @@
 #include "runs/Catalogue.h"
 #include "runs/LogFileEnds.h"
 #include "runs/RunLogFormat.h"
+#include "support/RefusedDeletion.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -60,7 +63,7 @@ TEST(ReadFileEnds, FirstAndLastLineWhateverTheEndings) {
     const auto ends = ReadFileEnds(dir / "log");
     ASSERT_TRUE(ends);
     EXPECT_EQ(ends->FirstLine, c.first) << c.content.substr(0, 20);
-    EXPECT_EQ(ends->LastLine, c.last) << c.content.substr(0, 20);
+    EXPECT_EQ(ends->LastLine(), c.last) << c.content.substr(0, 20);
   }
   EXPECT_FALSE(ReadFileEnds(dir / "missing"));
 }
@@ -149,7 +152,7 @@ TEST(DeleteArchiveFiles, RemovesEveryVolumeAndTheLogOfOneArchiveOnly) {
     WriteFile(dir / name, "x");
   }
   chmod((dir / "Data05.zip.z01").c_str(), 0444);  // read-only goes too
-  EXPECT_TRUE(DeleteArchiveFiles(dir / "Data05.zip"));
+  EXPECT_FALSE(DeleteArchiveFiles(dir / "Data05.zip"));
   for (const char* gone : {"Data05.zip", "Data05.zip.z01", "Data05.zip.z02", "Data05.log"}) {
     EXPECT_FALSE(platform::GetFileFacts(dir / gone)) << gone;
   }
@@ -164,18 +167,51 @@ TEST(DeleteArchiveFiles, TakesOnlyTheFilesOfTheArchive) {
   const char* foreign[] = {"Data07.txt", "Data07.zip.bak", "Data07.z1", "Data07.zip.0123abcd.tmp", "Data07"};
   for (const char* name : archiveFiles) WriteFile(dir / name, "12");
   for (const char* name : foreign) WriteFile(dir / name, "mine");
-  // A volume that is a link: the link goes, what it leads to stays as it was.
+  // A link named like a volume is none of ours: it stays, and what it leads to.
   WriteFile(dir / "elsewhere/target", "kept");
   chmod((dir / "elsewhere/target").c_str(), 0444);
   symlink((dir / "elsewhere/target").c_str(), (dir / "Data07.z03").c_str());
 
-  EXPECT_EQ(ArchiveSize(dir / "Data07.zip"), 2 * 4 + 4);
-  EXPECT_TRUE(DeleteArchiveFiles(dir / "Data07.zip"));
+  EXPECT_EQ(ArchiveSize(dir / "Data07.zip"), 2 * 4);
+  EXPECT_FALSE(DeleteArchiveFiles(dir / "Data07.zip"));
   for (const char* name : archiveFiles) EXPECT_FALSE(platform::GetFileFacts(dir / name)) << name;
-  EXPECT_FALSE(platform::GetFileFacts(dir / "Data07.z03"));
+  EXPECT_TRUE(platform::GetFileFacts(dir / "Data07.z03")->isLink);
   for (const char* name : foreign) EXPECT_EQ(testsupport::ReadFile(dir / name), "mine") << name;
   EXPECT_EQ(testsupport::ReadFile(dir / "elsewhere/target"), "kept");
   EXPECT_EQ(platform::GetFileFacts(dir / "elsewhere/target")->mode & 0777, 0444u);
+}
+
+// A file that stays (immutable, a disk remounted read-only) stops the
+// deletion before the log: the archive stays listed, so the user and the
+// rotation see it, and the failure names the file.
+TEST(DeleteArchiveFiles, StopsAtAFileThatStaysAndKeepsTheLog) {
+  const struct {
+    const char* refused;
+    std::vector<const char*> gone;
+    std::vector<const char*> kept;
+  } cases[] = {
+      {"Data03.zip", {"Data03.z01", "Data03.z02"}, {"Data03.zip", "Data03.log"}},
+      {"Data03.z02", {"Data03.z01"}, {"Data03.z02", "Data03.zip", "Data03.log"}},
+      {"Data03.log", {"Data03.z01", "Data03.z02", "Data03.zip"}, {"Data03.log"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.refused);
+    TempDir dir;
+    for (const char* name : {"Data03.z01", "Data03.z02", "Data03.zip", "Data03.log"}) WriteFile(dir / name, "x");
+    std::optional<TDeleteFailure> failure;
+    {
+      const testsupport::RefusedDeletion refused(dir / c.refused);
+      failure = DeleteArchiveFiles(dir / "Data03.zip");
+    }
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->File, dir / c.refused);
+    EXPECT_EQ(failure->Reason, std::strerror(EPERM));
+    for (const char* name : c.gone) EXPECT_FALSE(platform::FileExists(dir / name)) << name;
+    for (const char* name : c.kept) EXPECT_TRUE(platform::FileExists(dir / name)) << name;
+    TCatalogue catalogue;
+    catalogue.RescanCatalogue(dir.Path());
+    EXPECT_EQ(catalogue.Entries().size(), 1u);
+  }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <optional>
 #include <regex>
 #include <string>
 
@@ -10,6 +11,7 @@
 #include "platform/InputFile.h"
 #include "platform/ProcessorCount.h"
 #include "runs/ArchiverFixture.h"
+#include "support/ChangingFile.h"
 #include "support/RandomBytes.h"
 
 namespace {
@@ -75,18 +77,13 @@ TEST_F(ParallelRunTest, RunsOnOneThreadAndOnEveryProcessorWriteTheSameLog) {
   const std::string locked = source + "locked.txt";
   Archiver().Settings.ExcludeMasks = "*.tmp";
   platform::SetOpenFailureForTesting([&](const std::string& path) { return path == locked; });
-  bool grown = false;
-  platform::SetReadHookForTesting([&](const std::string& path, std::uint64_t bytesRead) {
-    if (path == growing && bytesRead > 0 && !grown) {
-      grown = true;
-      std::ofstream(growing, std::ios::app) << "one more line\n";
-    }
-    return 0;
-  });
+  // Saved again during every reading: the second reading is torn too.
+  std::optional<testsupport::ChangeDuringReading> grows;
+  platform::SetReadHookForTesting([&](const std::string& path, std::uint64_t bytesRead) { return (*grows)(path, bytesRead); });
 
   std::vector<std::string> logs;
   for (const int priority : {kPriorityIdle, kPriorityNormal}) {
-    grown = false;
+    grows.emplace(growing, 1, [](const std::string& grown) { std::ofstream(grown, std::ios::app) << "one more line\n"; });
     WriteFile(growing, Lines(1500000));
     Archiver().Settings.Priority = priority;
     Archiver().RunArchive("c");
@@ -97,7 +94,9 @@ TEST_F(ParallelRunTest, RunsOnOneThreadAndOnEveryProcessorWriteTheSameLog) {
   }
   EXPECT_EQ(logs[0], logs[1]);
   EXPECT_NE(logs[1].find(locked + " - Skipping\r\n"), std::string::npos) << logs[1];
-  EXPECT_NE(logs[1].find(growing + " - % OK\r\n" + growing + " - Error: The file grew"), std::string::npos) << logs[1];
+  EXPECT_NE(logs[1].find(growing + " - % OK\r\n" + growing + " - Error: The file changed while it was read"),
+            std::string::npos)
+      << logs[1];
   EXPECT_NE(logs[1].find("Found 2 errors!"), std::string::npos) << logs[1];
 }
 
@@ -124,7 +123,7 @@ TEST_F(ParallelRunTest, StopDuringALargeFileKeepsItWholeInAnArchiveEveryToolRead
   EXPECT_TRUE(extracted.output == ReadFile(source + "b.txt"));
   EXPECT_EQ(RunCommand("zipinfo -1 " + ShellQuote(archive + "Data01.zip")).output,
             source.substr(1) + "a.txt\n" + source.substr(1) + "b.txt\n");
-  EXPECT_EQ(view.LastStatus().text, "В архива са добавени 2 файла");
+  EXPECT_EQ(view.LastStatus().text, "Архивирането е спряно. В архива са добавени само 2 файла.");
 }
 
 }  // namespace

@@ -69,6 +69,36 @@ TEST(PlanNextRun, CoversTheWindowsOfTheDay) {
   EXPECT_FALSE(PlanNextRun({{}, std::nullopt, kToday, true, 0, 60}));
 }
 
+// One-minute periods with the default wait of a minute: a wait that began in
+// a period ends in a run, though the period is over by then.
+TEST(PlanNextRun, AWaitLongerThanItsPeriodStillEndsInARun) {
+  std::vector<TPeriod> minutes;
+  for (int minute = 0; minute < 24 * 60; ++minute) minutes.push_back({Clock(0, minute), Clock(0, minute, 59)});
+  TScheduleInput input{minutes, kToday - 1 + Clock(9, 0), kToday + Clock(10, 0, 10), true, 0, 60, std::nullopt};
+  std::optional<TDateTime> due;
+  for (int tick = 0; tick < 180 && !due; ++tick) {
+    const auto plan = PlanNextRun(input);
+    ASSERT_TRUE(plan);
+    if (plan->TimeToRun <= 0) due = input.Now;
+    input.WaitPending = false;
+    input.ExtraDelay = plan->ExtraDelay;
+    input.Delayed = plan->Delayed;
+    input.Now += kSecond;
+  }
+  ASSERT_TRUE(due) << "the start kept moving";
+  EXPECT_NEAR(*due, kToday + Clock(10, 1, 10), 0.1 * kSecond);
+
+  // An archive made meanwhile served the window: the wait is dropped and the
+  // next period is planned as usual.
+  input.NewestCreated = kToday + Clock(10, 0, 30);
+  input.Now = kToday + Clock(10, 0, 40);
+  input.Delayed = TDelayedRun{kToday + Clock(10, 1, 10), kToday + Clock(10, 0)};
+  input.ExtraDelay = 70 * kSecond;
+  const auto plan = PlanNextRun(input);
+  EXPECT_FALSE(plan->Delayed);
+  EXPECT_NEAR(plan->PlannedStart, kToday + Clock(10, 1) + 70 * kSecond, 0.1 * kSecond);
+}
+
 TEST(Countdown, ShowsTheTimeOfDayAndBlinksInTheLastTenSeconds) {
   const TFixedLocaleFormat locale;
   EXPECT_EQ(DescribeRemaining(25.0 / 24, locale), "01:00:00");

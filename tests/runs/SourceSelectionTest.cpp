@@ -136,6 +136,40 @@ TEST_F(ExpandMaskTest, FoldersThatCannotBeReadAreHandedBack) {
   platform::SetFolderReadFailureForTesting(nullptr);
 }
 
+TEST(ExpandMaskTree, ManyFoldersReadSideBySideComeInTheOrderOfOneReader) {
+  TempDir dir;
+  const std::string root = dir / "root/";
+  Paths expected;
+  std::vector<std::pair<std::string, int>> expectedUnreadable;
+  for (int i = 0; i < 40; ++i) {
+    const std::string folder = root + "d" + std::to_string(100 + i) + "/";
+    WriteFile(folder + "x/f.txt", "f");
+    WriteFile(folder + "g.txt", "g");
+    if (i % 13 == 5) {
+      expectedUnreadable.emplace_back(folder + "x/", EACCES);
+    } else {
+      expected.push_back(folder + "x/f.txt");
+    }
+    expected.push_back(folder + "g.txt");
+  }
+  WriteFile(root + "top.txt", "t");
+  expected.push_back(root + "top.txt");
+  platform::SetFolderReadFailureForTesting([&](const std::string& folder) {
+    for (const auto& [refused, error] : expectedUnreadable) {
+      if (folder == refused) return error;
+    }
+    return 0;
+  });
+  Paths found;
+  std::vector<TUnreadableFolder> unreadable;
+  EXPECT_EQ(ExpandMask(root + "*/*.txt", found, &unreadable), 1);
+  platform::SetFolderReadFailureForTesting(nullptr);
+  EXPECT_EQ(found, expected);
+  std::vector<std::pair<std::string, int>> seen;
+  for (const auto& folder : unreadable) seen.emplace_back(folder.Folder, folder.Error);
+  EXPECT_EQ(seen, expectedUnreadable);
+}
+
 TEST(SplitMasks, SplitsAtEverySemicolonWithoutTrimming) {
   const std::vector<std::pair<std::string, Paths>> cases = {
       {"*.tmp;;*.bak", {"*.tmp", "", "*.bak"}},

@@ -105,16 +105,21 @@ TPasswordSftpServer::TPasswordSftpServer(const std::string& user, const std::str
     arguments.push_back("--extra-name");
     arguments.push_back(name);
   }
+  for (const auto& scenario : options.Scenarios) {
+    arguments.push_back("--scenario");
+    arguments.push_back(scenario);
+  }
   const std::string log = folder_ / "server.log";
   process_ = std::make_unique<testsupport::TServerProcess>(arguments, log, user + "\n" + password + "\n");
   port_ = ReadPort(*process_, log);
 }
 
-TFtpServer::TFtpServer(const std::string& user, const std::string& password) {
+TFtpServer::TFtpServer(const std::string& user, const std::string& password,
+                       const std::vector<std::string>& scenarios) {
   mkdir(Root().c_str(), 0700);
   const std::string log = folder_ / "server.log";
-  process_ = std::make_unique<testsupport::TServerProcess>(
-      std::vector<std::string>{kPython, SERVER_SCRIPT_FOLDER "/ftp_server.py", Root()}, log,
-      user + "\n" + password + "\n");
+  std::vector<std::string> arguments{kPython, SERVER_SCRIPT_FOLDER "/ftp_server.py", Root()};
+  arguments.insert(arguments.end(), scenarios.begin(), scenarios.end());
+  process_ = std::make_unique<testsupport::TServerProcess>(arguments, log, user + "\n" + password + "\n");
   port_ = ReadPort(*process_, log);
 }

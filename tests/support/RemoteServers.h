@@ -51,6 +51,7 @@ class TPasswordSftpServer {
   struct TOptions {
     bool KeyboardInteractive = false;
     std::vector<std::string> ExtraNames;  // shown in every folder listing
+    std::vector<std::string> Scenarios;   // "drip", ...: see sftp_password_server.py
   };
   TPasswordSftpServer(const std::string& user, const std::string& password, const TOptions& options);
   TPasswordSftpServer(const std::string& user, const std::string& password)
@@ -64,10 +65,11 @@ class TPasswordSftpServer {
   std::unique_ptr<testsupport::TServerProcess> process_;
 };
 
-// An FTP server serving Root() as "/", in active mode only (it refuses passive).
+// An FTP server serving Root() as "/", in active mode only (it refuses passive),
+// behaving as the scenarios given say ("drip", ...: see ftp_server.py).
 class TFtpServer {
  public:
-  TFtpServer(const std::string& user, const std::string& password);
+  TFtpServer(const std::string& user, const std::string& password, const std::vector<std::string>& scenarios = {});
 
   int Port() const { return port_; }
   std::string Address() const { return "127.0.0.1:" + std::to_string(port_); }

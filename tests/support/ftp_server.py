@@ -3,23 +3,102 @@ port, which it prints on a line of its own. It refuses passive mode, so only
 a client in active mode gets any data.
 
 Standard input: the user name and the password, one a line.
-Arguments: ROOT_FOLDER
+Arguments: ROOT_FOLDER [SCENARIO]...
+Each scenario is a way of servers met in the wild:
+  endless-list         LIST and MLSD never end
+  endless-retr         RETR sends on past the end of the file, for ever
+  drip                 RETR sends one byte every DRIP_SECONDS, for ever
+  slow-replies         every reply comes SLOW_REPLY_SECONDS after its command
+  odd-list-lines       LIST writes the dates of names beginning with "iso",
+                       "dayfirst" or "localized" in those forms
+  no-mlst              neither MLST in FEAT nor MLSD
+  hide-dot-files       LIST leaves out names beginning with "." unless asked
+                       with "LIST -a", as vsftpd does
+  refuse-list-options  "LIST -a" is refused
+  grow-on-retr         RETR of a "*.log" file first adds a line to it
 """
 import logging
+import os
 import sys
+import time
 
 from pyftpdlib.authorizers import DummyAuthorizer
+from pyftpdlib.filesystems import AbstractedFS
 from pyftpdlib.handlers import FTPHandler
 from pyftpdlib.servers import FTPServer
 
 ROOT = sys.argv[1]
+SCENARIOS = set(sys.argv[2:])
 USER = sys.stdin.readline().rstrip("\n")
 PASSWORD = sys.stdin.readline().rstrip("\n")
+DRIP_SECONDS = 0.4
+SLOW_REPLY_SECONDS = 0.15
+BLOCK = 65536
 
 
+class Producer:
+    """Data for the data channel, one chunk per call of more()."""
 
-class ActiveOnlyHandler(FTPHandler):
+    def __init__(self, chunks):
+        self.chunks = chunks
+
+    def more(self):
+        return next(self.chunks, b"")
+
+
+def endless_lines(line):
+    number = 0
+    while True:
+        yield b"".join(line(number + index) for index in range(100))
+        number += 100
+
+
+def file_then_endless(path):
+    with open(path, "rb") as file:
+        while chunk := file.read(BLOCK):
+            yield chunk
+    while True:
+        yield b"\0" * BLOCK
+
+
+def drip():
+    while True:
+        time.sleep(DRIP_SECONDS)
+        yield b"x"
+
+
+class ScenarioFS(AbstractedFS):
+    def listdir(self, path):
+        names = super().listdir(path)
+        if "hide-dot-files" in SCENARIOS and not self.cmd_channel.list_hidden:
+            names = [name for name in names if not name.startswith(".")]
+        return names
+
+    def format_list(self, basedir, listing, ignore_err=True):
+        if "odd-list-lines" not in SCENARIOS:
+            yield from super().format_list(basedir, listing, ignore_err)
+            return
+        for name in listing:
+            facts = self.lstat(os.path.join(basedir, name))
+            when = time.gmtime(facts.st_mtime)
+            if name.startswith("iso"):
+                date = time.strftime("%Y-%m-%d %H:%M", when)
+            elif name.startswith("dayfirst"):
+                date = time.strftime("%d %b %H:%M", when)
+            elif name.startswith("localized"):
+                date = "мар " + time.strftime("%d %H:%M", when)
+            else:
+                yield from super().format_list(basedir, [name], ignore_err)
+                continue
+            yield ("-rw-r--r--   1 owner    group %12d %s %s\r\n" % (facts.st_size, date, name)).encode("utf8")
+
+
+class ScenarioHandler(FTPHandler):
     auth_failed_timeout = 0
+    abstracted_fs = ScenarioFS
+    list_hidden = True
+    if "no-mlst" in SCENARIOS:
+        proto_cmds = {name: facts for name, facts in FTPHandler.proto_cmds.items() if name not in ("MLST", "MLSD")}
 
     def ftp_PASV(self, line):
         self.respond("502 Active mode only.")
@@ -27,11 +106,50 @@ class ActiveOnlyHandler(FTPHandler):
     def ftp_EPSV(self, line):
         self.respond("502 Active mode only.")
 
+    def respond(self, resp, *args, **kwargs):
+        if "slow-replies" in SCENARIOS:
+            time.sleep(SLOW_REPLY_SECONDS)
+        super().respond(resp, *args, **kwargs)
+
+    def pre_process_command(self, line, cmd, arg):
+        options = cmd == "LIST" and arg.startswith("-")
+        if options and "refuse-list-options" in SCENARIOS:
+            self.respond("501 Options are not supported.")
+            return
+        self.list_hidden = cmd != "LIST" or arg.lower().startswith("-a")
+        super().pre_process_command(line, cmd, arg)
+
+    def push_endless(self, path, command, line):
+        self.push_dtp_data(Producer(endless_lines(line)), isproducer=True, cmd=command)
+        return path
+
+    def ftp_LIST(self, path):
+        if "endless-list" not in SCENARIOS:
+            return super().ftp_LIST(path)
+        return self.push_endless(path, "LIST", lambda n: b"-rw-r--r-- 1 owner group 10 Jan 01  2020 file%d\r\n" % n)
+
+    def ftp_MLSD(self, path):
+        if "endless-list" not in SCENARIOS:
+            return super().ftp_MLSD(path)
+        return self.push_endless(path, "MLSD", lambda n: b"type=file;size=10;modify=20200101000000; file%d\r\n" % n)
+
+    def ftp_RETR(self, file):
+        if "grow-on-retr" in SCENARIOS and file.endswith(".log"):
+            with open(file, "ab") as log:
+                log.write(b"a line written while the file was listed\n")
+        if "endless-retr" in SCENARIOS:
+            self.push_dtp_data(Producer(file_then_endless(file)), isproducer=True, cmd="RETR")
+            return file
+        if "drip" in SCENARIOS:
+            self.push_dtp_data(Producer(drip()), isproducer=True, cmd="RETR")
+            return file
+        return super().ftp_RETR(file)
+
 
 logging.basicConfig(level=logging.WARNING)
 authorizer = DummyAuthorizer()
 authorizer.add_user(USER, PASSWORD, ROOT, perm="elr")
-ActiveOnlyHandler.authorizer = authorizer
-server = FTPServer(("127.0.0.1", 0), ActiveOnlyHandler)
+ScenarioHandler.authorizer = authorizer
+server = FTPServer(("127.0.0.1", 0), ScenarioHandler)
 print(server.socket.getsockname()[1], flush=True)
 server.serve_forever()

@@ -3,14 +3,25 @@ with one (that needs a system account). It serves the real file system,
 read-only, on 127.0.0.1 at a free port, which it prints on a line of its own.
 
 Standard input: the user name and the password, one a line.
-Arguments: HOST_KEY_FILE [--keyboard-interactive] [--extra-name NAME]...
+Arguments: HOST_KEY_FILE [--keyboard-interactive] [--extra-name NAME]... [--scenario NAME]...
   --keyboard-interactive  asks for the password as a keyboard-interactive prompt
   --extra-name NAME       every folder listing also shows a file of that name
+  --scenario NAME         a way of servers met in the wild:
+      endless-folder  a folder listing never ends
+      drip            a read is answered with one byte after DRIP_SECONDS
+      short-reads     a read is answered with at most SHORT_READ bytes, each
+                      after SHORT_READ_SECONDS
+      freeze-window   once a file is open, the client is given no more room
+                      to send requests in
+      untyped         regular files are listed and stated without type bits,
+                      those named "*.nomode" without any mode
 """
 import os
 import socket
+import stat
 import sys
 import threading
+import time
 
 import paramiko
 
@@ -19,13 +30,56 @@ def parse_arguments(arguments):
     host_key = arguments[0]
     interactive = "--keyboard-interactive" in arguments
     extra = [arguments[i + 1] for i, a in enumerate(arguments) if a == "--extra-name"]
-    return host_key, interactive, extra
+    scenarios = {arguments[i + 1] for i, a in enumerate(arguments) if a == "--scenario"}
+    return host_key, interactive, extra, scenarios
 
 
-HOST_KEY_FILE, INTERACTIVE, EXTRA_NAMES = parse_arguments(sys.argv[1:])
+HOST_KEY_FILE, INTERACTIVE, EXTRA_NAMES, SCENARIOS = parse_arguments(sys.argv[1:])
 USER = sys.stdin.readline().rstrip("\n")
 PASSWORD = sys.stdin.readline().rstrip("\n")
 EXTRA_CONTENT = b"planted"
+DRIP_SECONDS = 0.4
+SHORT_READ = 32768
+SHORT_READ_SECONDS = 0.1
+# Small, so that the requests of one file use it up once it is not renewed.
+FROZEN_WINDOW = 2048
+WINDOW_FROZEN = threading.Event()
+renew_window = paramiko.Channel._check_add_window
+
+
+def frozen_window(channel, received):
+    return 0 if WINDOW_FROZEN.is_set() else renew_window(channel, received)
+
+
+paramiko.Channel._check_add_window = frozen_window
+
+
+def as_scenario_shows(attributes, name):
+    if "untyped" in SCENARIOS and stat.S_ISREG(attributes.st_mode or 0):
+        attributes.st_mode = None if name.endswith(".nomode") else stat.S_IMODE(attributes.st_mode)
+    return attributes
+
+
+class EndlessFolder(list):
+    """A listing that hands out 16 more names each time it is asked."""
+
+    def __init__(self):
+        super().__init__([None])
+        self.number = 0
+
+    def __getitem__(self, index):
+        if isinstance(index, slice) and index.start:
+            return self
+        names = []
+        for _ in range(16):
+            attributes = paramiko.SFTPAttributes()
+            attributes.filename = "file%d" % self.number
+            attributes.st_size = 10
+            attributes.st_mode = 0o100644
+            attributes.st_mtime = 1700000000
+            names.append(attributes)
+            self.number += 1
+        return names
 
 
 class Server(paramiko.ServerInterface):
@@ -59,13 +113,20 @@ class Handle(paramiko.SFTPHandle):
         self.readfile = file
 
     def read(self, offset, length):
+        if "drip" in SCENARIOS:
+            time.sleep(DRIP_SECONDS)
+            length = 1
+        if "short-reads" in SCENARIOS:
+            time.sleep(SHORT_READ_SECONDS)
+            length = min(length, SHORT_READ)
         if self.data is None:
             return super().read(offset, length)
         return self.data[offset:offset + length]
 
     def stat(self):
         if self.data is None:
-            return paramiko.SFTPAttributes.from_stat(os.fstat(self.readfile.fileno()))
+            attributes = paramiko.SFTPAttributes.from_stat(os.fstat(self.readfile.fileno()))
+            return as_scenario_shows(attributes, self.readfile.name)
         attributes = paramiko.SFTPAttributes()
         attributes.st_size = len(self.data)
         attributes.st_mode = 0o100644
@@ -78,8 +139,11 @@ def errno_of(error):
 
 class Files(paramiko.SFTPServerInterface):
     def list_folder(self, path):
+        if "endless-folder" in SCENARIOS:
+            return EndlessFolder()
         try:
-            items = [paramiko.SFTPAttributes.from_stat(os.lstat(os.path.join(path, name)), name)
+            items = [as_scenario_shows(paramiko.SFTPAttributes.from_stat(os.lstat(os.path.join(path, name)), name),
+                                       name)
                      for name in os.listdir(path)]
         except OSError as error:
             return errno_of(error)
@@ -94,13 +158,13 @@ class Files(paramiko.SFTPServerInterface):
 
     def stat(self, path):
         try:
-            return paramiko.SFTPAttributes.from_stat(os.stat(path))
+            return as_scenario_shows(paramiko.SFTPAttributes.from_stat(os.stat(path)), path)
         except OSError as error:
             return errno_of(error)
 
     def lstat(self, path):
         try:
-            return paramiko.SFTPAttributes.from_stat(os.lstat(path))
+            return as_scenario_shows(paramiko.SFTPAttributes.from_stat(os.lstat(path)), path)
         except OSError as error:
             return errno_of(error)
 
@@ -109,6 +173,8 @@ class Files(paramiko.SFTPServerInterface):
             return paramiko.SFTP_PERMISSION_DENIED
         if os.path.basename(path) in EXTRA_NAMES:
             return Handle(data=EXTRA_CONTENT)
+        if "freeze-window" in SCENARIOS:
+            WINDOW_FROZEN.set()
         try:
             return Handle(file=open(path, "rb"))
         except OSError as error:
@@ -116,7 +182,8 @@ class Files(paramiko.SFTPServerInterface):
 
 
 def serve(connection, host_key):
-    transport = paramiko.Transport(connection)
+    window = FROZEN_WINDOW if "freeze-window" in SCENARIOS else paramiko.common.DEFAULT_WINDOW_SIZE
+    transport = paramiko.Transport(connection, default_window_size=window)
     transport.add_server_key(host_key)
     transport.set_subsystem_handler("sftp", paramiko.SFTPServer, Files)
     try:

@@ -5,7 +5,6 @@
 #include <QPushButton>
 #include <QTimeEdit>
 #include <QToolButton>
-#include <limits>
 
 #include "config/dialog/SettingsChecks.h"
 #include "config/dialog/SettingsTexts.h"
@@ -79,14 +78,15 @@ std::function<bool()> RowDeletionQuestion(QWidget* parent, const TMessageTable& 
   };
 }
 
-std::optional<TBoxProblem> TakeWholeNumber(QLineEdit& box, const TMessageTable& dialogText, int& target) {
-  if (const auto number = checks::WholeNumber(box.text().toStdString())) {
+std::optional<TBoxProblem> TakeWholeNumber(QLineEdit& box, const TMessageTable& dialogText, int& target, int lowest,
+                                           int highest) {
+  const auto number = checks::WholeNumber(box.text().toStdString());
+  if (number && *number >= lowest && *number <= highest) {
     target = *number;
     return std::nullopt;
   }
-  return TBoxProblem{&box, FormatText(dialogText[dtNotAWholeNumber],
-                                      {CaptionText(box).toStdString(), std::int64_t{0},
-                                       std::int64_t{std::numeric_limits<int>::max()}})};
+  return TBoxProblem{&box, FormatText(dialogText[dtNotAWholeNumber], {CaptionText(box).toStdString(),
+                                                                      std::int64_t{lowest}, std::int64_t{highest}})};
 }
 
 std::optional<TBoxProblem> TakeText(QLineEdit& box, const TMessageTable& dialogText, std::string& target) {

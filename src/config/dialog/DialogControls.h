@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStyle>
 #include <functional>
+#include <limits>
 #include <optional>
 
 #include "config/dialog/SettingsChoice.h"
@@ -33,9 +34,10 @@ QTimeEdit* TimePicker(QWidget* parent, const char* name);
 // The question before a row of a list is deleted; true for Yes.
 std::function<bool()> RowDeletionQuestion(QWidget* parent, const TMessageTable& infoText);
 
-// The whole number of a labelled box into target, or the problem naming the
-// box by its caption.
-std::optional<TBoxProblem> TakeWholeNumber(QLineEdit& box, const TMessageTable& dialogText, int& target);
+// The whole number of a labelled box, from lowest to highest, into target,
+// or the problem naming the box by its caption and the range.
+std::optional<TBoxProblem> TakeWholeNumber(QLineEdit& box, const TMessageTable& dialogText, int& target,
+                                           int lowest = 0, int highest = std::numeric_limits<int>::max());
 // The text of a box into target, or the problem: a line break (a pasted
 // text can hold one) would not fit the line of the settings file, and the
 // file reads back no more than its longest value, so a longer text would

@@ -11,7 +11,9 @@
 #include "config/dialog/DialogControls.h"
 #include "config/dialog/ListEditor.h"
 #include "config/dialog/SettingsChecks.h"
+#include "i18n/ControlTexts.h"
 #include "platform/FileFacts.h"
+#include "platform/UserFolders.h"
 #include "runs/FormatText.h"
 
 using namespace dialogcontrols;
@@ -58,8 +60,9 @@ void TFilesTab::ArchiverChanged(int archiverType) {
 
 void TFilesTab::SpeedButton1Click() {
   const std::string current = Edit1->text().toStdString();
-  const auto chosen = pickers_.PickFile(findChild<QToolButton*>(QStringLiteral("SpeedButton1"))->toolTip(),
-                                        QString::fromStdString(platform::FolderPart(current)),
+  // Without a folder in the entry the picker starts at home.
+  const std::string folder = platform::FolderPart(current).empty() ? platform::HomeFolder() : platform::FolderPart(current);
+  const auto chosen = pickers_.PickFile(i18n::ToQt(texts_.DialogText[dtPickSourceFile]), QString::fromStdString(folder),
                                         QString::fromStdString(platform::FileNamePart(current)));
   if (chosen) Edit1->setText(*chosen);
 }

@@ -71,7 +71,7 @@ TGeneralTab::TGeneralTab(const TSettingsTexts& texts, TPickerDialogs& pickers, Q
   upper->addWidget(BuildArchiverGroup());
   upper->addWidget(BuildLevelGroup(), 1);
   layout->addLayout(upper);
-  CheckBox1 = new QCheckBox(QStringLiteral("&Автоматично стартиране с Windows"), this);
+  CheckBox1 = new QCheckBox(QStringLiteral("&Автоматично стартиране при влизане в системата"), this);
   CheckBox1->setObjectName(QStringLiteral("CheckBox1"));
   CheckBox2 = new QCheckBox(QStringLiteral("&Изключване на компютъра след създаване на редовния архив"), this);
   CheckBox2->setObjectName(QStringLiteral("CheckBox2"));

@@ -3,6 +3,7 @@
 #include "config/dialog/SettingsTexts.h"
 #include "i18n/ControlTexts.h"
 #include "i18n/MessageBox.h"
+#include "remote/browser/RemoteSession.h"
 #include "runs/FormatText.h"
 
 namespace {
@@ -12,18 +13,18 @@ std::string Where(const THostKeyFacts& facts) { return facts.Host + ":" + std::t
 }  // namespace
 
 bool THostKeyQuestions::TrustNewHost(const THostKeyFacts& facts) {
-  const std::string text = FormatText(texts_[dtNewHostKey], {Where(facts), facts.KeyType, facts.Fingerprint});
-  return session_.Ask([&] {
-    return ShowMessageBox(&dialog_, QMessageBox::Question, i18n::ToQt(text), QMessageBox::Yes | QMessageBox::No,
+  return TRemoteSession::Ask([dialog = dialog_, texts = texts_, facts] {
+    const std::string text = FormatText((*texts)[dtNewHostKey], {Where(facts), facts.KeyType, facts.Fingerprint});
+    return ShowMessageBox(dialog, QMessageBox::Question, i18n::ToQt(text), QMessageBox::Yes | QMessageBox::No,
                           QMessageBox::No) == QMessageBox::Yes;
   });
 }
 
 bool THostKeyQuestions::ReplaceChangedKey(const THostKeyFacts& facts) {
-  const std::string text =
-      FormatText(texts_[dtChangedHostKey], {Where(facts), facts.StoredFingerprint, facts.KeyType, facts.Fingerprint});
-  return session_.Ask([&] {
-    return ShowMessageBox(&dialog_, QMessageBox::Warning, i18n::ToQt(text), QMessageBox::Yes | QMessageBox::No,
+  return TRemoteSession::Ask([dialog = dialog_, texts = texts_, facts] {
+    const std::string text = FormatText((*texts)[dtChangedHostKey],
+                                        {Where(facts), facts.StoredFingerprint, facts.KeyType, facts.Fingerprint});
+    return ShowMessageBox(dialog, QMessageBox::Warning, i18n::ToQt(text), QMessageBox::Yes | QMessageBox::No,
                           QMessageBox::No) == QMessageBox::Yes;
   });
 }

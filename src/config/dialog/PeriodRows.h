@@ -13,6 +13,8 @@
 namespace periods {
 
 constexpr int kSecondsPerDay = 86400;
+// One a minute: more would only make saving and scheduling slow.
+constexpr std::size_t kMostPeriods = 1440;
 
 struct TPeriodRow {
   int From = 0;           // second of the day

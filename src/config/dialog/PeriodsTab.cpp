@@ -42,6 +42,10 @@ void PressOnKey(QWidget* widget, QKeySequence key, QPushButton* button) {
   QObject::connect(shortcut, &QShortcut::activated, button, &QPushButton::click);
 }
 
+std::string TooManyPeriods(const TMessageTable& dialogText) {
+  return FormatText(dialogText[dtTooManyPeriods], {static_cast<std::int64_t>(periods::kMostPeriods)});
+}
+
 // A number box with its caption before it and its unit after it.
 void AddLimitRow(QGridLayout& layout, int row, QLineEdit* box, QWidget* unit) {
   layout.addWidget(CaptionOf(*box), row, 0);
@@ -95,7 +99,7 @@ QLayout* TPeriodsTab::BuildPeriodRows() {
 
   auto* pickers = new QHBoxLayout;
   pickers->addWidget(dtpFrom);
-  pickers->addWidget(new QLabel(QStringLiteral("-"), this));
+  pickers->addWidget(Label(this, "", QStringLiteral("-")));
   pickers->addWidget(dtpTo);
   auto* editing = new QVBoxLayout;
   editing->addLayout(pickers);
@@ -137,7 +141,7 @@ QWidget* TPeriodsTab::BuildGeneration() {
   auto* layout = new QGridLayout(group);
   auto* span = new QHBoxLayout;
   span->addWidget(dtpBegin);
-  span->addWidget(new QLabel(QStringLiteral("-"), group));
+  span->addWidget(Label(group, "", QStringLiteral("-")));
   span->addWidget(dtpEnd);
   span->addStretch(1);
   layout->addLayout(span, 0, 0, 1, 2);
@@ -240,7 +244,15 @@ bool TPeriodsTab::RefusedForOverlap(const TPeriodRow& period, std::optional<std:
   return true;
 }
 
+bool TPeriodsTab::RefusedAsTooMany(std::size_t rows) {
+  if (rows <= periods::kMostPeriods) return false;
+  ShowMessageBox(this, QMessageBox::Warning,
+                 i18n::ToQt(TooManyPeriods(texts_.DialogText)));
+  return true;
+}
+
 void TPeriodsTab::btnAddClick() {
+  if (RefusedAsTooMany(rows_.size() + 1)) return;
   const TPeriodRow period = PickedPeriod();
   if (RefusedForOverlap(period, std::nullopt)) return;
   periods::InsertSorted(rows_, period);
@@ -294,12 +306,14 @@ std::optional<std::vector<int>> TPeriodsTab::GeneratedStarts() {
     const int interval = SecondOf(*dtpInterval);
     if (interval == 0) {
       refusal = texts_.DialogText[dtZeroInterval];
+    } else if (static_cast<std::size_t>((end - begin) / interval) + 1 > periods::kMostPeriods) {
+      refusal = TooManyPeriods(texts_.DialogText);
     } else {
       starts = periods::StartsByInterval(begin, end, interval);
     }
   } else {
     // Fewer seconds than periods would give two periods one start.
-    const int most = std::max(1, end - begin);
+    const int most = std::clamp(end - begin, 1, static_cast<int>(periods::kMostPeriods));
     int count = 0;
     if (TakeWholeNumber(*edPeriods, texts_.DialogText, count) || count < 1 || count > most) {
       refusal = FormatText(texts_.DialogText[dtPeriodCount], {std::int64_t{most}});
@@ -328,6 +342,11 @@ std::optional<TBoxProblem> TPeriodsTab::Take(TSettingsChoice& choice) const {
     if (auto problem = TakeWholeNumber(*box, texts_.DialogText, *target)) return problem;
   }
   if (ComboBox1->currentIndex() >= 0) settings.GrowthUnit = ComboBox1->currentIndex();
+  // More than the dialog makes came from an older settings file.
+  if (rows_.size() > periods::kMostPeriods) {
+    return TBoxProblem{lvPeriods,
+                       TooManyPeriods(texts_.DialogText)};
+  }
   settings.PeriodsHaveEnd = cbTo->isChecked();
   settings.Periods = periods::PeriodsOf(rows_, settings.PeriodsHaveEnd);
   return std::nullopt;

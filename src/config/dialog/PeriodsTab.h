@@ -39,6 +39,8 @@ class TPeriodsTab : public QWidget {
   void RefreshButtons();
   // The period of the two pickers; without ends it lasts one second.
   periods::TPeriodRow PickedPeriod();
+  // Says so when the list would hold more periods than allowed.
+  bool RefusedAsTooMany(std::size_t rows);
   bool RefusedForOverlap(const periods::TPeriodRow& period, std::optional<std::size_t> editedRow);
   void ResetPickers();
   void lvPeriodsSelect();

@@ -1,9 +1,12 @@
 #include "config/dialog/PickerDialogs.h"
 
 #include <QFileDialog>
+#include <QFileSystemModel>
+#include <QTreeView>
 
 #include "i18n/FileFilter.h"
 #include "i18n/TranslateTexts.h"
+#include "ui/FitColumns.h"
 
 namespace {
 
@@ -17,6 +20,13 @@ QFileDialog* MakeDialog(QWidget& owner, const char* name, QString title, QString
   if (!filter.isEmpty()) {
     TranslateVariable(&owner, key + ".Filter", filter);
     dialog->setNameFilters(QtFileFilters(filter));
+  }
+  // Qt's file list keeps fixed widths for its size and date columns; the
+  // dates of this locale may need more.
+  auto* files = dialog->findChild<QTreeView*>(QStringLiteral("treeView"));
+  auto* model = dialog->findChild<QFileSystemModel*>();
+  if (files != nullptr && model != nullptr) {
+    QObject::connect(model, &QFileSystemModel::directoryLoaded, files, [files] { WidenColumnsToContent(*files); });
   }
   return dialog;
 }
@@ -42,8 +52,8 @@ std::optional<QString> TPickerDialogs::PickFolder(const QString& folder) {
 
 QFileDialog& TPickerDialogs::OpenDialog1() {
   if (openDialog_ == nullptr) {
-    openDialog_ = MakeDialog(owner_, "OpenDialog1", QStringLiteral("Specify file with private key"),
-                             QStringLiteral("All Files (*.*)|*.*"));
+    openDialog_ = MakeDialog(owner_, "OpenDialog1", QStringLiteral("Файл с ключ за оторизация"),
+                             QStringLiteral("Всички файлове (*)"));
     openDialog_->setFileMode(QFileDialog::ExistingFile);
   }
   return *openDialog_;

@@ -12,6 +12,7 @@
 
 #include "config/dialog/DialogControls.h"
 #include "config/dialog/ListEditor.h"
+#include "config/dialog/RemoteReasons.h"
 #include "config/dialog/SettingsChecks.h"
 #include "i18n/ControlTexts.h"
 #include "i18n/MessageBox.h"
@@ -30,6 +31,9 @@ constexpr int kSftpPort = 22;
 constexpr int kFtpPort = 21;
 // The test's time-out when the box holds no usable number.
 constexpr std::chrono::milliseconds kTestTimeout{1500};
+// What the time-out box takes: a second at least, five minutes at most.
+constexpr int kShortestTimeout = 1000;
+constexpr int kLongestTimeout = 300000;
 
 // A reason fit for one line of a message.
 std::string OneLine(std::string reason) {
@@ -43,7 +47,7 @@ std::string OneLine(std::string reason) {
 
 std::chrono::milliseconds TestTimeout(const QLineEdit& box) {
   const int timeout = checks::WholeNumber(box.text().toStdString()).value_or(0);
-  return timeout > 0 ? std::chrono::milliseconds(timeout) : kTestTimeout;
+  return timeout > 0 ? std::chrono::milliseconds(std::clamp(timeout, kShortestTimeout, kLongestTimeout)) : kTestTimeout;
 }
 
 }  // namespace
@@ -54,7 +58,7 @@ TRemoteTab::TRemoteTab(const TSettingsTexts& texts, const TSettingsDialogInput& 
       texts_(texts),
       input_(input),
       pickers_(pickers),
-      hostKeys_(session_, *this, texts.DialogText) {
+      hostKeys_(*this, texts.DialogText) {
   setObjectName(QStringLiteral("TabSheet4"));
   cbProtocol = new QComboBox(this);
   cbProtocol->setObjectName(QStringLiteral("cbProtocol"));
@@ -69,6 +73,9 @@ TRemoteTab::TRemoteTab(const TSettingsTexts& texts, const TSettingsDialogInput& 
   btnConect = Button(this, "btnConect", QString());
   // Its caption comes from its table.
   ExcludeFromTranslation(*btnConect);
+  lblWaiting = Label(this, "lblWaiting", QString());
+  ExcludeFromTranslation(*lblWaiting);
+  lblWaiting->hide();
   remote_ = new TListEditor(this, {"lst1", "edt1", "btn1", "btn2", "btn4", "SpeedButton5", "SpeedButton6"},
                             {.AddEmptiesBox = true,
                              .DeleteCopiesNextRow = false,
@@ -96,6 +103,7 @@ TRemoteTab::TRemoteTab(const TSettingsTexts& texts, const TSettingsDialogInput& 
   server->addWidget(keyPicker, 4, 2);
   server->addWidget(Label(this, "Label22", QStringLiteral("ms")), 5, 2);
   server->addWidget(btnConect, 5, 3);
+  server->addWidget(lblWaiting, 6, 1, 1, 3);
   server->setColumnStretch(1, 1);
   QBoxLayout* buttons = remote_->EditRow();
   buttons->addWidget(btn5);
@@ -139,9 +147,13 @@ std::optional<TBoxProblem> TRemoteTab::Take(TSettingsChoice& choice) const {
     if (auto problem = TakeText(*box, texts_.DialogText, *target)) return problem;
   }
   if (const auto refusal = input_.Kript.Encipher(settings.RemotePassword).Refusal; !refusal.empty()) {
-    return TBoxProblem{edtPassword, FormatText(texts_.DialogText[dtPasswordNotStorable], {refusal})};
+    return TBoxProblem{edtPassword, FormatText(texts_.DialogText[dtPasswordNotStorable],
+                                               {PasswordRefusalText(refusal, texts_.DialogText)})};
   }
-  if (auto problem = TakeWholeNumber(*edtTimeOut, texts_.DialogText, settings.RemoteTimeout)) return problem;
+  if (auto problem =
+          TakeWholeNumber(*edtTimeOut, texts_.DialogText, settings.RemoteTimeout, kShortestTimeout, kLongestTimeout)) {
+    return problem;
+  }
   if (cbProtocol->currentIndex() >= 0) settings.RemoteProtocol = cbProtocol->currentIndex();
   settings.SkipUnchangedRemote = CheckBox4->isChecked();
   choice.Remote = remote_->Rows();
@@ -151,6 +163,8 @@ std::optional<TBoxProblem> TRemoteTab::Take(TSettingsChoice& choice) const {
 void TRemoteTab::SessionBusyChanged(bool busy) {
   btnConect->setEnabled(!busy);
   btn5->setEnabled(!busy && connected_);
+  lblWaiting->setText(i18n::ToQt(FormatText(texts_.DialogText[dtWaitingForServer], {edtHost->text().toStdString()})));
+  lblWaiting->setVisible(busy);
 }
 
 void TRemoteTab::btnConectClick() {
@@ -161,9 +175,11 @@ void TRemoteTab::btnConectClick() {
   }
   const std::optional<std::string> failure =
       cbProtocol->currentIndex() == kProtocolFtp ? ConnectFtp() : ConnectSftp();
+  // Given up by closing the dialog: nothing more to say.
+  if (session_.Abandoned()) return;
   if (failure) {
-    ShowMessageBox(this, QMessageBox::Critical,
-                   i18n::ToQt(FormatText(texts_.DialogText[dtConnectError], {OneLine(*failure)})));
+    const std::string reason = TranslateRemoteReason(OneLine(*failure), texts_.ReasonText);
+    ShowMessageBox(this, QMessageBox::Critical, i18n::ToQt(FormatText(texts_.DialogText[dtConnectError], {reason})));
     return;
   }
   connected_ = true;
@@ -177,10 +193,14 @@ void TRemoteTab::Disconnect() {
   connected_ = false;
   RefreshConnectCaption();
   // Whatever the protocol box says now, nothing stays open.
-  session_.Call([this] {
-    session_.Sftp.Close();
-    session_.Ftp.Disconnect();
-  });
+  try {
+    session_.Call([](TRemoteClients& clients) {
+      clients.Sftp.Close();
+      clients.Ftp.Disconnect();
+    });
+  } catch (const std::exception&) {
+    // Given up by closing the dialog: the clients go with the worker.
+  }
 }
 
 std::optional<std::string> TRemoteTab::ConnectSftp() {
@@ -193,7 +213,7 @@ std::optional<std::string> TRemoteTab::ConnectSftp() {
                          TestTimeout(*edtTimeOut),
                          input_.KnownHostsPath};
   try {
-    session_.Call([&] { session_.Sftp.Open(login, hostKeys_); });
+    session_.Call([login, questions = hostKeys_](TRemoteClients& clients) mutable { clients.Sftp.Open(login, questions); });
   } catch (const std::exception& error) {
     return error.what();
   }
@@ -208,9 +228,9 @@ std::optional<std::string> TRemoteTab::ConnectFtp() {
   const TFtpLogin login{address.Host, address.Port, edtUsername->text().toStdString(),
                         edtPassword->text().toStdString(), TestTimeout(*edtTimeOut)};
   try {
-    session_.Call([&] {
-      session_.Ftp.Disconnect();
-      session_.Ftp.Connect(login);
+    session_.Call([login](TRemoteClients& clients) {
+      clients.Ftp.Disconnect();
+      clients.Ftp.Connect(login);
     });
   } catch (const std::exception& error) {
     return error.what();

@@ -12,6 +12,7 @@
 
 class QCheckBox;
 class QComboBox;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 class TfrSSH;
@@ -59,6 +60,7 @@ class TRemoteTab : public QWidget {
   QLineEdit* edtPrivateKey;
   QLineEdit* edtTimeOut;
   QPushButton* btnConect;
+  QLabel* lblWaiting;  // while a request to the server is under way
   QLineEdit* edt1;
   QPushButton* btn5;
   QCheckBox* CheckBox4;

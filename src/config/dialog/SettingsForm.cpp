@@ -23,6 +23,7 @@
 #include "i18n/WidgetWalk.h"
 #include "platform/FileFacts.h"
 #include "runs/FormatText.h"
+#include "ui/WaitCursor.h"
 
 namespace {
 
@@ -95,6 +96,7 @@ void TForm2::TranslateTexts() {
   TranslateTable(*this, "PriorityText", texts_.PriorityText);
   TranslateTable(*this, "btnConect", texts_.btnConect);
   TranslateTable(*this, "DialogText", texts_.DialogText);
+  TranslateTable(*this, "ReasonText", texts_.ReasonText);
   remote_->RefreshConnectCaption();
   general_->FillLanguages();
 }
@@ -114,12 +116,21 @@ void TForm2::showEvent(QShowEvent* event) {
 }
 
 void TForm2::SessionBusyChanged(bool busy) {
+  // OK waits for the server; Cancel, Esc and closing give the request up.
   btnOK->setEnabled(!busy);
-  btnCancel->setEnabled(!busy);
+  if (busy) {
+    setCursor(Qt::BusyCursor);
+  } else {
+    unsetCursor();
+  }
 }
 
 void TForm2::done(int result) {
-  if (remote_->Session().Busy()) return;
+  TRemoteSession& session = remote_->Session();
+  if (session.Busy()) {
+    if (result == QDialog::Accepted) return;
+    session.Abandon();
+  }
   const QRect frame = geometry();
   WriteWindowPlacement(input_.Store, kFormName, {frame.x(), frame.y(), frame.width(), frame.height(), kWindowNormal});
   QDialog::done(result);
@@ -173,24 +184,37 @@ bool TForm2::ArchiveFolderReady(const std::string& folder) {
   return false;
 }
 
-void TForm2::TakeOver(const TSettingsOwner& owner, const SettingsFiles& files, const TAutostartEntry& autostart) {
-  if (choice_.LanguageCode) {
-    tTranslation* translation = tTranslation::Current();
-    // The open windows translate themselves when the language changes.
-    if (translation != nullptr && translation->CurrentCode() != *choice_.LanguageCode) {
-      translation->SetLanguage(*choice_.LanguageCode);
+SaveSettingsResult TForm2::TakeOver(const TSettingsOwner& owner, const SettingsFiles& files,
+                                    const TAutostartEntry& autostart) {
+  SaveSettingsResult saved;
+  {
+    const TWaitCursor hourglass;
+    if (choice_.LanguageCode) {
+      tTranslation* translation = tTranslation::Current();
+      // The open windows translate themselves when the language changes.
+      if (translation != nullptr && translation->CurrentCode() != *choice_.LanguageCode) {
+        translation->SetLanguage(*choice_.LanguageCode);
+      }
+      WriteLanguage(input_.Store, *choice_.LanguageCode);
     }
-    WriteLanguage(input_.Store, *choice_.LanguageCode);
+    const bool forgetFetchedFiles = ServerOrListChanged(owner, choice_);
+    owner.Settings = choice_.Settings;
+    owner.Sources = choice_.Sources;
+    owner.Remote = choice_.Remote;
+    if (forgetFetchedFiles && owner.Fetch != nullptr) owner.Fetch->ForgetFetchedFiles();
+    saved = SaveSettings(files, owner.Settings, owner.Sources, owner.Remote, autostart, choice_.StartWithSession);
   }
-  const bool forgetFetchedFiles = ServerOrListChanged(owner, choice_);
-  owner.Settings = choice_.Settings;
-  owner.Sources = choice_.Sources;
-  owner.Remote = choice_.Remote;
-  if (forgetFetchedFiles && owner.Fetch != nullptr) owner.Fetch->ForgetFetchedFiles();
-  const SaveSettingsResult saved =
-      SaveSettings(files, owner.Settings, owner.Sources, owner.Remote, autostart, choice_.StartWithSession);
-  if (!saved.Saved()) {
+  std::vector<std::string> problems;
+  if (!saved.PasswordRefusal.empty()) {
+    problems.push_back(FormatText(texts_.DialogText[dtPasswordNotStorable],
+                                  {PasswordRefusalText(saved.PasswordRefusal, texts_.DialogText)}));
+  }
+  for (const std::string& file : saved.UnwrittenFiles) {
+    problems.push_back(FormatText(texts_.DialogText[dtFileNotWritten], {file}));
+  }
+  if (!problems.empty()) {
     ShowMessageBox(parentWidget(), QMessageBox::Warning,
-                   i18n::ToQt(FormatText(texts_.DialogText[dtNotAllSaved], {Lines(saved.Messages)})));
+                   i18n::ToQt(FormatText(texts_.DialogText[dtNotAllSaved], {Lines(problems)})));
   }
+  return saved;
 }

@@ -43,10 +43,11 @@ class TForm2 : public QDialog {
   const TSettingsChoice& Choice() const { return choice_; }
 
   // After OK: the language, the records, and SaveSettings; what could not
-  // be stored is shown to the user.
-  void TakeOver(const TSettingsOwner& owner, const SettingsFiles& files, const TAutostartEntry& autostart);
+  // be stored is shown to the user. The caller shows a refused priority.
+  SaveSettingsResult TakeOver(const TSettingsOwner& owner, const SettingsFiles& files,
+                              const TAutostartEntry& autostart);
 
-  // Not while a request to the server is under way: it uses the clients.
+  // Closing gives a request to the server up at once; OK waits for it.
   void done(int result) override;
 
  protected:

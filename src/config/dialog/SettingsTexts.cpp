@@ -1,5 +1,8 @@
 #include "config/dialog/SettingsTexts.h"
 
+#include "config/Kript.h"
+#include "config/dialog/RemoteReasons.h"
+
 TSettingsTexts BuiltInSettingsTexts() {
   return {
       TMessageTable({"Изтриване на реда?", "Има застъпване в периодите!"}),
@@ -32,6 +35,19 @@ TSettingsTexts BuiltInSettingsTexts() {
           "В полето \"%s\" не може да има нов ред.",
           "Паролата не може да бъде записана (%s).\rПозволени са латински букви, цифри и ! # $ % & * . @",
           "В полето \"%s\" може да има най-много %d байта.",
+          "Файлът %s не може да бъде записан.",
+          "Периодите могат да бъдат най-много %d (по един на минута).",
+          "непозволен знак",
+          "паролата е твърде дълга",
+          "Изчакване на сървъра %s...",
+          "Файл за архивиране",
       }),
+      BuiltInReasonText(),
   };
+}
+
+std::string PasswordRefusalText(std::string_view refusal, const TMessageTable& dialogText) {
+  if (refusal == TKript::kUnallowedSymbol) return dialogText[dtUnallowedSymbol];
+  if (refusal == TKript::kPasswordTooLong) return dialogText[dtPasswordTooLong];
+  return std::string(refusal);
 }

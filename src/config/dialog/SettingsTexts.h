@@ -1,5 +1,8 @@
 #pragma once
 
+#include <string>
+#include <string_view>
+
 #include "runs/MessageTable.h"
 
 // The settings dialog's message tables, each translated under its name.
@@ -9,6 +12,7 @@ struct TSettingsTexts {
   TMessageTable PriorityText;  // the names of the priorities 0..3
   TMessageTable btnConect;     // the caption of the connection button: connect, disconnect
   TMessageTable DialogText;    // the checks and the connection
+  TMessageTable ReasonText;    // the phrases of a connection's failure (RemoteReasons.h)
 };
 
 enum InfoTextEntry : std::size_t { itDeleteRowQuestion = 0, itPeriodsOverlap = 1 };
@@ -32,6 +36,15 @@ enum DialogTextEntry : std::size_t {
   dtLineBreak = 15,
   dtPasswordNotStorable = 16,
   dtTooLong = 17,
+  dtFileNotWritten = 18,
+  dtTooManyPeriods = 19,
+  dtUnallowedSymbol = 20,
+  dtPasswordTooLong = 21,
+  dtWaitingForServer = 22,
+  dtPickSourceFile = 23,
 };
 
 TSettingsTexts BuiltInSettingsTexts();
+
+// The cipher's refusal of a password in the dialog's words.
+std::string PasswordRefusalText(std::string_view refusal, const TMessageTable& dialogText);

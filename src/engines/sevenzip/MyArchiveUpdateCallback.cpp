@@ -1,7 +1,9 @@
 #include "engines/sevenzip/MyArchiveUpdateCallback.h"
 
+#include <cerrno>
 #include <new>
 #include <numeric>
+#include <thread>
 
 #include "engines/sevenzip/MyStreamReader.h"
 #include "engines/sevenzip/PropVariant.h"
@@ -12,11 +14,13 @@ using namespace lib7z;
 
 TMyArchiveUpdateCallback::TMyArchiveUpdateCallback(TSevenZip& owner, TItemTable items, TNamingRules naming,
                                                    std::string password)
-    : owner_(owner),
-      items_(std::move(items)),
-      naming_(std::move(naming)),
-      password_(std::move(password)),
-      announced_(items_.rows.size(), false) {}
+    : owner_(owner), items_(std::move(items)), password_(std::move(password)), announced_(items_.rows.size(), false) {
+  // Named here, on the calling thread: the library asks on threads of its own.
+  storedNames_.reserve(items_.rows.size());
+  for (std::uint32_t index = 0; index < items_.rows.size(); ++index) {
+    storedNames_.push_back(StoredName(items_.rows[index].path, index, naming));
+  }
+}
 
 void TMyArchiveUpdateCallback::FinishUpdate(bool succeeded) {
   if (!handlerFailure_) {
@@ -36,16 +40,52 @@ void TMyArchiveUpdateCallback::FinishUpdate(bool succeeded) {
 
 HRESULT TMyArchiveUpdateCallback::SetTotal(std::uint64_t) noexcept { return S_OK; }
 
+HRESULT TMyArchiveUpdateCallback::RunUpdate(const std::function<HRESULT()>& update) {
+  HRESULT result = E_FAIL;
+  bool done = false;
+  std::thread library([&] {
+    const HRESULT updated = update();
+    {
+      std::lock_guard lock(mutex_);
+      result = updated;
+      done = true;
+    }
+    reported_.notify_one();
+  });
+  std::unique_lock lock(mutex_);
+  while (!done) {
+    reported_.wait(lock, [&] { return done || reportPending_; });
+    if (done) break;
+    reportPending_ = false;
+    const std::uint64_t completed = latestCompleted_;
+    lock.unlock();
+    if (!abandoned_) RaiseProgress(completed);
+    lock.lock();
+  }
+  lock.unlock();
+  library.join();
+  return result;
+}
+
 HRESULT TMyArchiveUpdateCallback::SetCompleted(const std::uint64_t* completed) noexcept {
-  if (handlerFailure_ || cancelReported_) return E_ABORT;
+  if (abandoned_) return E_ABORT;
   if (completed == nullptr) return S_OK;
+  {
+    std::lock_guard lock(mutex_);
+    latestCompleted_ = *completed;
+    reportPending_ = true;
+  }
+  reported_.notify_one();
+  return S_OK;
+}
+
+void TMyArchiveUpdateCallback::RaiseProgress(std::uint64_t completed) {
   try {
-    Progress(*completed);
+    Progress(completed);
   } catch (...) {
     handlerFailure_ = std::current_exception();
-    return E_ABORT;
+    abandoned_ = true;
   }
-  return cancelReported_ ? E_ABORT : S_OK;
 }
 
 void TMyArchiveUpdateCallback::Progress(std::uint64_t completed) {
@@ -67,6 +107,7 @@ void TMyArchiveUpdateCallback::Progress(std::uint64_t completed) {
   if (owner_.OnProgress) owner_.OnProgress(name, static_cast<std::int64_t>(completed), processed);
   if (owner_.cancelRequested_) {
     cancelReported_ = true;
+    abandoned_ = true;
     owner_.ReportMessage(TSevenZip::kUserCanceled, name);
   }
 }
@@ -92,12 +133,11 @@ HRESULT TMyArchiveUpdateCallback::GetUpdateItemInfo(std::uint32_t, std::int32_t*
 
 HRESULT TMyArchiveUpdateCallback::GetProperty(std::uint32_t index, PROPID id, PROPVARIANT* value) noexcept {
   if (value == nullptr || index >= items_.rows.size()) return E_INVALIDARG;
-  if (handlerFailure_) return E_ABORT;
+  if (abandoned_) return E_ABORT;
   try {
     AnswerProperty(items_.rows[index], index, id, *value);
-  } catch (...) {
-    handlerFailure_ = std::current_exception();
-    return E_ABORT;
+  } catch (const std::bad_alloc&) {
+    return E_OUTOFMEMORY;
   }
   return S_OK;
 }
@@ -106,7 +146,7 @@ void TMyArchiveUpdateCallback::AnswerProperty(const TArchiveItem& item, std::uin
                                               PROPVARIANT& value) const {
   switch (id) {
     case kpidPath:
-      SetText(value, StoredName(item.path, index, naming_));
+      SetText(value, storedNames_[index]);
       break;
     case kpidIsDir:
       SetBool(value, item.IsDirectory());
@@ -144,7 +184,8 @@ HRESULT TMyArchiveUpdateCallback::GetStream(std::uint32_t index, ISequentialInSt
     TComPtr<TMyArchiveUpdateCallback> self(this);
     const std::vector<std::string> files{item.path};
     auto reader = MakeCom<TMyStreamReader>(
-        files, [self, path = item.path](int systemError) { self->RecordReadFailure(path, systemError); });
+        files, [self, path = item.path](int systemError) { self->RecordReadFailure(path, systemError); },
+        [self, path = item.path] { self->RecordChange(path); });
     *stream = reader.Detach<ISequentialInStream>();
   } catch (const std::bad_alloc&) {
     return E_OUTOFMEMORY;
@@ -171,18 +212,36 @@ void TMyArchiveUpdateCallback::RecordReadFailure(const std::string& path, int sy
   owner_.SystemErrorCode = systemError;
   try {
     std::lock_guard lock(mutex_);
-    unreadablePaths_.push_back(path);
+    readTroubles_.push_back({path, systemError});
   } catch (const std::bad_alloc&) {
     // Called while the library releases a stream: nothing may escape. The
     // error code above still tells that a read failed.
   }
 }
 
+void TMyArchiveUpdateCallback::RecordChange(const std::string& path) {
+  try {
+    std::lock_guard lock(mutex_);
+    readTroubles_.push_back({path, 0});
+  } catch (const std::bad_alloc&) {
+    // Called from the library's reading: nothing may escape.
+  }
+}
+
 void TMyArchiveUpdateCallback::ReportReadFailures() {
-  std::vector<std::string> paths;
+  std::vector<ReadTrouble> troubles;
   {
     std::lock_guard lock(mutex_);
-    paths.swap(unreadablePaths_);
+    troubles.swap(readTroubles_);
   }
-  for (const std::string& path : paths) owner_.ReportMessage(TSevenZip::kCouldNotReadFile, path);
+  for (const ReadTrouble& trouble : troubles) {
+    if (trouble.systemError == 0) {
+      owner_.ReportMessage(TSevenZip::kFileChanged, trouble.path);
+    } else if (trouble.systemError == ENOENT && owner_.OnNoSuchFile) {
+      // Gone, or replaced by something that is not a file, since the items were gathered.
+      owner_.OnNoSuchFile(trouble.path);
+    } else {
+      owner_.ReportMessage(TSevenZip::kCouldNotReadFile, trouble.path);
+    }
+  }
 }

@@ -3,26 +3,21 @@
 #include <cerrno>
 
 #include "engines/sevenzip/StreamSeek.h"
-#include "platform/FileFacts.h"
 
 using namespace lib7z;
 
-TMyStreamReader::TMyStreamReader(const std::vector<std::string>& files, std::function<void(int)> reportFailure)
-    : reportFailure_(std::move(reportFailure)) {
+TMyStreamReader::TMyStreamReader(const std::vector<std::string>& files, std::function<void(int)> reportFailure,
+                                 std::function<void()> reportChange)
+    : reportFailure_(std::move(reportFailure)), reportChange_(std::move(reportChange)) {
   for (const std::string& path : files) {
-    // Looked at first: opening a FIFO would wait for a writer.
-    const auto facts = platform::GetFileFacts(path);
-    if (!facts || !facts->isRegularFile) {
-      systemError_ = facts ? EINVAL : ENOENT;
-      return;
-    }
     platform::InputFile file(path);
     if (!file.IsOpen()) {
       systemError_ = file.Error();
       return;
     }
-    parts_.push_back({std::move(file), size_, facts->size});
-    size_ += facts->size;
+    const std::uint64_t partSize = file.Facts().size;
+    parts_.push_back({std::move(file), size_, partSize});
+    size_ += partSize;
   }
 }
 
@@ -32,7 +27,11 @@ TMyStreamReader::~TMyStreamReader() {
 
 HRESULT TMyStreamReader::Read(void* data, std::uint32_t size, std::uint32_t* processed) noexcept {
   if (processed) *processed = 0;
-  if (systemError_ != 0 || size == 0 || position_ >= size_) return S_OK;
+  if (systemError_ != 0 || size == 0) return S_OK;
+  if (position_ >= size_) {
+    NoteEnd();
+    return S_OK;
+  }
   // The part that holds the position: the last one that starts at or before it.
   std::size_t index = parts_.size() - 1;
   while (parts_[index].start > position_) --index;
@@ -44,6 +43,7 @@ HRESULT TMyStreamReader::Read(void* data, std::uint32_t size, std::uint32_t* pro
     systemError_ = part.file.Error() != 0 ? part.file.Error() : EIO;
     return S_OK;
   }
+  if (got == 0) NoteEnd();
   position_ += static_cast<std::uint64_t>(got);
   if (processed) *processed = static_cast<std::uint32_t>(got);
   return S_OK;
@@ -57,4 +57,16 @@ HRESULT TMyStreamReader::GetSize(std::uint64_t* size) noexcept {
   if (size == nullptr) return E_INVALIDARG;
   *size = size_;
   return S_OK;
+}
+
+void TMyStreamReader::NoteEnd() {
+  if (endReached_) return;
+  endReached_ = true;
+  if (!reportChange_) return;
+  for (const Part& part : parts_) {
+    if (part.file.ChangedSinceOpen()) {
+      reportChange_();
+      return;
+    }
+  }
 }

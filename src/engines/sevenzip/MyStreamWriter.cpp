@@ -1,6 +1,5 @@
 #include "engines/sevenzip/MyStreamWriter.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -8,7 +7,7 @@
 
 #include "engines/sevenzip/SevenZipVolumeNames.h"
 #include "engines/sevenzip/StreamSeek.h"
-#include "platform/OwnerOnlyFile.h"
+#include "platform/SyncFolder.h"
 
 using namespace lib7z;
 
@@ -16,20 +15,45 @@ TMyStreamWriter::TMyStreamWriter(std::string archivePath, std::uint64_t volumeSi
                                  std::atomic<int>& systemErrorCode)
     : archivePath_(std::move(archivePath)), volumeSize_(volumeSize), systemErrorCode_(systemErrorCode) {}
 
-TMyStreamWriter::~TMyStreamWriter() { Close(); }
+TMyStreamWriter::~TMyStreamWriter() {
+  CloseFiles();
+  if (named_) return;
+  for (const auto& file : files_) std::remove(file.Path.c_str());
+}
 
 bool TMyStreamWriter::Create() { return VolumeFile(0) >= 0; }
 
-bool TMyStreamWriter::Close() {
-  bool closed = true;
-  for (const int file : files_) {
-    if (::close(file) != 0) {
+bool TMyStreamWriter::Finish() {
+  bool landed = true;
+  for (auto& file : files_) {
+    // A file system that cannot sync (EINVAL) has nothing more to force.
+    if (::fsync(file.Descriptor) != 0 && errno != EINVAL) {
       RecordError(errno);
-      closed = false;
+      landed = false;
+    }
+    if (::close(std::exchange(file.Descriptor, -1)) != 0) {
+      RecordError(errno);
+      landed = false;
     }
   }
-  files_.clear();
-  return closed;
+  return landed;
+}
+
+std::optional<platform::TFinalName> TMyStreamWriter::GiveFinalNames() {
+  named_ = true;
+  for (std::size_t volume = 0; volume < files_.size(); ++volume) {
+    platform::TFinalName named = platform::GiveFinalName(files_[volume].Path, FileName(volume));
+    if (named.Error != 0) return named;
+  }
+  // The names must stand after a power cut as the data does.
+  platform::SyncFolderOf(archivePath_);
+  return std::nullopt;
+}
+
+void TMyStreamWriter::CloseFiles() {
+  for (auto& file : files_) {
+    if (file.Descriptor >= 0) ::close(std::exchange(file.Descriptor, -1));
+  }
 }
 
 std::string TMyStreamWriter::FileName(std::size_t volume) const {
@@ -38,14 +62,14 @@ std::string TMyStreamWriter::FileName(std::size_t volume) const {
 
 int TMyStreamWriter::VolumeFile(std::size_t volume) {
   while (files_.size() <= volume) {
-    const int file = platform::OpenOwnerOnlyFile(FileName(files_.size()), O_RDWR | O_TRUNC);
-    if (file < 0) {
+    auto file = platform::CreateTemporaryBeside(FileName(files_.size()));
+    if (!file) {
       RecordError(errno);
       return -1;
     }
-    files_.push_back(file);
+    files_.push_back(std::move(*file));
   }
-  return files_[volume];
+  return files_[volume].Descriptor;
 }
 
 void TMyStreamWriter::RecordError(int error) {

@@ -52,6 +52,8 @@ const char* TSevenZip::MessageText(int code) {
       return "Could not read file";
     case kCouldNotWriteArchive:
       return "Could not write archive";
+    case kFileChanged:
+      return "File changed while it was read";
     default:
       return "";
   }
@@ -88,6 +90,7 @@ int TSevenZip::Add() {
   if (OnPreProgress) OnPreProgress(static_cast<std::int64_t>(totalSize));
 
   auto writer = MakeCom<TMyStreamWriter>(SZFileName, VolumeSize, SystemErrorCode);
+  BytesWritten = 0;
   if (!writer->Create()) {
     throw ESevenZipException(std::string(MessageText(kCouldNotCreateFile)) + " " + SZFileName + ": " +
                              std::strerror(writer->SystemError()));
@@ -104,14 +107,26 @@ int TSevenZip::Add() {
     ReportMessage(kNoFilesToAdd, "");
     return -1;
   }
-  HRESULT result = library_->Writer().UpdateItems(writer.Get(), itemCount, callback.Get());
-  if (!writer->Close() && result == S_OK) result = HResultFromErrno(writer->SystemError());
-  writer.Reset();
+  const HRESULT result =
+      callback->RunUpdate([&] { return library_->Writer().UpdateItems(writer.Get(), itemCount, callback.Get()); });
+  BytesWritten = writer->BytesWritten();
   callback->FinishUpdate(result == S_OK);
   // The library's failure would otherwise reach nobody but the caller's
   // result: report it, so a run counts a broken archive as an error.
-  if (result != S_OK && !callback->CancelReported()) ReportMessage(kCouldNotWriteArchive, SZFileName);
-  return result;
+  if (result != S_OK) {
+    if (!callback->CancelReported()) ReportMessage(kCouldNotWriteArchive, SZFileName);
+    return result;
+  }
+  if (OnArchiveWritten) OnArchiveWritten(writer->LastFile());
+  if (!writer->Finish()) {
+    ReportMessage(kCouldNotWriteArchive, SZFileName);
+    return HResultFromErrno(writer->SystemError());
+  }
+  if (const auto stayed = writer->GiveFinalNames()) {
+    throw ESevenZipException("The archive could not be named " + SZFileName + " (" + std::strerror(stayed->Error) +
+                             "); it is kept as " + stayed->Path);
+  }
+  return S_OK;
 }
 
 std::string TSevenZip::ItemResultText(int result) {

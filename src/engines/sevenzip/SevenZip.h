@@ -50,6 +50,7 @@ class TSevenZip {
     kCouldNotCreateFile = 11,
     kCouldNotReadFile = 12,
     kCouldNotWriteArchive = 13,
+    kFileChanged = 14,
   };
   static const char* MessageText(int code);
   // The verdict Extract gives an item; the library's other codes are faults.
@@ -64,11 +65,13 @@ class TSevenZip {
   TSevenZip(const TSevenZip&) = delete;
   TSevenZip& operator=(const TSevenZip&) = delete;
 
-  // Writes a new archive SZFileName (replacing a file of that name) from
-  // Files. Returns the library's result (0 = success, non-zero after a
-  // cancel or a failure, each reported through OnMessage), or -1 when Files
-  // selects nothing; the archive file is then left empty. Throws
-  // ESevenZipException when the archive file cannot be created.
+  // Writes a new archive SZFileName from Files, under a temporary name that
+  // it leaves for SZFileName only when the archive is complete and on the
+  // disk; a file of that name is never replaced. Returns the library's result
+  // (0 = success, non-zero after a cancel or a failure, each reported through
+  // OnMessage), or -1 when Files selects nothing; nothing is left on the disk
+  // then. Throws ESevenZipException when the archive file cannot be created,
+  // or cannot take its name (the message says where it was kept).
   int Add();
   // Fills Files with the items of archive SZFileName (folders end in "/")
   // and raises OnListfile for each; returns their number, or -1 when the
@@ -97,6 +100,7 @@ class TSevenZip {
   std::string AddRootDir;             // removed from the front of stored names
   std::uint64_t VolumeSize = 0;       // 0 = one archive file
   std::int64_t NumberOfFiles = -1;    // found by the last List
+  std::uint64_t BytesWritten = 0;     // of the archive by the last Add, also when it failed
 
   // Path names to add ("*" names select from a folder, see GatherItems); the
   // item names after List.
@@ -115,12 +119,18 @@ class TSevenZip {
   std::function<void(int ErrCode, const std::string& Message, const std::string& Filename)> OnMessage;
   // Once for every name of Files that selects nothing that can be stored (not
   // for "*" names): missing, or neither a file nor a folder. Before
-  // OnPreProgress, so that a caller can tell the user what the archive lacks.
+  // OnPreProgress, so that a caller can tell the user what the archive lacks;
+  // during the update for a file that is gone, or is no longer a regular
+  // file, when the library comes to read it (it is stored empty).
   std::function<void(const std::string& Filename)> OnNoSuchFile;
   std::function<void(const std::string& Filename, std::int64_t Fileindex, std::int64_t FileSizeU,
                      std::int64_t FileSizeP, std::int64_t Fileattr, std::int64_t Filecrc,
                      const std::string& Filemethod, TDateTime FileTime)>
       OnListfile;
+  // Once the library has written the whole archive, before it is forced to
+  // the disk and takes its name: the file it was written into (the last
+  // volume of a set), to which the caller may append.
+  std::function<void(const std::string& WrittenFile)> OnArchiveWritten;
   // May change the name an item is stored under.
   std::function<void(unsigned FileIndex, std::string& OldFileName)> OnSetAddName;
 

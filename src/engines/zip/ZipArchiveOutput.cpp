@@ -6,15 +6,13 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <random>
-#include <system_error>
 
 #include "engines/zip/LittleEndian.h"
 #include "engines/zip/ZipErrors.h"
 #include "engines/zip/ZipRecords.h"
-#include "engines/zip/ZipVolumeNames.h"
 #include "platform/RenameWithoutReplacing.h"
 #include "platform/SyncFolder.h"
+#include "platform/TemporaryBeside.h"
 
 namespace {
 
@@ -23,17 +21,9 @@ constexpr std::uint64_t kMinimumVolumeSize = 65536;
 
 std::unique_ptr<ZipOutputFile> CreateTemporaryBeside(const std::string& archivePath,
                                                      const std::function<void()>& afterWrite) {
-  std::random_device seed;
-  std::mt19937 random(seed());
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    try {
-      return std::make_unique<ZipOutputFile>(TemporaryArchiveName(archivePath, random()),
-                                             ZipOutputFile::Creation::Exclusive, afterWrite);
-    } catch (const std::system_error&) {
-      // The name is taken: try another.
-    }
-  }
-  throw EZipException("Cannot create a temporary file beside " + archivePath);
+  auto file = platform::CreateTemporaryBeside(archivePath);
+  if (!file) throw EZipException("Cannot create a temporary file beside " + archivePath + ": " + std::strerror(errno));
+  return std::make_unique<ZipOutputFile>(std::move(*file), afterWrite);
 }
 
 }  // namespace
@@ -59,6 +49,12 @@ ZipArchiveOutput::ZipArchiveOutput(const VolumeLimits& limits, VolumeNamer namer
 
 ZipArchiveOutput::~ZipArchiveOutput() {
   if (!finished_ && file_) file_->Discard();
+}
+
+std::uint64_t ZipArchiveOutput::BytesWritten() const {
+  std::uint64_t bytes = file_ ? file_->Size() : 0;
+  for (const std::uint64_t size : closedVolumeSizes_) bytes += size;
+  return bytes;
 }
 
 ZipPosition ZipArchiveOutput::Position() const {
@@ -101,8 +97,25 @@ void ZipArchiveOutput::WriteAt(const ZipPosition& position, std::string_view byt
   }
 }
 
+void ZipArchiveOutput::Rewind(const ZipPosition& position) {
+  if (position.disk != Position().disk) {
+    file_->Discard();
+    volumePaths_.pop_back();
+    while (volumePaths_.size() > position.disk + 1) {
+      std::remove(volumePaths_.back().c_str());
+      volumePaths_.pop_back();
+    }
+    closedVolumeSizes_.resize(position.disk);
+    file_ = std::make_unique<ZipOutputFile>(volumePaths_.back(), ZipOutputFile::Creation::Existing, afterWrite_);
+  }
+  file_->Truncate(position.offset);
+}
+
 void ZipArchiveOutput::StartVolume() {
-  if (file_) file_->Close();
+  if (file_) {
+    file_->Close();
+    closedVolumeSizes_.push_back(file_->Size());
+  }
   const auto partNumber = static_cast<unsigned>(volumePaths_.size() + 1);
   volumePaths_.push_back(namer_(partNumber, false));
   file_ = std::make_unique<ZipOutputFile>(volumePaths_.back(), ZipOutputFile::Creation::Truncate, afterWrite_);
@@ -125,10 +138,11 @@ std::string ZipArchiveOutput::MoveToFinalName(const std::string& written) const 
     return finalName;
   }
   if (placement_ == Placement::New) {
-    if (platform::RenameWithoutReplacing(written, archivePath_)) return archivePath_;
-    // The temporary file is a complete archive: it stays for the user.
-    throw EZipException("Error: Could not copy from " + written + " -> " + archivePath_ + ": " +
-                        std::strerror(errno));
+    const platform::TFinalName named = platform::GiveFinalName(written, archivePath_);
+    if (named.Error == 0) return archivePath_;
+    // A complete archive: it stays for the user, where the message says.
+    throw EZipException("The archive could not be named " + archivePath_ + " (" + std::strerror(named.Error) +
+                        "); it is kept as " + named.Path);
   }
   // A replaced archive keeps its permissions.
   struct stat old {};

@@ -42,12 +42,17 @@ class ZipArchiveOutput {
   bool IsVolumeSet() const { return static_cast<bool>(namer_); }
   ZipPosition Position() const;
   std::uint64_t CurrentFileSize() const { return file_->Size(); }
+  // Bytes of the archive written so far, over every volume.
+  std::uint64_t BytesWritten() const;
   // Starts a new volume unless the current one has room for size bytes, so a
   // record is never split.
   ZipPosition ReserveUnsplit(std::uint64_t size);
   // Entry data; in a volume set it runs over as many volumes as it needs.
   void Write(const void* data, std::size_t size);
   void WriteAt(const ZipPosition& position, std::string_view bytes);
+  // Drops everything written from position on (volumes after it too), so an
+  // entry can be written again from its local header.
+  void Rewind(const ZipPosition& position);
   // Closes the output under its final name and returns that name. A set whose
   // final name is taken keeps its numbered last part; a new archive whose name
   // was taken meanwhile stays under its temporary name and raises EZipException.
@@ -64,6 +69,7 @@ class ZipArchiveOutput {
   VolumeNamer namer_;
   std::function<void()> afterWrite_;
   std::vector<std::string> volumePaths_;
+  std::vector<std::uint64_t> closedVolumeSizes_;  // of every volume but the current one
   std::unique_ptr<ZipOutputFile> file_;
   bool finished_ = false;
 };

@@ -1,23 +1,40 @@
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <string_view>
-#include <vector>
 
-#include "engines/zip/ZipRawDeflate.h"
+#include "engines/zip/ZipByteBuffer.h"
+#include "engines/zip/ZipDeflateJoin.h"
 
-// Deflates one block of a file on its own, so that several threads can pack
-// one file: the data before the block (up to the 32 KiB window) primes the
-// stream as its dictionary, and the block ends on a byte boundary without
-// ending the stream, unless it is the last. Joined in order, the blocks of a
-// file are one raw deflate stream. One stream is kept for every block.
-// zlib rather than a faster whole-buffer deflater such as libdeflate: that
-// can neither take a dictionary nor end a block without ending the stream.
+struct libdeflate_compressor;
+
+// Deflates a file block by block, so that several threads can pack one file:
+// each block alone, in one call of libdeflate, which at most levels packs in
+// about half of zlib's time, to within half a percent of zlib's size at the
+// same level or smaller (measured by the ZIP benchmark). Every block
+// but the last is left open (see DeflateJoin), so the blocks of a file, joined
+// in order, are one raw deflate stream. libdeflate takes no dictionary, so a
+// block does not look back into the one before; over blocks of a mebibyte
+// that costs under 0.1 % of the size.
 class ZipBlockDeflater {
  public:
-  // Replaces output with the deflated input.
-  void Deflate(int level, std::string_view dictionary, std::string_view input, bool last, std::vector<char>& output);
+  static constexpr std::size_t kBlockSize = 1 << 20;
+
+  ZipBlockDeflater();
+  ~ZipBlockDeflater();
+  ZipBlockDeflater(const ZipBlockDeflater&) = delete;
+  ZipBlockDeflater& operator=(const ZipBlockDeflater&) = delete;
+
+  // Replaces output with the deflated input at the level (1..9).
+  void Deflate(int level, std::string_view input, bool last, ByteBuffer& output);
 
  private:
-  std::unique_ptr<RawDeflateStream> stream_;
+  struct FreeCompressor {
+    void operator()(libdeflate_compressor* compressor) const;
+  };
+
+  std::unique_ptr<libdeflate_compressor, FreeCompressor> compressor_;
+  int level_ = 0;
+  DeflateJoin join_;
 };

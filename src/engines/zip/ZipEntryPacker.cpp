@@ -1,59 +1,17 @@
 #include "engines/zip/ZipEntryPacker.h"
 
-#include <zlib.h>
+#include <libdeflate.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <limits>
-#include <vector>
+#include <string_view>
 
-#include "engines/zip/ZipRawDeflate.h"
+#include "engines/zip/ZipBlockDeflater.h"
 
 namespace {
 
-constexpr std::size_t kDeflatePiece = 65535;
 constexpr std::size_t kStorePiece = 32768;
-
-// Reads the next piece into buffer, adding it to the CRC.
-std::size_t ReadPiece(platform::InputFile& source, std::vector<char>& buffer, std::uint64_t readLimit,
-                      PackedEntry& packed) {
-  const std::size_t count = ReadSourcePiece(source, buffer.data(), buffer.size(), readLimit, packed);
-  packed.crc32 = static_cast<std::uint32_t>(crc32(packed.crc32, reinterpret_cast<const Bytef*>(buffer.data()),
-                                                  static_cast<uInt>(count)));
-  return count;
-}
-
-class Deflater {
- public:
-  explicit Deflater(int level) : raw_(level) {}
-
-  // Compresses input (finishing the stream when finish is set), writing the
-  // output buffer whenever it is full.
-  void Compress(char* input, std::size_t size, bool finish, std::vector<char>& output, PackedEntry& packed,
-                const PackedOutput& write) {
-    z_stream& stream = raw_.Stream();
-    stream.next_in = reinterpret_cast<Bytef*>(input);
-    stream.avail_in = static_cast<uInt>(size);
-    for (;;) {
-      const int result = raw_.Deflate(finish ? Z_FINISH : Z_NO_FLUSH);
-      if (stream.avail_out == 0 || (finish && result == Z_STREAM_END)) {
-        const std::size_t produced = output.size() - stream.avail_out;
-        if (produced > 0) write(output.data(), produced);
-        packed.bytesWritten += produced;
-        stream.next_out = reinterpret_cast<Bytef*>(output.data());
-        stream.avail_out = static_cast<uInt>(output.size());
-      }
-      if (finish ? result == Z_STREAM_END : stream.avail_in == 0) return;
-    }
-  }
-
-  void SetOutput(std::vector<char>& output) {
-    raw_.Stream().next_out = reinterpret_cast<Bytef*>(output.data());
-    raw_.Stream().avail_out = static_cast<uInt>(output.size());
-  }
-
- private:
-  RawDeflateStream raw_;
-};
 
 }  // namespace
 
@@ -64,19 +22,21 @@ EntryPlan PlanEntry(int level, std::uint64_t sizeWhenOpened) {
 
 SourceFile OpenSourceFile(const std::string& path, int level, platform::InputFile& source) {
   SourceFile found;
-  const auto facts = platform::GetFileFacts(path);
-  if (!facts || !facts->isRegularFile) return found;
-  found.state = SourceFile::State::OpenFailed;
-  found.facts = *facts;
   TryOpening(path, level, source, found);
   return found;
 }
 
 bool TryOpening(const std::string& path, int level, platform::InputFile& source, SourceFile& found) {
   source = platform::InputFile(path);
-  if (!source.IsOpen()) return false;
+  if (!source.IsOpen()) {
+    const int error = source.Error();
+    // Gone, or no longer a regular file: not there, unlike a file that is locked.
+    found.state = error == ENOENT || error == ENOTDIR || error == ELOOP ? SourceFile::State::Missing
+                                                                       : SourceFile::State::OpenFailed;
+    return false;
+  }
   found.state = SourceFile::State::Open;
-  if (auto now = platform::GetFileFacts(path); now && now->isRegularFile) found.facts = *now;
+  found.facts = source.Facts();
   found.plan = PlanEntry(level, found.facts.size);
   return true;
 }
@@ -84,42 +44,55 @@ bool TryOpening(const std::string& path, int level, platform::InputFile& source,
 std::size_t ReadSourcePiece(platform::InputFile& source, char* buffer, std::size_t size, std::uint64_t readLimit,
                             SourceRead& read) {
   const std::uint64_t left = readLimit - read.bytesRead;
+  std::ptrdiff_t got = 0;
   if (left == 0) {
     char probe;
     read.reachedLimit = source.Read(&probe, 1) > 0;
-    return 0;
+  } else {
+    got = source.Read(buffer, static_cast<std::size_t>(std::min<std::uint64_t>(size, left)));
+    if (got < 0) read.readError = source.Error();
   }
-  const auto wanted = static_cast<std::size_t>(std::min<std::uint64_t>(size, left));
-  const std::ptrdiff_t got = source.Read(buffer, wanted);
-  if (got < 0) {
-    read.readError = source.Error();
+  if (got <= 0) {
+    read.changed = source.ChangedSinceOpen();
     return 0;
   }
   read.bytesRead += static_cast<std::uint64_t>(got);
   return static_cast<std::size_t>(got);
 }
 
-PackedEntry PackEntryData(platform::InputFile& source, const EntryPlan& plan, const PackedOutput& write,
-                          const std::function<void(std::size_t)>& onRead) {
+bool ReadSourceBlock(platform::InputFile& source, ByteBuffer& block, std::size_t size, std::uint64_t readLimit,
+                     SourceRead& read) {
+  block.resize(size);
+  std::size_t filled = 0;
+  while (filled < size) {
+    const std::size_t got = ReadSourcePiece(source, block.data() + filled, size - filled, readLimit, read);
+    if (got == 0) break;
+    filled += got;
+  }
+  block.resize(filled);
+  return filled < size || read.reachedLimit || read.readError != 0;
+}
+
+std::uint32_t Crc32(std::uint32_t crc, const ByteBuffer& bytes) {
+  // libdeflate's CRC-32 uses the processor's carry-less multiplication,
+  // several times as fast as zlib's.
+  return libdeflate_crc32(crc, bytes.data(), bytes.size());
+}
+
+PackedEntry PackEntryData(platform::InputFile& source, const EntryPlan& plan, ZipBlockDeflater& deflater,
+                          const PackedOutput& write, const std::function<void(std::size_t)>& onRead) {
   PackedEntry packed;
-  const std::uint64_t readLimit = plan.readLimit;
-  if (plan.level == 0) {
-    std::vector<char> buffer(kStorePiece);
-    while (const std::size_t got = ReadPiece(source, buffer, readLimit, packed)) {
-      write(buffer.data(), got);
-      packed.bytesWritten += got;
-      onRead(got);
-    }
-    return packed;
+  ByteBuffer input;
+  ByteBuffer deflated;
+  const bool stored = plan.level == 0;
+  for (bool last = false; !last;) {
+    last = ReadSourceBlock(source, input, stored ? kStorePiece : ZipBlockDeflater::kBlockSize, plan.readLimit, packed);
+    packed.crc32 = Crc32(packed.crc32, input);
+    if (!stored) deflater.Deflate(plan.level, {input.data(), input.size()}, last, deflated);
+    const ByteBuffer& output = stored ? input : deflated;
+    if (!output.empty()) write(output.data(), output.size());
+    packed.bytesWritten += output.size();
+    if (!input.empty()) onRead(input.size());
   }
-  std::vector<char> input(kDeflatePiece);
-  std::vector<char> output(kDeflatePiece);
-  Deflater deflater(plan.level);
-  deflater.SetOutput(output);
-  for (;;) {
-    const std::size_t got = ReadPiece(source, input, readLimit, packed);
-    deflater.Compress(input.data(), got, got == 0, output, packed, write);
-    if (got == 0) return packed;
-    onRead(got);
-  }
+  return packed;
 }

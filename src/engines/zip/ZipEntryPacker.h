@@ -5,8 +5,11 @@
 #include <functional>
 #include <string>
 
+#include "engines/zip/ZipByteBuffer.h"
 #include "platform/FileFacts.h"
 #include "platform/InputFile.h"
+
+class ZipBlockDeflater;
 
 // A file this large when it is opened gets room for Zip64 sizes in its local
 // header; a smaller one is read no further than this, so that its sizes
@@ -31,10 +34,11 @@ struct SourceFile {
   EntryPlan plan;
 };
 
-// Looks the file up and, when it is a regular file, opens it into source.
+// Opens the file into source when it is a regular file.
 SourceFile OpenSourceFile(const std::string& path, int level, platform::InputFile& source);
-// Opens the file found into source (again, after a failure); once open, found
-// takes the facts and the plan of the open file. False when it did not open.
+// Opens the file into source (again, after a failure); found then takes the
+// state, and once open the facts and the plan of the open file. False when it
+// did not open.
 bool TryOpening(const std::string& path, int level, platform::InputFile& source, SourceFile& found);
 
 // How far a source was read, and why it stopped.
@@ -42,12 +46,21 @@ struct SourceRead {
   std::uint64_t bytesRead = 0;
   bool reachedLimit = false;  // the source had more than readLimit bytes
   int readError = 0;          // errno of a read that failed, 0 when the end was reached
+  bool changed = false;       // the file changed while it was read (InputFile::ChangedSinceOpen)
 };
 
 // Reads the next piece of at most size bytes; 0 at the end, at the limit or
-// on an error, which read then tells.
+// on an error, which read then tells. At the end, read also tells whether the
+// file changed while it was read.
 std::size_t ReadSourcePiece(platform::InputFile& source, char* buffer, std::size_t size, std::uint64_t readLimit,
                             SourceRead& read);
+// Fills block with the next size bytes of the source, fewer only where the
+// source ends (or stops: limit, error). True when nothing may follow it: a
+// full block may be followed by more, and the end then comes as an empty block.
+bool ReadSourceBlock(platform::InputFile& source, ByteBuffer& block, std::size_t size, std::uint64_t readLimit,
+                     SourceRead& read);
+// The CRC-32 of the bytes, continuing from crc.
+std::uint32_t Crc32(std::uint32_t crc, const ByteBuffer& bytes);
 
 struct PackedEntry : SourceRead {
   std::uint32_t crc32 = 0;
@@ -57,7 +70,7 @@ struct PackedEntry : SourceRead {
 using PackedOutput = std::function<void(const char* data, std::size_t size)>;
 
 // Reads the source to its end (at most plan.readLimit bytes) and stores it
-// (level 0) or deflates it as a raw stream (window bits -15, memory level 8),
+// (level 0) or deflates it as one raw stream in blocks with the deflater,
 // computing the CRC-32 of what was read. onRead runs after every piece read.
-PackedEntry PackEntryData(platform::InputFile& source, const EntryPlan& plan, const PackedOutput& write,
-                          const std::function<void(std::size_t)>& onRead);
+PackedEntry PackEntryData(platform::InputFile& source, const EntryPlan& plan, ZipBlockDeflater& deflater,
+                          const PackedOutput& write, const std::function<void(std::size_t)>& onRead);

@@ -6,7 +6,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <system_error>
 
 #include "engines/zip/ZipErrors.h"
 #include "platform/OwnerOnlyFile.h"
@@ -37,13 +36,12 @@ void ThrowWriteError(const std::string& path, int error) {
 
 ZipOutputFile::ZipOutputFile(const std::string& path, Creation creation, std::function<void()> afterWrite)
     : path_(path), buffer_(kBufferSize), afterWrite_(std::move(afterWrite)) {
-  fd_ = platform::OpenOwnerOnlyFile(path, O_WRONLY | (creation == Creation::Exclusive ? O_EXCL : O_TRUNC));
-  if (fd_ < 0) {
-    const int error = errno;
-    if (creation == Creation::Exclusive && error == EEXIST) throw std::system_error(error, std::generic_category());
-    throw EZipException("Cannot create " + path + ": " + std::strerror(error));
-  }
+  fd_ = platform::OpenOwnerOnlyFile(path, O_WRONLY | (creation == Creation::Truncate ? O_TRUNC : 0));
+  if (fd_ < 0) throw EZipException("Cannot create " + path + ": " + std::strerror(errno));
 }
+
+ZipOutputFile::ZipOutputFile(platform::TTemporaryFile file, std::function<void()> afterWrite)
+    : path_(std::move(file.Path)), fd_(file.Descriptor), buffer_(kBufferSize), afterWrite_(std::move(afterWrite)) {}
 
 ZipOutputFile::~ZipOutputFile() {
   if (fd_ >= 0) ::close(fd_);
@@ -69,6 +67,14 @@ void ZipOutputFile::Write(const void* data, std::size_t size) {
 void ZipOutputFile::WriteAt(std::uint64_t offset, std::string_view bytes) {
   Flush();
   WriteAllAt(fd_, path_, offset, bytes);
+}
+
+void ZipOutputFile::Truncate(std::uint64_t offset) {
+  Flush();
+  if (::ftruncate(fd_, static_cast<off_t>(offset)) != 0 || ::lseek(fd_, static_cast<off_t>(offset), SEEK_SET) < 0) {
+    ThrowWriteError(path_, errno);
+  }
+  size_ = offset;
 }
 
 void ZipOutputFile::WriteAt(const std::string& path, std::uint64_t offset, std::string_view bytes) {

@@ -6,14 +6,19 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/TemporaryBeside.h"
+
 // One archive file being written through an 8192-byte buffer. A write that
 // the disk cannot take raises ENotEnoughRoom; afterWrite runs after every
 // buffer that reaches the file, so the caller can keep its window alive.
 class ZipOutputFile {
  public:
-  enum class Creation { Exclusive, Truncate };
+  // Existing: a volume written before, reopened to be cut back (Truncate).
+  enum class Creation { Truncate, Existing };
 
   ZipOutputFile(const std::string& path, Creation creation, std::function<void()> afterWrite);
+  // A file already made, such as a temporary one beside the archive.
+  ZipOutputFile(platform::TTemporaryFile file, std::function<void()> afterWrite);
   ~ZipOutputFile();
   ZipOutputFile(const ZipOutputFile&) = delete;
   ZipOutputFile& operator=(const ZipOutputFile&) = delete;
@@ -23,6 +28,8 @@ class ZipOutputFile {
   void Write(const void* data, std::size_t size);
   // Overwrites bytes already written (a header whose values are now known).
   void WriteAt(std::uint64_t offset, std::string_view bytes);
+  // Drops everything from offset on; the next write goes there.
+  void Truncate(std::uint64_t offset);
   // Flushes, forces the data to the disk and closes.
   void Close();
   // Closes without flushing and removes the file.

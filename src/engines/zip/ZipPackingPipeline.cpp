@@ -10,21 +10,7 @@
 
 namespace {
 
-// Deflate looks back at most this far, so this much before a block primes it.
-constexpr std::size_t kDeflateWindow = 32768;
 constexpr auto kWaitSlice = std::chrono::milliseconds(50);
-
-std::string_view View(const std::vector<char>& bytes) { return {bytes.data(), bytes.size()}; }
-
-// The last kDeflateWindow bytes of what came before and then block.
-std::vector<char> DictionaryAfter(const std::vector<char>& before, const std::vector<char>& block) {
-  std::vector<char> dictionary;
-  const std::size_t fromBlock = std::min(block.size(), kDeflateWindow);
-  const std::size_t fromBefore = std::min(before.size(), kDeflateWindow - fromBlock);
-  dictionary.insert(dictionary.end(), before.end() - static_cast<std::ptrdiff_t>(fromBefore), before.end());
-  dictionary.insert(dictionary.end(), block.end() - static_cast<std::ptrdiff_t>(fromBlock), block.end());
-  return dictionary;
-}
 
 }  // namespace
 
@@ -95,7 +81,6 @@ void ZipPackingPipeline::ReadFile(const File& file) {
 void ZipPackingPipeline::ReadBlocks(Entry& entry, platform::InputFile& source) {
   const EntryPlan plan = entry.found.plan;
   SourceRead read;
-  std::vector<char> before;
   for (bool last = false; !last;) {
     {
       Lock lock(mutex_);
@@ -107,23 +92,9 @@ void ZipPackingPipeline::ReadBlocks(Entry& entry, platform::InputFile& source) {
     auto block = std::make_unique<Block>();
     block->entry = &entry;
     block->level = plan.level;
-    block->input.resize(kBlockSize);
-    std::size_t filled = 0;
-    while (filled < kBlockSize) {
-      const std::size_t got = ReadSourcePiece(source, block->input.data() + filled, kBlockSize - filled,
-                                              plan.readLimit, read);
-      if (got == 0) break;
-      filled += got;
-    }
-    block->input.resize(filled);
-    block->inputSize = filled;
-    // A full block may be followed by more; the end then comes as an empty block.
-    last = filled < kBlockSize || read.reachedLimit || read.readError != 0;
+    last = ReadSourceBlock(source, block->input, kBlockSize, plan.readLimit, read);
+    block->inputSize = block->input.size();
     block->last = last;
-    if (plan.level != 0) {
-      block->dictionary = std::move(before);
-      before = DictionaryAfter(block->dictionary, block->input);
-    }
     {
       const Lock lock(mutex_);
       unpacked_.push_back(block.get());
@@ -154,12 +125,11 @@ void ZipPackingPipeline::PackBlocks() {
     }
     if (!dropped) {
       try {
-        block->crc32 = static_cast<std::uint32_t>(
-            crc32(0, reinterpret_cast<const Bytef*>(block->input.data()), static_cast<uInt>(block->input.size())));
+        block->crc32 = Crc32(0, block->input);
         if (block->level == 0) {
           block->output = std::move(block->input);
         } else {
-          deflater.Deflate(block->level, View(block->dictionary), View(block->input), block->last, block->output);
+          deflater.Deflate(block->level, {block->input.data(), block->input.size()}, block->last, block->output);
         }
       } catch (...) {
         block->error = std::current_exception();
@@ -169,7 +139,6 @@ void ZipPackingPipeline::PackBlocks() {
       const Lock lock(mutex_);
       block->packed = true;
       block->input = {};
-      block->dictionary = {};
     }
     ready_.notify_all();
   }

@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "engines/zip/ZipBlockDeflater.h"
 #include "engines/zip/ZipEntryPacker.h"
 
 // Reads and packs the listed files ahead of the writer, on every core: one
@@ -23,11 +24,12 @@
 //
 // Memory is bounded whatever the files' sizes: at most Window() blocks are
 // read and not yet taken by the writer, each holding at most kBlockSize bytes
-// read, the deflated bytes and the 32 KiB before it; each worker keeps one
-// deflate stream (about 270 KiB).
+// and the deflated bytes (as many again, at most); each worker keeps one
+// compressor (650 KiB at levels 2 to 9) and a decoder that joins the blocks
+// (about 110 KiB).
 class ZipPackingPipeline {
  public:
-  static constexpr std::size_t kBlockSize = 1 << 20;
+  static constexpr std::size_t kBlockSize = ZipBlockDeflater::kBlockSize;
 
   struct File {
     std::string path;
@@ -61,10 +63,9 @@ class ZipPackingPipeline {
     Entry* entry = nullptr;
     int level = 0;
     bool last = false;
-    std::vector<char> dictionary;  // the data before the block, up to the window of deflate
-    std::vector<char> input;
+    ByteBuffer input;
     std::size_t inputSize = 0;
-    std::vector<char> output;
+    ByteBuffer output;
     std::uint32_t crc32 = 0;
     bool packed = false;
     std::exception_ptr error;

@@ -9,10 +9,13 @@
 using namespace zipbytes;
 
 void TSortedZip::SortIntoArchiveOrder() {
-  std::stable_sort(items_.begin(), items_.end(), [](const TZipHeaderInfo& a, const TZipHeaderInfo& b) {
+  const auto before = [](const TZipHeaderInfo& a, const TZipHeaderInfo& b) {
     if (a.DiskNumberStart != b.DiskNumberStart) return a.DiskNumberStart < b.DiskNumberStart;
     return a.LocalHeaderOffset < b.LocalHeaderOffset;
-  });
+  };
+  // Directories are nearly always in archive order already; moving every
+  // entry through a sort took half the time of reading a large directory.
+  if (!std::is_sorted(items_.begin(), items_.end(), before)) std::stable_sort(items_.begin(), items_.end(), before);
 }
 
 namespace zipformat {

@@ -1,8 +1,6 @@
 #pragma once
 
-#include <cstdint>
 #include <string>
-#include <string_view>
 
 // Volume sets are named as the standard tools expect them: the archive name
 // with its extension replaced by ".z01", ".z02", ... for every part but the
@@ -10,9 +8,3 @@
 std::string VolumePartName(const std::string& archivePath, unsigned partNumber);
 // The form "Data01.zip.z01" that sets made by earlier versions use; read only.
 std::string EarlierVolumePartName(const std::string& archivePath, unsigned partNumber);
-
-// A whole archive is written under the archive's name followed by a dot,
-// eight hexadecimal digits and ".tmp", and renamed when it is complete.
-std::string TemporaryArchiveName(const std::string& archivePath, std::uint32_t random);
-// Whether a file name is that of a temporary file of the archive named.
-bool IsTemporaryArchiveName(std::string_view fileName, std::string_view archiveFileName);

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "engines/zip/ZipArchiveOutput.h"
+#include "engines/zip/ZipBlockDeflater.h"
 #include "engines/zip/ZipCentralDirectory.h"
 #include "engines/zip/ZipEntryCopier.h"
 #include "engines/zip/ZipEntryPacker.h"
@@ -36,6 +37,12 @@ std::string StoredDirectory(const std::string& path) {
   return folder;
 }
 
+void SetFileFacts(TZipHeaderInfo& header, const platform::FileFacts& facts) {
+  header.LastModified = platform::ToDosDateTime(facts.lastWrite);
+  header.UncompressedSize = facts.size;
+  header.ExternalAttributes = facts.mode << 16 | (facts.dosAttributes & 0xFF);
+}
+
 std::uint16_t LevelFlags(int level) {
   if (level <= 2) return kFlagFastLevel;
   if (level >= 8) return kFlagMaximumLevel;
@@ -45,9 +52,16 @@ std::uint16_t LevelFlags(int level) {
 }  // namespace
 
 struct TZipWriter::Build {
-  explicit Build(const std::function<void(int)>& report) : progress(report) {}
+  Build(const std::function<void(int)>& report, std::uint64_t& writtenBytes)
+      : progress(report), bytesWritten(writtenBytes) {}
+  // However the build ends, what it wrote is counted.
+  ~Build() { bytesWritten = output ? output->BytesWritten() : 0; }
+  Build(const Build&) = delete;
+  Build& operator=(const Build&) = delete;
 
   ZipProgress progress;
+  std::uint64_t& bytesWritten;
+  ZipBlockDeflater deflater;  // of the files packed on this thread
   std::unique_ptr<ZipArchiveOutput> output;
   // Declared after the output: its threads stop before the output is dropped.
   std::unique_ptr<ZipPackingPipeline> pipeline;
@@ -63,7 +77,7 @@ int TZipWriter::BuildArchive() {
   }
   if (PackLevel < 0 || PackLevel > 9) throw EZipException("PackLevel must be from 0 to 9");
   const std::vector<std::string> files = std::exchange(FilesList, {});
-  Build build(OnTotalPercentDone);
+  Build build(OnTotalPercentDone, bytesWritten_);
   const std::vector<ListedFile> listed = CheckList(files, build.progress);
 
   const bool updating = MultiZipInfo.MultiMode == mmNone && platform::FileExists(ZipName());
@@ -164,29 +178,51 @@ bool TZipWriter::AddFile(const ListedFile& file, Build& build) {
     if (reason) Skipping(*reason, path);
     return false;
   };
-  if (found.state == SourceFile::State::Missing) {
-    leaveOut(std::nullopt);
-    if (OnNoSuchFile) OnNoSuchFile(path);
-    return false;
-  }
   while (found.state == SourceFile::State::OpenFailed) {
     bool retry = false;
     if (OnSkippingFile) OnSkippingFile(srFileOpenError, path, -1, retry);
     if (!retry) return leaveOut(std::nullopt);
     TryOpening(path, file.level, source, found);
   }
+  if (found.state == SourceFile::State::Missing) {
+    leaveOut(std::nullopt);
+    if (OnNoSuchFile) OnNoSuchFile(path);
+    return false;
+  }
 
   TZipHeaderInfo header;
-  header.LastModified = platform::ToDosDateTime(found.facts.lastWrite);
-  header.UncompressedSize = found.facts.size;
-  header.ExternalAttributes = found.facts.mode << 16 | (found.facts.dosAttributes & 0xFF);
+  SetFileFacts(header, found.facts);
   SetStoredName(header, StorePaths ? StoredDirectory(path) : std::string(), platform::FileNamePart(path));
   if (build.storedNames.count(header.StoredName) != 0) return leaveOut(srNoOverwrite);
   bool skip = false;
   if (OnStartZip) OnStartZip(path, header, skip);
   if (skip) return leaveOut(srSkippedInStartZip);
 
-  const EntryPlan& plan = found.plan;
+  PackedEntry packed = WriteEntry(header, found.plan, build, [&](const PackedOutput& write, const ReadReport& onRead) {
+    return readAhead ? build.pipeline->Pack(write, onRead) : PackEntryData(source, found.plan, build.deflater, write, onRead);
+  });
+  source.Close();
+  if (packed.changed) packed = WriteAgain(file, header, build, packed);
+
+  const std::string held = std::to_string(packed.bytesRead);
+  if (packed.readError != 0) {
+    Message(path, "The file could not be read to its end (" + std::string(std::strerror(packed.readError)) +
+                      "): the archive holds only its first " + held + " bytes.");
+  } else if (packed.reachedLimit) {
+    Message(path, "The file grew past " + std::to_string(kZip64Threshold) +
+                      " bytes while it was packed: the archive holds only its first " + held + " bytes.");
+  } else if (packed.changed) {
+    Message(path, "The file changed while it was read, also when it was read again: the " + held +
+                      " bytes the archive holds may mix its old and new content.");
+  }
+  build.storedNames.insert(header.StoredName);
+  build.written.Add(header);
+  if (OnEndZip) OnEndZip(path, header.UncompressedSize, header.CompressedSize, build.output->CurrentFileSize());
+  return true;
+}
+
+PackedEntry TZipWriter::WriteEntry(TZipHeaderInfo& header, const EntryPlan& plan, Build& build,
+                                   const std::function<PackedEntry(const PackedOutput&, const ReadReport&)>& pack) {
   header.CompressionMethod = plan.level == 0 ? kMethodStored : kMethodDeflated;
   header.Flags = static_cast<std::uint16_t>((header.Flags & kFlagUtf8Name) | LevelFlags(PackLevel));
   header.VersionNeeded = plan.zip64Sizes ? kVersionNeededZip64 : kVersionNeededDefault;
@@ -199,29 +235,27 @@ bool TZipWriter::AddFile(const ListedFile& file, Build& build) {
 
   const auto write = [&build](const char* data, std::size_t size) { build.output->Write(data, size); };
   const auto onRead = [&build](std::size_t size) { build.progress.Advance(size); };
-  const PackedEntry packed =
-      readAhead ? build.pipeline->Pack(write, onRead) : PackEntryData(source, plan, write, onRead);
-  source.Close();
+  const PackedEntry packed = pack(write, onRead);
   header.Crc32 = packed.crc32;
   header.UncompressedSize = packed.bytesRead;
   header.CompressedSize = packed.bytesWritten;
   build.output->WriteAt(at, EncodeLocalHeader(header, plan.zip64Sizes));
+  return packed;
+}
 
-  const std::string held = std::to_string(packed.bytesRead);
-  if (packed.readError != 0) {
-    Message(path, "The file could not be read to its end (" + std::string(std::strerror(packed.readError)) +
-                      "): the archive holds only its first " + held + " bytes.");
-  } else if (packed.reachedLimit) {
-    Message(path, "The file grew past " + std::to_string(kZip64Threshold) +
-                      " bytes while it was packed: the archive holds only its first " + held + " bytes.");
-  } else if (packed.bytesRead > found.facts.size) {
-    Message(path, "The file grew while it was packed: the archive holds all " + held + " bytes read, " +
-                      std::to_string(packed.bytesRead - found.facts.size) + " more than its size at the start.");
-  }
-  build.storedNames.insert(header.StoredName);
-  build.written.Add(header);
-  if (OnEndZip) OnEndZip(path, header.UncompressedSize, header.CompressedSize, build.output->CurrentFileSize());
-  return true;
+PackedEntry TZipWriter::WriteAgain(const ListedFile& file, TZipHeaderInfo& header, Build& build,
+                                   const PackedEntry& first) {
+  // Read once more, on this thread: a file that was being saved is most
+  // likely whole by now. Gone or locked meanwhile, the first reading stays.
+  platform::InputFile source;
+  const SourceFile found = OpenSourceFile(file.path, file.level, source);
+  if (found.state != SourceFile::State::Open) return first;
+  build.output->Rewind({header.DiskNumberStart, header.LocalHeaderOffset});
+  build.progress.AddToTotal(found.facts.size);
+  SetFileFacts(header, found.facts);
+  return WriteEntry(header, found.plan, build, [&](const PackedOutput& write, const ReadReport& onRead) {
+    return PackEntryData(source, found.plan, build.deflater, write, onRead);
+  });
 }
 
 void TZipWriter::Skipping(TSkipReason reason, const std::string& path) {

@@ -10,6 +10,8 @@
 #include "engines/zip/ZipReader.h"
 
 class ZipArchiveOutput;
+struct EntryPlan;
+struct PackedEntry;
 class ZipPackingPipeline;
 class ZipProgress;
 
@@ -67,6 +69,8 @@ class TZipWriter : public TZipReader {
 
   // Returns the number of files added; raises OnZipComplete with it.
   int BuildArchive();
+  // Bytes of the archive the last build wrote, also when it failed.
+  std::uint64_t BytesWritten() const { return bytesWritten_; }
 
  private:
   struct ListedFile {
@@ -80,7 +84,18 @@ class TZipWriter : public TZipReader {
   std::unique_ptr<ZipArchiveOutput> OpenOutput(bool updating);
   void StartPipeline(const std::vector<ListedFile>& listed, Build& build);
   std::string VolumeName(unsigned partNumber, bool lastPart);
+  using ReadReport = std::function<void(std::size_t bytes)>;
   bool AddFile(const ListedFile& file, Build& build);
+  // Writes the local header and the data that pack hands over; the header's
+  // sizes and CRC are filled in afterwards.
+  PackedEntry WriteEntry(TZipHeaderInfo& header, const EntryPlan& plan, Build& build,
+                         const std::function<PackedEntry(const std::function<void(const char*, std::size_t)>&,
+                                                         const ReadReport&)>& pack);
+  // The entry of a file that changed while it was read, written again from a
+  // second reading.
+  PackedEntry WriteAgain(const ListedFile& file, TZipHeaderInfo& header, Build& build, const PackedEntry& first);
   void Skipping(TSkipReason reason, const std::string& path);
   void Message(const std::string& path, const std::string& text);
+
+  std::uint64_t bytesWritten_ = 0;
 };

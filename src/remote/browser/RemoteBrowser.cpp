@@ -18,6 +18,7 @@
 #include "platform/TextCodec.h"
 #include "remote/RemoteEntry.h"
 #include "remote/RemoteError.h"
+#include "ui/FitColumns.h"
 
 namespace {
 
@@ -26,6 +27,10 @@ constexpr char kListName[] = "lvFiles";
 enum Column { kName, kSize, kModified, kOwner, kRights, kColumnCount };
 const std::vector<int> kDesignedWidths = {150, 80, 100, 80, 90};
 constexpr int kDesignedHeight = 300;
+// A modification time as long as this locale writes them, and the room a cell
+// leaves around its text.
+const TDateTime kSampleTime = platform::EncodeDateTime({2026, 12, 30, 23, 59, 59, 0});
+constexpr int kCellPadding = 8;
 // Some FTP servers list names with their folder; the rest is shown, cut here.
 constexpr std::size_t kLongestShownName = 200;
 
@@ -77,6 +82,24 @@ std::optional<TListing> EnteredSftpFolder(TSftpClient& sftp, const std::string& 
   return listing;
 }
 
+constexpr char kParentName[] = "..";
+
+// FTP servers list no "..", some SFTP servers neither: the way up is always
+// offered, as the first row when the server did not list it.
+void OfferParent(std::vector<TRemoteItem>& items) {
+  const bool listed = std::any_of(items.begin(), items.end(), [](const TRemoteItem& item) {
+    return item.Name == kParentName && IsFolder(item);
+  });
+  if (!listed) items.insert(items.begin(), TRemoteItem{kParentName, 0, 0, {}, {}, TRemoteItemKind::Folder});
+}
+
+// The parent of an FTP folder written with its trailing "/"; the root's is the root.
+std::string FtpParent(const std::string& folder) {
+  if (folder.size() <= 1 || folder == ".") return folder;
+  const auto slash = folder.rfind('/', folder.size() - 2);
+  return slash == std::string::npos ? folder : folder.substr(0, slash + 1);
+}
+
 // The server's current folder with a trailing "/", "." when it did not say.
 std::string FtpFolder(const TFtpClient& ftp) {
   std::string folder = ftp.CurrentDirectory();
@@ -96,7 +119,7 @@ bool CanBePicked(const std::string& name) {
 TfrSSH::TfrSSH(TBrowserLink link, const ILocaleFormat& locale, platform::TMyRegFile& store, QWidget* owner)
     : QWidget(owner, Qt::Window), link_(std::move(link)), locale_(locale), store_(store), list_(new QTreeWidget(this)) {
   setObjectName(QString::fromLatin1(kFormName));
-  setWindowTitle(QStringLiteral("Files"));
+  setWindowTitle(QStringLiteral("Файлове"));
   list_->setObjectName(QString::fromLatin1(kListName));
   list_->setColumnCount(kColumnCount);
   list_->setHeaderLabels({QStringLiteral("Фаил"), QStringLiteral("Размер"), QStringLiteral("Модифициран"),
@@ -129,8 +152,12 @@ void TfrSSH::RestoreState() {
   if (placement && QGuiApplication::screenAt({placement->Left, placement->Top}) != nullptr) {
     setGeometry(placement->Left, placement->Top, placement->Width, placement->Height);
   } else {
+    // The designed width, wider where this locale's times need it.
+    const QString sampleTime = QString::fromStdString(FormatDateTime(locale_, kSampleTime));
+    const int modified = list_->fontMetrics().horizontalAdvance(sampleTime) + 2 * kCellPadding;
+    if (list_->columnWidth(kModified) < modified) list_->setColumnWidth(kModified, modified);
     int width = 2 * list_->frameWidth() + QApplication::style()->pixelMetric(QStyle::PM_ScrollBarExtent);
-    for (const int columnWidth : kDesignedWidths) width += columnWidth;
+    for (int column = 0; column < kColumnCount; ++column) width += list_->columnWidth(column);
     resize(width, kDesignedHeight);
   }
 }
@@ -156,6 +183,11 @@ void TfrSSH::hideEvent(QHideEvent* event) {
 
 void TfrSSH::SessionBusyChanged(bool busy) {
   list_->setEnabled(!busy);
+  if (busy) {
+    setCursor(Qt::BusyCursor);
+  } else {
+    unsetCursor();
+  }
   if (!busy && std::exchange(refreshPending_, false)) Refresh();
 }
 
@@ -177,17 +209,26 @@ void TfrSSH::Refresh() {
 void TfrSSH::RefreshSftp() {
   TSftpClient& sftp = link_.Session.Sftp;
   if (!sftp.IsActive()) return;
-  TListing listing = link_.Session.Call([&] { return ListSftpFolder(sftp, currentFolder_); });
+  TListing listing =
+      link_.Session.Call([folder = currentFolder_](TRemoteClients& clients) { return ListSftpFolder(clients.Sftp, folder); });
   currentFolder_ = std::move(listing.Folder);
   SortSftpItems(listing.Items);
-  ShowItems(std::move(listing.Items));
+  ShowListing(std::move(listing.Items));
 }
 
 void TfrSSH::RefreshFtp() {
   TFtpClient& ftp = link_.Session.Ftp;
   if (!ftp.IsConnected()) return;
   currentFolder_ = FtpFolder(ftp);
-  ShowItems(link_.Session.Call([&] { return ftp.List(currentFolder_); }));
+  ShowListing(link_.Session.Call([folder = currentFolder_](TRemoteClients& clients) { return clients.Ftp.List(folder); }));
+}
+
+void TfrSSH::ShowListing(std::vector<TRemoteItem> items) {
+  OfferParent(items);
+  ShowItems(std::move(items));
+  // The keyboard goes on where it was: in the list, on its first row.
+  list_->setCurrentItem(list_->topLevelItem(0));
+  list_->setFocus();
 }
 
 void TfrSSH::ShowItems(std::vector<TRemoteItem> items) {
@@ -205,13 +246,15 @@ void TfrSSH::ShowItems(std::vector<TRemoteItem> items) {
     row->setText(kName, QString::fromStdString(name));
     if (shownAsFile) row->setText(kSize, QString::number(item.Size));
     row->setTextAlignment(kSize, Qt::AlignRight | Qt::AlignVCenter);
-    row->setText(kModified, QString::fromStdString(FormatDateTime(locale_, item.Modified)));
+    // The way up the program offers has no time of its own.
+    if (item.Modified != 0) row->setText(kModified, QString::fromStdString(FormatDateTime(locale_, item.Modified)));
     row->setText(kOwner, QString::fromStdString(item.Owner));
     row->setText(kRights, QString::fromStdString(item.Rights));
     row->setIcon(kName, shownAsFile ? fileIcon : folderIcon);
     rows << row;
   }
   list_->addTopLevelItems(rows);
+  WidenColumnsToContent(*list_);
 }
 
 void TfrSSH::lvFilesDblClick() {
@@ -242,17 +285,19 @@ void TfrSSH::EnterSftpFolder(const TRemoteItem& item) {
   TSftpClient& sftp = link_.Session.Sftp;
   if (!sftp.IsActive()) return;
   const std::string target = currentFolder_ + "/" + item.Name;
-  std::optional<TListing> listing = link_.Session.Call([&] { return EnteredSftpFolder(sftp, target); });
+  std::optional<TListing> listing =
+      link_.Session.Call([target](TRemoteClients& clients) { return EnteredSftpFolder(clients.Sftp, target); });
   if (!listing) return;
   currentFolder_ = std::move(listing->Folder);
   SortSftpItems(listing->Items);
-  ShowItems(std::move(listing->Items));
+  ShowListing(std::move(listing->Items));
 }
 
 void TfrSSH::EnterFtpFolder(const TRemoteItem& item) {
   TFtpClient& ftp = link_.Session.Ftp;
   if (!ftp.IsConnected()) return;
-  link_.Session.Call([&] { ftp.ChangeDirectory(item.Name); });
+  const std::string target = item.Name == kParentName ? FtpParent(currentFolder_) : item.Name;
+  link_.Session.Call([target](TRemoteClients& clients) { clients.Ftp.ChangeDirectory(target); });
   Refresh();
 }
 

@@ -50,6 +50,8 @@ class TfrSSH : public QWidget {
   void EnterSftpFolder(const TRemoteItem& item);
   void EnterFtpFolder(const TRemoteItem& item);
   void PickFile(const TRemoteItem& item);
+  // A folder's entries, with the way up, and the keyboard in the list.
+  void ShowListing(std::vector<TRemoteItem> items);
   void ShowItems(std::vector<TRemoteItem> items);
   void SessionBusyChanged(bool busy);
   void RestoreState();

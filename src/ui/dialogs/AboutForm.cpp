@@ -85,6 +85,7 @@ TAboutForm::TAboutForm(QWidget* parent, const QString& version)
   ExcludeFromTranslation(*versionLabel_);
 
   link_->setObjectName(QStringLiteral("lblLink"));
+  link_->setTextFormat(Qt::PlainText);
   link_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   link_->setCursor(Qt::PointingHandCursor);
   link_->installEventFilter(this);

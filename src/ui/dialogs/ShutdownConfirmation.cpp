@@ -11,8 +11,7 @@
 
 namespace {
 
-constexpr int kClientWidth = 219;
-constexpr int kClientHeight = 81;
+constexpr QSize kDesignedSize(219, 81);
 constexpr int kLastCaptionTick = 100;
 
 QString CountdownCaption(int secondsLeft) { return QStringLiteral("OK (%1)").arg(secondsLeft); }
@@ -25,12 +24,12 @@ TForm3::TForm3(QWidget* parent, std::chrono::milliseconds tick)
       cancel_(new QPushButton(QStringLiteral("Отказ"), this)) {
   setObjectName(QStringLiteral("Form3"));
   setWindowTitle(QApplication::applicationDisplayName());
-  setFixedSize(kClientWidth, kClientHeight);
 
   auto* picture = new QLabel(this);
   picture->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxQuestion).pixmap(32, 32));
   auto* question = new QLabel(QStringLiteral("Изключване на компютъра?"), this);
   question->setObjectName(QStringLiteral("Label1"));
+  question->setTextFormat(Qt::PlainText);
   question->setAlignment(Qt::AlignCenter);
   auto* top = new QHBoxLayout;
   top->addWidget(picture);
@@ -56,6 +55,8 @@ TForm3::TForm3(QWidget* parent, std::chrono::milliseconds tick)
   timer1_.setInterval(tick);
   connect(&timer1_, &QTimer::timeout, this, &TForm3::Timer1Timer);
   TranslateForm(*this);
+  // The designed size, or what the question needs in this language and font.
+  setFixedSize(sizeHint().expandedTo(kDesignedSize));
 }
 
 void TForm3::showEvent(QShowEvent* event) {

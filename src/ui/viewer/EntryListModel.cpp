@@ -1,23 +1,13 @@
 #include "ui/viewer/EntryListModel.h"
 
-#include <QCollator>
-#include <QLocale>
 #include <algorithm>
 #include <cstdio>
-#include <numeric>
+
+#include "ui/viewer/NameOrder.h"
 
 namespace {
 
 const QString kNoValue = QStringLiteral("-");
-
-// Qt's collation of the C locale ignores case in compare() but not in its
-// sort keys; the root order of the collation tables serves there instead.
-QCollator NameCollator() {
-  const QLocale locale;
-  QCollator collator(locale.language() == QLocale::C ? QLocale(QLocale::English) : locale);
-  collator.setCaseSensitivity(Qt::CaseInsensitive);
-  return collator;
-}
 
 QString UpperLatin(QString text) {
   for (QChar& c : text) {
@@ -42,19 +32,8 @@ TEntryListModel::TEntryListModel(const ILocaleFormat& locale, QObject* parent)
                  QStringLiteral("%"), QStringLiteral("Метод")}) {}
 
 void TEntryListModel::SetRows(std::vector<TEntryRow> rows, const std::function<void()>& processMessages) {
-  // One sort key per name: comparing names through the collator would cost
-  // far more for a large archive.
-  const QCollator collator = NameCollator();
-  std::vector<QCollatorSortKey> keys;
-  keys.reserve(rows.size());
-  for (const TEntryRow& row : rows) {
-    keys.push_back(collator.sortKey(row.Name));
-    if (processMessages) processMessages();
-  }
-  std::vector<std::size_t> order(rows.size());
-  std::iota(order.begin(), order.end(), std::size_t{0});
-  std::stable_sort(order.begin(), order.end(),
-                   [&keys](std::size_t a, std::size_t b) { return keys[a].compare(keys[b]) < 0; });
+  const std::vector<std::size_t> order = OrderOfNames(
+      rows.size(), [&rows](std::size_t row) -> const QString& { return rows[row].Name; }, processMessages);
   std::vector<TEntryRow> sorted;
   sorted.reserve(rows.size());
   for (const std::size_t index : order) sorted.push_back(std::move(rows[index]));

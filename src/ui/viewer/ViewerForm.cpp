@@ -55,7 +55,7 @@ TForm4::TForm4(const TViewerContext& context, QWidget* parent)
     : tBaseTranslatedForm(parent),
       store_(context.Store),
       progress_(context.Progress),
-      saveFilter_(QStringLiteral("All files (*.*)|*.*")) {
+      saveFilter_(QStringLiteral("Всички файлове (*)")) {
   setObjectName(QStringLiteral("Form4"));
   // The caption is the file's path, never a text to translate.
   ExcludeFromTranslation(*this);
@@ -83,7 +83,7 @@ void TForm4::BuildWindow() {
   listView1_->setEditTriggers(QAbstractItemView::NoEditTriggers);
   listView1_->setSortingEnabled(false);
   listView1_->header()->setSectionsClickable(false);
-  listView1_->header()->setStretchLastSection(false);
+  listView1_->header()->setStretchLastSection(true);
   for (int column = 0; column < static_cast<int>(kDesignedColumnWidths.size()); ++column) {
     listView1_->setColumnWidth(column, kDesignedColumnWidths[static_cast<std::size_t>(column)]);
   }
@@ -106,17 +106,17 @@ void TForm4::BuildWindow() {
   popupMenu1_ = new QMenu(this);
   popupMenu1_->setObjectName(QStringLiteral("PopupMenu1"));
   popupMenu1_->addAction(
-      NewCommand("miFindError", QStringLiteral("Find error"), Qt::CTRL | Qt::Key_F, *richEdit1_, &TForm4::FindError));
-  popupMenu1_->addAction(NewCommand("miFindNextError", QStringLiteral("Find next error"), Qt::CTRL | Qt::Key_N,
+      NewCommand("miFindError", QStringLiteral("Търсене на грешка"), Qt::CTRL | Qt::Key_F, *richEdit1_, &TForm4::FindError));
+  popupMenu1_->addAction(NewCommand("miFindNextError", QStringLiteral("Следваща грешка"), Qt::CTRL | Qt::Key_N,
                                     *richEdit1_, &TForm4::FindNextError));
   popupMenu2_ = new QMenu(this);
   popupMenu2_->setObjectName(QStringLiteral("PopupMenu2"));
   popupMenu2_->addAction(
-      NewCommand("miFindFile", QStringLiteral("Find file..."), Qt::CTRL | Qt::Key_F, *listView1_, &TForm4::FindFile));
+      NewCommand("miFindFile", QStringLiteral("Търсене на файл..."), Qt::CTRL | Qt::Key_F, *listView1_, &TForm4::FindFile));
   popupMenu2_->addAction(
-      NewCommand("miFindNext", QStringLiteral("Find next"), Qt::CTRL | Qt::Key_N, *listView1_, &TForm4::FindNext));
+      NewCommand("miFindNext", QStringLiteral("Следващ файл"), Qt::CTRL | Qt::Key_N, *listView1_, &TForm4::FindNext));
   popupMenu2_->addSeparator();
-  popupMenu2_->addAction(NewCommand("miSaveToFile", QStringLiteral("Save to file..."), Qt::CTRL | Qt::Key_S,
+  popupMenu2_->addAction(NewCommand("miSaveToFile", QStringLiteral("Запис във файл..."), Qt::CTRL | Qt::Key_S,
                                     *listView1_, &TForm4::SaveToFile));
   acTestArchive_ = NewCommand("acTestArchive", QStringLiteral("&Тестване на архива"), Qt::CTRL | Qt::Key_T,
                               *listView1_, &TForm4::TestArchive);
@@ -157,6 +157,7 @@ void TForm4::ChangeLanguage() {
   tBaseTranslatedForm::ChangeLanguage();
   TranslateTable(*this, "ViewerText", ViewerText);
   TranslateVariable(this, "SaveDialog1.Filter", saveFilter_);
+  ShowListedCount();
 }
 
 QString TForm4::Text(ViewerTextIndex index, const std::string& first, const std::string& second) const {

@@ -2,7 +2,9 @@
 
 #include <QString>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -97,7 +99,10 @@ class TForm4 : public tBaseTranslatedForm {
   TViewerLoad LoadZip();
   TViewerLoad LoadSevenZip();
   TViewerLoad LoadLog();
-  void ShowList(const QString& status);
+  // Shows the list, its count in the status panel.
+  void ShowList(std::int64_t count, ViewerTextIndex what);
+  // The count in the current language.
+  void ShowListedCount();
   // An entry of "ViewerText" with its "%s" filled in order.
   QString Text(ViewerTextIndex index, const std::string& first = {}, const std::string& second = {}) const;
   void SelectRow(int row);
@@ -122,6 +127,12 @@ class TForm4 : public tBaseTranslatedForm {
   QTreeView* listView1_ = nullptr;
   TLogView* richEdit1_ = nullptr;
   QLabel* statusPanel_ = nullptr;
+  // What the status panel counts, kept for a change of language.
+  struct TListedCount {
+    std::int64_t Count;
+    ViewerTextIndex What;
+  };
+  std::optional<TListedCount> listed_;
   QMenu* popupMenu1_ = nullptr;
   QMenu* popupMenu2_ = nullptr;
   QAction* acTestArchive_ = nullptr;

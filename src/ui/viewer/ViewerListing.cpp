@@ -10,21 +10,14 @@
 #include "engines/zip/ZipReader.h"
 #include "platform/CaseInsensitive.h"
 #include "platform/FileFacts.h"
+#include "ui/FitColumns.h"
+#include "ui/WaitCursor.h"
 #include "ui/viewer/EntryListModel.h"
 #include "ui/viewer/LogFile.h"
 #include "ui/viewer/LogView.h"
 #include "ui/viewer/ViewerForm.h"
 
 namespace {
-
-// The hourglass while the file is read, whichever way the reading ends.
-class TWaitCursor {
- public:
-  TWaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-  ~TWaitCursor() { QApplication::restoreOverrideCursor(); }
-  TWaitCursor(const TWaitCursor&) = delete;
-  TWaitCursor& operator=(const TWaitCursor&) = delete;
-};
 
 // A caption has one line; a comment may have several.
 QString SingleLine(QString text) {
@@ -93,7 +86,7 @@ TViewerLoad TForm4::LoadZip() {
     pump.Step(i, count);
   }
   entries_->SetRows(std::move(rows), [&pump] { pump.Pump(); });
-  ShowList(QStringLiteral(" ") + QString::number(count) + QString::fromStdString(ViewerText[vtFiles]));
+  ShowList(count, vtFiles);
   if (ZipReader1.DirectoryDamage() == TZipDamage::None) return {true, {}};
   // Whatever could be read is shown, after the user learns that it may not be all.
   return {count > 0, Text(vtArchiveDamaged, fileName_, DescribeZipDamage(ZipReader1.DirectoryDamage()))};
@@ -116,7 +109,7 @@ TViewerLoad TForm4::LoadSevenZip() {
   const std::int64_t count = SevenZip1.List();
   if (count < 0) return {false, Text(vtArchiveNotOpened, fileName_)};
   entries_->SetRows(std::move(rows), [&pump] { pump.Pump(); });
-  ShowList(QStringLiteral(" ") + QString::number(count) + QString::fromStdString(ViewerText[vtFilesAndFolders]));
+  ShowList(count, vtFilesAndFolders);
   return {true, {}};
 }
 
@@ -132,9 +125,19 @@ TViewerLoad TForm4::LoadLog() {
   return {true, {}};
 }
 
-void TForm4::ShowList(const QString& status) {
-  statusPanel_->setText(status);
+void TForm4::ShowList(std::int64_t count, ViewerTextIndex what) {
+  listed_ = TListedCount{count, what};
+  ShowListedCount();
   richEdit1_->hide();
   listView1_->show();
   ShowArchiveCommands(true);
+  // Sizes with separators and 7z methods ("LZMA2:24") need more than the designed widths.
+  WidenColumnsToContent(*listView1_);
+}
+
+void TForm4::ShowListedCount() {
+  if (listed_) {
+    statusPanel_->setText(QStringLiteral(" ") + QString::number(listed_->Count) +
+                          QString::fromStdString(ViewerText[listed_->What]));
+  }
 }

@@ -2,12 +2,12 @@
 
 TMessageTable BuiltInViewerText() {
   return TMessageTable({
-      " files",
-      " files and folders",
-      "Search",
-      "File name:",
-      "File not found.",
-      "No more files.",
+      " файла",
+      " файла и папки",
+      "Търсене",
+      "Име на файл:",
+      "Файлът не е намерен.",
+      "Няма други файлове.",
       "Архивът %s не може да бъде отворен.",
       "Архивът %s е повреден (%s).",
       "Файлът %s не може да бъде прочетен: %s",

@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFileDialog>
 #include <QGroupBox>
 #include <QLabel>
 #include <QListWidget>
@@ -11,6 +12,7 @@
 #include <QTest>
 #include <filesystem>
 
+#include "app/ModalAnswer.h"
 #include "config/dialog/SettingsFormFixture.h"
 #include "platform/UserFolders.h"
 
@@ -103,13 +105,13 @@ TEST_F(SettingsFormTest, ABadBoxKeepsTheDialogOpenOnItsTabAndTakesNothingOver) {
   for (const Case& bad :
        {Case{"LabeledEdit3", "12x", "В полето \"Предоставен лимит\" трябва да има цяло число от 0 до 2147483647."},
         Case{"LabeledEdit1", "-5", "В полето \"Изчакване\" трябва да има цяло число от 0 до 2147483647."},
-        Case{"edtTimeOut", "", "В полето \"Timeout\" трябва да има цяло число от 0 до 2147483647."},
+        Case{"edtTimeOut", "", "В полето \"Timeout\" трябва да има цяло число от 1000 до 300000."},
         Case{"LabeledEdit2", "*.tmp;[ab",
              "Маската \"[ab\" на файловете, които да не се включват в архива, е грешна: има \"[\" без \"]\"."},
         Case{"Edit2", "backups/", "Папката на архивите трябва да е пълен път, който започва с \"/\"."},
         Case{"edtHost", "srv\nname", "В полето \"Адрес\" не може да има нов ред."},
         Case{"edtPassword", "пароля",
-             "Паролата не може да бъде записана (Unallowed symbol.).\nПозволени са латински букви, цифри и ! # $ % & * . @"},
+             "Паролата не може да бъде записана (непозволен знак).\nПозволени са латински букви, цифри и ! # $ % & * . @"},
         Case{"LabeledEdit2", longMasks.c_str(),
              "В полето \"Файлове, които да не се вкючват в архива\" може да има най-много 2047 байта."}}) {
     SCOPED_TRACE(bad.Box);
@@ -188,6 +190,27 @@ TEST_F(SettingsFormTest, ListsAreEditedThroughTheirBoxAndNeverTakeALineBreak) {
   ASSERT_TRUE(ClickAnswering("btnOK").isEmpty());
   EXPECT_EQ(Form().Choice().Sources, SourceList({"/a/*.txt", "/c/*.pdf"}));
   EXPECT_EQ(Form().Choice().Remote, RemoteList({"/srv/x.txt"}));
+}
+
+// The picker of the files to archive says what it picks and opens where the
+// entry's folder is, with its name; the chosen file becomes the entry.
+TEST_F(SettingsFormTest, TheSourcePickerSaysItPicksAFileToArchive) {
+  testsupport::WriteFile(folder / "docs/report.txt", "r");
+  Type("Edit1", QString::fromStdString(folder / "docs/old.txt"));
+  QString title;
+  QString openedIn;
+  WhenDialogOpens([&](QWidget* dialog) {
+    auto* picker = qobject_cast<QFileDialog*>(dialog);
+    if (picker == nullptr) return;
+    title = picker->windowTitle();
+    openedIn = picker->directory().absolutePath();
+    picker->selectFile(QString::fromStdString(folder / "docs/report.txt"));
+    QMetaObject::invokeMethod(picker, "accept");
+  });
+  Click("SpeedButton1");
+  EXPECT_EQ(title, QStringLiteral("Файл за архивиране"));
+  EXPECT_EQ(openedIn.toStdString() + "/", folder / "docs/");
+  EXPECT_EQ(Find<QLineEdit>("Edit1").text().toStdString(), folder / "docs/report.txt");
 }
 
 }  // namespace

@@ -106,7 +106,7 @@ TEST_F(SettingsPeriodsTest, GenerationByIntervalOrCountEndsExactlyAndRefusesWhat
   Click("rbPeriods");
   for (const char* refused : {"0", "abc", "86400"}) {
     Type("edPeriods", QString::fromLatin1(refused));
-    EXPECT_EQ(ClickAnswering("BitBtn6"), QStringList{"Броят на периодите трябва да е цяло число от 1 до 86399."})
+    EXPECT_EQ(ClickAnswering("BitBtn6"), QStringList{"Броят на периодите трябва да е цяло число от 1 до 1440."})
         << refused;
   }
   EXPECT_EQ(Rows(List()), hourly);
@@ -117,6 +117,30 @@ TEST_F(SettingsPeriodsTest, GenerationByIntervalOrCountEndsExactlyAndRefusesWhat
   SetTime("dtpBegin", 12, 0);
   SetTime("dtpEnd", 11, 0);
   EXPECT_EQ(ClickAnswering("BitBtn6"), QStringList{"Краят на автоматичното генериране трябва да е след началото му."});
+}
+
+// Each period is a line of the settings file and a step of every schedule
+// tick: one a minute is the most the dialog makes or takes.
+TEST_F(SettingsPeriodsTest, NoMoreThanOnePeriodAMinute) {
+  const QStringList tooMany{"Периодите могат да бъдат най-много 1440 (по един на минута)."};
+  SetTime("dtpInterval", 0, 0, 59);
+  EXPECT_EQ(ClickAnswering("BitBtn6"), tooMany);
+  EXPECT_EQ(List().topLevelItemCount(), 0);
+  SetTime("dtpInterval", 0, 1);
+  EXPECT_TRUE(ClickAnswering("BitBtn6").isEmpty());
+  EXPECT_EQ(List().topLevelItemCount(), 1440);
+  EXPECT_EQ(Add(23, 59, 0, 0), tooMany);
+  EXPECT_EQ(List().topLevelItemCount(), 1440);
+  ASSERT_TRUE(ClickAnswering("btnOK").isEmpty());
+  EXPECT_EQ(Form().Choice().Settings.Periods.size(), 1440u);
+
+  // An older file may hold more: the dialog says so instead of storing them.
+  ResetForm();
+  settings.PeriodsHaveEnd = false;
+  settings.Periods.clear();
+  for (int second = 0; second < 2000 * 40; second += 40) settings.Periods.push_back({periods::TimeOfSecond(second), 0});
+  EXPECT_EQ(ClickAnswering("btnOK"), tooMany);
+  EXPECT_FALSE(Accepted());
 }
 
 TEST_F(SettingsPeriodsTest, OkStoresTheRowsInOrderWithTheirEndsOrDerivedOnes) {

@@ -1,6 +1,7 @@
 #include <signal.h>
 
 #include <QComboBox>
+#include <QLabel>
 #include <QFileDialog>
 #include <QTest>
 #include <QTimer>
@@ -145,7 +146,7 @@ TEST_F(SettingsRemoteTest, AFileInTheRootIsPickedWithTwoSlashesAndANameWithACont
   EXPECT_EQ(PickedEntry(), "//planted.txt");
 }
 
-TEST_F(SettingsRemoteTest, WhileAListingWaitsTheWindowsWorkAndNothingCanEndTheConnection) {
+TEST_F(SettingsRemoteTest, WhileAListingWaitsTheWindowsWorkAndSayTheyWait) {
   testsupport::TempDir served;
   std::filesystem::create_directory(served / "sub");
   TSshServer server({}, served.Path());
@@ -160,11 +161,16 @@ TEST_F(SettingsRemoteTest, WhileAListingWaitsTheWindowsWorkAndNothingCanEndTheCo
   bool sawTheWait = false;
   QTimer::singleShot(300, [&] {
     sawTheWait = true;
-    for (const char* button : {"btnOK", "btnCancel", "btnConect", "btn5"}) {
+    for (const char* button : {"btnOK", "btnConect", "btn5"}) {
       EXPECT_FALSE(Find<QAbstractButton>(button).isEnabled()) << button;
     }
+    EXPECT_TRUE(Find<QAbstractButton>("btnCancel").isEnabled());
     EXPECT_FALSE(browser.lvFiles().isEnabled());
-    Form().reject();
+    EXPECT_FALSE(Find<QLabel>("lblWaiting").isHidden());
+    EXPECT_EQ(Find<QLabel>("lblWaiting").text(), QString::fromStdString("Изчакване на сървъра " + server.Address() + "..."));
+    EXPECT_EQ(Form().cursor().shape(), Qt::BusyCursor);
+    // OK waits for the server.
+    Click("btnOK");
     EXPECT_TRUE(Form().isVisible());
     server.Process().Signal(SIGCONT);
   });
@@ -173,6 +179,47 @@ TEST_F(SettingsRemoteTest, WhileAListingWaitsTheWindowsWorkAndNothingCanEndTheCo
   EXPECT_EQ(browser.CurrentFolder(), served.Path() + "sub");
   EXPECT_TRUE(Find<QAbstractButton>("btnOK").isEnabled());
   EXPECT_TRUE(Find<QAbstractButton>("btnConect").isEnabled());
+  EXPECT_TRUE(Find<QLabel>("lblWaiting").isHidden());
+}
+
+// A server that never answers holds nothing: Cancel, Esc and the close
+// button give the attempt up at once, whatever the time-out.
+TEST_F(SettingsRemoteTest, CancelGivesUpAConnectionTestAtOnce) {
+  TSshServer server;
+  server.Process().Signal(SIGSTOP);
+  ServerIs(server.Address(), TSshServer::UserName());
+  Type("edtTimeOut", QStringLiteral("300000"));
+  for (const char* how : {"cancel", "escape", "close"}) {
+    SCOPED_TRACE(how);
+    ResetForm();
+    ServerIs(server.Address(), TSshServer::UserName());
+    Type("edtTimeOut", QStringLiteral("300000"));
+    const std::string way = how;
+    QTimer::singleShot(300, [&] {
+      if (way == "cancel") Click("btnCancel");
+      if (way == "escape") QTest::keyClick(&Form(), Qt::Key_Escape);
+      if (way == "close") Form().close();
+    });
+    const auto started = std::chrono::steady_clock::now();
+    const QStringList told = ClickAnswering("btnConect");
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
+    EXPECT_TRUE(told.isEmpty()) << told.join('|').toStdString();
+    EXPECT_TRUE(Form().isHidden());
+    EXPECT_EQ(Form().result(), QDialog::Rejected);
+  }
+  server.Process().Signal(SIGCONT);
+}
+
+TEST_F(SettingsRemoteTest, TheTimeOutIsASecondToFiveMinutes) {
+  for (const char* refused : {"0", "999", "300001", "2147483647"}) {
+    Type("edtTimeOut", QString::fromLatin1(refused));
+    EXPECT_EQ(ClickAnswering("btnOK"),
+              QStringList{"В полето \"Timeout\" трябва да има цяло число от 1000 до 300000."})
+        << refused;
+  }
+  Type("edtTimeOut", QStringLiteral("300000"));
+  EXPECT_TRUE(ClickAnswering("btnOK").isEmpty());
+  EXPECT_EQ(Form().Choice().Settings.RemoteTimeout, 300000);
 }
 
 TEST_F(SettingsRemoteTest, AServerThatIsNotThereOrSilentIsReportedWithItsReasonWithinTheTimeout) {
@@ -230,10 +277,19 @@ TEST_F(SettingsRemoteTest, OverFtpTheBrowserEntersFoldersAndPicksFolderAndName) 
   EXPECT_EQ(browser.CurrentFolder(), "/");
   DoubleClick(browser, "srv");
   EXPECT_EQ(browser.CurrentFolder(), "/srv/");
-  EXPECT_EQ(Names(browser), QStringList{"data.txt"});
-  EXPECT_EQ(browser.lvFiles().topLevelItem(0)->text(1), "5");
+  // The server lists no way up: the browser offers it.
+  EXPECT_EQ(Names(browser), QStringList({"..", "data.txt"}));
+  EXPECT_EQ(browser.lvFiles().topLevelItem(1)->text(1), "5");
+  // The keyboard goes on in the list, on its first row.
+  EXPECT_EQ(browser.focusWidget(), &browser.lvFiles());
+  EXPECT_EQ(browser.lvFiles().currentItem(), browser.lvFiles().topLevelItem(0));
   DoubleClick(browser, "data.txt");
   EXPECT_EQ(PickedEntry(), "/srv/data.txt");
+  DoubleClick(browser, "..");
+  EXPECT_EQ(browser.CurrentFolder(), "/");
+  EXPECT_TRUE(Names(browser).contains("srv"));
+  DoubleClick(browser, "..");
+  EXPECT_EQ(browser.CurrentFolder(), "/");
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "platform/FileSearch.h"
 #include "platform/InputFile.h"
 #include "support/RandomBytes.h"
+#include "support/ScopedFileSizeLimit.h"
 #include "support/ScopedUmask.h"
 #include "support/TempDir.h"
 
@@ -51,6 +52,7 @@ TEST_F(SevenZipAdd, WritesArchivesThatThePeerToolAcceptsAtEveryLevel) {
     events = {};
     events.Attach(engine);
     engine.LZMACompressStrength = level;
+    engine.SZFileName = archiveFolder / ("Level" + std::to_string(level) + ".7z");
 
     ASSERT_EQ(engine.Add(), 0);
     EXPECT_TRUE(TestWithTool(engine.SZFileName));
@@ -113,11 +115,16 @@ TEST_F(SevenZipAdd, StoresALockedFileEmptyReportsItAndGoesOn) {
 }
 
 // The run lets the window process messages from these events, which must
-// therefore never come from the library's worker threads.
+// therefore never come from the library's threads, also while it codes
+// several solid blocks (one per kind of file) on several threads.
 TEST_F(SevenZipAdd, RaisesEveryEventOnTheCallingThread) {
   const std::string locked = source / "docs/report.txt";
   platform::SetOpenFailureForTesting([&](const std::string& path) { return path == locked; });
+  for (const char* kind : {"bin", "log"}) {
+    WriteFile(source / (std::string("docs/large.") + kind), testsupport::RandomBytes(3 << 20, kind[0]));
+  }
   engine.Files = {source / "docs/*.*"};
+  engine.LZMACompressStrength = 1;  // the fast level reports from the coder threads
   const std::thread::id caller = std::this_thread::get_id();
   std::set<std::string> eventsOnOtherThreads;
   int eventCount = 0;
@@ -135,7 +142,7 @@ TEST_F(SevenZipAdd, RaisesEveryEventOnTheCallingThread) {
   EXPECT_EQ(eventsOnOtherThreads, std::set<std::string>{});
 }
 
-TEST_F(SevenZipAdd, NothingToAddLeavesAnEmptyArchiveFile) {
+TEST_F(SevenZipAdd, NothingToAddLeavesNoFile) {
   for (const std::vector<std::string>& files :
        {std::vector<std::string>{}, std::vector<std::string>{source / "missing.txt", source / "nothing/*.*"}}) {
     events = {};
@@ -148,7 +155,8 @@ TEST_F(SevenZipAdd, NothingToAddLeavesAnEmptyArchiveFile) {
     EXPECT_EQ(events.messages[0].fileName, "");
     EXPECT_EQ(engine.ErrorCode, 10);
     EXPECT_EQ(events.preProgress, std::vector<std::int64_t>{0});
-    EXPECT_EQ(ReadFile(engine.SZFileName), "");
+    // An empty file is no archive a tool could open.
+    EXPECT_TRUE(platform::ListFolder(archiveFolder.Path()).empty());
   }
 }
 
@@ -162,6 +170,9 @@ TEST_F(SevenZipAdd, CancelReportsOnceAndStopsTheUpdate) {
   EXPECT_EQ(events.messages[0].code, 6);
   EXPECT_EQ(events.messages[0].text, "User canceled operation");
   EXPECT_EQ(engine.ErrorCode, 6);
+
+  // What was written is gone, under either name.
+  EXPECT_TRUE(platform::ListFolder(archiveFolder.Path()).empty());
 
   // The flag is cleared: the next Add runs to the end.
   engine.OnProgress = nullptr;
@@ -200,13 +211,35 @@ TEST_F(SevenZipAdd, AnArchiveThatCannotBeCreatedIsAnError) {
   EXPECT_TRUE(events.messages.empty());
 }
 
-TEST_F(SevenZipAdd, AFailedWriteIsReported) {
+TEST_F(SevenZipAdd, AFailedWriteIsReportedAndLeavesNoFile) {
   engine.Files = {source / "docs/noise.bin"};
-  engine.SZFileName = "/dev/full";
-  EXPECT_NE(engine.Add(), 0);
+  {
+    // No file of this process may grow past 10 000 bytes meanwhile.
+    const testsupport::ScopedFileSizeLimit limit(10000);
+    EXPECT_NE(engine.Add(), 0);
+  }
   ASSERT_EQ(events.messages.size(), 1u);
   EXPECT_EQ(events.messages[0].code, TSevenZip::kCouldNotWriteArchive);
-  EXPECT_EQ(engine.SystemErrorCode, ENOSPC);
+  EXPECT_EQ(engine.SystemErrorCode, EFBIG);
+  EXPECT_GE(engine.BytesWritten, 10000u);
+  EXPECT_TRUE(platform::ListFolder(archiveFolder.Path()).empty());
+}
+
+TEST_F(SevenZipAdd, AFinishedArchiveNeverReplacesAFileOfItsNameAndIsKeptBesideIt) {
+  WriteFile(engine.SZFileName, "another program's");
+  engine.Files = {source / "single.dat"};
+  try {
+    engine.Add();
+    ADD_FAILURE() << "the name was taken";
+  } catch (const ESevenZipException& error) {
+    const std::string message = error.what();
+    const auto kept = message.substr(message.rfind(' ') + 1);
+    EXPECT_EQ(message, "The archive could not be named " + engine.SZFileName + " (File exists); it is kept as " + kept);
+    EXPECT_TRUE(kept.starts_with(archiveFolder / "Data01-") && kept.ends_with(".7z")) << kept;
+    EXPECT_TRUE(TestWithTool(kept));
+  }
+  EXPECT_EQ(ReadFile(engine.SZFileName), "another program's");
+  EXPECT_EQ(platform::ListFolder(archiveFolder.Path()).size(), 2u);
 }
 
 TEST_F(SevenZipAdd, AnExceptionOfAHandlerAbandonsTheUpdateAndReachesTheCaller) {

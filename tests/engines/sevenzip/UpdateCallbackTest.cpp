@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engines/sevenzip/ItemTable.h"
@@ -14,8 +17,9 @@ using testsupport::WriteFile;
 
 namespace {
 
-// The library's side of the conversation, played by hand so that the order of
-// stream requests and progress reports is fixed.
+// The library's side of the conversation, played by hand on a thread of the
+// library's so that the order of stream requests and progress reports is
+// fixed: each report waits until the calling thread has raised it.
 class UpdateCallback : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -28,6 +32,18 @@ class UpdateCallback : public ::testing::Test {
     engine.OnAddfile = [this](const std::string& name, std::int64_t size) {
       announced.push_back(name + ":" + std::to_string(size));
     };
+    engine.OnProgress = [this](const std::string&, std::int64_t, std::int64_t filePosition) {
+      perFile.push_back(filePosition);
+      ++raised;
+    };
+  }
+
+  void PlayLibrary(const std::function<void()>& play) {
+    EXPECT_EQ(callback->RunUpdate([&] {
+      play();
+      return S_OK;
+    }),
+              S_OK);
   }
 
   TComPtr<ISequentialInStream> Stream(std::uint32_t index) {
@@ -36,28 +52,37 @@ class UpdateCallback : public ::testing::Test {
     return TComPtr<ISequentialInStream>::Adopt(stream);
   }
 
-  HRESULT Completed(std::uint64_t bytes) { return callback->SetCompleted(&bytes); }
+  void Completed(std::uint64_t bytes) {
+    const int before = raised;
+    EXPECT_EQ(callback->SetCompleted(&bytes), S_OK);
+    while (raised == before) std::this_thread::yield();
+  }
 
   TempDir dir;
   TSevenZip engine;
   TComPtr<TMyArchiveUpdateCallback> callback;
   std::vector<std::string> announced;
+  std::vector<std::int64_t> perFile;
+  std::atomic<int> raised = 0;
 };
 
 TEST_F(UpdateCallback, AnnouncesEveryOpenedFileOnceAtTheNextReport) {
-  EXPECT_EQ(Completed(0), S_OK);
-  EXPECT_TRUE(announced.empty()) << "no item has been opened yet";
-
-  const auto first = Stream(0);
-  const auto second = Stream(1);
-  EXPECT_EQ(Completed(0), S_OK);
-  EXPECT_EQ(Completed(6), S_OK);
+  PlayLibrary([&] {
+    Completed(0);
+    EXPECT_TRUE(announced.empty()) << "no item has been opened yet";
+    const auto first = Stream(0);
+    const auto second = Stream(1);
+    Completed(0);
+    Completed(6);
+  });
   EXPECT_EQ(announced, (std::vector<std::string>{dir / "first:4", dir / "second:2"}));
 }
 
 TEST_F(UpdateCallback, AnnouncesTheFilesNeverOpenedOnlyWhenTheUpdateSucceeds) {
-  const auto first = Stream(0);
-  Completed(4);
+  PlayLibrary([&] {
+    const auto first = Stream(0);
+    Completed(4);
+  });
   callback->FinishUpdate(false);
   EXPECT_EQ(announced, std::vector<std::string>{dir / "first:4"});
 
@@ -68,15 +93,13 @@ TEST_F(UpdateCallback, AnnouncesTheFilesNeverOpenedOnlyWhenTheUpdateSucceeds) {
 }
 
 TEST_F(UpdateCallback, ReportsTheBytesOfTheCurrentItem) {
-  std::vector<std::int64_t> perFile;
-  engine.OnProgress = [&](const std::string&, std::int64_t, std::int64_t filePosition) {
-    perFile.push_back(filePosition);
-  };
-  const auto first = Stream(0);
-  Completed(3);
-  Completed(4);
-  const auto second = Stream(1);
-  Completed(6);
+  PlayLibrary([&] {
+    const auto first = Stream(0);
+    Completed(3);
+    Completed(4);
+    const auto second = Stream(1);
+    Completed(6);
+  });
   EXPECT_EQ(perFile, (std::vector<std::int64_t>{3, 4, 2}));
 }
 

@@ -1,4 +1,4 @@
-// The writer on several threads against the writer on one: the same entries,
+// The writer on several threads against the writer on one: the same archive,
 // read by every tool, and the same events in the same order.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -9,13 +9,14 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <optional>
 #include <random>
-#include <sstream>
 #include <thread>
 
 #include "ZipTestTools.h"
 #include "ZipWriterFixture.h"
 #include "engines/zip/ZipPackingPipeline.h"
+#include "support/ChangingFile.h"
 #include "support/RandomBytes.h"
 #include <zlib.h>
 
@@ -40,21 +41,13 @@ std::string VariedText(std::size_t size, unsigned seed) {
   return text;
 }
 
+// Appends to the file once in every reading of it, after its first read.
+testsupport::ChangeDuringReading GrowsOnEveryReading(const std::string& path, const std::string& more) {
+  return {path, 1, [more](const std::string& grown) { std::ofstream(grown, std::ios::app) << more; }};
+}
+
 class ZipParallelWriterTest : public ZipWriterFixture {
  protected:
-  // Python's lines without the compressed size, which depends on how the
-  // data was cut into blocks.
-  std::vector<std::string> EntriesWithoutCompressedSize(const std::string& zip) {
-    std::vector<std::string> lines = PythonEntries(zip);
-    for (auto& line : lines) {
-      std::istringstream in(line);
-      std::vector<std::string> fields{std::istream_iterator<std::string>(in), {}};
-      fields.erase(fields.begin() + 4);
-      line.clear();
-      for (const auto& field : fields) line += field + " ";
-    }
-    return lines;
-  }
   // Builds into the archive of the name with the threads, from a fresh copy
   // of the list and fresh events that grant open retries.
   int BuildWith(int threads, const std::vector<std::string>& files, const std::string& name, int retries = 0) {
@@ -157,10 +150,13 @@ TEST_P(ZipParallelToolTest, EveryToolReadsTheArchiveAndItHoldsWhatOneThreadWrite
   const auto zipinfo = ziptest::Run("zipinfo", zip);
   EXPECT_EQ(zipinfo.exitCode, 0) << zipinfo.output;
   EXPECT_THAT(zipinfo.output, HasSubstr(std::to_string(files.size()) + " file")) << zipinfo.output;
-  const std::vector<std::string> entries = EntriesWithoutCompressedSize(zip);
+  const auto sevenZip = ziptest::Run("7z t", zip);
+  EXPECT_EQ(sevenZip.exitCode, 0) << sevenZip.output;
+  const std::vector<std::string> entries = PythonEntries(zip);
   ASSERT_EQ(entries.size(), files.size());
-  for (const auto& entry : entries) EXPECT_THAT(entry, HasSubstr(" same ")) << entry;
-  EXPECT_EQ(entries, EntriesWithoutCompressedSize(single));
+  for (const auto& entry : entries) EXPECT_THAT(entry, testing::EndsWith(" same")) << entry;
+  // The blocks are cut and packed alike on one thread and on several.
+  EXPECT_TRUE(testsupport::ReadFile(zip) == testsupport::ReadFile(single));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ZipParallelToolTest, testing::ValuesIn(kToolCases),
@@ -185,27 +181,35 @@ TEST_P(ZipThreadsTest, ProgressRisesToOneHundredAndIsHalfWayAfterTheFirstOfTwoEq
   EXPECT_THAT(percentAtEnd, testing::ElementsAre(50, 100));
 }
 
-TEST_P(ZipThreadsTest, AFileThatGrowsOrFailsWhileItIsReadIsKeptAsFarAsItWasReadWithAMessage) {
+TEST_P(ZipThreadsTest, AFileThatChangesOrFailsWhileItIsReadIsReadAgainOrKeptAsFarAsItWasReadWithAMessage) {
   writer.Threads = GetParam();
+  const std::string settling = Source("settling.log", VariedText(200000, 3));
   const std::string growing = Source("growing.log", VariedText(200000, 1));
   const std::string failing = Source("failing.bin", VariedText(3 * kBlock, 2));
   const std::string after = Source("after.txt", "after");
-  bool grown = false;
+  bool settled = false;
+  auto grows = GrowsOnEveryReading(growing, std::string(1000, 'x'));
   platform::SetReadHookForTesting([&](const std::string& path, std::uint64_t bytesRead) {
-    if (path == growing && bytesRead > 0 && !grown) {
-      grown = true;
-      std::ofstream(growing, std::ios::app) << std::string(1000, 'x');
+    grows(path, bytesRead);
+    if (path == settling && bytesRead > 0 && !settled) {
+      settled = true;
+      std::ofstream(settling, std::ios::app) << std::string(500, 's');
     }
     return path == failing && bytesRead >= kBlock ? EIO : 0;
   });
-  writer.FilesList = {growing, failing, after};
-  EXPECT_EQ(writer.BuildArchive(), 3);
-  EXPECT_EQ(writer.EntryUncompressedSize(0), 201000u);
+  writer.FilesList = {settling, growing, failing, after};
+  EXPECT_EQ(writer.BuildArchive(), 4);
+  // Changed during its first reading only: the second is whole, and nothing to report.
+  EXPECT_EQ(writer.EntryUncompressedSize(0), 200500u);
+  EXPECT_TRUE(testsupport::RunCommand("unzip -p " + testsupport::ShellQuote(archive) + " settling.log").output ==
+              testsupport::ReadFile(settling));
+  // Changed during both: the second reading is kept, and reported.
+  EXPECT_EQ(writer.EntryUncompressedSize(1), 202000u);
   ASSERT_EQ(events.messages.size(), 2u);
-  EXPECT_THAT(events.messages[0], HasSubstr("1000 more than its size at the start"));
+  EXPECT_THAT(events.messages[0], HasSubstr("changed while it was read, also when it was read again"));
   EXPECT_THAT(events.messages[1], HasSubstr("could not be read to its end (Input/output error)"));
   // What was read before the failure, whole and checked.
-  const std::uint64_t held = writer.EntryUncompressedSize(1);
+  const std::uint64_t held = writer.EntryUncompressedSize(2);
   EXPECT_GE(held, kBlock);
   EXPECT_LT(held, 3 * kBlock);
   EXPECT_THAT(events.messages[1], HasSubstr("holds only its first " + std::to_string(held) + " bytes"));
@@ -252,19 +256,16 @@ TEST_F(ZipParallelWriterTest, EventsComeInTheOrderOfTheWriterOnOneThread) {
   platform::SetOpenFailureForTesting([&](const std::string& path) {
     return path == locked || (path == flaky && ++flakyAttempts < 3);
   });
-  bool grown = false;
+  std::optional<testsupport::ChangeDuringReading> grows;
   platform::SetReadHookForTesting([&](const std::string& path, std::uint64_t bytesRead) {
-    if (path == growing && bytesRead > 0 && !grown) {
-      grown = true;
-      std::ofstream(growing, std::ios::app) << "more";
-    }
+    (*grows)(path, bytesRead);
     return path == failing && bytesRead >= kBlock ? EIO : 0;
   });
 
   std::vector<std::vector<std::string>> sequences;
   for (const int threads : {1, kManyThreads}) {
     flakyAttempts = 0;
-    grown = false;
+    grows = GrowsOnEveryReading(growing, "more");
     testsupport::WriteFile(growing, VariedText(300000, 1));
     EXPECT_EQ(BuildWith(threads, files, "Data" + std::to_string(threads) + ".zip", 5), 7);
     sequences.push_back(events.sequence);

@@ -7,6 +7,7 @@
 #include "engines/zip/LittleEndian.h"
 #include "engines/zip/ZipErrors.h"
 #include "engines/zip/ZipWriter.h"
+#include "platform/InputFile.h"
 #include "support/RandomBytes.h"
 
 using testing::HasSubstr;
@@ -59,6 +60,36 @@ TEST_F(ZipVolumeTest, VolumesAreFilledToExactlyTheBlockSizeAndJoinCleanly) {
   ExpectJoinedSetTestsClean();
   const auto sevenZip = ziptest::Run("7z t", archive);
   EXPECT_EQ(sevenZip.exitCode, 0) << sevenZip.output;
+}
+
+TEST_F(ZipVolumeTest, AFileThatChangedAcrossVolumesIsWrittenAgainFromWhereItsEntryBegan) {
+  writer.MultiZipInfo.BlockSize = 65536;
+  writer.PackLevel = 0;
+  const std::string first = Source("first.txt", ziptest::TextBytes(30000));
+  const std::string changing = Source("changing.bin", testsupport::RandomBytes(200000, 1));
+  const std::string last = Source("last.txt", ziptest::TextBytes(20000));
+  // Rewritten in place while its first reading has already run over three volumes.
+  bool rewritten = false;
+  platform::SetReadHookForTesting([&](const std::string& path, std::uint64_t bytesRead) {
+    if (path == changing && bytesRead >= 150000 && !rewritten) {
+      rewritten = true;
+      testsupport::WriteFile(changing, testsupport::RandomBytes(90000, 2));
+    }
+    return 0;
+  });
+  writer.FilesList = {first, changing, last};
+  EXPECT_EQ(writer.BuildArchive(), 3);
+  platform::SetReadHookForTesting(nullptr);
+  // The set holds the second reading alone: the first's volumes are gone.
+  EXPECT_EQ(writer.EntryUncompressedSize(1), 90000u);
+  EXPECT_FALSE(std::filesystem::exists(output / "Data01.z03"));
+  ExpectJoinedSetTestsClean();
+  for (const std::string& path : {first, changing, last}) {
+    const std::string stored = std::filesystem::path(path).filename();
+    const auto extracted = testsupport::RunCommand("unzip -p " + testsupport::ShellQuote(output / "joined.zip") + " " +
+                                                   stored);
+    EXPECT_TRUE(extracted.output == testsupport::ReadFile(path)) << stored;
+  }
 }
 
 TEST_F(ZipVolumeTest, SetSmallerThanOneVolumeIsOneFileWithTheSplitSignature) {

@@ -39,8 +39,7 @@ TEST_F(ZipZip64Test, MoreThan65535EntriesAreCountedInTheZip64EndRecord) {
     writer.FilesList.push_back(path);
   }
   writer.SetZipName(archive);
-  writer.PackLevel = 0;
-  ASSERT_EQ(writer.BuildArchive(), kEntries);
+  ASSERT_EQ(writer.BuildArchive(), kEntries);  // deflated
   EXPECT_NE(testsupport::ReadFile(archive).find("PK\x06\x06"), std::string::npos);
   ExpectUnzipTestsClean();
   ReadBack();

@@ -75,7 +75,7 @@ TEST_F(ArchiveListingTest, ZipArchiveShowsItsCommentInTheCaptionAndEveryEntrySor
   EXPECT_TRUE(load.Viewable);
   EXPECT_EQ(load.Message, QString());
   EXPECT_EQ(form->windowTitle().toStdString(), archive + " - Ръчно създаден архив втори ред");
-  EXPECT_EQ(form->StatusText(), QStringLiteral(" 4 files"));
+  EXPECT_EQ(form->StatusText(), QStringLiteral(" 4 файла"));
   EXPECT_TRUE(form->RichEdit1()->isHidden());
   EXPECT_THAT(Names(*form), ElementsAre(Stored("A.txt"), Stored("b.txt"), Stored("Docs/DATA.TXT"), Stored("empty.txt")));
 
@@ -111,7 +111,7 @@ TEST_F(ArchiveListingTest, SevenZipArchiveCountsFilesAndFoldersAndNeverShowsACom
   const TViewerLoad load = form->Load(archive);
   EXPECT_TRUE(load.Viewable);
   EXPECT_EQ(form->windowTitle().toStdString(), archive);
-  EXPECT_EQ(form->StatusText(), QStringLiteral(" 5 files and folders"));
+  EXPECT_EQ(form->StatusText(), QStringLiteral(" 5 файла и папки"));
   ASSERT_THAT(Names(*form), ElementsAre("dir", "dir/a.txt", "dir/B.txt", "dir/Sub", "dir/Sub/x.txt"));
   EXPECT_THAT(RowText(*form, 4), testing::MatchesRegex("dir/Sub/x\\.txt\\|5 000\\|-\\|-\\|LZMA.*"));
   EXPECT_EQ(RowText(*form, 2), "dir/B.txt|0|-|-|None");
@@ -231,7 +231,7 @@ TEST_F(ArchiveListingTest, ALargeArchiveKeepsTheWindowsPaintedWhileItIsListed) {
   TForm4 form({store, locale, shared});
   const TViewerLoad load = form.Load(archive);
   ASSERT_TRUE(load.Viewable) << load.Message.toStdString();
-  EXPECT_EQ(form.StatusText(), QStringLiteral(" 100000 files"));
+  EXPECT_EQ(form.StatusText(), QStringLiteral(" 100000 файла"));
   ASSERT_EQ(form.Entries().rowCount(), 100000);
   EXPECT_EQ(RowText(form, 0), "home/user/Documents/Project0/sub0/file0.txt|0|0|-|STOR");
   EXPECT_TRUE(std::is_sorted(values.begin(), values.end()));

@@ -85,7 +85,7 @@ TEST_F(ViewerCommandsTest, FindFileFoldsOnlyLatinLettersAndFindNextGoesOnFromThe
   QString box;
   PressInNextMessageBox(QMessageBox::Ok, &box);
   form->FindNext();
-  EXPECT_EQ(box, QStringLiteral("No more files."));
+  EXPECT_EQ(box, QStringLiteral("Няма други файлове."));
   EXPECT_EQ(SelectedRow(*form), 2);
   EXPECT_EQ(form->SearchPosition(), 3);
 
@@ -93,7 +93,7 @@ TEST_F(ViewerCommandsTest, FindFileFoldsOnlyLatinLettersAndFindNextGoesOnFromThe
   AnswerSearch(QStringLiteral("файл"));
   PressInNextMessageBox(QMessageBox::Ok, &box);
   form->FindFile();
-  EXPECT_EQ(box, QStringLiteral("File not found."));
+  EXPECT_EQ(box, QStringLiteral("Файлът не е намерен."));
   EXPECT_EQ(SelectedRow(*form), 2);
   EXPECT_EQ(form->SearchPosition(), 3);
   AnswerSearch(QStringLiteral("Файл"));
@@ -108,14 +108,14 @@ TEST_F(ViewerCommandsTest, FindFileFoldsOnlyLatinLettersAndFindNextGoesOnFromThe
     input->reject();
   });
   form->FindFile();
-  EXPECT_EQ(offered, QStringLiteral("Search|File name:|Файл"));
+  EXPECT_EQ(offered, QStringLiteral("Търсене|Име на файл:|Файл"));
   EXPECT_EQ(SelectedRow(*form), 3);
 
   // An empty text finds nothing, and Find next does nothing after it.
   AnswerSearch(QString());
   PressInNextMessageBox(QMessageBox::Ok, &box);
   form->FindFile();
-  EXPECT_EQ(box, QStringLiteral("File not found."));
+  EXPECT_EQ(box, QStringLiteral("Файлът не е намерен."));
   box.clear();
   PressInNextMessageBox(QMessageBox::Ok, &box);
   form->FindNext();
@@ -166,8 +166,8 @@ TEST_F(ViewerCommandsTest, EachViewAnswersItsOwnShortcutsAndShowsItsOwnMenu) {
     }
     items << QStringLiteral("|");
   }
-  EXPECT_EQ(items, QStringList({"Find error=Ctrl+F", "Find next error=Ctrl+N", "|", "Find file...=Ctrl+F",
-                                "Find next=Ctrl+N", "-", "Save to file...=Ctrl+S", "-",
+  EXPECT_EQ(items, QStringList({"Търсене на грешка=Ctrl+F", "Следваща грешка=Ctrl+N", "|", "Търсене на файл...=Ctrl+F",
+                                "Следващ файл=Ctrl+N", "-", "Запис във файл...=Ctrl+S", "-",
                                 "&Тестване на архива=Ctrl+T", "&Извличане...=Ctrl+E", "|"}));
   for (const QAction* action : view.actions()) EXPECT_EQ(action->shortcutContext(), Qt::WidgetWithChildrenShortcut);
   emit view.customContextMenuRequested(QPoint(5, 5));

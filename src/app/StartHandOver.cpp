@@ -1,0 +1,70 @@
+#include "app/StartHandOver.h"
+
+#include <QDataStream>
+#include <QIODevice>
+
+#include "i18n/TranslateTexts.h"
+#include "runs/MessageTable.h"
+
+namespace {
+
+// Long enough for a running copy busy drawing, short enough for a shell.
+constexpr int kAcceptMilliseconds = 5000;
+constexpr qint32 kAccepted = 1;
+constexpr qint32 kOutcome = 2;
+
+// The next message of the running copy; false once it is gone or the time is up.
+bool ReadMessage(QLocalSocket& socket, int milliseconds, qint32& kind, TStartOutcome& outcome) {
+  QDataStream in(&socket);
+  for (;;) {
+    in.startTransaction();
+    qint32 exitCode = 1;
+    QString line;
+    in >> kind;
+    if (kind == kOutcome) in >> exitCode >> line;
+    if (in.commitTransaction()) {
+      outcome = {exitCode, line.toStdString()};
+      return true;
+    }
+    if (!socket.waitForReadyRead(milliseconds)) return false;
+  }
+}
+
+}  // namespace
+
+TStartOutcome AwaitStartAnswer(QLocalSocket& runningCopy, const std::string& noAnswer) {
+  TStartOutcome outcome;
+  qint32 kind = 0;
+  if (ReadMessage(runningCopy, kAcceptMilliseconds, kind, outcome) && kind == kAccepted) {
+    // The run may take hours; the wait ends with its outcome or with the copy.
+    ReadMessage(runningCopy, -1, kind, outcome);
+  }
+  if (kind != kOutcome) return {1, noAnswer};
+  return outcome;
+}
+
+std::string NoAnswerText() {
+  std::string text = BuiltInRunText()[rtNoAnswer];
+  TranslateVariable(nullptr, "MainForm.RunText[" + std::to_string(rtNoAnswer) + "]", text);
+  return text;
+}
+
+void TStartRequest::Accept() {
+  QByteArray message;
+  QDataStream(&message, QIODevice::WriteOnly) << kAccepted;
+  Send(message);
+}
+
+void TStartRequest::Answer(const TStartOutcome& outcome) {
+  QByteArray message;
+  QDataStream(&message, QIODevice::WriteOnly) << kOutcome << qint32{outcome.ExitCode}
+                                              << QString::fromStdString(outcome.Line);
+  Send(message);
+  if (laterCopy_) laterCopy_->disconnectFromServer();
+}
+
+void TStartRequest::Send(const QByteArray& message) {
+  if (!laterCopy_ || laterCopy_->state() != QLocalSocket::ConnectedState) return;
+  laterCopy_->write(message);
+  laterCopy_->flush();
+}

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QLocalSocket>
+#include <QPointer>
+#include <string>
+
+#include "app/StartOutcome.h"
+
+// A START given to a later copy while the program runs is handed to the
+// running copy, which makes the archive; the later copy waits for the outcome
+// and ends with it, so a timer or cron job learns what became of its backup.
+
+// Later copy, once its arguments are sent: waits a few seconds for the
+// running copy to take the request (a copy of an earlier version never does),
+// then for the outcome however long the run takes. Without an answer, the
+// outcome is a failure with noAnswer as its line.
+TStartOutcome AwaitStartAnswer(QLocalSocket& runningCopy, const std::string& noAnswer);
+// That line, in the language set: the later copy has no window to translate it.
+std::string NoAnswerText();
+
+// Running copy: the request of one later copy, answered once. The later copy
+// may have gone meanwhile; then nobody hears the answer.
+class TStartRequest {
+ public:
+  explicit TStartRequest(QLocalSocket* laterCopy) : laterCopy_(laterCopy) {}
+
+  // The run begins: the later copy waits for its outcome without a limit.
+  void Accept();
+  void Answer(const TStartOutcome& outcome);
+
+ private:
+  void Send(const QByteArray& message);
+
+  QPointer<QLocalSocket> laterCopy_;
+};

@@ -1,0 +1,199 @@
+// `nolt2 START` as cron, a timer or a shutdown meets it: told to end during
+// its run, refused before its log, or started while the desktop copy runs.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QThread>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+#include "app/ProgramProcess.h"
+#include "support/RandomBytes.h"
+
+using namespace std::chrono_literals;
+
+namespace {
+
+std::string SourceFolder(const TProgramWorld& world) { return world.ArchiveFolder() + "../source/"; }
+
+void AddLargeSources(const TProgramWorld& world) {
+  for (int i = 0; i < 8; ++i) {
+    testsupport::WriteFile(SourceFolder(world) + "large" + std::to_string(i) + ".bin", testsupport::RandomBytes(3 << 20, i));
+  }
+}
+
+// Waits until a run writes its archive under a temporary name.
+bool WaitForPacking(const TProgramWorld& world, std::chrono::milliseconds limit) {
+  QElapsedTimer clock;
+  clock.start();
+  while (clock.elapsed() < limit.count()) {
+    for (const auto& entry : std::filesystem::directory_iterator(world.ArchiveFolder())) {
+      if (entry.path().extension() == ".tmp" && entry.file_size() > 0) return true;
+    }
+    QThread::msleep(10);
+  }
+  return false;
+}
+
+std::vector<std::string> Names(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST(StartProcess, TerminationStopsARunAtOnceAndLeavesTheLastArchiveAsItWas) {
+  for (const char* archiverType : {"0", "1"}) {
+    SCOPED_TRACE(archiverType);
+    TProgramWorld world;
+    world.ConfigureArchiving(true, std::string("Архиватор=") + archiverType + "\r\n");
+    ASSERT_EQ(world.Run({QStringLiteral("START")}, 30s), 0);
+    const std::string good = world.ArchiveFolder() + (archiverType[0] == '0' ? "Data01.zip" : "Data01.7z");
+    const std::string goodBytes = testsupport::ReadFile(good);
+    AddLargeSources(world);
+
+    QProcess program;
+    program.setProcessEnvironment(world.Environment());
+    program.start(QString::fromStdString(world.Executable()), {QStringLiteral("START")});
+    ASSERT_TRUE(WaitForPacking(world, 30s));
+    QElapsedTimer clock;
+    clock.start();
+    kill(static_cast<pid_t>(program.processId()), SIGTERM);
+    ASSERT_TRUE(program.waitForFinished(30000));
+    // A shutdown waits far longer before it kills.
+    EXPECT_LT(clock.elapsed(), 5000);
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 1);
+    const std::string log = world.ArchiveFolder() + "Data02.log";
+    EXPECT_EQ(program.readAllStandardError().toStdString(),
+              "Архивирането е прекратено. Не е създаден архив. (" + log + ")\n");
+
+    const std::string written = testsupport::ReadFile(log);
+    EXPECT_NE(written.find(" - Error: The program was told to end: the run was stopped\r\n"), std::string::npos)
+        << written;
+    EXPECT_NE(written.find("Found 1 errors!\r\n-"), std::string::npos) << written;
+    std::vector<std::string> expected{"Data01.log", std::filesystem::path(good).filename(), "Data02.log"};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(Names(world.ArchiveFolder()), expected);
+    EXPECT_TRUE(testsupport::ReadFile(good) == goodBytes);
+  }
+}
+
+TEST(StartProcess, AStartThatEndsWithoutAnArchiveSaysWhyOnStderrAndNothingElse) {
+  TProgramWorld world;
+  world.ConfigureArchiving();
+  // The disk is not mounted.
+  std::filesystem::remove_all(world.ArchiveFolder());
+  TProgramWorld::Ended ended = world.RunToEnd({QStringLiteral("START")}, 30s);
+  EXPECT_EQ(ended.exitCode, 1);
+  EXPECT_EQ(ended.out, "");
+  EXPECT_EQ(ended.err, "Папката с архивите " + world.ArchiveFolder() + " не съществува. Монтиран ли е дискът?\n");
+
+  // Another run, of any user or program folder, writes into it.
+  std::filesystem::create_directory(world.ArchiveFolder());
+  const int other = open(world.ArchiveFolder().c_str(), O_RDONLY | O_DIRECTORY);
+  ASSERT_EQ(flock(other, LOCK_EX | LOCK_NB), 0);
+  ended = world.RunToEnd({QStringLiteral("START")}, 30s);
+  close(other);
+  EXPECT_EQ(ended.exitCode, 1);
+  EXPECT_EQ(ended.err, "Папката с архивите " + world.ArchiveFolder() + " е заета от друго архивиране.\n");
+
+  // A run made, and said so on stdout.
+  ended = world.RunToEnd({QStringLiteral("START")}, 30s);
+  EXPECT_EQ(ended.exitCode, 0);
+  EXPECT_EQ(ended.out, world.ArchiveFolder() + "Data01.zip: В архива са добавени 1 файла\n");
+  EXPECT_EQ(ended.err, "");
+}
+
+TEST(StartProcess, AStartWhileTheProgramRunsIsMadeByTheRunningCopy) {
+  TProgramWorld world;
+  world.ConfigureArchiving();
+  TRunningCopy desktop(world);
+  ASSERT_TRUE(world.WaitUntilRunning(10s));
+  // Cron gives no runtime folder, and may start the program by another name.
+  world.UnsetVariable(QStringLiteral("XDG_RUNTIME_DIR"));
+  const TProgramWorld::Ended ended = world.RunToEnd({QStringLiteral("START")}, 30s);
+  EXPECT_EQ(ended.exitCode, 0) << ended.err;
+  EXPECT_EQ(ended.out, world.ArchiveFolder() + "Data01.zip: В архива са добавени 1 файла\n");
+  const std::string comment =
+      testsupport::RunCommand("unzip -z " + testsupport::ShellQuote(world.ArchiveFolder() + "Data01.zip")).output;
+  EXPECT_NE(comment.find("Ръчно създаден архив"), std::string::npos) << comment;
+  EXPECT_EQ(desktop.Process().state(), QProcess::Running);
+
+  // A second START during the running copy's run: it says the run is going.
+  AddLargeSources(world);
+  QProcess first;
+  first.setProcessEnvironment(world.Environment());
+  first.start(QString::fromStdString(world.Executable()), {QStringLiteral("START")});
+  ASSERT_TRUE(WaitForPacking(world, 30s));
+  const TProgramWorld::Ended refused = world.RunToEnd({QStringLiteral("start")}, 30s);
+  EXPECT_EQ(refused.exitCode, 1);
+  EXPECT_EQ(refused.err, "Вече тече архивиране; нов архив не е създаден.\n");
+  ASSERT_TRUE(first.waitForFinished(60000));
+  EXPECT_EQ(first.exitCode(), 0);
+  EXPECT_TRUE(QFile::exists(QString::fromStdString(world.ArchiveFolder() + "Data02.zip")));
+}
+
+TEST(StartProcess, CopiesAreOneProgramPerProgramFolderWhateverTheirExecutableName) {
+  TProgramWorld world;
+  world.ConfigureArchiving();
+  TRunningCopy desktop(world);
+  ASSERT_TRUE(world.WaitUntilRunning(10s));
+  // The same folder through another name of the executable: the same program.
+  const std::string otherName = world.Executable() + "-other";
+  std::filesystem::create_hard_link(world.Executable(), otherName);
+  QProcess sameFolder;
+  sameFolder.setProcessEnvironment(world.Environment());
+  sameFolder.start(QString::fromStdString(otherName), {QStringLiteral("START")});
+  ASSERT_TRUE(sameFolder.waitForFinished(30000));
+  EXPECT_EQ(sameFolder.exitCode(), 0);
+  EXPECT_TRUE(QFile::exists(QString::fromStdString(world.ArchiveFolder() + "Data01.zip")));
+
+  // Another program folder under the same name: another program, which runs
+  // beside the first and makes its own archive.
+  const std::string otherProgram = world.HomeFolder() + "other program/";
+  const std::string otherArchives = world.HomeFolder() + "other archives/";
+  std::filesystem::create_directories(otherArchives);
+  testsupport::WriteFile(otherProgram + "Nolt2.ini", "[Архивиране]\r\nПът до архивите=" + otherArchives + "\r\n");
+  testsupport::WriteFile(otherProgram + "Nolt.lst", SourceFolder(world) + "*.*\r\n");
+  QProcessEnvironment environment = world.Environment();
+  environment.insert(QStringLiteral("NOLT2_HOME"), QString::fromStdString(otherProgram));
+  QProcess otherFolder;
+  otherFolder.setProcessEnvironment(environment);
+  otherFolder.start(QString::fromStdString(world.Executable()), {QStringLiteral("START")});
+  ASSERT_TRUE(otherFolder.waitForFinished(30000));
+  EXPECT_EQ(otherFolder.exitCode(), 0);
+  EXPECT_TRUE(QFile::exists(QString::fromStdString(otherArchives + "Data01.zip")));
+  EXPECT_FALSE(QFile::exists(QString::fromStdString(world.ArchiveFolder() + "Data02.zip")));
+  EXPECT_EQ(desktop.Process().state(), QProcess::Running);
+}
+
+TEST(StartProcess, ARunningCopyThatNeverAnswersIsReported) {
+  TProgramWorld world;
+  world.ConfigureArchiving();
+  // A copy of an earlier version takes the arguments and answers nothing.
+  const int listener = socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const std::string name = world.InstanceName();
+  std::memcpy(address.sun_path + 1, name.data(), name.size());
+  const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
+  ASSERT_EQ(bind(listener, reinterpret_cast<const sockaddr*>(&address), length), 0);
+  ASSERT_EQ(listen(listener, 4), 0);
+  const TProgramWorld::Ended ended = world.RunToEnd({QStringLiteral("START")}, 30s);
+  close(listener);
+  EXPECT_EQ(ended.exitCode, 1);
+  EXPECT_EQ(ended.err, "Работещото копие на програмата не съобщи резултат; архивът може да не е създаден.\n");
+  EXPECT_FALSE(QFile::exists(QString::fromStdString(world.ArchiveFolder() + "Data01.log")));
+}
+
+}  // namespace
