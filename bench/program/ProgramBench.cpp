@@ -15,7 +15,6 @@
 // switched off), so the run is timed with and without it.
 // Nothing is left behind; the program runs in a private world (its own
 // program folder, configuration and runtime folder, no display).
-#include <sched.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -29,7 +28,7 @@
 #include <vector>
 
 #include "BenchCompare.h"
-#include "BenchCorpus.h"
+#include "ProgramWorld.h"
 #include "config/ArchiverSettings.h"
 #include "engines/sevenzip/SevenZip.h"
 #include "engines/zip/ZipWriter.h"
@@ -40,105 +39,6 @@ namespace fs = std::filesystem;
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-// About 210 MB in three size classes; a third of the bytes cannot be compressed.
-void MakeCorpus(bench::CorpusMaker& maker) {
-  for (int i = 0; i < 10; ++i) maker.Write("photos/img" + std::to_string(i) + ".jpg", maker.Random(5 << 20));
-  for (int i = 0; i < 200; ++i) {
-    maker.Write("archives/pack" + std::to_string(i) + ".dat", maker.Random(60000 + (i * 4099) % 80000));
-  }
-  for (int i = 0; i < 10; ++i) maker.Write("books/book" + std::to_string(i) + ".txt", maker.Prose(4 << 20));
-  maker.Write("books/journal.log", maker.Mixed(24 << 20));
-  for (int i = 0; i < 600; ++i) {
-    const std::size_t size = 50000 + (i * 7919) % 100000;
-    maker.Write("reports/r" + std::to_string(i / 100) + "/report" + std::to_string(i) + ".txt",
-                i % 2 == 0 ? maker.Prose(size) : maker.Source(size));
-  }
-  for (int i = 0; i < 3200; ++i) {
-    maker.Write("src/module" + std::to_string(i / 100) + "/file" + std::to_string(i) + ".cpp",
-                maker.Source(1000 + (i * 7919) % 18000));
-  }
-}
-
-void WriteText(const fs::path& path, const std::string& text) {
-  fs::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary) << text;
-}
-
-// The program in a world of its own: program folder with the settings and
-// the source list, configuration, runtime folder, no display, and a shutdown
-// command that does nothing. Its copies meet no other copy of the program.
-class ProgramWorld {
- public:
-  ProgramWorld(const fs::path& folder, const fs::path& corpus, const fs::path& program)
-      : folder_(folder) {
-    fs::create_directories(folder / "bin");
-    fs::create_directories(folder / "runtime");
-    fs::permissions(folder / "runtime", fs::perms::owner_all);
-    fs::create_directories(ArchiveFolder());
-    executable_ = folder / "bin" / ("nolt2-bench-" + std::to_string(getpid()));
-    fs::copy_file(program, executable_);
-    WriteText(folder / "config/Corvalen/Nolt2.conf", "[WebUpdateForm]\nAutoCheck=0\n");
-    WriteText(folder / "program/Nolt.lst", (corpus / "*" / "*.*").string() + "\r\n");
-  }
-
-  fs::path ArchiveFolder() const { return folder_ / "archives"; }
-
-  // One `nolt2 START` with the engine (0 ZIP, 1 7z) at the level and the
-  // further setting lines; its cost and the size of the archive it made,
-  // which is then removed.
-  bench::Cost Start(int archiver, int level, const std::vector<std::string>& settings = {},
-                    bool oneCore = false) const {
-    Configure(archiver, level, settings);
-    bench::Cost cost = bench::RunCommand({executable_.string(), "START"}, folder_, Environment(), oneCore);
-    const fs::path archive = ArchiveFolder() / (archiver == 0 ? "Data01.zip" : "Data01.7z");
-    cost.size = fs::file_size(archive);
-    EmptyArchiveFolder();
-    return cost;
-  }
-
-  // One `nolt2 START` told to terminate after the delay: the seconds it took
-  // to end.
-  double Terminate(int archiver, int level, double delaySeconds) const {
-    Configure(archiver, level, {});
-    const double seconds =
-        bench::SecondsToEndAfterTerm({executable_.string(), "START"}, folder_, Environment(), delaySeconds);
-    EmptyArchiveFolder();
-    return seconds;
-  }
-
- private:
-  void Configure(int archiver, int level, const std::vector<std::string>& settings) const {
-    std::string ini = "[Архивиране]\r\nПът до архивите=" + ArchiveFolder().string() +
-                      "/\r\nАрхиватор=" + std::to_string(archiver) + "\r\nНиво на компресия=" + std::to_string(level) +
-                      "\r\nСолиден архив=1\r\nПриоритет=1\r\nФайлове без компресия=\r\n"
-                      "Предоставено дисково пространство=0\r\n";
-    for (const std::string& line : settings) ini += line + "\r\n";
-    WriteText(folder_ / "program/Nolt2.ini", ini);
-  }
-  std::map<std::string, std::string> Environment() const {
-    auto environment = bench::InheritedEnvironment();
-    environment["HOME"] = (folder_ / "home").string();
-    environment["NOLT2_HOME"] = (folder_ / "program/").string();
-    environment["XDG_CONFIG_HOME"] = (folder_ / "config").string();
-    environment["XDG_RUNTIME_DIR"] = (folder_ / "runtime").string();
-    environment["NOLT2_SHUTDOWN_COMMAND"] = "true";
-    return environment;
-  }
-  void EmptyArchiveFolder() const {
-    fs::remove_all(ArchiveFolder());
-    fs::create_directories(ArchiveFolder());
-  }
-
-  fs::path folder_;
-  fs::path executable_;
-};
-
-int CoreCount() {
-  cpu_set_t cores;
-  sched_getaffinity(0, sizeof cores, &cores);
-  return CPU_COUNT(&cores);
-}
 
 std::vector<std::string> ReadLines(const fs::path& path) {
   std::vector<std::string> lines;
@@ -227,7 +127,7 @@ struct EngineComparison {
   double runTarget = 0;  // the run's time ratio to the peer it must reach
 };
 
-void CompareEngine(const EngineComparison& c, const ProgramWorld& world, const fs::path& work,
+void CompareEngine(const EngineComparison& c, const bench::ProgramWorld& world, const fs::path& work,
                    const fs::path& corpus, const std::vector<std::string>& settings, int rounds) {
   const fs::path list = work / (c.engine + ".lst");
   WriteLines(list, Collected(corpus, c.archiver));
@@ -250,7 +150,7 @@ void CompareEngine(const EngineComparison& c, const ProgramWorld& world, const f
 // How long each run takes to end when told to terminate halfway through, as a
 // shutdown tells it, against the peer tool told the same at the same point.
 // Halfway is half of the side's whole run, timed first.
-void CompareTermination(const EngineComparison& c, const ProgramWorld& world, const fs::path& work,
+void CompareTermination(const EngineComparison& c, const bench::ProgramWorld& world, const fs::path& work,
                         const fs::path& corpus, int rounds) {
   const fs::path peer = work / ("peer." + c.engine);
   std::vector<std::string> peerCommand = c.peerCommand;
@@ -285,23 +185,11 @@ int main(int argc, char** argv) {
   const bench::Arguments arguments(argc, argv);
   const int rounds = arguments.Rounds(5);
   const fs::path program = arguments.Value("program", NOLT2_EXECUTABLE);
-  const fs::path givenCorpus = arguments.Value("corpus", "");
   const std::vector<std::string> settings = arguments.Values("setting");
   const fs::path base = arguments.Other(fs::temp_directory_path());
   const fs::path work = fs::absolute(base) / ("nolt2-programbench-" + std::to_string(getpid()));
-  fs::path corpus = work / "corpus";
-  if (givenCorpus.empty()) {
-    bench::CorpusMaker maker(corpus);
-    MakeCorpus(maker);
-  } else {
-    corpus = fs::absolute(givenCorpus);
-  }
-  const std::vector<std::string> files = bench::FilesUnder(corpus);
-  std::uintmax_t total = 0;
-  for (const std::string& file : files) total += fs::file_size(file);
-  std::printf("corpus %s: %zu files, %.1f MB, %d cores\n", corpus.c_str(), files.size(),
-              static_cast<double>(total) / 1e6, CoreCount());
-  ProgramWorld world(work / "world", corpus, program);
+  const fs::path corpus = bench::ProgramCorpus(arguments, work);
+  const bench::ProgramWorld world(work / "world", corpus, program);
 
   const EngineComparison zip{"ZIP", 0, 6, "zip", {"zip", "-6", "-r", "-q"}, "zip -6 -r", "nolt2 START, ZIP level 6",
                              0.35};

@@ -54,6 +54,24 @@ std::string CorpusMaker::Mixed(std::size_t size) {
   return data;
 }
 
+void MakeProgramCorpus(CorpusMaker& maker) {
+  for (int i = 0; i < 10; ++i) maker.Write("photos/img" + std::to_string(i) + ".jpg", maker.Random(5 << 20));
+  for (int i = 0; i < 200; ++i) {
+    maker.Write("archives/pack" + std::to_string(i) + ".dat", maker.Random(60000 + (i * 4099) % 80000));
+  }
+  for (int i = 0; i < 10; ++i) maker.Write("books/book" + std::to_string(i) + ".txt", maker.Prose(4 << 20));
+  maker.Write("books/journal.log", maker.Mixed(24 << 20));
+  for (int i = 0; i < 600; ++i) {
+    const std::size_t size = 50000 + (i * 7919) % 100000;
+    maker.Write("reports/r" + std::to_string(i / 100) + "/report" + std::to_string(i) + ".txt",
+                i % 2 == 0 ? maker.Prose(size) : maker.Source(size));
+  }
+  for (int i = 0; i < 3200; ++i) {
+    maker.Write("src/module" + std::to_string(i / 100) + "/file" + std::to_string(i) + ".cpp",
+                maker.Source(1000 + (i * 7919) % 18000));
+  }
+}
+
 std::vector<std::string> FilesUnder(const std::filesystem::path& root) {
   std::vector<std::string> files;
   for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {

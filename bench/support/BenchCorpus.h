@@ -36,6 +36,10 @@ class CorpusMaker {
   std::uint64_t files_ = 0;
 };
 
+// About 210 MB in three size classes, a third of the bytes incompressible:
+// the corpus the program's benchmarks run on.
+void MakeProgramCorpus(CorpusMaker& maker);
+
 // The regular files under root, recursively.
 std::vector<std::string> FilesUnder(const std::filesystem::path& root);
 

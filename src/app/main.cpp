@@ -27,12 +27,15 @@
 #include "platform/StartDelay.h"
 #include "remote/KnownHostsFile.h"
 #include "remote/RemoteFetcher.h"
+#include "restore/RestoreCommandLine.h"
 #include "runs/ArchiverView.h"
 #include "update/WebUpdateForm.h"
 
 int main(int argc, char** argv) {
   const std::vector<std::string> arguments(argv + 1, argv + argc);
   if (const auto answered = AnswerStandardOptions(arguments, std::cout, std::cerr)) return *answered;
+  // LIST, TEST and EXTRACT need no window, no settings and no running copy.
+  if (const auto exitCode = RunRestoreCommand(arguments, std::cout, std::cerr)) return *exitCode;
   const platform::TProgramFolder located = platform::LocateProgramFolder();
   const std::string& programFolder = located.Path;
   const bool firstStart = IsFirstStart(located);

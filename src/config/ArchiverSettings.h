@@ -43,6 +43,7 @@ struct ArchiverSettings {
   bool SkipUnchangedRemote = true;
   bool PeriodsHaveEnd = true;
   std::vector<TPeriod> Periods;
+  bool TestArchiveAfterRun = true;  // read back every archive a run makes
 
   bool operator==(const ArchiverSettings&) const = default;
 };

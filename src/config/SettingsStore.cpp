@@ -56,6 +56,7 @@ const KeyField kArchivingKeys[] = {
     {"TimeOut", &ArchiverSettings::RemoteTimeout},
     {"Архиватор", &ArchiverSettings::ArchiverType},
     {kPeriodsHaveEndKey, &ArchiverSettings::PeriodsHaveEnd},
+    {"Тестване на архива", &ArchiverSettings::TestArchiveAfterRun},
 };
 
 template <class... Handlers>

@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 
 namespace platform {
 namespace {
@@ -15,20 +14,24 @@ bool Unsupported(int error) { return error == EINVAL || error == ENOSYS || error
 }  // namespace
 
 bool RenameWithoutReplacing(const std::string& from, const std::string& to) {
-  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+  return RenameWithoutReplacingAt(AT_FDCWD, from, to);
+}
+
+bool RenameWithoutReplacingAt(int folder, const std::string& from, const std::string& to) {
+  if (::renameat2(folder, from.c_str(), folder, to.c_str(), RENAME_NOREPLACE) == 0) return true;
   if (!Unsupported(errno)) return false;
-  if (::link(from.c_str(), to.c_str()) == 0) {
-    ::unlink(from.c_str());
+  if (::linkat(folder, from.c_str(), folder, to.c_str(), 0) == 0) {
+    ::unlinkat(folder, from.c_str(), 0);
     return true;
   }
   if (errno != EPERM && !Unsupported(errno)) return false;
   struct stat taken {};
-  if (::lstat(to.c_str(), &taken) == 0) {
+  if (::fstatat(folder, to.c_str(), &taken, AT_SYMLINK_NOFOLLOW) == 0) {
     errno = EEXIST;
     return false;
   }
   if (errno != ENOENT) return false;
-  return std::rename(from.c_str(), to.c_str()) == 0;
+  return ::renameat(folder, from.c_str(), folder, to.c_str()) == 0;
 }
 
 }  // namespace platform

@@ -14,5 +14,7 @@ namespace platform {
 // a check that the name is free right before a plain rename, which only
 // another program writing into the folder at that very moment could defeat.
 bool RenameWithoutReplacing(const std::string& from, const std::string& to);
+// The same for two names in the open folder (a relative name counts from it).
+bool RenameWithoutReplacingAt(int folder, const std::string& from, const std::string& to);
 
 }  // namespace platform

@@ -10,6 +10,7 @@
 #include "config/Priority.h"
 #include "platform/FileFacts.h"
 #include "runs/ArchiveNaming.h"
+#include "runs/ArchiveTestAfterRun.h"
 #include "runs/FolderSnapshot.h"
 #include "runs/FormatText.h"
 #include "runs/RunLogFormat.h"
@@ -419,10 +420,12 @@ void TArchiveRun::EndCollection() {
   pump_.Restart();
 }
 
-void TArchiveRun::ShowPercent(int percent) {
+void TArchiveRun::ShowPercent(int percent) { ShowPercent(percent, s_.InfoText[itPercentDone]); }
+
+void TArchiveRun::ShowPercent(int percent, const std::string& format) {
   if (display_.Due()) {
     s_.View.EnableCommand(ArchiverCommand::Stop, true);
-    const std::string text = FormatText(s_.InfoText[itPercentDone], {std::int64_t{percent}});
+    const std::string text = FormatText(format, {std::int64_t{percent}});
     s_.View.SetTrayHint(s_.View.IsMainWindowVisible() ? kProgramTitle : text);
     s_.View.ShowStatus(currentFileName_.empty() ? text : text + " (" + currentFileName_ + ")", false,
                        StatusImage::Working);
@@ -441,6 +444,7 @@ void TArchiveRun::Pump() {
 }
 
 void TArchiveRun::FinishRun(std::int64_t FileCount) {
+  if (FileCount > 0 && s_.Settings.TestArchiveAfterRun) TestArchive();
   if (FileCount == 0) {
     if (stopRequested_) WriteNeededSpace();
     // Room for the log's closing lines first: on a full disk the archive holds it.
@@ -474,6 +478,15 @@ void TArchiveRun::FinishRun(std::int64_t FileCount) {
     s_.View.ShowStatus(outcomeText_, false, StatusImage::Success);
   }
   s_.AfterRun();
+}
+
+void TArchiveRun::TestArchive() {
+  currentFileName_.clear();
+  // At the idle priority the test, like the packing, takes one processor.
+  TestArchiveAfterRun(archivePath_, {log_, errorCount_,
+                                     [this](int percent) { ShowPercent(percent, s_.RunText[rtTestingArchive]); },
+                                     [this] { Pump(); }, [this] { return stopRequested_; },
+                                     s_.Settings.Priority == kPriorityIdle});
 }
 
 void TArchiveRun::AbortRun(const std::string& reason, const std::string& status) {

@@ -99,6 +99,8 @@ class TArchiveRun {
   void PackWithZip(const std::string& comment);
   void PackWithSevenZip(const std::string& comment);
   void FinishRun(std::int64_t FileCount);
+  // Reads back the archive just made, when the settings ask for it.
+  void TestArchive();
   // The log's error line with the reason, the window's status.
   void AbortRun(const std::string& reason, const std::string& status);
   // Commands back, the log's closing lines written, the progress bar hidden;
@@ -114,6 +116,7 @@ class TArchiveRun {
   // The engines report far more often than a person can see: a report that
   // comes too soon after the last one shown is left out.
   void ShowPercent(int percent);
+  void ShowPercent(int percent, const std::string& format);
   void ShowCollected(std::int64_t collected);
   // Shows the last count of the collection if it was left out; the engine's
   // first report then shows at once, as it offers Stop.

@@ -83,6 +83,7 @@ enum RunTextIndex : std::size_t {
   rtRunInProgress = 15,
   rtWindowOpen = 16,
   rtNoAnswer = 17,
+  rtTestingArchive = 18,
 };
 
 TMessageTable BuiltInRunText();

@@ -209,7 +209,7 @@ TEST_F(SettingsStoreTest, SavesKeysInOrderAndPeriodsWithOrWithoutEnds) {
                                       "Файлове без архивиране", "Не сваля непромемени файлове", "Ниво на компресия",
                                       "Приоритет", "Солиден архив", "Тип на блока", "Размер на блока", "Protocol",
                                       "Host SSH", "User SSH", "Pass SSH", "PrivKey SSH", "TimeOut", "Архиватор",
-                                      "Час до"}));
+                                      "Час до", "Тестване на архива"}));
   struct stat st {};
   ASSERT_EQ(stat(IniPath().c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);

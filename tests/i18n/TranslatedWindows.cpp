@@ -17,6 +17,7 @@
 #include "ui/dialogs/AboutForm.h"
 #include "ui/dialogs/CommentDialog.h"
 #include "ui/dialogs/ShutdownConfirmation.h"
+#include "ui/viewer/OverwriteQuestion.h"
 #include "ui/viewer/ViewerForm.h"
 #include "update/UpdateSettings.h"
 #include "update/WebUpdateForm.h"
@@ -41,6 +42,10 @@ std::unique_ptr<QWidget> MakeCheckedUpdateForm(TWindowWorld& world) {
 QStringList WebUpdateFormTexts(QWidget& window) {
   auto& form = static_cast<TWebUpdateForm&>(window);
   return TableTexts(form.ButtonText) + TableTexts(form.InfoText) + TableTexts(form.MsgText);
+}
+
+QStringList OverwriteFormTexts(QWidget& window) {
+  return TableTexts(static_cast<TOverwriteForm&>(window).QuestionText);
 }
 
 // The viewer's progress goes nowhere here.
@@ -138,6 +143,7 @@ const std::vector<TWindowFactory>& TranslatedWindows() {
       {"NewArchiveBox", MakeNewArchiveBox, {}},
       {"CommentBox", MakeCommentBox, {}},
       {"ExitQuestion", MakeExitQuestion, {}},
+      {"OverwriteForm", [](TWindowWorld&) { return std::make_unique<TOverwriteForm>(); }, OverwriteFormTexts},
   };
   return windows;
 }

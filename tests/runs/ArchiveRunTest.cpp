@@ -120,7 +120,7 @@ TEST_F(ArchiveRunTest, ZipRunWritesItsLogLineByLine) {
       << listing;
   EXPECT_EQ(ReadLog("Data04.log"), Begin(now) + "Ziping files...\r\n" + source + "a.txt - " +
                                         Ratio(compressed, 5004) + "% OK\r\n" + source + "b.txt - 0.0% OK\r\n" +
-                                        kEndOfRun + End(now));
+                                        "Archive tested: 2 files passed\r\n" + kEndOfRun + End(now));
   EXPECT_EQ(RunCommand("unzip -tq " + ShellQuote(archive + "Data04.zip")).exitCode, 0);
 
   EXPECT_EQ(view.LastStatus().text, "В архива са добавени 2 файла");

@@ -75,8 +75,11 @@ TGeneralTab::TGeneralTab(const TSettingsTexts& texts, TPickerDialogs& pickers, Q
   CheckBox1->setObjectName(QStringLiteral("CheckBox1"));
   CheckBox2 = new QCheckBox(QStringLiteral("&Изключване на компютъра след създаване на редовния архив"), this);
   CheckBox2->setObjectName(QStringLiteral("CheckBox2"));
+  cbTestArchive = new QCheckBox(QStringLiteral("&Тестване на архива след създаването му"), this);
+  cbTestArchive->setObjectName(QStringLiteral("cbTestArchive"));
   layout->addWidget(CheckBox1);
   layout->addWidget(CheckBox2);
+  layout->addWidget(cbTestArchive);
   auto* lower = new QHBoxLayout;
   lower->addWidget(BuildPriorityGroup(), 1);
   lower->addWidget(BuildVolumeGroup(), 1);
@@ -180,6 +183,7 @@ void TGeneralTab::Fill(const TSettingsDialogInput& input) {
   ArchiverClicked(settings.ArchiverType);
   CheckBox1->setChecked(input.StartsWithSession);
   CheckBox2->setChecked(input.ShutDown);
+  cbTestArchive->setChecked(settings.TestArchiveAfterRun);
   TrackBar1->setValue(settings.CompressionLevel);
   TrackBar2->setValue(settings.Priority);
   cbSolidArchive->setChecked(!settings.SolidArchive);
@@ -250,6 +254,7 @@ std::optional<TBoxProblem> TGeneralTab::Take(TSettingsChoice& choice) const {
   settings.CompressionLevel = TrackBar1->value();
   settings.Priority = TrackBar2->value();
   settings.SolidArchive = !cbSolidArchive->isChecked();
+  settings.TestArchiveAfterRun = cbTestArchive->isChecked();
   const int preset = comboBlockSize->currentIndex();
   if (preset >= 0) {
     const auto blockSize = volumes::BlockSizeOf(preset, eSize->text().toStdString());

@@ -55,6 +55,7 @@ class TGeneralTab : public QWidget {
   QLabel* Label8;
   QCheckBox* CheckBox1;
   QCheckBox* CheckBox2;
+  QCheckBox* cbTestArchive;
   QSlider* TrackBar2;
   QLabel* Label10;
   QGroupBox* GroupBox4;

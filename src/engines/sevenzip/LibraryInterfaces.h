@@ -82,6 +82,7 @@ enum PropertyId : PROPID {
   kpidPackSize = 8,
   kpidAttrib = 9,
   kpidMTime = 12,
+  kpidEncrypted = 15,
   kpidCRC = 19,
   kpidIsAnti = 21,
   kpidMethod = 22,
@@ -193,7 +194,32 @@ struct IArchiveOpenCallback : IUnknown {
   ~IArchiveOpenCallback() = default;
 };
 
-struct IArchiveExtractCallback;  // only named: this program never extracts
+// What Extract asks of an item (NExtract::NAskMode).
+enum AskMode : std::int32_t { kAskExtract = 0, kAskTest = 1, kAskSkip = 2 };
+// The library's verdict on an item (NExtract::NOperationResult).
+enum OperationResult : std::int32_t {
+  kResultOk = 0,
+  kResultUnsupportedMethod = 1,
+  kResultDataError = 2,
+  kResultCrcError = 3,
+  kResultUnavailable = 4,
+  kResultUnexpectedEnd = 5,
+  kResultDataAfterEnd = 6,
+  kResultIsNotArchive = 7,
+  kResultHeadersError = 8,
+  kResultWrongPassword = 9,
+};
+
+struct IArchiveExtractCallback : IProgress {
+  static constexpr GUID kIid = LibraryIid(0x06, 0x20);
+  using Base = IProgress;
+  virtual HRESULT GetStream(std::uint32_t index, ISequentialOutStream** stream, std::int32_t askMode) noexcept = 0;
+  virtual HRESULT PrepareOperation(std::int32_t askMode) noexcept = 0;
+  virtual HRESULT SetOperationResult(std::int32_t result) noexcept = 0;
+
+ protected:
+  ~IArchiveExtractCallback() = default;
+};
 
 struct IInArchive : IUnknown {
   static constexpr GUID kIid = LibraryIid(0x06, 0x60);

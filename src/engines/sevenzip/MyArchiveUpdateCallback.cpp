@@ -182,8 +182,9 @@ HRESULT TMyArchiveUpdateCallback::GetStream(std::uint32_t index, ISequentialInSt
       currentProcessed_ = 0;
     }
     TComPtr<TMyArchiveUpdateCallback> self(this);
+    const std::vector<std::string> files{item.path};
     auto reader = MakeCom<TMyStreamReader>(
-        item.path, [self, path = item.path](int systemError) { self->RecordReadFailure(path, systemError); },
+        files, [self, path = item.path](int systemError) { self->RecordReadFailure(path, systemError); },
         [self, path = item.path] { self->RecordChange(path); });
     *stream = reader.Detach<ISequentialInStream>();
   } catch (const std::bad_alloc&) {

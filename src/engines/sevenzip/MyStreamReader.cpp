@@ -6,13 +6,18 @@
 
 using namespace lib7z;
 
-TMyStreamReader::TMyStreamReader(const std::string& path, std::function<void(int)> reportFailure,
+TMyStreamReader::TMyStreamReader(const std::vector<std::string>& files, std::function<void(int)> reportFailure,
                                  std::function<void()> reportChange)
-    : file_(path), reportFailure_(std::move(reportFailure)), reportChange_(std::move(reportChange)) {
-  if (file_.IsOpen()) {
-    size_ = file_.Facts().size;
-  } else {
-    systemError_ = file_.Error();
+    : reportFailure_(std::move(reportFailure)), reportChange_(std::move(reportChange)) {
+  for (const std::string& path : files) {
+    platform::InputFile file(path);
+    if (!file.IsOpen()) {
+      systemError_ = file.Error();
+      return;
+    }
+    const std::uint64_t partSize = file.Facts().size;
+    parts_.push_back({std::move(file), size_, partSize});
+    size_ += partSize;
   }
 }
 
@@ -22,17 +27,23 @@ TMyStreamReader::~TMyStreamReader() {
 
 HRESULT TMyStreamReader::Read(void* data, std::uint32_t size, std::uint32_t* processed) noexcept {
   if (processed) *processed = 0;
-  if (!file_.IsOpen() || systemError_ != 0 || size == 0) return S_OK;
-  std::ptrdiff_t got = -1;
-  if (file_.Seek(position_)) got = file_.Read(data, size);
-  if (got < 0) {
-    systemError_ = file_.Error() != 0 ? file_.Error() : EIO;
+  if (systemError_ != 0 || size == 0) return S_OK;
+  if (position_ >= size_) {
+    NoteEnd();
     return S_OK;
   }
-  if (got == 0 && !endReached_) {
-    endReached_ = true;
-    if (reportChange_ && file_.ChangedSinceOpen()) reportChange_();
+  // The part that holds the position: the last one that starts at or before it.
+  std::size_t index = parts_.size() - 1;
+  while (parts_[index].start > position_) --index;
+  Part& part = parts_[index];
+  const std::uint64_t offset = position_ - part.start;
+  const auto wanted = static_cast<std::size_t>(std::min<std::uint64_t>(size, part.size - offset));
+  const std::ptrdiff_t got = part.file.Seek(offset) ? part.file.Read(data, wanted) : -1;
+  if (got < 0) {
+    systemError_ = part.file.Error() != 0 ? part.file.Error() : EIO;
+    return S_OK;
   }
+  if (got == 0) NoteEnd();
   position_ += static_cast<std::uint64_t>(got);
   if (processed) *processed = static_cast<std::uint32_t>(got);
   return S_OK;
@@ -46,4 +57,16 @@ HRESULT TMyStreamReader::GetSize(std::uint64_t* size) noexcept {
   if (size == nullptr) return E_INVALIDARG;
   *size = size_;
   return S_OK;
+}
+
+void TMyStreamReader::NoteEnd() {
+  if (endReached_) return;
+  endReached_ = true;
+  if (!reportChange_) return;
+  for (const Part& part : parts_) {
+    if (part.file.ChangedSinceOpen()) {
+      reportChange_();
+      return;
+    }
+  }
 }

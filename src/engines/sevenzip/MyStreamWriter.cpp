@@ -4,8 +4,8 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
 
+#include "engines/sevenzip/SevenZipVolumeNames.h"
 #include "engines/sevenzip/StreamSeek.h"
 #include "platform/SyncFolder.h"
 
@@ -57,10 +57,7 @@ void TMyStreamWriter::CloseFiles() {
 }
 
 std::string TMyStreamWriter::FileName(std::size_t volume) const {
-  if (volumeSize_ == 0) return archivePath_;
-  char number[24];
-  std::snprintf(number, sizeof number, ".%03zu", volume + 1);
-  return archivePath_ + number;
+  return volumeSize_ == 0 ? archivePath_ : SevenZipVolumeName(archivePath_, volume + 1);
 }
 
 int TMyStreamWriter::VolumeFile(std::size_t volume) {

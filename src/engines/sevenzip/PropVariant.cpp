@@ -15,6 +15,10 @@ std::string TPropVariant::AsText() const {
   return value_.vt == VT_BSTR ? BstrToUtf8(value_.bstrVal) : std::string();
 }
 
+std::string TPropVariant::AsBytes() const {
+  return value_.vt == VT_BSTR ? BstrToBytes(value_.bstrVal) : std::string();
+}
+
 std::uint64_t TPropVariant::AsUnsigned() const {
   switch (value_.vt) {
     case VT_UI4:

@@ -26,6 +26,8 @@ class TPropVariant {
 
   // Empty text, zero or false when the value is missing or of another kind.
   std::string AsText() const;
+  // A text's own bytes, as a name on the disk would have them.
+  std::string AsBytes() const;
   std::uint64_t AsUnsigned() const;
   std::uint64_t AsFileTimeTicks() const;
 

@@ -1,16 +1,19 @@
 #include "engines/sevenzip/SevenZip.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "engines/sevenzip/CompressionProperties.h"
 #include "engines/sevenzip/FileTime.h"
 #include "engines/sevenzip/ItemTable.h"
+#include "engines/sevenzip/MyArchiveExtractCallback.h"
 #include "engines/sevenzip/MyArchiveOpenCallback.h"
 #include "engines/sevenzip/MyArchiveUpdateCallback.h"
 #include "engines/sevenzip/MyStreamReader.h"
 #include "engines/sevenzip/MyStreamWriter.h"
 #include "engines/sevenzip/PropVariant.h"
 #include "engines/sevenzip/SevenZipLibrary.h"
+#include "engines/sevenzip/SevenZipVolumeNames.h"
 #include "platform/FileFacts.h"
 
 using namespace lib7z;
@@ -126,57 +129,129 @@ int TSevenZip::Add() {
   return S_OK;
 }
 
-std::int64_t TSevenZip::List() {
-  Files.clear();
-  NumberOfFiles = -1;
-  const TCancelReset cancelReset(cancelRequested_);
-  IInArchive& reader = library_->Reader();
+std::string TSevenZip::ItemResultText(int result) {
+  switch (result) {
+    case kResultOk:
+      return "OK";
+    case kResultUnsupportedMethod:
+      return "the compression method is not supported";
+    case kResultDataError:
+      return "the compressed data is damaged";
+    case kResultCrcError:
+      return "CRC error";
+    case kResultUnavailable:
+      return "its data is not in the archive";
+    case kResultUnexpectedEnd:
+      return "the archive ends inside its data";
+    case kResultDataAfterEnd:
+      return "there are data after its end";
+    case kResultIsNotArchive:
+      return "it is not an archive";
+    case kResultHeadersError:
+      return "the archive's headers are damaged";
+    case kResultWrongPassword:
+      return "it is encrypted, and the password is wrong or missing";
+    default:
+      return "error " + std::to_string(result);
+  }
+}
 
-  const auto stream = MakeCom<TMyStreamReader>(SZFileName, [this](int error) { SystemErrorCode = error; });
+bool TSevenZip::OpenArchive() {
+  IInArchive& reader = library_->Reader();
+  const auto stream = MakeCom<TMyStreamReader>(SevenZipVolumesOf(SZFileName),
+                                               [this](int error) { SystemErrorCode = error; });
   const auto openCallback = MakeCom<TMyArchiveOpenCallback>(Password);
   reader.Close();
   const std::uint64_t noSearchLimit = UINT64_MAX;
-  if (reader.Open(stream.Get(), &noSearchLimit, openCallback.Get()) != S_OK) {
-    reader.Close();
-    ReportMessage(kFileNotFound, SZFileName);
-    return -1;
+  if (reader.Open(stream.Get(), &noSearchLimit, openCallback.Get()) == S_OK) return true;
+  reader.Close();
+  ReportMessage(kFileNotFound, SZFileName);
+  return false;
+}
+
+std::int64_t TSevenZip::List() {
+  Files.clear();
+  NumberOfFiles = -1;
+  const auto items = ListItems();
+  if (!items) return -1;
+  NumberOfFiles = static_cast<std::int64_t>(items->size());
+  for (std::size_t index = 0; index < items->size(); ++index) {
+    const TSevenZipItem& item = (*items)[index];
+    Files.push_back(item.IsFolder ? item.Path + '/' : item.Path);
+    if (OnListfile) {
+      OnListfile(item.Path, static_cast<std::int64_t>(index), static_cast<std::int64_t>(item.Size),
+                 static_cast<std::int64_t>(item.PackedSize), item.Attributes & ~kAttrNotContentIndexed,
+                 static_cast<std::int64_t>(item.Crc.value_or(0)), item.Size != 0 ? item.Method : "None",
+                 LocalDateTimeFromFileTime(item.ModifiedTicks));
+    }
   }
+  return NumberOfFiles;
+}
+
+std::optional<std::vector<TSevenZipItem>> TSevenZip::ListItems() {
+  const TCancelReset cancelReset(cancelRequested_);
+  if (!OpenArchive()) return std::nullopt;
+  IInArchive& reader = library_->Reader();
   std::uint32_t count = 0;
   if (reader.GetNumberOfItems(&count) != S_OK) count = 0;
-  NumberOfFiles = count;
+  std::vector<TSevenZipItem> items;
+  items.reserve(count);
   for (std::uint32_t index = 0; index < count; ++index) {
     try {
-      ListItem(index);
+      items.push_back(ReadItem(index));
     } catch (const std::exception&) {
-      // One item that cannot be reported does not end the listing.
+      // An item whose properties cannot be read is listed without them.
+      items.emplace_back();
     }
   }
   reader.Close();
-  return count;
+  return items;
 }
 
-void TSevenZip::ListItem(std::uint32_t index) {
+TSevenZipItem TSevenZip::ReadItem(std::uint32_t index) {
   IInArchive& reader = library_->Reader();
   const auto property = [&reader, index](PROPID id, TPropVariant& value) {
     reader.GetProperty(index, id, value.Out());
   };
-  TPropVariant path, size, packedSize, attributes, crc, method, lastWrite;
+  TPropVariant path, isFolder, size, packedSize, attributes, crc, method, lastWrite, encrypted;
   property(kpidPath, path);
+  property(kpidIsDir, isFolder);
   property(kpidSize, size);
   property(kpidPackSize, packedSize);
   property(kpidAttrib, attributes);
   property(kpidCRC, crc);
   property(kpidMethod, method);
   property(kpidMTime, lastWrite);
+  property(kpidEncrypted, encrypted);
 
-  const std::string name = path.AsText();
-  const auto attributeBits = static_cast<std::uint32_t>(attributes.AsUnsigned());
-  const bool isFolder = (attributeBits & platform::kAttrDirectory) != 0;
-  const std::uint64_t fileSize = size.AsUnsigned();
-  Files.push_back(isFolder ? name + '/' : name);
-  if (OnListfile) {
-    OnListfile(name, index, static_cast<std::int64_t>(fileSize), static_cast<std::int64_t>(packedSize.AsUnsigned()),
-               attributeBits & ~kAttrNotContentIndexed, static_cast<std::int64_t>(crc.AsUnsigned()),
-               fileSize != 0 ? method.AsText() : "None", LocalDateTimeFromFileTime(lastWrite.AsFileTimeTicks()));
-  }
+  TSevenZipItem item;
+  item.Path = path.AsText();
+  item.PathBytes = path.AsBytes();
+  item.Attributes = static_cast<std::uint32_t>(attributes.AsUnsigned());
+  item.IsFolder = isFolder.AsUnsigned() != 0 || (item.Attributes & platform::kAttrDirectory) != 0;
+  item.Size = size.AsUnsigned();
+  item.PackedSize = packedSize.AsUnsigned();
+  if (crc.Value().vt != VT_EMPTY) item.Crc = static_cast<std::uint32_t>(crc.AsUnsigned());
+  item.ModifiedTicks = lastWrite.AsFileTimeTicks();
+  item.Method = method.AsText();
+  item.Encrypted = encrypted.AsUnsigned() != 0;
+  return item;
+}
+
+int TSevenZip::Extract(std::vector<std::uint32_t> indexes, bool testOnly, ISevenZipExtractSink& sink) {
+  cancelRequested_ = false;
+  const TCancelReset cancelReset(cancelRequested_);
+  if (!OpenArchive()) return -1;
+  // The library walks the indexes in order, once each.
+  std::sort(indexes.begin(), indexes.end());
+  indexes.erase(std::unique(indexes.begin(), indexes.end()), indexes.end());
+  const auto callback = MakeCom<TMyArchiveExtractCallback>(sink, cancelRequested_, Password);
+  constexpr std::uint32_t kEveryItem = UINT32_MAX;
+  IInArchive& reader = library_->Reader();
+  const HRESULT result =
+      reader.Extract(indexes.empty() ? nullptr : indexes.data(),
+                     indexes.empty() ? kEveryItem : static_cast<std::uint32_t>(indexes.size()), testOnly ? 1 : 0,
+                     callback.Get());
+  reader.Close();
+  return result;
 }

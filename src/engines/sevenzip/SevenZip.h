@@ -4,10 +4,12 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "engines/sevenzip/ESevenZipException.h"
+#include "engines/sevenzip/SevenZipExtractSink.h"
 #include "platform/DateTime.h"
 
 class TSevenZipLibrary;
@@ -20,9 +22,23 @@ enum TAddOption : unsigned {
   AddEncryptFilename = 1u << 3,    // with a password, also the names are enciphered
 };
 
-// Writes 7z archives and lists their contents through the 7-Zip library.
-// Never extracts. Works on the caller's thread; events are raised from inside
-// Add and List, on that thread.
+// One item of an archive as the library describes it.
+struct TSevenZipItem {
+  std::string Path;       // UTF-8, as List reports it
+  std::string PathBytes;  // the name's own bytes: a Linux name need not be UTF-8
+  bool IsFolder = false;
+  std::uint64_t Size = 0;
+  std::uint64_t PackedSize = 0;  // 0 for all but the first file of a solid block
+  std::uint32_t Attributes = 0;  // with bit 0x8000 set, st_mode in the high 16 bits
+  std::optional<std::uint32_t> Crc;
+  std::uint64_t ModifiedTicks = 0;  // 100 ns since 1601-01-01 UTC; 0 when not stored
+  std::string Method;
+  bool Encrypted = false;
+};
+
+// Writes 7z archives, lists their contents and extracts or tests their items
+// through the 7-Zip library. Works on the caller's thread; events are raised
+// from inside Add and List, on that thread.
 class TSevenZip {
  public:
   // Codes of OnMessage; the text of each is MessageText(code).
@@ -37,6 +53,9 @@ class TSevenZip {
     kFileChanged = 14,
   };
   static const char* MessageText(int code);
+  // The verdict Extract gives an item; the library's other codes are faults.
+  static constexpr int kItemOk = 0;
+  static std::string ItemResultText(int result);
 
   // Loads the library from the usual places (see TSevenZipLibrary) or from
   // the given candidates; throws ESevenZipException when none can be used.
@@ -58,7 +77,19 @@ class TSevenZip {
   // and raises OnListfile for each; returns their number, or -1 when the
   // file cannot be opened as a 7z archive.
   std::int64_t List();
-  // Asks a running Add to stop at its next progress report. Safe from any thread.
+  // The items of archive SZFileName with everything the library stores of
+  // them; none when it cannot be opened as a 7z archive. SZFileName may name
+  // any volume of a set ("Data01.7z.001", ...): the set is read as one.
+  std::optional<std::vector<TSevenZipItem>> ListItems();
+  // Decodes the items of archive SZFileName with the given indexes (every one
+  // when the list is empty), handing their bytes to the sink, or only
+  // checking them (testOnly). Returns the library's result (0 when it went
+  // through; the items' own verdicts go to the sink), or -1 when the archive
+  // cannot be opened. Cancel stops it; the sink is called from the library's
+  // threads.
+  int Extract(std::vector<std::uint32_t> indexes, bool testOnly, ISevenZipExtractSink& sink);
+  // Asks a running Add or Extract to stop at its next progress report. Safe
+  // from any thread.
   void Cancel() { cancelRequested_ = true; }
 
   std::string SZFileName;
@@ -107,7 +138,9 @@ class TSevenZip {
   friend class TMyArchiveUpdateCallback;
 
   void ReportMessage(int code, const std::string& fileName);
-  void ListItem(std::uint32_t index);
+  // Opens archive SZFileName in the reading handler; false after reporting why not.
+  bool OpenArchive();
+  TSevenZipItem ReadItem(std::uint32_t index);
 
   std::unique_ptr<TSevenZipLibrary> library_;
   std::atomic<bool> cancelRequested_{false};

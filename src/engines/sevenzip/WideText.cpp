@@ -39,6 +39,10 @@ std::wstring ToLibraryText(std::string_view utf8) {
 }
 
 std::string FromLibraryText(std::wstring_view units) {
+  return platform::ArchiveNameToUtf8(FromLibraryTextBytes(units));
+}
+
+std::string FromLibraryTextBytes(std::wstring_view units) {
   std::string utf8;
   utf8.reserve(units.size());
   for (std::size_t i = 0; i < units.size(); ++i) {
@@ -54,7 +58,7 @@ std::string FromLibraryText(std::wstring_view units) {
     }
     platform::AppendUtf8(utf8, unit);
   }
-  return platform::ArchiveNameToUtf8(utf8);
+  return utf8;
 }
 
 BSTR AllocateBstr(std::string_view utf8) {
@@ -74,11 +78,19 @@ void FreeBstr(BSTR text) {
   if (text != nullptr) std::free(reinterpret_cast<unsigned char*>(text) - sizeof(std::uint32_t));
 }
 
-std::string BstrToUtf8(const wchar_t* text) {
+namespace {
+
+std::wstring_view BstrUnits(const wchar_t* text) {
   if (text == nullptr) return {};
   std::uint32_t bytes = 0;
   std::memcpy(&bytes, reinterpret_cast<const unsigned char*>(text) - sizeof bytes, sizeof bytes);
-  return FromLibraryText(std::wstring_view(text, bytes / sizeof(wchar_t)));
+  return {text, bytes / sizeof(wchar_t)};
 }
+
+}  // namespace
+
+std::string BstrToUtf8(const wchar_t* text) { return FromLibraryText(BstrUnits(text)); }
+
+std::string BstrToBytes(const wchar_t* text) { return FromLibraryTextBytes(BstrUnits(text)); }
 
 }  // namespace lib7z

@@ -17,11 +17,14 @@ namespace lib7z {
 // name that is read as an archive name that is not UTF-8 (ArchiveNameToUtf8).
 std::wstring ToLibraryText(std::string_view utf8);
 std::string FromLibraryText(std::wstring_view units);
+// The bytes a name stands for: UTF-8, with the escaped bytes as they were.
+std::string FromLibraryTextBytes(std::wstring_view units);
 
 // Strings in the library's allocation scheme (a byte-length prefix before the
 // characters, all from malloc): whoever receives one frees it.
 BSTR AllocateBstr(std::string_view utf8);
 void FreeBstr(BSTR text);
 std::string BstrToUtf8(const wchar_t* text);
+std::string BstrToBytes(const wchar_t* text);
 
 }  // namespace lib7z

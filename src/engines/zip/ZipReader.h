@@ -38,6 +38,8 @@ class TZipReader {
   std::string EntryMethodName(int index) const;
   // The loaded archive is a volume set (its end record is not on volume 0).
   bool IsVolumeSet() const { return directory_.VolumeSet; }
+  // The volume of the end record (from 0): the last of a set, 0 for one file.
+  std::uint32_t LastDisk() const { return directory_.End.ThisDisk; }
 
   bool HasArchiveComment() const { return !directory_.End.Comment.empty(); }
   // UTF-8; a comment that is not valid UTF-8 is read as Windows-1251.

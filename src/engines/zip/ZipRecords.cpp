@@ -22,6 +22,8 @@ namespace zipformat {
 namespace {
 
 constexpr std::uint16_t kZip64ExtraTag = 0x0001;
+constexpr std::uint16_t kExtendedTimestampTag = 0x5455;
+constexpr unsigned char kTimestampHasModification = 0x01;
 
 std::uint32_t Field32(std::uint64_t value) {
   return value >= kAllOnes32 ? kAllOnes32 : static_cast<std::uint32_t>(value);
@@ -241,6 +243,18 @@ std::string WithoutZip64Record(std::string_view extra) {
     if (tag != kZip64ExtraTag) kept.append(record);
   });
   return kept;
+}
+
+std::optional<std::int64_t> ExtendedModificationTime(std::string_view extra) {
+  std::optional<std::int64_t> modified;
+  ForEachExtraRecord(extra, [&modified](std::uint16_t tag, std::string_view record) {
+    // Flags, then the modification time first when the flags say it is there.
+    if (tag != kExtendedTimestampTag || record.size() < 4 + 1 + 4) return;
+    const auto* data = reinterpret_cast<const unsigned char*>(record.data()) + 4;
+    if ((data[0] & kTimestampHasModification) == 0) return;
+    modified = static_cast<std::int32_t>(Get32(data + 1));
+  });
+  return modified;
 }
 
 void DecodeStoredName(TZipHeaderInfo& header) {

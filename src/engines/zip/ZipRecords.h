@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,7 +32,9 @@ constexpr std::uint16_t kVersionNeededZip64 = 45;
 
 constexpr std::uint16_t kFlagMaximumLevel = 0x0002;
 constexpr std::uint16_t kFlagFastLevel = 0x0004;
+constexpr std::uint16_t kFlagEncrypted = 0x0001;
 constexpr std::uint16_t kFlagDataDescriptor = 0x0008;
+constexpr std::uint16_t kFlagStrongEncryption = 0x0040;
 constexpr std::uint16_t kFlagUtf8Name = 0x0800;
 
 constexpr std::uint16_t kMethodStored = 0;
@@ -134,6 +137,9 @@ bool ApplyZip64EndRecord(const unsigned char* p, TEndCentral& end);
 void ApplyExtraField(std::string_view extra, TZipHeaderInfo& header);
 // The extra records without any Zip64 record.
 std::string WithoutZip64Record(std::string_view extra);
+// The modification time (Unix seconds, UTC) of an extended timestamp record
+// (0x5455), when the extra field has one that carries it.
+std::optional<std::int64_t> ExtendedModificationTime(std::string_view extra);
 
 // Fills FileName and Directory from StoredName: UTF-8 when the bytes are valid
 // UTF-8, CP866 otherwise, whatever flag bit 11 claims; "\" becomes "/".

@@ -26,9 +26,10 @@ class ZipVolumeInput {
   // Like Read, continuing in the next volumes when the current one ends.
   bool ReadAcross(void* data, std::size_t size);
   bool Skip(std::uint64_t size) { return size <= fileSize_ - position_ && Seek(position_ + size); }
+  // The file of volume disk (from 0), whether it exists or not.
+  std::string VolumePath(std::uint32_t disk) const;
 
  private:
-  std::string VolumePath(std::uint32_t disk) const;
 
   std::string archivePath_;
   std::uint32_t lastDisk_;

@@ -15,6 +15,7 @@ struct TEntryRow {
   std::uint64_t FullSize = 0;
   std::optional<std::uint64_t> PackedSize;  // a 7z listing has none
   QString Method;
+  std::size_t ArchiveIndex = 0;  // the entry's number in the archive
 };
 
 // The rows of "ListView1": full name, full size, packed size, percentage and

@@ -7,6 +7,7 @@
 #include <QMenu>
 #include <QScreen>
 #include <QStatusBar>
+#include <QToolButton>
 #include <QTreeView>
 #include <QVBoxLayout>
 
@@ -32,6 +33,14 @@ bool OnSomeScreen(const QRect& rect) {
     if (screen->availableGeometry().intersects(rect)) return true;
   }
   return false;
+}
+
+QToolButton* CommandButton(QStatusBar& bar, QAction& action) {
+  auto* button = new QToolButton(&bar);
+  button->setDefaultAction(&action);
+  button->setToolButtonStyle(Qt::ToolButtonTextOnly);
+  bar.addPermanentWidget(button);
+  return button;
 }
 
 void AttachMenu(QAbstractScrollArea& view, QMenu& menu) {
@@ -69,7 +78,8 @@ void TForm4::BuildWindow() {
   listView1_->setRootIsDecorated(false);
   listView1_->setUniformRowHeights(true);
   listView1_->setSelectionBehavior(QAbstractItemView::SelectRows);
-  listView1_->setSelectionMode(QAbstractItemView::SingleSelection);
+  // Several entries may be extracted at once.
+  listView1_->setSelectionMode(QAbstractItemView::ExtendedSelection);
   listView1_->setEditTriggers(QAbstractItemView::NoEditTriggers);
   listView1_->setSortingEnabled(false);
   listView1_->header()->setSectionsClickable(false);
@@ -108,8 +118,26 @@ void TForm4::BuildWindow() {
   popupMenu2_->addSeparator();
   popupMenu2_->addAction(NewCommand("miSaveToFile", QStringLiteral("Запис във файл..."), Qt::CTRL | Qt::Key_S,
                                     *listView1_, &TForm4::SaveToFile));
+  acTestArchive_ = NewCommand("acTestArchive", QStringLiteral("&Тестване на архива"), Qt::CTRL | Qt::Key_T,
+                              *listView1_, &TForm4::TestArchive);
+  acExtract_ = NewCommand("acExtract", QStringLiteral("&Извличане..."), Qt::CTRL | Qt::Key_E, *listView1_,
+                          &TForm4::ExtractEntries);
+  acStopWork_ = new QAction(QStringLiteral("&Стоп"), this);
+  acStopWork_->setObjectName(QStringLiteral("acStopWork"));
+  connect(acStopWork_, &QAction::triggered, this, &TForm4::StopWork);
+  popupMenu2_->addSeparator();
+  popupMenu2_->addAction(acTestArchive_);
+  popupMenu2_->addAction(acExtract_);
+  archiveButtons_ = {CommandButton(*statusBar, *acTestArchive_), CommandButton(*statusBar, *acExtract_)};
+  stopButton_ = CommandButton(*statusBar, *acStopWork_);
+  stopButton_->hide();
+  ShowArchiveCommands(false);
   AttachMenu(*richEdit1_, *popupMenu1_);
   AttachMenu(*listView1_, *popupMenu2_);
+}
+
+void TForm4::ShowArchiveCommands(bool shown) {
+  for (QToolButton* button : archiveButtons_) button->setVisible(shown);
 }
 
 // A command of a context menu that also answers its shortcut, but only while
@@ -168,6 +196,11 @@ void TForm4::SaveState() {
 }
 
 void TForm4::done(int result) {
+  if (working_) {
+    // The work returns to the window's own loop; the window closes after.
+    StopWork();
+    return;
+  }
   SaveState();
   tBaseTranslatedForm::done(result);
 }

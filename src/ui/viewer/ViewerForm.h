@@ -1,12 +1,16 @@
 #pragma once
 
 #include <QString>
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "i18n/BaseTranslatedForm.h"
 #include "platform/RegFile.h"
+#include "restore/Restore.h"
 #include "runs/LocaleFormat.h"
 #include "runs/MessageTable.h"
 #include "ui/viewer/ListingProgress.h"
@@ -15,6 +19,7 @@
 class QAction;
 class QLabel;
 class QMenu;
+class QToolButton;
 class QTreeView;
 class TEntryListModel;
 class TLogView;
@@ -57,6 +62,17 @@ class TForm4 : public tBaseTranslatedForm {
   void FindFile();
   void FindNext();
   void SaveToFile();
+  // The archive's commands: reads every entry back and checks it, or brings
+  // the selected entries (every one when none is) back into a folder the
+  // user picks; the main window's bar shows the progress, Stop ends it, and
+  // a box sums up what became of the entries.
+  void TestArchive();
+  void ExtractEntries();
+  void StopWork();
+  bool Working() const { return working_; }
+  QAction* acTestArchive() const { return acTestArchive_; }
+  QAction* acExtract() const { return acExtract_; }
+  QAction* acStopWork() const { return acStopWork_; }
 
   QTreeView* ListView1() const { return listView1_; }
   TEntryListModel& Entries() const { return *entries_; }
@@ -66,6 +82,7 @@ class TForm4 : public tBaseTranslatedForm {
   QMenu* PopupMenu1() const { return popupMenu1_; }
   QMenu* PopupMenu2() const { return popupMenu2_; }
 
+  // A window that is testing or extracting stops that first.
   void done(int result) override;
 
  protected:
@@ -89,6 +106,15 @@ class TForm4 : public tBaseTranslatedForm {
   // An entry of "ViewerText" with its "%s" filled in order.
   QString Text(ViewerTextIndex index, const std::string& first = {}, const std::string& second = {}) const;
   void SelectRow(int row);
+  void ShowArchiveCommands(bool shown);
+
+  using TRestoreWork = std::function<TRestoreSummary(TRestore& archive, const TRestoreEvents& events)>;
+  // Runs a test or an extraction with the window busy, then shows its summary.
+  void RunRestoreWork(ViewerTextIndex progressText, ViewerTextIndex summaryText, const TRestoreWork& work);
+  void SetWorking(bool working);
+  // The archive's numbers of the selected entries, with whatever lies below
+  // a selected folder; empty when nothing is selected.
+  std::vector<std::size_t> SelectedEntries(const TRestore& archive) const;
 
   platform::TMyRegFile& store_;
   IListingProgress& progress_;
@@ -109,6 +135,14 @@ class TForm4 : public tBaseTranslatedForm {
   std::optional<TListedCount> listed_;
   QMenu* popupMenu1_ = nullptr;
   QMenu* popupMenu2_ = nullptr;
+  QAction* acTestArchive_ = nullptr;
+  QAction* acExtract_ = nullptr;
+  QAction* acStopWork_ = nullptr;
+  std::vector<QToolButton*> archiveButtons_;
+  QToolButton* stopButton_ = nullptr;
+  bool working_ = false;
+  bool stopRequested_ = false;
+  QString lastExtractFolder_;
 };
 
 // What the main window's open commands do: reads the file into a new viewer

@@ -81,7 +81,8 @@ TViewerLoad TForm4::LoadZip() {
   TMethodNames methods;
   for (int i = 0; i < count; ++i) {
     rows.push_back({QString::fromStdString(ZipReader1.EntryFullName(i)), ZipReader1.EntryUncompressedSize(i),
-                    ZipReader1.EntryCompressedSize(i), methods.Of(ZipReader1.EntryMethodName(i))});
+                    ZipReader1.EntryCompressedSize(i), methods.Of(ZipReader1.EntryMethodName(i)),
+                    static_cast<std::size_t>(i)});
     pump.Step(i, count);
   }
   entries_->SetRows(std::move(rows), [&pump] { pump.Pump(); });
@@ -99,10 +100,10 @@ TViewerLoad TForm4::LoadSevenZip() {
   std::vector<TEntryRow> rows;
   TMethodNames methods;
   SevenZip1.SZFileName = fileName_;
-  SevenZip1.OnListfile = [&](const std::string& Filename, std::int64_t, std::int64_t FileSizeU, std::int64_t,
-                             std::int64_t, std::int64_t, const std::string& Filemethod, TDateTime) {
+  SevenZip1.OnListfile = [&](const std::string& Filename, std::int64_t Fileindex, std::int64_t FileSizeU,
+                             std::int64_t, std::int64_t, std::int64_t, const std::string& Filemethod, TDateTime) {
     rows.push_back({QString::fromStdString(Filename), static_cast<std::uint64_t>(std::max<std::int64_t>(FileSizeU, 0)),
-                    std::nullopt, methods.Of(Filemethod)});
+                    std::nullopt, methods.Of(Filemethod), static_cast<std::size_t>(Fileindex)});
     pump.Pump();
   };
   const std::int64_t count = SevenZip1.List();
@@ -129,6 +130,7 @@ void TForm4::ShowList(std::int64_t count, ViewerTextIndex what) {
   ShowListedCount();
   richEdit1_->hide();
   listView1_->show();
+  ShowArchiveCommands(true);
   // Sizes with separators and 7z methods ("LZMA2:24") need more than the designed widths.
   WidenColumnsToContent(*listView1_);
 }

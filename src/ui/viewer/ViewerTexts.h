@@ -19,6 +19,14 @@ enum ViewerTextIndex : std::size_t {
   vtFileNotSaved = 9,
   vtNotARegularFile = 10,
   vtLogTooLarge = 11,
+  vtChooseFolder = 12,
+  vtTesting = 13,
+  vtExtracting = 14,
+  vtTestSummary = 15,
+  vtExtractSummary = 16,
+  vtStopped = 17,
+  vtMoreFailures = 18,
+  vtCannotRestore = 19,
 };
 
 TMessageTable BuiltInViewerText();

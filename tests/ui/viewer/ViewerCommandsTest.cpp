@@ -167,14 +167,15 @@ TEST_F(ViewerCommandsTest, EachViewAnswersItsOwnShortcutsAndShowsItsOwnMenu) {
     items << QStringLiteral("|");
   }
   EXPECT_EQ(items, QStringList({"Търсене на грешка=Ctrl+F", "Следваща грешка=Ctrl+N", "|", "Търсене на файл...=Ctrl+F",
-                                "Следващ файл=Ctrl+N", "-", "Запис във файл...=Ctrl+S", "|"}));
+                                "Следващ файл=Ctrl+N", "-", "Запис във файл...=Ctrl+S", "-",
+                                "&Тестване на архива=Ctrl+T", "&Извличане...=Ctrl+E", "|"}));
   for (const QAction* action : view.actions()) EXPECT_EQ(action->shortcutContext(), Qt::WidgetWithChildrenShortcut);
   emit view.customContextMenuRequested(QPoint(5, 5));
   EXPECT_TRUE(form->PopupMenu1()->isVisible());
   EXPECT_FALSE(form->PopupMenu2()->isVisible());
   form->PopupMenu1()->hide();
   EXPECT_EQ(view.actions().size(), 2);
-  EXPECT_EQ(form->ListView1()->actions().size(), 3);
+  EXPECT_EQ(form->ListView1()->actions().size(), 5);
 }
 
 TEST_F(ViewerCommandsTest, TheListsShortcutOpensTheSearch) {

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engines/zip/ZipRecords.h"
+#include "engines/zip/ZipVolumeInput.h"
+
+// Why an entry's data did not come back whole.
+enum class TZipDataFault {
+  None,
+  Encrypted,          // this engine has no password to read it with
+  UnsupportedMethod,  // neither stored nor deflated
+  Unreadable,         // its volume is missing or cannot be read
+  NoLocalHeader,      // nothing valid where the directory puts it
+  CutShort,           // the archive ends inside the entry's data
+  Damaged,            // the deflate stream is broken
+  SizeMismatch,       // it gives more or fewer bytes than the directory says
+  CrcMismatch,
+  Stopped,            // the output asked to stop
+};
+
+// What reading an entry's data found.
+struct TZipDataCheck {
+  TZipDataFault Fault = TZipDataFault::None;
+  std::uint64_t Produced = 0;  // bytes handed to the output
+  std::uint32_t Crc32 = 0;     // of those bytes
+  std::string Detail;          // the system's or zlib's words, where there are some
+};
+
+// English, like the engine's other messages; empty for None.
+std::string DescribeZipDataFault(const TZipDataCheck& check, const TZipHeaderInfo& entry);
+
+// Takes a piece of an entry's uncompressed bytes; false stops the reading.
+using TZipDataOutput = std::function<bool(const char* data, std::size_t size)>;
+
+// Reads the data of the entries of one archive (the last volume of a set and
+// the volumes before it): inflated with zlib or copied when stored, checked
+// against the directory's sizes and CRC-32. Never hands out more bytes than
+// the directory announces, so a forged entry cannot fill a disk. Each reader
+// has files of its own: several may read one archive at the same time.
+class TZipEntryData {
+ public:
+  TZipEntryData(const std::string& archivePath, std::uint32_t lastDisk);
+
+  TZipDataCheck Read(const TZipHeaderInfo& entry, const TZipDataOutput& output);
+
+ private:
+  TZipDataCheck ReadStored(const TZipHeaderInfo& entry, const TZipDataOutput& output);
+  TZipDataCheck ReadDeflated(const TZipHeaderInfo& entry, const TZipDataOutput& output);
+  // Positions the input at the entry's data; false when no local header is there.
+  bool SeekData(const TZipHeaderInfo& entry);
+  // The next piece of compressed data, at most left bytes; empty at a fault.
+  std::size_t ReadCompressed(std::uint64_t left);
+
+  ZipVolumeInput input_;
+  bool opened_ = false;
+  std::vector<char> compressed_;
+  std::vector<char> uncompressed_;
+};

@@ -1,0 +1,153 @@
+#include "restore/RestoreCommandLine.h"
+
+#include <array>
+#include <csignal>
+#include <cstdio>
+#include <ostream>
+
+#include "platform/CaseInsensitive.h"
+#include "platform/DateTime.h"
+#include "restore/ItemSelection.h"
+#include "restore/Restore.h"
+
+namespace {
+
+constexpr int kAllGood = 0;
+constexpr int kNothingDone = 1;
+constexpr int kDoneWithErrors = 2;
+constexpr const char* kReplaceOption = "--replace";
+constexpr const char* kUsage =
+    "Usage: nolt2 LIST ARCHIVE\n"
+    "       nolt2 TEST ARCHIVE\n"
+    "       nolt2 EXTRACT ARCHIVE DESTINATION [NAME-MASK...] [--replace]\n";
+
+volatile std::sig_atomic_t stopSignal = 0;
+
+// Ctrl+C, the end of a session or a kill stop the work at the next item, so
+// that no file is left half-written; the former handlers come back after.
+class TStopOnSignals {
+ public:
+  TStopOnSignals() {
+    stopSignal = 0;
+    struct sigaction action {};
+    action.sa_handler = [](int) { stopSignal = 1; };
+    sigemptyset(&action.sa_mask);
+    for (std::size_t i = 0; i < kSignals.size(); ++i) sigaction(kSignals[i], &action, &previous_[i]);
+  }
+  ~TStopOnSignals() {
+    for (std::size_t i = 0; i < kSignals.size(); ++i) sigaction(kSignals[i], &previous_[i], nullptr);
+  }
+  TStopOnSignals(const TStopOnSignals&) = delete;
+  TStopOnSignals& operator=(const TStopOnSignals&) = delete;
+
+  static bool Stopped() { return stopSignal != 0; }
+
+ private:
+  static constexpr std::array<int, 3> kSignals = {SIGINT, SIGTERM, SIGHUP};
+  std::array<struct sigaction, 3> previous_{};
+};
+
+std::string TimeText(const TArchiveItem& item) {
+  if (!item.ModifiedUnix) return "-";
+  const platform::DateTimeParts parts =
+      platform::DecodeDateTime(platform::FromUnixTime(static_cast<std::time_t>(*item.ModifiedUnix)));
+  char text[32];
+  std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", parts.year, parts.month, parts.day, parts.hour,
+                parts.minute, parts.second);
+  return text;
+}
+
+// One line per item: size, local time and the name it comes back under,
+// a folder's with "/".
+int List(const TRestore& archive, std::ostream& out, std::ostream& err) {
+  for (const TArchiveItem& item : archive.Items()) {
+    out << item.Size << '\t' << TimeText(item) << '\t' << item.Name << (item.Kind == TItemKind::Folder ? "/" : "")
+        << '\n';
+  }
+  if (archive.Damage().empty()) return kAllGood;
+  err << "The archive is damaged: " << archive.Damage() << '\n';
+  return kDoneWithErrors;
+}
+
+TRestoreEvents CommandLineEvents(std::ostream& err) {
+  TRestoreEvents events;
+  events.StopRequested = [] { return TStopOnSignals::Stopped(); };
+  events.OnItem = [&err](const TItemReport& report) {
+    if (report.Outcome == TItemOutcome::Failed || report.Outcome == TItemOutcome::Skipped) {
+      err << report.Name << ": " << (report.Outcome == TItemOutcome::Skipped ? "skipped, " : "") << report.Reason
+          << '\n';
+    }
+  };
+  return events;
+}
+
+int Outcome(const TRestoreSummary& summary, std::ostream& err) {
+  if (summary.Stopped) err << "Stopped before the end.\n";
+  return summary.Failed > 0 || summary.Stopped ? kDoneWithErrors : kAllGood;
+}
+
+int Test(TRestore& archive, const std::string& path, std::ostream& out, std::ostream& err) {
+  const TStopOnSignals signals;
+  const TRestoreSummary summary = archive.Test({}, CommandLineEvents(err));
+  out << path << ": " << summary.Passed << " files OK";
+  if (summary.Failed > 0) out << ", " << summary.Failed << " failed";
+  out << '\n';
+  return Outcome(summary, err);
+}
+
+int Extract(TRestore& archive, const std::vector<std::string>& operands, bool replace, std::ostream& out,
+            std::ostream& err) {
+  const std::vector<std::string> masks(operands.begin() + 2, operands.end());
+  const std::vector<std::size_t> selection = SelectItems(archive.Items(), masks);
+  if (selection.empty() && !masks.empty()) {
+    err << "Nothing in " << operands[0] << " matches the names given.\n";
+    return kNothingDone;
+  }
+  const TStopOnSignals signals;
+  TRestoreEvents events = CommandLineEvents(err);
+  const TOverwriteAnswer answer = replace ? TOverwriteAnswer::Replace : TOverwriteAnswer::Skip;
+  events.OnExistingFile = [answer](const std::string&) { return TOverwriteChoice{answer, true}; };
+  const auto onItem = events.OnItem;
+  events.OnItem = [&out, onItem](const TItemReport& report) {
+    if (report.Outcome == TItemOutcome::Restored) out << report.Path << '\n';
+    onItem(report);
+  };
+  const TRestoreSummary summary = archive.Extract(selection, operands[1], events);
+  out << summary.Passed << " restored, " << summary.Skipped << " skipped, " << summary.Failed << " failed\n";
+  return Outcome(summary, err);
+}
+
+}  // namespace
+
+std::optional<int> RunRestoreCommand(const std::vector<std::string>& arguments, std::ostream& out,
+                                     std::ostream& err) {
+  if (arguments.empty()) return std::nullopt;
+  const std::string verb = platform::ToUpperAscii(arguments.front());
+  if (verb != "LIST" && verb != "TEST" && verb != "EXTRACT") return std::nullopt;
+  std::vector<std::string> operands;
+  bool replace = false;
+  for (auto argument = arguments.begin() + 1; argument != arguments.end(); ++argument) {
+    if (*argument == kReplaceOption && verb == "EXTRACT") {
+      replace = true;
+    } else if (argument->starts_with("--")) {
+      err << "Unknown option " << *argument << "\n" << kUsage;
+      return kNothingDone;
+    } else {
+      operands.push_back(*argument);
+    }
+  }
+  const std::size_t least = verb == "EXTRACT" ? 2 : 1;
+  if (operands.size() < least || (verb != "EXTRACT" && operands.size() > least)) {
+    err << kUsage;
+    return kNothingDone;
+  }
+  try {
+    TRestore archive(operands[0]);
+    if (verb == "LIST") return List(archive, out, err);
+    if (verb == "TEST") return Test(archive, operands[0], out, err);
+    return Extract(archive, operands, replace, out, err);
+  } catch (const std::exception& error) {
+    err << error.what() << '\n';
+    return kNothingDone;
+  }
+}

@@ -1,0 +1,161 @@
+#include "restore/ZipArchiveEngine.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <thread>
+
+#include "engines/zip/ZipEntryData.h"
+#include "engines/zip/ZipReader.h"
+#include "platform/DateTime.h"
+#include "platform/FileFacts.h"
+#include "platform/ProcessorCount.h"
+
+using namespace zipformat;
+
+namespace {
+
+// Hosts of the "version made by" field whose names use "\" between folders.
+constexpr std::uint8_t kHostMsDos = 0;
+constexpr std::uint8_t kHostNtfs = 11;
+constexpr std::uint8_t kHostVfat = 14;
+// Hosts whose external attributes carry st_mode in their high 16 bits.
+constexpr std::uint8_t kHostUnix = 3;
+constexpr std::uint8_t kHostMacOsX = 19;
+constexpr std::uint32_t kPermissionBits = 07777;
+
+std::uint8_t HostOf(const TZipHeaderInfo& entry) { return static_cast<std::uint8_t>(entry.VersionMadeBy >> 8); }
+
+TArchiveItem ItemOf(const TZipHeaderInfo& entry, std::size_t index) {
+  TArchiveItem item;
+  item.EngineIndex = index;
+  item.Name = entry.StoredName;
+  const std::uint8_t host = HostOf(entry);
+  if (host == kHostMsDos || host == kHostNtfs || host == kHostVfat) {
+    std::replace(item.Name.begin(), item.Name.end(), '\\', '/');
+  }
+  item.DisplayName = entry.Directory + entry.FileName;
+  const std::uint32_t mode = entry.ExternalAttributes >> 16;
+  const bool unixMode = (host == kHostUnix || host == kHostMacOsX) && mode != 0;
+  if (!item.Name.empty() && item.Name.back() == '/') {
+    item.Kind = TItemKind::Folder;
+  } else if (unixMode && S_ISDIR(mode)) {
+    item.Kind = TItemKind::Folder;
+  } else if (unixMode && S_ISLNK(mode)) {
+    item.Kind = TItemKind::Link;
+  }
+  while (!item.Name.empty() && item.Name.back() == '/') item.Name.pop_back();
+  while (!item.DisplayName.empty() && item.DisplayName.back() == '/') item.DisplayName.pop_back();
+  if (unixMode) item.Mode = mode & kPermissionBits;
+  item.Size = entry.UncompressedSize;
+  item.PackedSize = entry.CompressedSize;
+  // The extended timestamp is exact and in UTC; the DOS one is local time.
+  if (const auto modified = ExtendedModificationTime(entry.OtherExtraFields)) {
+    item.ModifiedUnix = *modified;
+  } else if (entry.LastModified != 0) {
+    item.ModifiedUnix = platform::ToUnixTime(platform::FromDosDateTime(entry.LastModified));
+  }
+  item.Encrypted = (entry.Flags & (kFlagEncrypted | kFlagStrongEncryption)) != 0;
+  return item;
+}
+
+}  // namespace
+
+TZipArchiveEngine::TZipArchiveEngine(const std::string& path, const std::function<void()>& processMessages)
+    : path_(path) {
+  TZipReader reader;
+  // What can be found of a cut-off archive is still worth restoring.
+  reader.IncompleteZipMode = izAssumeBad;
+  reader.ProcessMessages = processMessages;
+  reader.SetZipName(path);
+  reader.LoadDirectory();
+  lastDisk_ = reader.LastDisk();
+  damage_ = DescribeZipDamage(reader.DirectoryDamage());
+  entries_.reserve(static_cast<std::size_t>(reader.EntryCount()));
+  items_.reserve(entries_.capacity());
+  for (int i = 0; i < reader.EntryCount(); ++i) {
+    entries_.push_back(reader.Entry(i));
+    items_.push_back(ItemOf(entries_.back(), entries_.size() - 1));
+  }
+  refusals_.resize(entries_.size());
+  FindOverlaps();
+}
+
+std::vector<std::string> TZipArchiveEngine::Files() const {
+  const ZipVolumeInput input(path_, lastDisk_);
+  std::vector<std::string> files;
+  for (std::uint32_t disk = 0; disk <= lastDisk_; ++disk) files.push_back(input.VolumePath(disk));
+  return files;
+}
+
+std::vector<std::uint64_t> TZipArchiveEngine::VolumeStarts() const {
+  // Where each volume starts in the archive's bytes, as far as volumes are there.
+  std::vector<std::uint64_t> starts{0};
+  for (const std::string& volume : Files()) {
+    const auto facts = platform::GetFileFacts(volume);
+    if (!facts || !facts->isRegularFile) break;
+    starts.push_back(starts.back() + facts->size);
+  }
+  return starts;
+}
+
+void TZipArchiveEngine::FindOverlaps() {
+  const std::vector<std::uint64_t> starts = VolumeStarts();
+  // Entries are in archive order; an entry's data reaches at least this far.
+  std::uint64_t previousEnd = 0;
+  for (std::size_t i = 0; i < entries_.size(); ++i) {
+    const TZipHeaderInfo& entry = entries_[i];
+    if (entry.DiskNumberStart >= starts.size()) break;
+    const std::uint64_t start = starts[entry.DiskNumberStart] + entry.LocalHeaderOffset;
+    if (start < previousEnd) {
+      refusals_[i] = "its data lies inside another entry's data";
+      continue;
+    }
+    previousEnd = start + kLocalHeaderSize + entry.StoredName.size() + entry.CompressedSize;
+  }
+}
+
+void TZipArchiveEngine::Read(const std::vector<std::size_t>& indexes, bool, bool oneThread,
+                             IItemReceiver& receiver) {
+  if (indexes.empty()) return;
+  std::atomic<std::size_t> next{0};
+  const auto work = [&] {
+    TZipEntryData data(path_, lastDisk_);
+    for (;;) {
+      const std::size_t position = next++;
+      if (position >= indexes.size() || receiver.Stopped()) return;
+      const std::size_t index = indexes[position];
+      IItemOutput* output = receiver.Begin(position);
+      TItemVerdict verdict;
+      if (!refusals_[index].empty()) {
+        verdict.Fault = refusals_[index];
+        receiver.End(position, verdict);
+        continue;
+      }
+      bool outputFailed = false;
+      TZipDataCheck check;
+      try {
+        check = data.Read(entries_[index], [&](const char* bytes, std::size_t size) {
+          receiver.Progress(size);
+          if (receiver.Stopped()) return false;
+          if (output != nullptr && !output->Write(bytes, size)) outputFailed = true;
+          return !outputFailed;
+        });
+      } catch (const std::exception& error) {
+        check.Fault = TZipDataFault::Damaged;
+        check.Detail = error.what();
+      }
+      verdict.Passed = check.Fault == TZipDataFault::None;
+      verdict.Stopped = check.Fault == TZipDataFault::Stopped && !outputFailed;
+      // A failed output says itself what went wrong.
+      if (!verdict.Passed && !outputFailed) verdict.Fault = DescribeZipDataFault(check, entries_[index]);
+      receiver.End(position, verdict);
+    }
+  };
+  // This thread reads too.
+  const std::size_t readers = oneThread ? 1 : static_cast<std::size_t>(platform::UsableProcessorCount());
+  const std::size_t helpers = std::min(readers, indexes.size()) - 1;
+  std::vector<std::jthread> threads;
+  for (std::size_t i = 0; i < helpers; ++i) threads.emplace_back(work);
+  work();
+}

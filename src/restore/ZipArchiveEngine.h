@@ -1,0 +1,38 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engines/zip/ZipRecords.h"
+#include "restore/ArchiveEngine.h"
+
+// A ZIP archive (a volume set too) read through the program's own reader:
+// the items from its central directory, or from its local headers when the
+// directory is gone, their data inflated on every processor.
+class TZipArchiveEngine final : public IArchiveEngine {
+ public:
+  // Reads the directory of the archive at path, the last volume of a set;
+  // raises EZipException when nothing of it can be read.
+  TZipArchiveEngine(const std::string& path, const std::function<void()>& processMessages);
+
+  const std::vector<TArchiveItem>& Items() const override { return items_; }
+  std::vector<std::string> Files() const override;
+  std::string Damage() const override { return damage_; }
+  void Read(const std::vector<std::size_t>& indexes, bool testOnly, bool oneThread,
+            IItemReceiver& receiver) override;
+
+ private:
+  // Entries whose data would start inside an earlier entry's data: a forged
+  // archive could make one piece of data count for many large files.
+  void FindOverlaps();
+  std::vector<std::uint64_t> VolumeStarts() const;
+
+  std::string path_;
+  std::uint32_t lastDisk_ = 0;
+  std::vector<TZipHeaderInfo> entries_;
+  std::vector<std::string> refusals_;  // per entry; empty when it may be read
+  std::vector<TArchiveItem> items_;
+  std::string damage_;
+};

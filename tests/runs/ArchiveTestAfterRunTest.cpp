@@ -1,0 +1,105 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "platform/InputFile.h"
+#include "runs/ArchiverFixture.h"
+#include "support/RandomBytes.h"
+
+using testing::ContainsRegex;
+using testing::HasSubstr;
+using testing::Not;
+
+namespace {
+
+using testsupport::ReadFile;
+using testsupport::WriteFile;
+
+// Flips a byte of a file on the disk, past the page cache the writer filled.
+void FlipByteOnDisk(const std::string& path, off_t at) {
+  const int fd = open(path.c_str(), O_RDWR);
+  ASSERT_GE(fd, 0);
+  char byte = 0;
+  ASSERT_EQ(pread(fd, &byte, 1, at), 1);
+  byte ^= 0x10;
+  ASSERT_EQ(pwrite(fd, &byte, 1, at), 1);
+  close(fd);
+}
+
+class ArchiveTestAfterRunTest : public ArchiverFixture {
+ protected:
+  void TearDown() override { platform::SetReadHookForTesting({}); }
+
+  void MakeSources() {
+    WriteFile(source + "a.txt", std::string(3000, 'a'));
+    WriteFile(source + "random.bin", testsupport::RandomBytes(400000, 3));
+    WriteFile(source + "z.txt", "last");
+  }
+};
+
+// The archive is damaged after it was written and before the test reads it:
+// the test finds it on the disk, and the run ends with that error counted.
+TEST_F(ArchiveTestAfterRunTest, AByteFlippedOnTheDiskBeforeTheTestIsACountedError) {
+  MakeSources();
+  for (const int type : {kArchiverZip, kArchiverSevenZip}) {
+    SCOPED_TRACE(type);
+    Remake();
+    TArchiver& archiver = Archiver();
+    archiver.Settings.ArchiverType = type;
+    archiver.Settings.CompressionLevel = 1;
+    const std::string archivePath = archive + (type == kArchiverZip ? "Data01.zip" : "Data01.7z");
+    bool flipped = false;
+    platform::SetReadHookForTesting([&](const std::string& path, std::uint64_t) {
+      if (path == archivePath && !flipped) {
+        // Inside the data of the large incompressible file, whichever engine.
+        FlipByteOnDisk(path, static_cast<off_t>(std::filesystem::file_size(path) / 2));
+        flipped = true;
+      }
+      return 0;
+    });
+    archiver.Start();
+    archiver.RunArchive("c");
+    platform::SetReadHookForTesting({});
+
+    EXPECT_TRUE(flipped);
+    const std::string log = ReadLog("Data01.log");
+    EXPECT_THAT(log, ContainsRegex("random.bin - Error: [^\r\n]+\r\n"));
+    EXPECT_THAT(log, ContainsRegex("Archive tested: [0-9] files passed, [1-3] failed\r\n\r\nFound [1-3] errors!"));
+    EXPECT_EQ(archiver.LastRun().Outcome(), TRunOutcome::ArchivedWithErrors);
+    EXPECT_TRUE(view.LastStatus().red);
+    std::filesystem::remove(archivePath);
+    std::filesystem::remove(archive + "Data01.log");
+  }
+}
+
+TEST_F(ArchiveTestAfterRunTest, AWholeArchivePassesAndTheSettingTurnsTheTestOff) {
+  MakeSources();
+  for (const bool testing : {true, false}) {
+    SCOPED_TRACE(testing);
+    Remake();
+    TArchiver& archiver = Archiver();
+    archiver.Settings.TestArchiveAfterRun = testing;
+    int archiveReads = 0;
+    platform::SetReadHookForTesting([&](const std::string& path, std::uint64_t) {
+      if (path.ends_with(".zip")) ++archiveReads;
+      return 0;
+    });
+    archiver.Start();
+    archiver.RunArchive("c");
+    platform::SetReadHookForTesting({});
+    const std::string log = ReadLog(testing ? "Data01.log" : "Data02.log");
+    EXPECT_EQ(archiver.LastRun().Outcome(), TRunOutcome::Archived);
+    if (testing) {
+      EXPECT_THAT(log, HasSubstr("Archive tested: 3 files passed\r\n\r\nFound 0 errors!"));
+      EXPECT_GT(archiveReads, 0);
+    } else {
+      EXPECT_THAT(log, Not(HasSubstr("Archive tested")));
+      EXPECT_EQ(archiveReads, 0);
+    }
+  }
+}
+
+}  // namespace
