@@ -199,7 +199,7 @@ TEST_F(SftpFetchTest, AFileThatShrinksWhileItIsReadEndsWithAnError) {
   const std::string path = folder + "/shrinking.bin";
   WriteFile(path, RandomBytes(4 * 1048576));
   fetch.Remote = {path};
-  fetch.OnBlock = [&path] { truncate(path.c_str(), 100000); };
+  fetch.OnBlock = [&path] { EXPECT_EQ(truncate(path.c_str(), 100000), 0); };
 
   const std::string log = fetch.Fetch();
   EXPECT_TRUE(std::regex_search(log, std::regex("\r\nshrinking\\.bin - Error download - [0-9]+/4194304\r\n$")))

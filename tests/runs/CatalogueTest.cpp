@@ -170,7 +170,7 @@ TEST(DeleteArchiveFiles, TakesOnlyTheFilesOfTheArchive) {
   // A link named like a volume is none of ours: it stays, and what it leads to.
   WriteFile(dir / "elsewhere/target", "kept");
   chmod((dir / "elsewhere/target").c_str(), 0444);
-  symlink((dir / "elsewhere/target").c_str(), (dir / "Data07.z03").c_str());
+  ASSERT_EQ(symlink((dir / "elsewhere/target").c_str(), (dir / "Data07.z03").c_str()), 0);
 
   EXPECT_EQ(ArchiveSize(dir / "Data07.zip"), 2 * 4);
   EXPECT_FALSE(DeleteArchiveFiles(dir / "Data07.zip"));

@@ -334,7 +334,7 @@ TEST(RunLogOnAFullDisk, KeepsRoomForItsEndAndWritesWhatWasRefusedOnceThereIsRoom
 
 TEST_F(LastGoodBackupTest, ALinkNamedLikeAnArchiveIsNoneOfOurs) {
   WriteFile(dir / "elsewhere/Data09.zip", "the user's");
-  symlink((dir / "elsewhere/Data09.zip").c_str(), (archive + "Data09.zip").c_str());
+  ASSERT_EQ(symlink((dir / "elsewhere/Data09.zip").c_str(), (archive + "Data09.zip").c_str()), 0);
   PlaceArchive("Data09.log", now - 10);
   PlaceArchive("Data01.zip", now - 1);  // the newest good archive, which the rotation keeps
   WriteFile(source + "a.txt", "a");

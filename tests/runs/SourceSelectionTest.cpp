@@ -31,7 +31,7 @@ class ExpandMaskTest : public ::testing::Test {
                              "docs/.h.doc", "docs/note.txt", "docs/noext", "elsewhere/l.doc"}) {
       WriteFile(dir / name, "x");
     }
-    symlink((dir / "elsewhere").c_str(), (dir / "docs/link").c_str());
+    EXPECT_EQ(symlink((dir / "elsewhere").c_str(), (dir / "docs/link").c_str()), 0);
     mkfifo((dir / "docs/pipe.doc").c_str(), 0600);
   }
   TempDir dir;

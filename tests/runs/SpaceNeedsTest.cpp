@@ -26,7 +26,7 @@ class SpaceNeedsTest : public ::testing::Test {
       const std::string base = dir / ("Data0" + std::to_string(i + 1));
       const TDateTime written = platform::EncodeDateTime({2026, 3, 1 + static_cast<int>(i), 8, 0, 0, 0});
       WriteFile(base + ".zip", "");
-      truncate((base + ".zip").c_str(), static_cast<off_t>(sizesInMB[i] * kMB));
+      EXPECT_EQ(truncate((base + ".zip").c_str(), static_cast<off_t>(sizesInMB[i] * kMB)), 0);
       platform::SetLastWriteTime(base + ".zip", written);
       WriteFile(base + ".log", LogBeginLine(written) + "\r\n" + LogEndLine(written) + "\r\n");
     }

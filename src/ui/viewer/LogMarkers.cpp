@@ -5,7 +5,9 @@
 namespace {
 
 // Where two would start at the same place, the first listed wins.
-constexpr std::array<QStringView, 3> kMarkers = {u" - Error", u" - Not found", u" - Skipping"};
+// A fetched file whose size is not the listed one is a counted error too.
+constexpr std::array<QStringView, 4> kMarkers = {u" - Error", u" - Not found", u" - Skipping",
+                                                 u" - File size mishmash"};
 constexpr QStringView kMarkerStart = u" - ";
 
 }  // namespace

@@ -4,7 +4,8 @@
 #include <vector>
 
 // The remarks a run writes after a file name when something went wrong:
-// " - Error", " - Not found" and " - Skipping", compared with letter case.
+// " - Error", " - Not found", " - Skipping" and " - File size mishmash",
+// compared with letter case.
 struct TMarkerHit {
   int Position = 0;  // of the marker's " - "
   int Length = 0;    // of the whole marker

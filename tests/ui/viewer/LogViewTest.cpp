@@ -55,6 +55,7 @@ TEST(LogMarkers, EachMarkerIsFoundWhereItStartsAndOnlyWithItsLetterCase) {
       {u"a.txt - Not found", {{5, 12}}},
       {u"a.txt - Error: denied", {{5, 8}}},
       {u"a.txt - Skipping", {{5, 11}}},
+      {u"/srv/b.dat - File size mishmash", {{10, 21}}},
       {u"a.txt - error - ERROR - not found", {}},
       {u"x - Error download - Error - Skipping", {{1, 8}, {18, 8}, {26, 11}}},
       {u" - Not found", {{0, 12}}},

@@ -13,6 +13,7 @@
 #include <QTreeView>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -43,13 +44,17 @@ void Write(const std::string& path, const std::string& text) { std::ofstream(pat
 // A small archive of a person's documents, one entry of it damaged.
 std::string MakeArchive(const std::string& work) {
   const std::string tree = work + "/Documents";
-  std::system(("mkdir -p '" + tree + "/Reports' '" + tree + "/Photos'").c_str());
+  std::filesystem::create_directories(tree + "/Reports");
+  std::filesystem::create_directories(tree + "/Photos");
   Write(tree + "/Reports/budget-2026.ods", std::string(48000, 'b'));
   Write(tree + "/Reports/minutes.txt", "Minutes of the meeting: BBBBBBBBBBBBBBBB");
   Write(tree + "/Photos/summer.jpg", std::string(120000, 'p'));
   Write(tree + "/notes.txt", "Call the plumber.");
   const std::string archive = work + "/Data07.zip";
-  std::system(("cd '" + work + "' && zip -qr -n .txt '" + archive + "' Documents").c_str());
+  if (std::system(("cd '" + work + "' && zip -qr -n .txt '" + archive + "' Documents").c_str()) != 0) {
+    std::fprintf(stderr, "zip could not make %s\n", archive.c_str());
+    std::exit(1);
+  }
   std::ifstream in(archive, std::ios::binary);
   std::string bytes((std::istreambuf_iterator<char>(in)), {});
   bytes[bytes.find("BBBBBBBB") + 2] = 'X';
