@@ -97,8 +97,16 @@ bench::Cost EngineCost(const std::string& engine, const fs::path& list, const fs
   return cost;
 }
 
-bench::Cost PeerCost(const std::vector<std::string>& command, const fs::path& corpus, const fs::path& archive) {
-  bench::Cost cost = bench::RunCommand(command, corpus, bench::InheritedEnvironment());
+// The peer packs the corpus by the path the program stores, from the root,
+// so that both archives hold the same names.
+std::vector<std::string> PeerCommand(std::vector<std::string> command, const fs::path& archive,
+                                     const fs::path& corpus) {
+  command.insert(command.end(), {archive.string(), corpus.relative_path().string()});
+  return command;
+}
+
+bench::Cost PeerCost(const std::vector<std::string>& command, const fs::path& archive) {
+  bench::Cost cost = bench::RunCommand(command, "/", bench::InheritedEnvironment());
   cost.size = fs::file_size(archive);
   fs::remove(archive);
   return cost;
@@ -121,7 +129,7 @@ struct EngineComparison {
   int archiver = 0;  // as the settings name it
   int level = 0;
   std::string engine;  // also the archive extension
-  std::vector<std::string> peerCommand;  // the archive and "." follow
+  std::vector<std::string> peerCommand;  // the archive and the corpus follow
   std::string peerName;
   std::string runName;
   double runTarget = 0;  // the run's time ratio to the peer it must reach
@@ -132,10 +140,9 @@ void CompareEngine(const EngineComparison& c, const bench::ProgramWorld& world, 
   const fs::path list = work / (c.engine + ".lst");
   WriteLines(list, Collected(corpus, c.archiver));
   const fs::path peer = work / ("peer." + c.engine);
-  std::vector<std::string> peerCommand = c.peerCommand;
-  peerCommand.insert(peerCommand.end(), {peer.string(), "."});
+  const std::vector<std::string> peerCommand = PeerCommand(c.peerCommand, peer, corpus);
   std::vector<bench::Side> sides{
-      {c.peerName, [&] { return PeerCost(peerCommand, corpus, peer); }},
+      {c.peerName, [&] { return PeerCost(peerCommand, peer); }},
       {c.runName, [&] { return world.Start(c.archiver, c.level); }, c.runTarget},
       {c.title + " engine alone", [&] { return EngineCost(c.engine, list, work / ("engine." + c.engine)); }},
   };
@@ -153,15 +160,14 @@ void CompareEngine(const EngineComparison& c, const bench::ProgramWorld& world, 
 void CompareTermination(const EngineComparison& c, const bench::ProgramWorld& world, const fs::path& work,
                         const fs::path& corpus, int rounds) {
   const fs::path peer = work / ("peer." + c.engine);
-  std::vector<std::string> peerCommand = c.peerCommand;
-  peerCommand.insert(peerCommand.end(), {peer.string(), "."});
-  const double peerHalf = PeerCost(peerCommand, corpus, peer).seconds / 2;
+  const std::vector<std::string> peerCommand = PeerCommand(c.peerCommand, peer, corpus);
+  const double peerHalf = PeerCost(peerCommand, peer).seconds / 2;
   const double runHalf = world.Start(c.archiver, c.level).seconds / 2;
   std::vector<double> peerSeconds;
   std::vector<double> runSeconds;
   std::vector<double> ratios;
   for (int round = 0; round < rounds; ++round) {
-    peerSeconds.push_back(bench::SecondsToEndAfterTerm(peerCommand, corpus, bench::InheritedEnvironment(), peerHalf));
+    peerSeconds.push_back(bench::SecondsToEndAfterTerm(peerCommand, "/", bench::InheritedEnvironment(), peerHalf));
     // What the peer left of its archive, under any name.
     for (const auto& entry : fs::directory_iterator(work)) {
       if (entry.is_regular_file() && !entry.path().filename().string().ends_with(".lst")) fs::remove(entry.path());
