@@ -48,7 +48,7 @@ TOverwriteForm::TOverwriteForm(QWidget* parent)
   layout->addWidget(cbForAll);
   auto* buttons = new QDialogButtonBox(this);
   btnReplace = AnswerButton(*buttons, "btnReplace", QStringLiteral("&Замяна"), QDialogButtonBox::AcceptRole);
-  btnKeepBoth = AnswerButton(*buttons, "btnKeepBoth", QStringLiteral("&Запазване и на двата"),
+  btnKeepBoth = AnswerButton(*buttons, "btnKeepBoth", QStringLiteral("Запазване и на &двата"),
                              QDialogButtonBox::AcceptRole);
   btnSkip = AnswerButton(*buttons, "btnSkip", QStringLiteral("&Пропускане"), QDialogButtonBox::AcceptRole);
   btnStop = AnswerButton(*buttons, "btnStop", QStringLiteral("&Стоп"), QDialogButtonBox::RejectRole);
