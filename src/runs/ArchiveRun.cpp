@@ -318,6 +318,13 @@ void TArchiveRun::ZipEndFile(const std::string& path, std::uint64_t uncompressed
 }
 
 void TArchiveRun::ZipSkippingFile(const std::string& path, bool& retry) {
+  if (stopRequested_) {
+    // Left out by the user's Stop: the archive lacks it, so it counts.
+    retry = false;
+    log_.WriteLine(path + " - Skipping: the run was stopped");
+    ++errorCount_;
+    return;
+  }
   const int reports = s_.SkipCounter.Count(path);
   retry = reports <= kRetriesOfLockedFile;
   if (retry) {

@@ -263,9 +263,12 @@ TEST_F(ArchiveRunTest, StopKeepsWhatWasWrittenAndLeavesTheRestOut) {
   archiver.RunArchive("stopped");
 
   const std::string log = ReadLog("Data01.log");
+  // Each file left out is a counted line, so the run ends with errors.
   for (const char* left : {"d", "e", "f"}) {
-    EXPECT_NE(log.find(source + left + ".bin - Retry 1\r\n"), std::string::npos) << left;
+    EXPECT_NE(log.find(source + left + ".bin - Skipping: the run was stopped\r\n"), std::string::npos) << left;
   }
+  EXPECT_NE(log.find("Found 3 errors!"), std::string::npos) << log;
+  EXPECT_EQ(archiver.LastRun().Outcome(), TRunOutcome::ArchivedWithErrors);
   EXPECT_NE(log.find(source + "c.bin - "), log.find(source + "c.bin - Retry"));
   const std::string listing = PythonZipListing(archive + "Data01.zip");
   EXPECT_NE(listing.find("c.bin"), std::string::npos);

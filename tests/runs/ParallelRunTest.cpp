@@ -116,7 +116,7 @@ TEST_F(ParallelRunTest, StopDuringALargeFileKeepsItWholeInAnArchiveEveryToolRead
   const std::string log = ReadFile(archive + "Data01.log");
   EXPECT_NE(log.find(source + "b.txt - "), log.find(source + "b.txt - Retry"));
   for (const char* left : {"c.txt", "d.txt"}) {
-    EXPECT_NE(log.find(source + left + " - Retry 1\r\n"), std::string::npos) << left;
+    EXPECT_NE(log.find(source + left + " - Skipping: the run was stopped\r\n"), std::string::npos) << left;
   }
   EXPECT_NE(TestedByUnzip("Data01.zip").find("No errors detected"), std::string::npos);
   const auto extracted = RunCommand("unzip -p " + ShellQuote(archive + "Data01.zip") + " " + ShellQuote(source.substr(1) + "b.txt"));
