@@ -53,9 +53,11 @@ HRESULT TMyArchiveUpdateCallback::RunUpdate(const std::function<HRESULT()>& upda
     reported_.notify_one();
   });
   std::unique_lock lock(mutex_);
-  while (!done) {
+  for (;;) {
     reported_.wait(lock, [&] { return done || reportPending_; });
-    if (done) break;
+    // A report that came just before the end is still given: for a small
+    // update it may be the only one.
+    if (!reportPending_) break;
     reportPending_ = false;
     const std::uint64_t completed = latestCompleted_;
     lock.unlock();
