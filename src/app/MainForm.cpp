@@ -22,7 +22,7 @@
 #include "config/FolderDefaults.h"
 #include "config/SettingsStore.h"
 #include "config/WindowState.h"
-#include "config/dialog/SettingsForm.h"
+#include "ui/settings/SettingsForm.h"
 #include "i18n/MessageBox.h"
 #include "i18n/TranslateTexts.h"
 #include "i18n/Translation.h"

@@ -14,12 +14,12 @@
 #include <QTreeWidget>
 #include <cstdio>
 
-#include "config/dialog/RemoteTab.h"
-#include "config/dialog/SettingsForm.h"
+#include "ui/settings/RemoteTab.h"
+#include "ui/settings/SettingsForm.h"
 #include "i18n/ClippedTexts.h"
 #include "i18n/TranslatedWindows.h"
 #include "i18n/Translation.h"
-#include "remote/browser/RemoteBrowser.h"
+#include "ui/remote-browser/RemoteBrowser.h"
 #include "support/RemoteServers.h"
 
 namespace {
