@@ -23,16 +23,16 @@
 #include "config/SettingsStore.h"
 #include "config/WindowState.h"
 #include "ui/settings/SettingsForm.h"
-#include "i18n/MessageBox.h"
-#include "i18n/TranslateTexts.h"
-#include "i18n/Translation.h"
-#include "i18n/WidgetWalk.h"
+#include "ui/translation/MessageBox.h"
+#include "ui/translation/TranslateTexts.h"
+#include "ui/translation/Translation.h"
+#include "ui/translation/WidgetWalk.h"
 #include "remote/KnownHostsFile.h"
 #include "ui/WaitCursor.h"
 #include "ui/dialogs/AboutForm.h"
 #include "ui/viewer/SharedProgressBar.h"
 #include "ui/viewer/ViewerForm.h"
-#include "update/WebUpdateForm.h"
+#include "ui/update/WebUpdateForm.h"
 
 namespace {
 

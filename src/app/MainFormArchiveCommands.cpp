@@ -4,7 +4,7 @@
 #include "app/ArchiveList.h"
 #include "app/DisplayText.h"
 #include "app/MainForm.h"
-#include "i18n/MessageBox.h"
+#include "ui/translation/MessageBox.h"
 #include "runs/FormatText.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <QDataStream>
 #include <QIODevice>
 
-#include "i18n/TranslateTexts.h"
+#include "ui/translation/TranslateTexts.h"
 #include "runs/MessageTable.h"
 
 namespace {

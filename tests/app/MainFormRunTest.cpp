@@ -18,7 +18,7 @@
 #include "ui/dialogs/ShutdownConfirmation.h"
 #include "ui/viewer/LogView.h"
 #include "ui/viewer/ViewerForm.h"
-#include "update/WebUpdateForm.h"
+#include "ui/update/WebUpdateForm.h"
 
 namespace {
 

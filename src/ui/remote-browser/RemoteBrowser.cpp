@@ -12,7 +12,7 @@
 
 #include "config/ArchiverSettings.h"
 #include "config/WindowState.h"
-#include "i18n/WidgetWalk.h"
+#include "ui/translation/WidgetWalk.h"
 #include "platform/CaseInsensitive.h"
 #include "platform/ControlCharacters.h"
 #include "platform/TextCodec.h"

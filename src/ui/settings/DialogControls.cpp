@@ -8,8 +8,8 @@
 
 #include "ui/settings/SettingsChecks.h"
 #include "ui/settings/SettingsTexts.h"
-#include "i18n/ControlTexts.h"
-#include "i18n/MessageBox.h"
+#include "ui/translation/ControlTexts.h"
+#include "ui/translation/MessageBox.h"
 #include "platform/IniFile.h"
 #include "runs/FormatText.h"
 

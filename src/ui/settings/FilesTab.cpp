@@ -11,7 +11,7 @@
 #include "ui/settings/DialogControls.h"
 #include "ui/settings/ListEditor.h"
 #include "ui/settings/SettingsChecks.h"
-#include "i18n/ControlTexts.h"
+#include "ui/translation/ControlTexts.h"
 #include "platform/FileFacts.h"
 #include "platform/UserFolders.h"
 #include "runs/FormatText.h"

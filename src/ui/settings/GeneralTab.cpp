@@ -16,9 +16,9 @@
 
 #include "ui/settings/DialogControls.h"
 #include "ui/settings/VolumeSize.h"
-#include "i18n/ControlTexts.h"
-#include "i18n/Translation.h"
-#include "i18n/WidgetWalk.h"
+#include "ui/translation/ControlTexts.h"
+#include "ui/translation/Translation.h"
+#include "ui/translation/WidgetWalk.h"
 #include "platform/FileFacts.h"
 #include "platform/UserFolders.h"
 #include "platform/IntegerText.h"

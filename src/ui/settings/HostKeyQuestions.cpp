@@ -1,8 +1,8 @@
 #include "ui/settings/HostKeyQuestions.h"
 
 #include "ui/settings/SettingsTexts.h"
-#include "i18n/ControlTexts.h"
-#include "i18n/MessageBox.h"
+#include "ui/translation/ControlTexts.h"
+#include "ui/translation/MessageBox.h"
 #include "remote/RemoteSession.h"
 #include "runs/FormatText.h"
 

@@ -17,8 +17,8 @@
 #include <algorithm>
 
 #include "ui/settings/DialogControls.h"
-#include "i18n/ControlTexts.h"
-#include "i18n/MessageBox.h"
+#include "ui/translation/ControlTexts.h"
+#include "ui/translation/MessageBox.h"
 #include "runs/FormatText.h"
 
 using namespace dialogcontrols;

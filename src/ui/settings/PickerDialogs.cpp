@@ -5,7 +5,7 @@
 #include <QTreeView>
 
 #include "i18n/FileFilter.h"
-#include "i18n/TranslateTexts.h"
+#include "ui/translation/TranslateTexts.h"
 #include "ui/FitColumns.h"
 
 namespace {

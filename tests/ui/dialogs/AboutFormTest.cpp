@@ -8,7 +8,7 @@
 #include <QTimer>
 #include <QUrl>
 
-#include "i18n/Translation.h"
+#include "ui/translation/Translation.h"
 #include "ui/dialogs/AboutForm.h"
 #include "support/TestApplication.h"
 

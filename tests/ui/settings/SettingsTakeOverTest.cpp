@@ -3,7 +3,7 @@
 
 #include "config/StoreValues.h"
 #include "ui/settings/SettingsFormFixture.h"
-#include "i18n/Translation.h"
+#include "ui/translation/Translation.h"
 
 namespace {
 

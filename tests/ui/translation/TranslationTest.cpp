@@ -15,9 +15,9 @@
 #include <memory>
 
 #include "app/ModalAnswer.h"
-#include "i18n/LanguageFolder.h"
-#include "i18n/MessageBox.h"
-#include "i18n/TranslateTexts.h"
+#include "ui/translation/LanguageFolder.h"
+#include "ui/translation/MessageBox.h"
+#include "ui/translation/TranslateTexts.h"
 #include "support/TestApplication.h"
 
 namespace {

@@ -3,12 +3,12 @@
 # Bulgarian and in English and saves a PNG of each (the settings dialog tab by
 # tab, its remote browser and file picker too), so anyone can look at them;
 # names any text that is cut and then ends with 1.
-# Usage: tests/i18n/screenshots.sh [output folder] [build folder]
+# Usage: tests/ui/translation/screenshots.sh [output folder] [build folder]
 # Needs Xvfb and python3-pyftpdlib (the browser lists a local FTP server).
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 output="$(realpath -m "${1:-build/screenshots}")"
-tool="$(realpath "${2:-build}")/tests/i18n/window_screenshots"
+tool="$(realpath "${2:-build}")/tests/ui/translation/window_screenshots"
 
 world="$(mktemp -d)"
 xvfb_pid=""

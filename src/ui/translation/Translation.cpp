@@ -1,12 +1,12 @@
-#include "i18n/Translation.h"
+#include "ui/translation/Translation.h"
 
 #include <QCoreApplication>
 #include <algorithm>
 
 #include "i18n/LanguageFile.h"
-#include "i18n/PlainToolTips.h"
+#include "ui/translation/PlainToolTips.h"
 #include "i18n/QtTranslations.h"
-#include "i18n/StandardTexts.h"
+#include "ui/translation/StandardTexts.h"
 #include "platform/CaseInsensitive.h"
 
 namespace {

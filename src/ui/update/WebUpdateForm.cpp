@@ -1,4 +1,4 @@
-#include "update/WebUpdateForm.h"
+#include "ui/update/WebUpdateForm.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -13,10 +13,10 @@
 #include <cmath>
 #include <exception>
 
-#include "i18n/ControlTexts.h"
-#include "i18n/MessageBox.h"
-#include "i18n/TranslateTexts.h"
-#include "i18n/WidgetWalk.h"
+#include "ui/translation/ControlTexts.h"
+#include "ui/translation/MessageBox.h"
+#include "ui/translation/TranslateTexts.h"
+#include "ui/translation/WidgetWalk.h"
 #include "platform/DateTime.h"
 #include "platform/FileFacts.h"
 #include "platform/ProgramFolder.h"

@@ -1,7 +1,7 @@
-#include "i18n/BaseTranslatedForm.h"
+#include "ui/translation/BaseTranslatedForm.h"
 
-#include "i18n/Translation.h"
-#include "i18n/WidgetWalk.h"
+#include "ui/translation/Translation.h"
+#include "ui/translation/WidgetWalk.h"
 
 tBaseTranslatedForm::tBaseTranslatedForm(QWidget* parent, Qt::WindowFlags flags) : QDialog(parent, flags) {
   if (tTranslation* translation = tTranslation::Current()) {

@@ -1,4 +1,4 @@
-#include "i18n/TranslationKeys.h"
+#include "ui/translation/TranslationKeys.h"
 
 #include <QDockWidget>
 #include <QLabel>

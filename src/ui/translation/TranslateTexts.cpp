@@ -1,10 +1,10 @@
-#include "i18n/TranslateTexts.h"
+#include "ui/translation/TranslateTexts.h"
 
 #include <QLabel>
 
-#include "i18n/ControlTexts.h"
-#include "i18n/TranslationKeys.h"
-#include "i18n/Translation.h"
+#include "ui/translation/ControlTexts.h"
+#include "ui/translation/TranslationKeys.h"
+#include "ui/translation/Translation.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "i18n/PlainToolTips.h"
+#include "ui/translation/PlainToolTips.h"
 
 #include <QHelpEvent>
 #include <QToolTip>

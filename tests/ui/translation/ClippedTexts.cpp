@@ -1,4 +1,4 @@
-#include "i18n/ClippedTexts.h"
+#include "ui/translation/ClippedTexts.h"
 
 #include <QAbstractButton>
 #include <QHeaderView>

@@ -1,10 +1,10 @@
-#include "i18n/StandardTexts.h"
+#include "ui/translation/StandardTexts.h"
 
 #include <algorithm>
 #include <iterator>
 #include <string>
 
-#include "i18n/Translation.h"
+#include "ui/translation/Translation.h"
 
 namespace {
 

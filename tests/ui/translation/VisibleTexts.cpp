@@ -1,4 +1,4 @@
-#include "i18n/VisibleTexts.h"
+#include "ui/translation/VisibleTexts.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>

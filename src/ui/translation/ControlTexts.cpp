@@ -1,4 +1,4 @@
-#include "i18n/ControlTexts.h"
+#include "ui/translation/ControlTexts.h"
 
 #include <QAbstractButton>
 #include <QDockWidget>
@@ -10,8 +10,8 @@
 #include <QToolBar>
 #include <QToolButton>
 
-#include "i18n/TranslationKeys.h"
-#include "i18n/Translation.h"
+#include "ui/translation/TranslationKeys.h"
+#include "ui/translation/Translation.h"
 
 namespace i18n {
 namespace {

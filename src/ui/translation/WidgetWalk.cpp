@@ -1,4 +1,4 @@
-#include "i18n/WidgetWalk.h"
+#include "ui/translation/WidgetWalk.h"
 
 #include <QAbstractItemView>
 #include <QAction>
@@ -14,10 +14,10 @@
 #include <QTreeView>
 #include <string>
 
-#include "i18n/ControlTexts.h"
+#include "ui/translation/ControlTexts.h"
 #include "i18n/FileFilter.h"
-#include "i18n/TranslationKeys.h"
-#include "i18n/Translation.h"
+#include "ui/translation/TranslationKeys.h"
+#include "ui/translation/Translation.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
-#include "i18n/MessageBox.h"
+#include "ui/translation/MessageBox.h"
 
-#include "i18n/ControlTexts.h"
-#include "i18n/Translation.h"
+#include "ui/translation/ControlTexts.h"
+#include "ui/translation/Translation.h"
 
 namespace {
 

@@ -14,9 +14,9 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-#include "i18n/TranslateTexts.h"
-#include "i18n/WidgetWalk.h"
-#include "i18n/LanguageFolder.h"
+#include "ui/translation/TranslateTexts.h"
+#include "ui/translation/WidgetWalk.h"
+#include "ui/translation/LanguageFolder.h"
 #include "support/TestApplication.h"
 
 namespace {

@@ -16,9 +16,9 @@
 
 #include "ui/settings/RemoteTab.h"
 #include "ui/settings/SettingsForm.h"
-#include "i18n/ClippedTexts.h"
-#include "i18n/TranslatedWindows.h"
-#include "i18n/Translation.h"
+#include "ui/translation/ClippedTexts.h"
+#include "ui/translation/TranslatedWindows.h"
+#include "ui/translation/Translation.h"
 #include "ui/remote-browser/RemoteBrowser.h"
 #include "support/RemoteServers.h"
 

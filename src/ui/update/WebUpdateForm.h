@@ -6,13 +6,13 @@
 #include <functional>
 #include <string>
 
-#include "i18n/BaseTranslatedForm.h"
+#include "ui/translation/BaseTranslatedForm.h"
 #include "platform/RegFile.h"
 #include "runs/LocaleFormat.h"
 #include "runs/MessageTable.h"
 #include "update/SetupLaunch.h"
 #include "update/UpdateSettings.h"
-#include "update/WebUpdateTexts.h"
+#include "ui/update/WebUpdateTexts.h"
 #include "update/WebUpdate.h"
 
 class QComboBox;

@@ -23,7 +23,7 @@
 #include "update/TestSigningKey.h"
 #include "update/UpdateAddresses.h"
 #include "update/UpdateSettings.h"
-#include "update/WebUpdateForm.h"
+#include "ui/update/WebUpdateForm.h"
 
 using namespace update;
 using updatetest::THttpServerProcess;

@@ -1,4 +1,4 @@
-#include "update/WebUpdateTexts.h"
+#include "ui/update/WebUpdateTexts.h"
 
 namespace update {
 

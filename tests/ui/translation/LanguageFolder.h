@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "i18n/Translation.h"
+#include "ui/translation/Translation.h"
 #include "support/TempDir.h"
 
 // A folder of language files written by a test, and the translation system

@@ -1,4 +1,4 @@
-#include "i18n/TranslatedWindows.h"
+#include "ui/translation/TranslatedWindows.h"
 
 #include <sys/stat.h>
 
@@ -11,7 +11,7 @@
 #include "config/SettingsStore.h"
 #include "ui/settings/RemoteTab.h"
 #include "ui/settings/SettingsForm.h"
-#include "i18n/MessageBox.h"
+#include "ui/translation/MessageBox.h"
 #include "ui/remote-browser/RemoteBrowser.h"
 #include "runs/RunLogFormat.h"
 #include "ui/dialogs/AboutForm.h"
@@ -20,7 +20,7 @@
 #include "ui/viewer/OverwriteQuestion.h"
 #include "ui/viewer/ViewerForm.h"
 #include "update/UpdateSettings.h"
-#include "update/WebUpdateForm.h"
+#include "ui/update/WebUpdateForm.h"
 
 namespace {
 

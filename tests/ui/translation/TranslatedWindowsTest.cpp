@@ -7,11 +7,11 @@
 #include "app/ArchiveList.h"
 #include "app/InfoPanel.h"
 #include "app/MainForm.h"
-#include "i18n/ClippedTexts.h"
+#include "ui/translation/ClippedTexts.h"
 #include "i18n/LanguageFile.h"
-#include "i18n/TranslatedWindows.h"
-#include "i18n/Translation.h"
-#include "i18n/VisibleTexts.h"
+#include "ui/translation/TranslatedWindows.h"
+#include "ui/translation/Translation.h"
+#include "ui/translation/VisibleTexts.h"
 #include "support/TestApplication.h"
 
 namespace {
