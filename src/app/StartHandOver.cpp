@@ -3,8 +3,8 @@
 #include <QDataStream>
 #include <QIODevice>
 
-#include "ui/translation/TranslateTexts.h"
 #include "runs/MessageTable.h"
+#include "ui/translation/TranslateTexts.h"
 
 namespace {
 

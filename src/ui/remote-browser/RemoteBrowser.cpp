@@ -12,13 +12,13 @@
 
 #include "config/ArchiverSettings.h"
 #include "config/WindowState.h"
-#include "ui/translation/WidgetWalk.h"
 #include "platform/CaseInsensitive.h"
 #include "platform/ControlCharacters.h"
 #include "platform/TextCodec.h"
 #include "remote/RemoteEntry.h"
 #include "remote/RemoteError.h"
 #include "ui/FitColumns.h"
+#include "ui/translation/WidgetWalk.h"
 
 namespace {
 

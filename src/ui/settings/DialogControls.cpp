@@ -6,12 +6,12 @@
 #include <QTimeEdit>
 #include <QToolButton>
 
+#include "platform/IniFile.h"
+#include "runs/FormatText.h"
 #include "ui/settings/SettingsChecks.h"
 #include "ui/settings/SettingsTexts.h"
 #include "ui/translation/ControlTexts.h"
 #include "ui/translation/MessageBox.h"
-#include "platform/IniFile.h"
-#include "runs/FormatText.h"
 
 namespace dialogcontrols {
 namespace {

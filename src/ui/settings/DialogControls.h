@@ -6,8 +6,8 @@
 #include <limits>
 #include <optional>
 
-#include "ui/settings/SettingsChoice.h"
 #include "runs/MessageTable.h"
+#include "ui/settings/SettingsChoice.h"
 
 class QLabel;
 class QLineEdit;

@@ -8,13 +8,13 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "platform/FileFacts.h"
+#include "platform/UserFolders.h"
+#include "runs/FormatText.h"
 #include "ui/settings/DialogControls.h"
 #include "ui/settings/ListEditor.h"
 #include "ui/settings/SettingsChecks.h"
 #include "ui/translation/ControlTexts.h"
-#include "platform/FileFacts.h"
-#include "platform/UserFolders.h"
-#include "runs/FormatText.h"
 
 using namespace dialogcontrols;
 

@@ -14,15 +14,15 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "platform/FileFacts.h"
+#include "platform/IntegerText.h"
+#include "platform/UserFolders.h"
+#include "runs/FormatText.h"
 #include "ui/settings/DialogControls.h"
 #include "ui/settings/VolumeSize.h"
 #include "ui/translation/ControlTexts.h"
 #include "ui/translation/Translation.h"
 #include "ui/translation/WidgetWalk.h"
-#include "platform/FileFacts.h"
-#include "platform/UserFolders.h"
-#include "platform/IntegerText.h"
-#include "runs/FormatText.h"
 
 using namespace dialogcontrols;
 

@@ -1,10 +1,10 @@
 #include "ui/settings/HostKeyQuestions.h"
 
+#include "remote/RemoteSession.h"
+#include "runs/FormatText.h"
 #include "ui/settings/SettingsTexts.h"
 #include "ui/translation/ControlTexts.h"
 #include "ui/translation/MessageBox.h"
-#include "remote/RemoteSession.h"
-#include "runs/FormatText.h"
 
 namespace {
 

@@ -16,10 +16,10 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "runs/FormatText.h"
 #include "ui/settings/DialogControls.h"
 #include "ui/translation/ControlTexts.h"
 #include "ui/translation/MessageBox.h"
-#include "runs/FormatText.h"
 
 using namespace dialogcontrols;
 using periods::TPeriodRow;

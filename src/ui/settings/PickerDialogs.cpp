@@ -5,8 +5,8 @@
 #include <QTreeView>
 
 #include "i18n/FileFilter.h"
-#include "ui/translation/TranslateTexts.h"
 #include "ui/FitColumns.h"
+#include "ui/translation/TranslateTexts.h"
 
 namespace {
 

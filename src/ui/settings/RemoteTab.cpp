@@ -10,6 +10,11 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "platform/FileFacts.h"
+#include "platform/UserFolders.h"
+#include "remote/RemoteHost.h"
+#include "runs/FormatText.h"
+#include "ui/remote-browser/RemoteBrowser.h"
 #include "ui/settings/DialogControls.h"
 #include "ui/settings/ListEditor.h"
 #include "ui/settings/RemoteReasons.h"
@@ -17,11 +22,6 @@
 #include "ui/translation/ControlTexts.h"
 #include "ui/translation/MessageBox.h"
 #include "ui/translation/WidgetWalk.h"
-#include "platform/FileFacts.h"
-#include "platform/UserFolders.h"
-#include "remote/RemoteHost.h"
-#include "ui/remote-browser/RemoteBrowser.h"
-#include "runs/FormatText.h"
 
 using namespace dialogcontrols;
 

@@ -4,11 +4,11 @@
 #include <optional>
 #include <string>
 
+#include "remote/RemoteSession.h"
 #include "ui/settings/HostKeyQuestions.h"
 #include "ui/settings/PickerDialogs.h"
 #include "ui/settings/SettingsChoice.h"
 #include "ui/settings/SettingsTexts.h"
-#include "remote/RemoteSession.h"
 
 class QCheckBox;
 class QComboBox;

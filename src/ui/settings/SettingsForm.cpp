@@ -11,6 +11,9 @@
 
 #include "config/StoreValues.h"
 #include "config/WindowState.h"
+#include "platform/FileFacts.h"
+#include "runs/FormatText.h"
+#include "ui/WaitCursor.h"
 #include "ui/settings/DialogControls.h"
 #include "ui/settings/FilesTab.h"
 #include "ui/settings/GeneralTab.h"
@@ -21,9 +24,6 @@
 #include "ui/translation/TranslateTexts.h"
 #include "ui/translation/Translation.h"
 #include "ui/translation/WidgetWalk.h"
-#include "platform/FileFacts.h"
-#include "runs/FormatText.h"
-#include "ui/WaitCursor.h"
 
 namespace {
 

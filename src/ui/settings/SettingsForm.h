@@ -5,10 +5,10 @@
 
 #include "config/Autostart.h"
 #include "config/SettingsStore.h"
+#include "runs/RemoteFetch.h"
 #include "ui/settings/PickerDialogs.h"
 #include "ui/settings/SettingsChoice.h"
 #include "ui/settings/SettingsTexts.h"
-#include "runs/RemoteFetch.h"
 
 class QPushButton;
 class QTabWidget;

@@ -10,8 +10,8 @@
 #include <QToolBar>
 #include <QToolButton>
 
-#include "ui/translation/TranslationKeys.h"
 #include "ui/translation/Translation.h"
+#include "ui/translation/TranslationKeys.h"
 
 namespace i18n {
 namespace {

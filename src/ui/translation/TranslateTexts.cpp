@@ -3,8 +3,8 @@
 #include <QLabel>
 
 #include "ui/translation/ControlTexts.h"
-#include "ui/translation/TranslationKeys.h"
 #include "ui/translation/Translation.h"
+#include "ui/translation/TranslationKeys.h"
 
 namespace {
 

@@ -4,10 +4,10 @@
 #include <algorithm>
 
 #include "i18n/LanguageFile.h"
-#include "ui/translation/PlainToolTips.h"
 #include "i18n/QtTranslations.h"
-#include "ui/translation/StandardTexts.h"
 #include "platform/CaseInsensitive.h"
+#include "ui/translation/PlainToolTips.h"
+#include "ui/translation/StandardTexts.h"
 
 namespace {
 

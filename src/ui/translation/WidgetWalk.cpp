@@ -14,10 +14,10 @@
 #include <QTreeView>
 #include <string>
 
-#include "ui/translation/ControlTexts.h"
 #include "i18n/FileFilter.h"
-#include "ui/translation/TranslationKeys.h"
+#include "ui/translation/ControlTexts.h"
 #include "ui/translation/Translation.h"
+#include "ui/translation/TranslationKeys.h"
 
 namespace {
 

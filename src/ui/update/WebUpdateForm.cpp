@@ -13,14 +13,14 @@
 #include <cmath>
 #include <exception>
 
-#include "ui/translation/ControlTexts.h"
-#include "ui/translation/MessageBox.h"
-#include "ui/translation/TranslateTexts.h"
-#include "ui/translation/WidgetWalk.h"
 #include "platform/DateTime.h"
 #include "platform/FileFacts.h"
 #include "platform/ProgramFolder.h"
 #include "runs/FormatText.h"
+#include "ui/translation/ControlTexts.h"
+#include "ui/translation/MessageBox.h"
+#include "ui/translation/TranslateTexts.h"
+#include "ui/translation/WidgetWalk.h"
 #include "update/AutoCheck.h"
 #include "update/OutdatedDownloads.h"
 #include "update/UpdateAddresses.h"

@@ -6,13 +6,13 @@
 #include <functional>
 #include <string>
 
-#include "ui/translation/BaseTranslatedForm.h"
 #include "platform/RegFile.h"
 #include "runs/LocaleFormat.h"
 #include "runs/MessageTable.h"
+#include "ui/translation/BaseTranslatedForm.h"
+#include "ui/update/WebUpdateTexts.h"
 #include "update/SetupLaunch.h"
 #include "update/UpdateSettings.h"
-#include "ui/update/WebUpdateTexts.h"
 #include "update/WebUpdate.h"
 
 class QComboBox;

@@ -9,10 +9,10 @@
 #include <memory>
 #include <stdexcept>
 
-#include "ui/settings/SettingsForm.h"
 #include "support/MessageBoxAnswers.h"
 #include "support/TempDir.h"
 #include "support/TestApplication.h"
+#include "ui/settings/SettingsForm.h"
 
 // The settings dialog, shown, over records of the test's own as the main
 // window opens it.

@@ -13,8 +13,8 @@
 #include <filesystem>
 
 #include "app/ModalAnswer.h"
-#include "ui/settings/SettingsFormFixture.h"
 #include "platform/UserFolders.h"
+#include "ui/settings/SettingsFormFixture.h"
 
 namespace {
 

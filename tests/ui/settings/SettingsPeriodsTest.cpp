@@ -4,8 +4,8 @@
 #include <QTabWidget>
 #include <QTest>
 
-#include "ui/settings/SettingsFormFixture.h"
 #include "ui/settings/PeriodRows.h"
+#include "ui/settings/SettingsFormFixture.h"
 
 namespace {
 

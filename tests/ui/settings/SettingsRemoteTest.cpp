@@ -9,11 +9,11 @@
 #include <filesystem>
 
 #include "app/ModalAnswer.h"
+#include "platform/UserFolders.h"
+#include "support/RemoteServers.h"
+#include "ui/remote-browser/RemoteBrowser.h"
 #include "ui/settings/RemoteTab.h"
 #include "ui/settings/SettingsFormFixture.h"
-#include "platform/UserFolders.h"
-#include "ui/remote-browser/RemoteBrowser.h"
-#include "support/RemoteServers.h"
 
 namespace {
 

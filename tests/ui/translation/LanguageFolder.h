@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "ui/translation/Translation.h"
 #include "support/TempDir.h"
+#include "ui/translation/Translation.h"
 
 // A folder of language files written by a test, and the translation system
 // built on it.

@@ -9,18 +9,18 @@
 #include "app/MainForm.h"
 #include "app/TrayIcon.h"
 #include "config/SettingsStore.h"
-#include "ui/settings/RemoteTab.h"
-#include "ui/settings/SettingsForm.h"
-#include "ui/translation/MessageBox.h"
-#include "ui/remote-browser/RemoteBrowser.h"
 #include "runs/RunLogFormat.h"
 #include "ui/dialogs/AboutForm.h"
 #include "ui/dialogs/CommentDialog.h"
 #include "ui/dialogs/ShutdownConfirmation.h"
+#include "ui/remote-browser/RemoteBrowser.h"
+#include "ui/settings/RemoteTab.h"
+#include "ui/settings/SettingsForm.h"
+#include "ui/translation/MessageBox.h"
+#include "ui/update/WebUpdateForm.h"
 #include "ui/viewer/OverwriteQuestion.h"
 #include "ui/viewer/ViewerForm.h"
 #include "update/UpdateSettings.h"
-#include "ui/update/WebUpdateForm.h"
 
 namespace {
 

@@ -7,12 +7,12 @@
 #include "app/ArchiveList.h"
 #include "app/InfoPanel.h"
 #include "app/MainForm.h"
-#include "ui/translation/ClippedTexts.h"
 #include "i18n/LanguageFile.h"
+#include "support/TestApplication.h"
+#include "ui/translation/ClippedTexts.h"
 #include "ui/translation/TranslatedWindows.h"
 #include "ui/translation/Translation.h"
 #include "ui/translation/VisibleTexts.h"
-#include "support/TestApplication.h"
 
 namespace {
 

@@ -15,10 +15,10 @@
 #include <memory>
 
 #include "app/ModalAnswer.h"
+#include "support/TestApplication.h"
 #include "ui/translation/LanguageFolder.h"
 #include "ui/translation/MessageBox.h"
 #include "ui/translation/TranslateTexts.h"
-#include "support/TestApplication.h"
 
 namespace {
 

@@ -14,10 +14,10 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include "support/TestApplication.h"
+#include "ui/translation/LanguageFolder.h"
 #include "ui/translation/TranslateTexts.h"
 #include "ui/translation/WidgetWalk.h"
-#include "ui/translation/LanguageFolder.h"
-#include "support/TestApplication.h"
 
 namespace {
 

@@ -14,13 +14,13 @@
 #include <QTreeWidget>
 #include <cstdio>
 
+#include "support/RemoteServers.h"
+#include "ui/remote-browser/RemoteBrowser.h"
 #include "ui/settings/RemoteTab.h"
 #include "ui/settings/SettingsForm.h"
 #include "ui/translation/ClippedTexts.h"
 #include "ui/translation/TranslatedWindows.h"
 #include "ui/translation/Translation.h"
-#include "ui/remote-browser/RemoteBrowser.h"
-#include "support/RemoteServers.h"
 
 namespace {
 

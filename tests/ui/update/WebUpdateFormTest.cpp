@@ -18,12 +18,12 @@
 #include "runs/FormatText.h"
 #include "support/TempDir.h"
 #include "support/TestApplication.h"
+#include "ui/update/WebUpdateForm.h"
 #include "update/AutoCheck.h"
 #include "update/HttpServerProcess.h"
 #include "update/TestSigningKey.h"
 #include "update/UpdateAddresses.h"
 #include "update/UpdateSettings.h"
-#include "ui/update/WebUpdateForm.h"
 
 using namespace update;
 using updatetest::THttpServerProcess;
