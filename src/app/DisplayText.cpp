@@ -1,6 +1,6 @@
 #include "app/DisplayText.h"
 
-#include "i18n/ControlTexts.h"
+#include "ui/translation/ControlTexts.h"
 
 QString DisplayText(std::string_view text) { return i18n::ToQt(text); }
 

@@ -3,7 +3,7 @@
 #include <QBoxLayout>
 #include <QLabel>
 
-#include "i18n/WidgetWalk.h"
+#include "ui/translation/WidgetWalk.h"
 
 namespace {
 

@@ -22,17 +22,17 @@
 #include "config/FolderDefaults.h"
 #include "config/SettingsStore.h"
 #include "config/WindowState.h"
-#include "config/dialog/SettingsForm.h"
-#include "i18n/MessageBox.h"
-#include "i18n/TranslateTexts.h"
-#include "i18n/Translation.h"
-#include "i18n/WidgetWalk.h"
 #include "remote/KnownHostsFile.h"
 #include "ui/WaitCursor.h"
 #include "ui/dialogs/AboutForm.h"
+#include "ui/settings/SettingsForm.h"
+#include "ui/translation/MessageBox.h"
+#include "ui/translation/TranslateTexts.h"
+#include "ui/translation/Translation.h"
+#include "ui/translation/WidgetWalk.h"
+#include "ui/update/WebUpdateForm.h"
 #include "ui/viewer/SharedProgressBar.h"
 #include "ui/viewer/ViewerForm.h"
-#include "update/WebUpdateForm.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include "app/ArchiveList.h"
 #include "app/DisplayText.h"
 #include "app/MainForm.h"
-#include "i18n/MessageBox.h"
 #include "runs/FormatText.h"
+#include "ui/translation/MessageBox.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "app/StatusPanels.h"
 #include "app/TrayIcon.h"
 #include "ui/dialogs/ShutdownConfirmation.h"
-#include "update/WebUpdateForm.h"
+#include "ui/update/WebUpdateForm.h"
 
 namespace {
 

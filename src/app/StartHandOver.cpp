@@ -3,8 +3,8 @@
 #include <QDataStream>
 #include <QIODevice>
 
-#include "i18n/TranslateTexts.h"
 #include "runs/MessageTable.h"
+#include "ui/translation/TranslateTexts.h"
 
 namespace {
 

@@ -20,7 +20,6 @@
 #include "config/Kript.h"
 #include "config/StoreValues.h"
 #include "i18n/SelectLang.h"
-#include "i18n/Translation.h"
 #include "platform/IniFile.h"
 #include "platform/ProgramFolder.h"
 #include "platform/RegFile.h"
@@ -29,7 +28,8 @@
 #include "remote/RemoteFetcher.h"
 #include "restore/RestoreCommandLine.h"
 #include "runs/ArchiverView.h"
-#include "update/WebUpdateForm.h"
+#include "ui/translation/Translation.h"
+#include "ui/update/WebUpdateForm.h"
 
 int main(int argc, char** argv) {
   const std::vector<std::string> arguments(argv + 1, argv + argc);

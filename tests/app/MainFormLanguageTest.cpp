@@ -7,7 +7,7 @@
 #include "app/ModalAnswer.h"
 #include "app/StatusPanels.h"
 #include "app/TrayIcon.h"
-#include "i18n/Translation.h"
+#include "ui/translation/Translation.h"
 
 namespace {
 

@@ -16,9 +16,9 @@
 #include "support/RefusedDeletion.h"
 #include "ui/dialogs/CommentDialog.h"
 #include "ui/dialogs/ShutdownConfirmation.h"
+#include "ui/update/WebUpdateForm.h"
 #include "ui/viewer/LogView.h"
 #include "ui/viewer/ViewerForm.h"
-#include "update/WebUpdateForm.h"
 
 namespace {
 

@@ -12,10 +12,10 @@
 #include "app/StatusPanels.h"
 #include "config/Priority.h"
 #include "config/StoreValues.h"
-#include "config/dialog/SettingsForm.h"
 #include "platform/ProcessPriority.h"
 #include "platform/TextCodec.h"
 #include "support/MessageBoxAnswers.h"
+#include "ui/settings/SettingsForm.h"
 
 namespace {
 

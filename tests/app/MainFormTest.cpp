@@ -15,7 +15,7 @@
 #include "app/TrayIcon.h"
 #include "config/FolderDefaults.h"
 #include "platform/FileFacts.h"
-#include "update/WebUpdateForm.h"
+#include "ui/update/WebUpdateForm.h"
 
 namespace {
 

@@ -12,11 +12,11 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
-#include "i18n/TranslateTexts.h"
-#include "i18n/Translation.h"
-#include "i18n/WidgetWalk.h"
 #include "runs/FormatText.h"
 #include "ui/dialogs/EffectLabel.h"
+#include "ui/translation/TranslateTexts.h"
+#include "ui/translation/Translation.h"
+#include "ui/translation/WidgetWalk.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "i18n/BaseTranslatedForm.h"
+#include "ui/translation/BaseTranslatedForm.h"
 
 class QLabel;
 

@@ -7,7 +7,7 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
-#include "i18n/WidgetWalk.h"
+#include "ui/translation/WidgetWalk.h"
 
 namespace {
 

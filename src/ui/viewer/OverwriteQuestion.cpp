@@ -7,8 +7,8 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
-#include "i18n/TranslateTexts.h"
-#include "i18n/WidgetWalk.h"
+#include "ui/translation/TranslateTexts.h"
+#include "ui/translation/WidgetWalk.h"
 #include "runs/FormatText.h"
 
 namespace {

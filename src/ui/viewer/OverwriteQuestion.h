@@ -3,7 +3,7 @@
 #include <QString>
 #include <string>
 
-#include "i18n/BaseTranslatedForm.h"
+#include "ui/translation/BaseTranslatedForm.h"
 #include "restore/RestoreReport.h"
 #include "runs/MessageTable.h"
 

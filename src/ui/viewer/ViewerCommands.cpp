@@ -6,7 +6,7 @@
 #include <QTreeView>
 
 #include "i18n/FileFilter.h"
-#include "i18n/MessageBox.h"
+#include "ui/translation/MessageBox.h"
 #include "ui/viewer/EntryListModel.h"
 #include "ui/viewer/LogView.h"
 #include "ui/viewer/ViewerForm.h"

@@ -12,9 +12,9 @@
 #include <QVBoxLayout>
 
 #include "config/WindowState.h"
-#include "i18n/MessageBox.h"
-#include "i18n/TranslateTexts.h"
-#include "i18n/WidgetWalk.h"
+#include "ui/translation/MessageBox.h"
+#include "ui/translation/TranslateTexts.h"
+#include "ui/translation/WidgetWalk.h"
 #include "runs/FormatText.h"
 #include "ui/viewer/EntryListModel.h"
 #include "ui/viewer/LogView.h"

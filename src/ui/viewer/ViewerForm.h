@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "i18n/BaseTranslatedForm.h"
+#include "ui/translation/BaseTranslatedForm.h"
 #include "platform/RegFile.h"
 #include "restore/Restore.h"
 #include "runs/LocaleFormat.h"

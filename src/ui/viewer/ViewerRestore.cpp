@@ -10,7 +10,7 @@
 #include <QTreeView>
 #include <set>
 
-#include "i18n/MessageBox.h"
+#include "ui/translation/MessageBox.h"
 #include "runs/FormatText.h"
 #include "ui/viewer/EntryListModel.h"
 #include "ui/viewer/OverwriteQuestion.h"

@@ -8,9 +8,9 @@
 #include <QTimer>
 #include <QUrl>
 
-#include "i18n/Translation.h"
-#include "ui/dialogs/AboutForm.h"
 #include "support/TestApplication.h"
+#include "ui/dialogs/AboutForm.h"
+#include "ui/translation/Translation.h"
 
 namespace {
 

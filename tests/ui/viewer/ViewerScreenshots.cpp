@@ -17,7 +17,7 @@
 #include <fstream>
 #include <string>
 
-#include "i18n/Translation.h"
+#include "ui/translation/Translation.h"
 #include "platform/RegFile.h"
 #include "runs/LocaleFormat.h"
 #include "ui/viewer/EntryListModel.h"
