@@ -6,8 +6,12 @@
 #include <QTimer>
 #include <functional>
 
+// Looks for the dialog for about 15 s: a file dialog's first opening on a
+// busy machine takes seconds, and a dialog never answered hangs the test.
+constexpr int kDialogTries = 1500;
+
 // Acts on the next modal dialog once it is open (it runs its own event loop).
-inline void WhenDialogOpens(const std::function<void(QWidget*)>& act, int triesLeft = 200) {
+inline void WhenDialogOpens(const std::function<void(QWidget*)>& act, int triesLeft = kDialogTries) {
   QTimer::singleShot(10, [=] {
     if (QWidget* dialog = QApplication::activeModalWidget()) {
       act(dialog);
@@ -18,7 +22,8 @@ inline void WhenDialogOpens(const std::function<void(QWidget*)>& act, int triesL
 }
 
 // Presses a button of the next message box and hands over its text.
-inline void PressInNextMessageBox(QMessageBox::StandardButton button, QString* text = nullptr, int triesLeft = 200) {
+inline void PressInNextMessageBox(QMessageBox::StandardButton button, QString* text = nullptr,
+                                  int triesLeft = kDialogTries) {
   WhenDialogOpens(
       [=](QWidget* dialog) {
         auto* box = qobject_cast<QMessageBox*>(dialog);

@@ -137,11 +137,7 @@ TEST_P(ExtractionTest, EveryFileComesBackWithItsBytesTimeAndMode) {
 
 INSTANTIATE_TEST_SUITE_P(Makers, ExtractionTest, testing::ValuesIn(kCases),
                          [](const testing::TestParamInfo<ExtractionCase>& param) {
-                           std::string name;
-                           for (const char c : std::string(param.param.name)) {
-                             if (std::isalnum(static_cast<unsigned char>(c))) name += c;
-                           }
-                           return name;
+                           return restoretest::TestNameOf(param.param.name);
                          });
 
 }  // namespace

@@ -207,11 +207,7 @@ TEST_P(HostileArchiveTest, NothingIsWrittenOutsideAndNothingIsLeftHalfWritten) {
 
 INSTANTIATE_TEST_SUITE_P(Archives, HostileArchiveTest, testing::ValuesIn(kCases),
                          [](const testing::TestParamInfo<HostileCase>& param) {
-                           std::string name;
-                           for (const char c : std::string(param.param.name)) {
-                             if (std::isalnum(static_cast<unsigned char>(c))) name += c;
-                           }
-                           return name;
+                           return restoretest::TestNameOf(param.param.name);
                          });
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <filesystem>
 
 #include "platform/FileFacts.h"
@@ -132,6 +133,14 @@ std::string TRecordedReports::FailureOf(const std::string& name) const {
     if (report.Name == name && report.Outcome == TItemOutcome::Failed) return report.Reason;
   }
   return {};
+}
+
+std::string TestNameOf(const std::string& description) {
+  std::string name;
+  for (const char c : description) {
+    if (std::isalnum(static_cast<unsigned char>(c))) name += c;
+  }
+  return name;
 }
 
 }  // namespace restoretest

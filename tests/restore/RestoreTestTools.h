@@ -47,4 +47,7 @@ struct TRecordedReports {
   std::string FailureOf(const std::string& name) const;
 };
 
+// A table case's description as a test name: its letters and digits.
+std::string TestNameOf(const std::string& description);
+
 }  // namespace restoretest

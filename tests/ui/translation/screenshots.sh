@@ -6,23 +6,12 @@
 # Usage: tests/ui/translation/screenshots.sh [output folder] [build folder]
 # Needs Xvfb and python3-pyftpdlib (the browser lists a local FTP server).
 set -euo pipefail
-cd "$(dirname "$0")/../.."
+cd "$(dirname "$0")/../../.."
 output="$(realpath -m "${1:-build/screenshots}")"
 tool="$(realpath "${2:-build}")/tests/ui/translation/window_screenshots"
 
-world="$(mktemp -d)"
-xvfb_pid=""
-cleanup() {
-  [[ -n "$xvfb_pid" ]] && kill "$xvfb_pid" 2>/dev/null || true
-  rm -rf "$world"
-}
-trap cleanup EXIT
-
-exec 3>"$world/display"
-Xvfb -displayfd 3 -noreset -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 100); do [[ -s "$world/display" ]] && break; sleep 0.1; done
-display=":$(head -n1 "$world/display")"
+source tests/support/virtual-display.sh
+start_virtual_display 1280x1024
 
 mkdir -p "$output"
 status=0
