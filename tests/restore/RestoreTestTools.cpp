@@ -108,8 +108,8 @@ void MakeZipWithPython(const std::string& archive, const std::vector<std::string
   static const char* const script = R"(
 import stat, sys, zipfile
 with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as z:
-    for spec in sys.argv[2:]:
-        name, kind, data = spec.split('|', 2)
+    for entry in sys.argv[2:]:
+        name, kind, data = entry.split('|', 2)
         info = zipfile.ZipInfo(name)
         info.create_system = 3
         info.external_attr = ((stat.S_IFLNK | 0o777) if kind == 'link' else (stat.S_IFREG | 0o644)) << 16
