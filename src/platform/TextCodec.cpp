@@ -137,7 +137,12 @@ std::string EncodeUtf8(std::u32string_view codePoints) {
 
 bool IsValidUtf8(std::string_view text) {
   for (std::size_t position = 0; position < text.size();) {
-    if (NextCodePoint(text, position) >= kStrayByteMark) return false;
+    // ASCII, most of nearly every name, needs no decoding.
+    if (static_cast<unsigned char>(text[position]) < 0x80) {
+      ++position;
+    } else if (NextCodePoint(text, position) >= kStrayByteMark) {
+      return false;
+    }
   }
   return true;
 }

@@ -105,13 +105,18 @@ std::optional<FoundEndRecord> FindEndRecord(ZipVolumeInput& input) {
 // Reads the name, extra field and comment that follow a fixed header.
 bool ReadVariableParts(ZipVolumeInput& input, bool acrossVolumes, const VariableLengths& lengths,
                        TZipHeaderInfo& header) {
-  std::string variable(std::size_t{lengths.name} + lengths.extra + lengths.comment, '\0');
-  const bool read = acrossVolumes ? input.ReadAcross(variable.data(), variable.size())
-                                  : input.Read(variable.data(), variable.size());
-  if (!read) return false;
-  header.StoredName = variable.substr(0, lengths.name);
-  ApplyExtraField(std::string_view(variable).substr(lengths.name, lengths.extra), header);
-  header.FileComment = variable.substr(std::size_t{lengths.name} + lengths.extra);
+  // Straight into their places: a large directory spent a good part of its
+  // reading time copying them.
+  const auto read = [&input, acrossVolumes](std::string& into, std::size_t size) {
+    into.resize(size);
+    return acrossVolumes ? input.ReadAcross(into.data(), size) : input.Read(into.data(), size);
+  };
+  std::string extra;
+  if (!read(header.StoredName, lengths.name) || !read(extra, lengths.extra) ||
+      !read(header.FileComment, lengths.comment)) {
+    return false;
+  }
+  ApplyExtraField(extra, header);
   DecodeStoredName(header);
   return true;
 }

@@ -260,11 +260,16 @@ std::optional<std::int64_t> ExtendedModificationTime(std::string_view extra) {
 void DecodeStoredName(TZipHeaderInfo& header) {
   // A name that is not valid UTF-8 is taken as CP866 even when bit 11 claims
   // UTF-8, so that the rest of the program only ever sees valid UTF-8.
-  std::string name = platform::ArchiveNameToUtf8(header.StoredName);
-  std::replace(name.begin(), name.end(), '\\', '/');
+  std::string converted;
+  std::string_view name = header.StoredName;
+  if (!platform::IsValidUtf8(name) || name.find('\\') != std::string_view::npos) {
+    converted = platform::ArchiveNameToUtf8(name);
+    std::replace(converted.begin(), converted.end(), '\\', '/');
+    name = converted;
+  }
   const auto slash = name.rfind('/');
-  header.Directory = slash == std::string::npos ? std::string() : name.substr(0, slash + 1);
-  header.FileName = slash == std::string::npos ? name : name.substr(slash + 1);
+  header.Directory = slash == std::string_view::npos ? std::string_view() : name.substr(0, slash + 1);
+  header.FileName = slash == std::string_view::npos ? name : name.substr(slash + 1);
 }
 
 void SetStoredName(TZipHeaderInfo& header, const std::string& directory, const std::string& fileName) {

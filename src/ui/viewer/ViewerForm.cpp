@@ -26,6 +26,7 @@ constexpr QSize kDesignedSize(581, 370);
 constexpr int kStatusPanelWidth = 50;
 // Designed widths of the columns; the last two as a list view makes columns without one.
 const std::vector<int> kDesignedColumnWidths = {250, 100, 100, 50, 50};
+constexpr int kMeasuredRows = 100;
 
 // A place stored on a monitor that is gone would put the window out of reach.
 bool OnSomeScreen(const QRect& rect) {
@@ -84,6 +85,9 @@ void TForm4::BuildWindow() {
   listView1_->setSortingEnabled(false);
   listView1_->header()->setSectionsClickable(false);
   listView1_->header()->setStretchLastSection(true);
+  // Columns are widened to fit the rows a screen or two shows; measuring the
+  // default thousand rows took a sixth of a large listing's time.
+  listView1_->header()->setResizeContentsPrecision(kMeasuredRows);
   for (int column = 0; column < static_cast<int>(kDesignedColumnWidths.size()); ++column) {
     listView1_->setColumnWidth(column, kDesignedColumnWidths[static_cast<std::size_t>(column)]);
   }

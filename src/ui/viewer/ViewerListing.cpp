@@ -79,10 +79,12 @@ TViewerLoad TForm4::LoadZip() {
   std::vector<TEntryRow> rows;
   rows.reserve(static_cast<std::size_t>(count));
   TMethodNames methods;
+  std::string name;  // one buffer for every name: a large directory has many
   for (int i = 0; i < count; ++i) {
-    rows.push_back({QString::fromStdString(ZipReader1.EntryFullName(i)), ZipReader1.EntryUncompressedSize(i),
-                    ZipReader1.EntryCompressedSize(i), methods.Of(ZipReader1.EntryMethodName(i)),
-                    static_cast<std::size_t>(i)});
+    const TZipHeaderInfo& entry = ZipReader1.Entry(i);
+    name.assign(entry.Directory).append(entry.FileName);
+    rows.push_back({QString::fromStdString(name), entry.UncompressedSize, entry.CompressedSize,
+                    methods.Of(ZipReader1.EntryMethodName(i)), static_cast<std::size_t>(i)});
     pump.Step(i, count);
   }
   entries_->SetRows(std::move(rows), [&pump] { pump.Pump(); });

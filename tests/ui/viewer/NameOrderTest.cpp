@@ -37,6 +37,47 @@ TEST(NameOrder, SharesSortedApartAndMergedGiveTheOrderOfOneSortAndKeepEqualNames
   EXPECT_TRUE(order == expected);
 }
 
+// The quick order of ASCII names must give way wherever the language does
+// not collate character by character (Czech "ch" after "h", Danish "aa"
+// after "z"), and names beyond ASCII take the collator's keys.
+TEST(NameOrder, EveryLanguageGetsItsCollatorsOrder) {
+  const std::vector<QString> pieces = {QStringLiteral("ch"), QStringLiteral("H"), QStringLiteral("c"),
+                                       QStringLiteral("aa"), QStringLiteral("z"), QStringLiteral("A"),
+                                       QStringLiteral("-"),  QStringLiteral(" "), QStringLiteral("1"),
+                                       QStringLiteral("_"),  QStringLiteral("."), QStringLiteral("/")};
+  struct Case {
+    QLocale locale;
+    QString extra;
+  };
+  const std::vector<Case> cases = {{QLocale(QLocale::English), {}},   {QLocale(QLocale::Czech), {}},
+                                   {QLocale(QLocale::Danish), {}},    {QLocale(QLocale::Bulgarian), {}},
+                                   {QLocale(QLocale::Hungarian), {}}, {QLocale(QLocale::English), QStringLiteral("ж")}};
+  const QLocale before;
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.locale.name().toStdString() + " " + test.extra.toStdString());
+    std::mt19937 random(11);
+    std::vector<QString> names;
+    for (int i = 0; i < 12000; ++i) {
+      QString name;
+      for (int length = 1 + static_cast<int>(random() % 5); length > 0; --length) name += pieces[random() % pieces.size()];
+      if (i == 6000) name += test.extra;
+      names.push_back(name);
+    }
+    QLocale::setDefault(test.locale);
+    const std::vector<std::size_t> order =
+        OrderOfNames(names.size(), [&names](std::size_t i) -> const QString& { return names[i]; }, {});
+    QLocale::setDefault(before);
+
+    QCollator collator(test.locale);
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    std::vector<std::size_t> expected(names.size());
+    std::iota(expected.begin(), expected.end(), std::size_t{0});
+    std::stable_sort(expected.begin(), expected.end(),
+                     [&](std::size_t a, std::size_t b) { return collator.compare(names[a], names[b]) < 0; });
+    EXPECT_TRUE(order == expected);
+  }
+}
+
 TEST(NameOrder, NoNamesAndOneName) {
   EXPECT_TRUE(OrderOfNames(0, [](std::size_t) -> const QString& { std::abort(); }, {}).empty());
   const QString only = QStringLiteral("a");
