@@ -12,6 +12,17 @@
 
 namespace {
 
+// One collator's stable sort of the names, without regard to case.
+std::vector<std::size_t> CollatorsOrder(const std::vector<QString>& names, const QLocale& locale) {
+  QCollator collator(locale);
+  collator.setCaseSensitivity(Qt::CaseInsensitive);
+  std::vector<std::size_t> order(names.size());
+  std::iota(order.begin(), order.end(), std::size_t{0});
+  std::stable_sort(order.begin(), order.end(),
+                   [&](std::size_t a, std::size_t b) { return collator.compare(names[a], names[b]) < 0; });
+  return order;
+}
+
 TEST(NameOrder, SharesSortedApartAndMergedGiveTheOrderOfOneSortAndKeepEqualNamesInTheirOrder) {
   // Enough names for several shares; names that differ only in case are
   // equal, and stand in every share.
@@ -28,13 +39,7 @@ TEST(NameOrder, SharesSortedApartAndMergedGiveTheOrderOfOneSortAndKeepEqualNames
       OrderOfNames(names.size(), [&names](std::size_t i) -> const QString& { return names[i]; }, {});
   QLocale::setDefault(before);
 
-  QCollator collator(QLocale(QLocale::English));
-  collator.setCaseSensitivity(Qt::CaseInsensitive);
-  std::vector<std::size_t> expected(names.size());
-  std::iota(expected.begin(), expected.end(), std::size_t{0});
-  std::stable_sort(expected.begin(), expected.end(),
-                   [&](std::size_t a, std::size_t b) { return collator.compare(names[a], names[b]) < 0; });
-  EXPECT_TRUE(order == expected);
+  EXPECT_TRUE(order == CollatorsOrder(names, QLocale(QLocale::English)));
 }
 
 // The quick order of ASCII names must give way wherever the language does
@@ -68,13 +73,7 @@ TEST(NameOrder, EveryLanguageGetsItsCollatorsOrder) {
         OrderOfNames(names.size(), [&names](std::size_t i) -> const QString& { return names[i]; }, {});
     QLocale::setDefault(before);
 
-    QCollator collator(test.locale);
-    collator.setCaseSensitivity(Qt::CaseInsensitive);
-    std::vector<std::size_t> expected(names.size());
-    std::iota(expected.begin(), expected.end(), std::size_t{0});
-    std::stable_sort(expected.begin(), expected.end(),
-                     [&](std::size_t a, std::size_t b) { return collator.compare(names[a], names[b]) < 0; });
-    EXPECT_TRUE(order == expected);
+    EXPECT_TRUE(order == CollatorsOrder(names, test.locale));
   }
 }
 
