@@ -89,6 +89,7 @@ void TArchiveRun::RunArchive(const std::string& Comment) {
   outcome_ = TRunOutcome::NoArchive;
   outcomeText_.clear();
   abandoned_ = false;
+  archiveNamed_ = false;
   packPercent_ = 0;
   archiveBytesWritten_ = 0;
   const ArchiverSettings& settings = s_.Settings;
@@ -451,6 +452,7 @@ void TArchiveRun::Pump() {
 }
 
 void TArchiveRun::FinishRun(std::int64_t FileCount) {
+  archiveNamed_ = FileCount > 0;
   if (FileCount > 0 && s_.Settings.TestArchiveAfterRun) TestArchive();
   if (FileCount == 0) {
     if (stopRequested_) WriteNeededSpace();
@@ -503,8 +505,10 @@ void TArchiveRun::AbortRun(const std::string& reason, const std::string& status)
   WriteNeededSpace();
   // Both engines give an archive its name only as the last step of a build
   // that succeeded: a file under that name after a failed one is another
-  // program's. Room for the log's closing lines first.
-  DeletePartialArchive({ArchiveFileKind::Volume, ArchiveFileKind::Temporary});
+  // program's. A run that fails after that point (told to end during the
+  // test after it) keeps the whole archive, volumes and all. Room for the
+  // log's closing lines first.
+  if (!archiveNamed_) DeletePartialArchive({ArchiveFileKind::Volume, ArchiveFileKind::Temporary});
   const bool logWhole = EndRun();
   const std::string text = WithLogFailure(status, logWhole);
   ShowFailure(text, s_.InfoText[itErrorTitle], text, BalloonIcon::Error);

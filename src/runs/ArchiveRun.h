@@ -149,6 +149,7 @@ class TArchiveRun {
   bool stopRequested_ = false;
   std::int64_t errorCount_ = 0;
   bool abandoned_ = false;
+  bool archiveNamed_ = false;  // the archive is whole under its name: none of it is partial
   TRunOutcome outcome_ = TRunOutcome::NoArchive;
   std::string outcomeText_;
   int packPercent_ = 0;  // of the sources, as the engine last reported it

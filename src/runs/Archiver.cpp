@@ -178,9 +178,12 @@ bool TArchiver::RunArchive(const std::string& Comment) {
   delayed_.reset();
   waitPending_ = false;
   view_.ProcessMessages();
-  run_.RunArchive(Comment);
+  // The session may have ended while the window worked: a run begun now
+  // would not hear it.
+  const bool runs = !ending_;
+  if (runs) run_.RunArchive(Comment);
   runInProgress_ = false;
-  return true;
+  return runs;
 }
 
 void TArchiver::AfterRun() {

@@ -253,6 +253,17 @@ TEST_F(ArchiveRunTest, AFileChangedWhileItIsReadIsReadAgainOrReportedByEitherEng
   }
 }
 
+// The session ends while the window works just before the run begins: a run
+// begun then would not hear it, so none begins.
+TEST_F(ArchiveRunTest, ASessionEndJustBeforeTheRunBeginsMakesNoRun) {
+  WriteFile(source + "a.txt", "a");
+  TArchiver& archiver = Archiver();
+  view.onProcessMessages = [&archiver] { archiver.EndProgram(); };
+  EXPECT_FALSE(archiver.RunArchive("c"));
+  EXPECT_FALSE(Exists("Data01.log"));
+  EXPECT_FALSE(Exists("Data01.zip"));
+}
+
 TEST_F(ArchiveRunTest, StopKeepsWhatWasWrittenAndLeavesTheRestOut) {
   const char* names[] = {"a", "b", "c", "d", "e", "f"};
   for (unsigned i = 0; i < 6; ++i) WriteFile(source + names[i] + ".bin", RandomBytes(200000, i));

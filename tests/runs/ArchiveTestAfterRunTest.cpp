@@ -75,6 +75,33 @@ TEST_F(ArchiveTestAfterRunTest, AByteFlippedOnTheDiskBeforeTheTestIsACountedErro
   }
 }
 
+// Told to end as soon as its volume set has its name (the window works
+// after that, as the run reports and tests it), the run keeps the set whole:
+// the last part under its name with a log that ends is the newest good
+// backup, so its volumes must stay with it.
+TEST_F(ArchiveTestAfterRunTest, ARunToldToEndOnceItsVolumeSetIsNamedKeepsTheSetWhole) {
+  WriteFile(source + "big.bin", testsupport::RandomBytes(300000, 5));
+  TArchiver& archiver = Archiver();
+  archiver.Settings.SolidArchive = false;
+  archiver.Settings.BlockSize = 65536;
+  bool told = false;
+  view.onProcessMessages = [&] {
+    if (!told && std::filesystem::exists(archive + "Data01.zip")) {
+      archiver.EndProgram();
+      told = true;
+    }
+  };
+  archiver.Start();
+  archiver.RunArchive("c");
+
+  ASSERT_TRUE(told);
+  EXPECT_THAT(ReadLog("Data01.log"), HasSubstr("The program was told to end"));
+  ASSERT_TRUE(std::filesystem::exists(archive + "Data01.zip"));
+  // 7z reads a ZIP volume set from its last part (zip -s 0 mis-joins even its own sets).
+  const auto tested = testsupport::RunCommand("7z t " + testsupport::ShellQuote(archive + "Data01.zip"));
+  EXPECT_EQ(tested.exitCode, 0) << tested.output;
+}
+
 TEST_F(ArchiveTestAfterRunTest, AWholeArchivePassesAndTheSettingTurnsTheTestOff) {
   MakeSources();
   for (const bool testing : {true, false}) {

@@ -105,8 +105,10 @@ int TZipWriter::BuildArchive() {
   written.Entries = std::move(build.written);
   written.VolumeSet = build.output->IsVolumeSet();
   if (updating) RequireUnchangedSinceLoad();
-  AdoptWrittenArchive(build.output->Finish(), std::move(written));
+  // The last report lets the window work, where the run may be told to
+  // end: before the name, so what it removes is never a named archive's.
   build.progress.Finish();
+  AdoptWrittenArchive(build.output->Finish(), std::move(written));
   if (OnZipComplete) OnZipComplete(build.added);
   return build.added;
 }

@@ -165,7 +165,7 @@ bool IsCollatorsOrder(const std::vector<std::size_t>& order, const NameOf& nameO
 // that does not hold (Czech "ch" comes after "h"); none when it fails.
 std::optional<std::vector<std::size_t>> OrderByAsciiRanks(std::size_t count, const NameOf& nameOf,
                                                           const std::function<void()>& whileWaiting) {
-  if (count < 2 || !AllPrintableAscii(count, nameOf)) return std::nullopt;
+  if (!AllPrintableAscii(count, nameOf)) return std::nullopt;
   const std::optional<AsciiRanks> ranks = RanksOf(NameCollator());
   if (!ranks) return std::nullopt;
   RankKeys keys(count, nameOf, *ranks);
@@ -179,6 +179,7 @@ std::optional<std::vector<std::size_t>> OrderByAsciiRanks(std::size_t count, con
 
 std::vector<std::size_t> OrderOfNames(std::size_t count, const NameOf& nameOf,
                                       const std::function<void()>& whileWaiting) {
+  if (count < 2) return std::vector<std::size_t>(count, 0);
   if (auto order = OrderByAsciiRanks(count, nameOf, whileWaiting)) return std::move(*order);
   return SortedByKeys<QCollatorSortKey>(
       count, [&nameOf](const QCollator& collator, std::size_t index) { return collator.sortKey(nameOf(index)); },
