@@ -2,6 +2,8 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QFileDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QTimer>
 #include <functional>
@@ -32,4 +34,16 @@ inline void PressInNextMessageBox(QMessageBox::StandardButton button, QString* t
         box->button(button)->click();
       },
       triesLeft);
+}
+
+// Types the name into a file dialog's name field, as the user would, and
+// accepts it. selectFile() leaves the field as it is once it has the focus,
+// which on a loaded machine it may have before the test acts.
+inline void AcceptFileName(QFileDialog& dialog, const QString& name) {
+  if (auto* field = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) {
+    field->setText(name);
+  } else {
+    dialog.selectFile(name);
+  }
+  static_cast<QDialog&>(dialog).accept();  // the dialog checks the name first
 }

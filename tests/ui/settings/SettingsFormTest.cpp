@@ -204,8 +204,7 @@ TEST_F(SettingsFormTest, TheSourcePickerSaysItPicksAFileToArchive) {
     if (picker == nullptr) return;
     title = picker->windowTitle();
     openedIn = picker->directory().absolutePath();
-    picker->selectFile(QString::fromStdString(folder / "docs/report.txt"));
-    QMetaObject::invokeMethod(picker, "accept");
+    AcceptFileName(*picker, QString::fromStdString(folder / "docs/report.txt"));
   });
   Click("SpeedButton1");
   EXPECT_EQ(title, QStringLiteral("Файл за архивиране"));

@@ -251,8 +251,7 @@ TEST_F(SettingsRemoteTest, TheKeyPickerOpensInTheUsersSshFolder) {
     auto* picker = qobject_cast<QFileDialog*>(dialog);
     if (picker == nullptr) return;
     openedIn = picker->directory().absolutePath();
-    picker->selectFile(QString::fromStdString(keys + "/id_ed25519"));
-    QMetaObject::invokeMethod(picker, "accept");
+    AcceptFileName(*picker, QString::fromStdString(keys + "/id_ed25519"));
   });
   Click("btnPrivateKey");
   std::filesystem::remove_all(keys);

@@ -53,9 +53,8 @@ class ViewerCommandsTest : public ViewerFixture {
       auto* files = qobject_cast<QFileDialog*>(dialog);
       if (files == nullptr) return;
       files->setDirectory(QString::fromStdString(folder));
-      files->selectFile(QString::fromStdString(name));
       PressInNextMessageBox(then, box);
-      static_cast<QDialog*>(files)->accept();  // the file dialog checks the name first
+      AcceptFileName(*files, QString::fromStdString(name));
     });
   }
 
