@@ -454,6 +454,10 @@ void TArchiveRun::Pump() {
 void TArchiveRun::FinishRun(std::int64_t FileCount) {
   archiveNamed_ = FileCount > 0;
   if (FileCount > 0 && s_.Settings.TestArchiveAfterRun) TestArchive();
+  if (FileCount > 0 && stopRequested_) {
+    log_.EndOpenLine();
+    log_.WriteLine(LogStoppedLine());
+  }
   if (FileCount == 0) {
     if (stopRequested_) WriteNeededSpace();
     // Room for the log's closing lines first: on a full disk the archive holds it.

@@ -17,8 +17,8 @@ namespace {
 
 constexpr const char* kArchiveExtensions[] = {"7z", "zip"};
 
-// The need line, the empty line, the errors line and the END line.
-constexpr std::size_t kLinesFromNeedToEnd = 4;
+// The need or stop line, the empty line, the errors line and the END line.
+constexpr std::size_t kLinesFromNoteToEnd = 4;
 
 TDateTime AtDosPrecision(TDateTime value) {
   return platform::FromDosDateTime(platform::ToDosDateTime(value));
@@ -56,12 +56,19 @@ tNoltItem::tNoltItem(const std::string& path, std::int64_t size, const std::stri
     WrittenNanos = facts->lastWriteNanos;
   }
   if (const auto log = platform::GetFileFacts(LogName)) LogWrittenNanos = log->lastWriteNanos;
-  // A run that made no archive tells what it needed just before its end.
-  const auto ends = ReadFileEnds(LogName, IsLogOnly ? kLinesFromNeedToEnd : 1);
+  // A run tells just before its end what it needed when it made no archive,
+  // and that it was stopped when its archive lacks files.
+  const auto ends = ReadFileEnds(LogName, kLinesFromNoteToEnd);
   if (!ends) return;
   if (const auto start = ParseLogBeginTime(ends->FirstLine)) Duration = Created - *start;
   Unfinished = !IsLogEndLine(ends->LastLine());
-  if (ends->LastLines.size() == kLinesFromNeedToEnd) NeededBytes = ParseLogNeedLine(ends->LastLines.front()).value_or(0);
+  if (ends->LastLines.size() < kLinesFromNoteToEnd) return;
+  const std::string& note = ends->LastLines.front();
+  if (IsLogOnly) {
+    NeededBytes = ParseLogNeedLine(note).value_or(0);
+  } else {
+    Stopped = IsLogStoppedLine(note);
+  }
 }
 
 bool IsUnchangedOnDisk(const tNoltItem& item) {

@@ -25,12 +25,13 @@ struct tNoltItem {
   TDateTime Duration = 0;  // Created minus the start in the log; 0 without one
   bool IsLogOnly = false;
   bool Unfinished = true;  // the log does not end with its END line
+  bool Stopped = false;    // the user stopped the run after the archive was begun
   // Bytes a run that made no archive found it needed, as its log says.
   std::int64_t NeededBytes = 0;
   std::string Name;
 
-  // An archive whose run reached its end: the backup to fall back on.
-  bool IsGood() const { return !IsLogOnly && !Unfinished; }
+  // An archive whose run reached its end unstopped: the backup to fall back on.
+  bool IsGood() const { return !IsLogOnly && !Unfinished && !Stopped; }
 };
 
 // Whether the entry's file is still the one listed: there, and written at

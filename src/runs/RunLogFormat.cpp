@@ -8,6 +8,7 @@ namespace {
 
 constexpr std::string_view kNeedStart = "Space needed: ";
 constexpr std::string_view kNeedEnd = " bytes";
+constexpr std::string_view kStopped = "Stopped: the files after the stop are not in the archive";
 
 // A field that is not a number counts as 0.
 int FieldAt(std::string_view line, std::size_t position, std::size_t length) {
@@ -49,6 +50,10 @@ std::optional<std::int64_t> ParseLogNeedLine(std::string_view line) {
   }
   return bytes;
 }
+
+std::string LogStoppedLine() { return std::string(kStopped); }
+
+bool IsLogStoppedLine(std::string_view line) { return line == kStopped; }
 
 std::optional<TDateTime> ParseLogBeginTime(std::string_view firstLine) {
   if (firstLine.find("BEGIN ") == std::string_view::npos) return std::nullopt;

@@ -17,6 +17,10 @@ std::string LogErrorsLine(long long errorCount);
 // the archive was found to need, which the next run makes room for.
 std::string LogNeedLine(std::int64_t bytes);
 std::optional<std::int64_t> ParseLogNeedLine(std::string_view line);
+// Written in the same place by a run the user stopped after its archive was
+// begun: the archive lacks files, so it is no backup to fall back on.
+std::string LogStoppedLine();
+bool IsLogStoppedLine(std::string_view line);
 
 // The start time of a first line that holds "BEGIN ", when its fields form a
 // valid moment.

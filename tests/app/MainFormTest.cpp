@@ -283,7 +283,9 @@ TEST_F(MainFormTest, AFirstStartOpensTheSettingsOnceTheWindowIsUpAndMakesNothing
     QTest::qWait(3000);
     EXPECT_EQ(opened, firstStart ? 1 : 0);
     EXPECT_EQ(windowWasUp, firstStart);
-    if (firstStart) EXPECT_EQ(offeredFolder.toStdString(), SuggestedArchiveFolder());
+    if (firstStart) {
+      EXPECT_EQ(offeredFolder.toStdString(), SuggestedArchiveFolder());
+    }
     // Cancelled: the program goes on with the defaults and has made nothing.
     EXPECT_FALSE(form->CloseAllowed);
     EXPECT_EQ(form->Archiver().Settings.ArchiveFolder, SuggestedArchiveFolder());

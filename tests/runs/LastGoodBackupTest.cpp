@@ -173,6 +173,29 @@ TEST_F(LastGoodBackupTest, TheRotationKeepsTheNewestGoodArchiveAndOrdersByFullTi
   }
 }
 
+// A run the user stopped part-way ends its log, yet its archive lacks files:
+// the rotation keeps the whole archive before it, not the partial one.
+TEST_F(LastGoodBackupTest, AnArchiveStoppedPartWayIsNeverTheOneKept) {
+  const char* names[] = {"a", "b", "c", "d", "e", "f"};
+  for (unsigned i = 0; i < 6; ++i) WriteFile(source + names[i] + ".bin", RandomBytes(200000, i));
+  TArchiver& archiver = Archiver();
+  archiver.RunArchive("whole");
+  ASSERT_EQ(archiver.LastRun().Outcome(), TRunOutcome::Archived);
+  view.onProcessMessages = [&] {
+    if (!view.statuses.empty() && view.statuses.back().text.ends_with("(c.bin)")) archiver.Stop();
+  };
+  archiver.RunArchive("stopped");
+  view.onProcessMessages = nullptr;
+  ASSERT_TRUE(Exists("Data02.zip"));
+  ASSERT_NE(ReadFile(archive + "Data02.log").find("Skipping: the run was stopped"), std::string::npos);
+
+  AllowNoRoom();
+  archiver.RescanCatalogue();
+  const TSpaceNeeds needs = ComputeSpaceNeeds(archiver.Catalogue(), archiver.Settings, options.FreeBytes);
+  ASSERT_EQ(needs.ToDelete.size(), 1u);
+  EXPECT_EQ(platform::FileNamePart(needs.ToDelete.front()), "Data02.zip");
+}
+
 TEST_F(LastGoodBackupTest, AKilledVolumeRunsVolumesAreCountedThenRemoved) {
   WriteFile(source + "a.bin", RandomBytes(400000, 1));
   TArchiver& archiver = Archiver();
