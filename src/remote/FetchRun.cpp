@@ -11,6 +11,7 @@ namespace {
 
 constexpr std::string_view kTimeUp = "the fetch took longer than its limit";
 constexpr std::string_view kEarlierFailure = "a file of its folder failed before it";
+constexpr std::string_view kStopped = "the download was stopped";
 
 bool MayBeFile(TRemoteItemKind kind) {
   return kind == TRemoteItemKind::File || kind == TRemoteItemKind::Link || kind == TRemoteItemKind::Unknown;
@@ -34,7 +35,11 @@ std::optional<std::vector<std::string>> TFetchRun::Run() {
   std::unordered_set<std::string> listed;
   for (const auto& line : context_.Remote) {
     if (line.empty()) continue;
-    if (report_.StopRequested()) break;
+    // What the user asked for and did not get is named and counted.
+    if (report_.StopRequested()) {
+      report_.FailLine(line + " - Error: not fetched: " + std::string(kStopped));
+      continue;
+    }
     if (OutOfTime()) {
       report_.FailLine(line + " - Error: not fetched: " + std::string(kTimeUp));
       continue;
@@ -139,7 +144,10 @@ std::vector<std::string> TFetchRun::FetchAll(const TLocalFolders& folders) {
     // Folders are not entered, and devices and pipes never read (a pipe
     // would hold the server up).
     if (!MayBeFile(listed.Kind)) continue;
-    if (report_.StopRequested()) break;
+    if (report_.StopRequested()) {
+      NameNotFetched(index, kStopped);
+      break;
+    }
     if (OutOfTime()) {
       NameNotFetched(index, kTimeUp);
       break;
@@ -153,7 +161,7 @@ std::vector<std::string> TFetchRun::FetchAll(const TLocalFolders& folders) {
     if (item.Kind != TRemoteItemKind::File) continue;
     const TFetchOutcome outcome = FetchFile(item, folders);
     if (outcome == TFetchOutcome::Failed) {
-      NameNotFetched(index + 1, kEarlierFailure);
+      NameNotFetched(index + 1, report_.StopRequested() ? kStopped : kEarlierFailure);
       break;
     }
     arrived.push_back(folders.Copies + item.Name);

@@ -66,7 +66,7 @@ TEST_F(FetchArchiveTest, ARunThatCannotConnectArchivesTheLastCopies) {
 
 TEST_F(FetchArchiveTest, StopDuringTheDownloadArchivesWhatThereIs) {
   WriteFile(server.Root() + "big.bin", testsupport::RandomBytes(16 * 1048576));
-  WriteFile(server.Root() + "later.txt", "never asked for");
+  WriteFile(server.Root() + "later.txt", "not reached");
   TArchiver& archiver = Archiver();
   archiver.Remote = {"/big.bin", "/later.txt"};
   bool stopWasOffered = false;
@@ -80,8 +80,11 @@ TEST_F(FetchArchiveTest, StopDuringTheDownloadArchivesWhatThereIs) {
 
   EXPECT_TRUE(stopWasOffered);
   const std::string log = ReadLog("Data01.log");
-  EXPECT_NE(log.find("big.bin - Error download\r\n\r\nZiping files...\r\n"), std::string::npos) << log;
-  EXPECT_EQ(log.find("later.txt"), std::string::npos) << log;
+  // The file the Stop left out is named and counted.
+  EXPECT_NE(log.find("big.bin - Error download\r\n/later.txt - Error: not fetched: the download was stopped\r\n\r\n"
+                     "Ziping files...\r\n"),
+            std::string::npos)
+      << log;
   EXPECT_FALSE(platform::GetFileFacts(archive + "tmp/big.bin").has_value());
   const std::string zip = ShellQuote(archive + "Data01.zip");
   EXPECT_EQ(RunCommand("unzip -p " + zip + " " + ShellQuote(source.substr(1) + "local.txt")).output, "local");

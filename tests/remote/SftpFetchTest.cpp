@@ -183,16 +183,33 @@ TEST_F(SftpFetchTest, ACutConnectionLeavesNoPartialCopyAndTheFetchEnds) {
   EXPECT_FALSE(Exists(Copy("big.bin")));
 }
 
-TEST_F(SftpFetchTest, StopEndsTheFetchBetweenBlocks) {
+// Files asked for and left out by the Stop are named and counted, whether
+// named one by one or by a mask.
+TEST_F(SftpFetchTest, StopEndsTheFetchBetweenBlocksAndNamesWhatItLeftOut) {
   WriteFile(folder + "/big.bin", RandomBytes(4 * 1048576));
   WriteFile(folder + "/small.txt", "small");
   fetch.Remote = {folder + "/big.bin", folder + "/small.txt"};
   fetch.OnBlock = [this] { fetch.StopRequested = true; };
 
-  const std::string log = fetch.Fetch();
+  std::string log = fetch.Fetch();
+  const std::string leftOut = folder + "/small.txt - Error: not fetched: the download was stopped\r\n";
+  ASSERT_TRUE(log.ends_with(leftOut)) << log;
+  log.resize(log.size() - leftOut.size());
   EXPECT_TRUE(std::regex_search(log, std::regex("\r\nbig\\.bin - Error download - [1-9][0-9]{4}/4194304\r\n$"))) << log;
+  EXPECT_EQ(fetch.Errors, 2);
   EXPECT_FALSE(Exists(Copy("big.bin")));
   EXPECT_EQ(*fetch.Fetcher.FetchedFiles(), std::vector<std::string>{Copy("big.bin")});
+
+  ASSERT_EQ(unlink((folder + "/small.txt").c_str()), 0);
+  WriteFile(folder + "/other.bin", RandomBytes(4 * 1048576, 2));
+  fetch.Remote = {folder + "/*.bin"};
+  fetch.StopRequested = false;
+  fetch.Errors = 0;
+  log = fetch.Fetch();
+  EXPECT_EQ(CountOf(log, " - Error download - "), 1) << log;
+  EXPECT_TRUE(std::regex_search(log, std::regex("\r\n(big|other)\\.bin - Error: not fetched: the download was stopped\r\n$")))
+      << log;
+  EXPECT_EQ(fetch.Errors, 2) << log;
 }
 
 TEST_F(SftpFetchTest, AFileThatShrinksWhileItIsReadEndsWithAnError) {
