@@ -60,7 +60,7 @@ bool TFetchReport::StopRequested() const { return context_.StopRequested && cont
 TFetchOutcome TFetchReport::Finish(TPendingCopy& copy, const TRemoteFile& file, std::string_view difference) {
   // Copies keep the remote time as exactly as a DOS date-time holds it,
   // which is what the unchanged check of the next run compares.
-  const std::uint32_t dosTime = platform::ToDosDateTime(file.Modified);
+  const std::uint32_t dosTime = platform::ToDosDateTime(file.ModifiedKnown ? file.Modified : platform::Now());
   if (!copy.Commit({platform::ToUnixTime(platform::FromDosDateTime(dosTime)), 0})) {
     Fail(" - Error create");
     return TFetchOutcome::Failed;

@@ -16,6 +16,7 @@ struct TRemoteFile {
   std::string RemotePath;
   std::uint64_t Size = 0;
   TDateTime Modified = 0;  // as listed
+  bool ModifiedKnown = true;
 };
 
 enum class TFetchOutcome {

@@ -158,7 +158,7 @@ std::vector<std::string> TFetchRun::FetchAll(const TLocalFolders& folders) {
     }
     // Links count as the files they stand for.
     const TRemoteItem item = source_.Resolve(folders.FolderPath, listed);
-    if (item.Kind != TRemoteItemKind::File) continue;
+    if (item.Kind != TRemoteItemKind::File || RefusedForUnknownSize(item)) continue;
     const TFetchOutcome outcome = FetchFile(item, folders);
     if (outcome == TFetchOutcome::Failed) {
       NameNotFetched(index + 1, report_.StopRequested() ? kStopped : kEarlierFailure);
@@ -186,6 +186,7 @@ void TFetchRun::FetchNamed(const TLocalFolders& folders, const std::string& name
       report_.FailLine(name + " - Error: not a regular file");
       return;
     }
+    if (RefusedForUnknownSize(item)) return;
     FetchFile(item, folders);
     return;
   }
@@ -193,7 +194,7 @@ void TFetchRun::FetchNamed(const TLocalFolders& folders, const std::string& name
 
 TFetchOutcome TFetchRun::FetchFile(const TRemoteItem& item, const TLocalFolders& folders) {
   const TRemoteFile file{folders.FolderPath, item.Name, RemoteFilePath(folders.FolderPath, item.Name), item.Size,
-                         item.Modified};
+                         item.Modified, item.ModifiedKnown};
   const std::string copy = folders.Copies + item.Name;
   if (copiesMade_.contains(copy)) return TFetchOutcome::Fetched;
   report_.ShowName(file.Name);
@@ -213,7 +214,16 @@ TFetchOutcome TFetchRun::FetchFile(const TRemoteItem& item, const TLocalFolders&
   return outcome;
 }
 
+bool TFetchRun::RefusedForUnknownSize(const TRemoteItem& item) {
+  // A file is read to its size: without one, its copy would be empty.
+  if (item.SizeKnown) return false;
+  report_.FailLine(item.Name + " - Error: the server does not tell the size of the file");
+  return true;
+}
+
 bool TFetchRun::IsUnchanged(const TRemoteFile& file, const TCopyFolder& previous) const {
+  // Without the server's time a changed file of the same size would pass.
+  if (!file.ModifiedKnown) return false;
   const auto facts = previous.Facts(file.Name);
   return facts && S_ISREG(facts->st_mode) && static_cast<std::uint64_t>(facts->st_size) == file.Size &&
          platform::ToDosDateTime(platform::FromUnixTime(facts->st_mtime)) == platform::ToDosDateTime(file.Modified);

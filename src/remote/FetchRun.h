@@ -44,6 +44,8 @@ class TFetchRun {
   std::vector<std::string> FetchAll(const TLocalFolders& folders);
   void FetchNamed(const TLocalFolders& folders, const std::string& name);
   TFetchOutcome FetchFile(const TRemoteItem& item, const TLocalFolders& folders);
+  // A file whose size the server does not tell is named and counted, not fetched.
+  bool RefusedForUnknownSize(const TRemoteItem& item);
   bool IsUnchanged(const TRemoteFile& file, const TCopyFolder& previous) const;
   // True once the fetch's time is up; the first time, the log says so.
   bool OutOfTime();

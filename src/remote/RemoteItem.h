@@ -20,6 +20,9 @@ struct TRemoteItem {
   // groups (FTP).
   std::string Rights;
   TRemoteItemKind Kind = TRemoteItemKind::Other;
+  // An SFTP server may leave either fact out.
+  bool SizeKnown = true;
+  bool ModifiedKnown = true;
 };
 
 // "d" for a folder, then read, write and execute for owner, group and others.

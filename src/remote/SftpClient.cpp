@@ -85,6 +85,8 @@ TRemoteItem ItemOf(const sftp_attributes_struct& attributes) {
   TRemoteItem item;
   if (attributes.name != nullptr) item.Name = attributes.name;
   item.Size = attributes.size;
+  item.SizeKnown = (attributes.flags & SSH_FILEXFER_ATTR_SIZE) != 0;
+  item.ModifiedKnown = (attributes.flags & SSH_FILEXFER_ATTR_ACMODTIME) != 0;
   const std::uint64_t modified = attributes.mtime64 != 0 ? attributes.mtime64 : attributes.mtime;
   item.Modified = platform::FromUnixTime(static_cast<std::time_t>(modified));
   item.Owner = attributes.owner != nullptr ? attributes.owner : std::to_string(attributes.uid);

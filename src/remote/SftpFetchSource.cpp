@@ -9,16 +9,17 @@ namespace {
 // listed end: it grew or shrank, or was written meanwhile.
 std::string_view DifferenceOf(const TRemoteFile& file, const TRemoteItem& now) {
   if (now.Size != file.Size) return kSizeDiffers;
-  if (now.Modified != file.Modified) return kChangedWhileRead;
+  if (file.ModifiedKnown && now.Modified != file.Modified) return kChangedWhileRead;
   return {};
 }
 
 }  // namespace
 
 TRemoteItem TSftpFetchSource::Resolve(const std::string& folderPath, const TRemoteItem& item) {
-  if (item.Kind != TRemoteItemKind::Link && item.Kind != TRemoteItemKind::Unknown) return item;
+  const bool factsMissing = !item.SizeKnown || !item.ModifiedKnown;
+  if (item.Kind != TRemoteItemKind::Link && item.Kind != TRemoteItemKind::Unknown && !factsMissing) return item;
   // A listing shows a link's own size and time, not its file's; a server
-  // that gave no kind may say more when asked of the one file.
+  // that gave no kind, size or time may say more when asked of the one file.
   TRemoteItem resolved = item;
   try {
     resolved = client_.Stat(RemoteFilePath(folderPath, item.Name));

@@ -1,3 +1,4 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <signal.h>
@@ -249,7 +250,12 @@ TEST_F(SftpFetchTest, AFileChangedWhileItIsReadIsKeptAndSaidSo) {
        "grown.log - File size mishmash\r\n"},
       {"rewritten.bin",
        [](const std::string& path) {
-         WriteFile(path, std::string(4 * 1048576, 'n'));
+         // In place, never shorter: a truncation would end the read early instead.
+         const std::string bytes(4 * 1048576, 'n');
+         const int fd = open(path.c_str(), O_WRONLY);
+         ASSERT_GE(fd, 0);
+         EXPECT_EQ(pwrite(fd, bytes.data(), bytes.size(), 0), static_cast<ssize_t>(bytes.size()));
+         close(fd);
          platform::SetLastWriteTime(path, platform::Now() + 1);
        },
        "rewritten.bin - Error: changed while it was read\r\n"},

@@ -1,0 +1,104 @@
+// A fetch from a server that leaves the size or the time of a file out of
+// its listing, as SFTP allows: nothing is lost and nothing passes unseen.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "remote/FetchRun.h"
+#include "support/TempDir.h"
+
+namespace {
+
+using testsupport::ReadFile;
+
+constexpr const char* kContent = "12345";
+
+// A server folder "/srv" of the items given; every download gives kContent.
+class TListedSource : public IFetchSource {
+ public:
+  TListedSource(TFetchReport& report, std::vector<TRemoteItem> items) : report_(report), items_(std::move(items)) {}
+
+  std::vector<std::string> Downloaded;
+
+  void Connect() override {}
+  void Close() override {}
+  TRemoteListing ListFolder(const std::string&) override {
+    TRemoteListing listing;
+    for (const auto& item : items_) listing.Add(item);
+    return listing;
+  }
+  TRemoteItem Resolve(const std::string&, const TRemoteItem& item) override { return item; }
+  TFetchOutcome Download(const TRemoteFile& file, const TCopyFolder& into) override {
+    Downloaded.push_back(file.Name);
+    TPendingCopy copy = into.BeginCopy(file.Name);
+    if (!copy.Write(kContent, 5)) return TFetchOutcome::Failed;
+    return report_.Finish(copy, file, {});
+  }
+
+ private:
+  TFetchReport& report_;
+  std::vector<TRemoteItem> items_;
+};
+
+TRemoteItem File(const char* name, bool sizeKnown, bool modifiedKnown) {
+  TRemoteItem item;
+  item.Name = name;
+  item.Kind = TRemoteItemKind::File;
+  item.Size = sizeKnown ? 5 : 0;
+  item.SizeKnown = sizeKnown;
+  item.Modified = modifiedKnown ? 45000.5 : 0;
+  item.ModifiedKnown = modifiedKnown;
+  return item;
+}
+
+struct TFetchOnce {
+  std::string Log;
+  std::int64_t Errors = 0;
+  std::vector<std::string> Downloaded;
+};
+
+TFetchOnce Fetch(const std::string& archiveFolder, const RemoteList& remote) {
+  ArchiverSettings settings;
+  settings.ArchiveFolder = archiveFolder;
+  settings.SkipUnchangedRemote = true;
+  TRunLog log;
+  const std::string logPath = archiveFolder + "fetch.log";
+  log.Create(logPath);
+  TFetchOnce once;
+  TFetchContext context{settings, remote, log, once.Errors, [](const std::string&) {}, [](bool, int) {}, [] {},
+                        [] { return false; }};
+  TFetchReport report(context, std::chrono::hours(1));
+  TListedSource source(report, {File("whole.txt", true, true), File("timeless.txt", true, false),
+                                File("sizeless.txt", false, true)});
+  TFetchRun(context, source, report).Run();
+  log.Close();
+  once.Log = ReadFile(logPath);
+  once.Downloaded = source.Downloaded;
+  return once;
+}
+
+TEST(FetchRunTest, AFileWithoutSizeIsNamedAndAFileWithoutTimeIsNeverTakenForUnchanged) {
+  for (const auto& remote : {RemoteList{"/srv/*"}, RemoteList{"/srv/whole.txt", "/srv/timeless.txt", "/srv/sizeless.txt"}}) {
+    SCOPED_TRACE(remote.front());
+    const testsupport::TempDir folder;
+    const std::string archiveFolder = folder / "archive/";
+    ASSERT_TRUE(std::filesystem::create_directory(archiveFolder));
+    const TFetchOnce first = Fetch(archiveFolder, remote);
+    EXPECT_EQ(first.Downloaded, (std::vector<std::string>{"whole.txt", "timeless.txt"})) << first.Log;
+    EXPECT_NE(first.Log.find("sizeless.txt - Error: the server does not tell the size of the file\r\n"), std::string::npos)
+        << first.Log;
+    EXPECT_EQ(first.Errors, 1);
+    EXPECT_EQ(ReadFile(archiveFolder + "tmp/srv/timeless.txt"), kContent);
+
+    // The next connection keeps the copy whose time the server told.
+    const TFetchOnce second = Fetch(archiveFolder, remote);
+    EXPECT_EQ(second.Downloaded, std::vector<std::string>{"timeless.txt"}) << second.Log;
+    EXPECT_NE(second.Log.find("whole.txt - Not modified\r\n"), std::string::npos) << second.Log;
+    EXPECT_EQ(second.Errors, 1);
+  }
+}
+
+}  // namespace
