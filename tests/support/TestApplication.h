@@ -13,14 +13,12 @@
 // closed, so that test fails and the others go on.
 inline void CloseDialogsLeftOpen(QApplication& application) {
   auto* check = new QTimer(&application);
-  auto* openSince = new QElapsedTimer;
-  auto* open = new QPointer<QWidget>;
-  QObject::connect(check, &QTimer::timeout, [openSince, open] {
+  QObject::connect(check, &QTimer::timeout, [openSince = QElapsedTimer(), open = QPointer<QWidget>()]() mutable {
     QWidget* modal = QApplication::activeModalWidget();
-    if (modal != open->data()) {
-      *open = modal;
-      openSince->restart();
-    } else if (modal != nullptr && openSince->elapsed() > 60000) {
+    if (modal != open.data()) {
+      open = modal;
+      openSince.restart();
+    } else if (modal != nullptr && openSince.elapsed() > 60000) {
       std::cerr << "A dialog no test answered was closed: " << modal->metaObject()->className() << "\n";
       if (auto* dialog = qobject_cast<QDialog*>(modal)) {
         dialog->reject();

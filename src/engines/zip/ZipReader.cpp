@@ -74,8 +74,14 @@ const TZipHeaderInfo& TZipReader::Entry(int index) const {
 }
 
 std::string TZipReader::EntryFullName(int index) const {
+  std::string name;
+  EntryFullName(index, name);
+  return name;
+}
+
+void TZipReader::EntryFullName(int index, std::string& into) const {
   const auto& entry = Entry(index);
-  return entry.Directory + entry.FileName;
+  into.assign(entry.Directory).append(entry.FileName);
 }
 
 std::string TZipReader::EntryMethodName(int index) const {

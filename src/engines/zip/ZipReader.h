@@ -32,6 +32,8 @@ class TZipReader {
   int EntryCount() const { return static_cast<int>(directory_.Entries.Count()); }
   const TZipHeaderInfo& Entry(int index) const;
   std::string EntryFullName(int index) const;
+  // The same into a buffer that a loop over many entries reuses.
+  void EntryFullName(int index, std::string& into) const;
   std::uint64_t EntryUncompressedSize(int index) const { return Entry(index).UncompressedSize; }
   std::uint64_t EntryCompressedSize(int index) const { return Entry(index).CompressedSize; }
   // "STOR", "DEF", ...; a method without a name gives its number.

@@ -81,9 +81,8 @@ TViewerLoad TForm4::LoadZip() {
   TMethodNames methods;
   std::string name;  // one buffer for every name: a large directory has many
   for (int i = 0; i < count; ++i) {
-    const TZipHeaderInfo& entry = ZipReader1.Entry(i);
-    name.assign(entry.Directory).append(entry.FileName);
-    rows.push_back({QString::fromStdString(name), entry.UncompressedSize, entry.CompressedSize,
+    ZipReader1.EntryFullName(i, name);
+    rows.push_back({QString::fromStdString(name), ZipReader1.EntryUncompressedSize(i), ZipReader1.EntryCompressedSize(i),
                     methods.Of(ZipReader1.EntryMethodName(i)), static_cast<std::size_t>(i)});
     pump.Step(i, count);
   }

@@ -129,7 +129,7 @@ TEST_F(SettingsRemoteTest, AChangedKeyShowsBothFingerprintsAndIsReplacedOnlyOnYe
 
 TEST_F(SettingsRemoteTest, AFileInTheRootIsPickedWithTwoSlashesAndANameWithAControlCharacterNever) {
   TPasswordSftpServer server(kTestUser, kTestPassword,
-                             {.ExtraNames = {"planted.txt", "two\nlines", "title\x1b]0;owned\x07.txt"}});
+                             {.ExtraNames = {"planted.txt", "two\nlines", "title\x1b]0;owned\x07.txt"}, .Scenarios = {}});
   ServerIs(server.Address(), kTestUser);
   Type("edtPassword", QString::fromStdString(kTestPassword));
   ClickAnswering("btnConect", QMessageBox::Yes);

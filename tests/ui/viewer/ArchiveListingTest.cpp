@@ -57,7 +57,7 @@ std::string Shortened(const std::string& path, std::size_t bytes) {
 }
 
 std::string WithoutSignatures(std::string content) {
-  for (const std::string signature : {std::string("PK\x01\x02", 4), std::string("PK\x03\x04", 4)}) {
+  for (const std::string& signature : {std::string("PK\x01\x02", 4), std::string("PK\x03\x04", 4)}) {
     for (auto at = content.find(signature); at != std::string::npos; at = content.find(signature, at)) {
       content.replace(at, 2, "XX");
     }
