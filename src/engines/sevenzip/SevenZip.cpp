@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "engines/sevenzip/ArchiveFaults.h"
 #include "engines/sevenzip/CompressionProperties.h"
 #include "engines/sevenzip/FileTime.h"
 #include "engines/sevenzip/ItemTable.h"
@@ -169,6 +170,13 @@ bool TSevenZip::OpenArchive() {
   return false;
 }
 
+void TSevenZip::NoteArchiveFaults() {
+  const std::string faults = ArchiveFaults(library_->Reader());
+  if (faults.empty() || ArchiveDamage.find(faults) != std::string::npos) return;
+  if (!ArchiveDamage.empty()) ArchiveDamage += "; ";
+  ArchiveDamage += faults;
+}
+
 std::int64_t TSevenZip::List() {
   Files.clear();
   NumberOfFiles = -1;
@@ -190,7 +198,12 @@ std::int64_t TSevenZip::List() {
 
 std::optional<std::vector<TSevenZipItem>> TSevenZip::ListItems() {
   const TCancelReset cancelReset(cancelRequested_);
+  ArchiveDamage.clear();
+  for (const std::string& volume : MissingSevenZipVolumes(SZFileName)) {
+    ArchiveDamage += (ArchiveDamage.empty() ? "" : "; ") + ("the volume " + volume + " is missing");
+  }
   if (!OpenArchive()) return std::nullopt;
+  NoteArchiveFaults();
   IInArchive& reader = library_->Reader();
   std::uint32_t count = 0;
   if (reader.GetNumberOfItems(&count) != S_OK) count = 0;
@@ -252,6 +265,7 @@ int TSevenZip::Extract(std::vector<std::uint32_t> indexes, bool testOnly, ISeven
       reader.Extract(indexes.empty() ? nullptr : indexes.data(),
                      indexes.empty() ? kEveryItem : static_cast<std::uint32_t>(indexes.size()), testOnly ? 1 : 0,
                      callback.Get());
+  NoteArchiveFaults();
   reader.Close();
   return result;
 }
