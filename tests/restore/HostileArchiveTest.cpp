@@ -294,6 +294,7 @@ TEST(LocalHeaderTest, ALocalHeaderThatDiffersFromTheDirectoryFailsTheTest) {
 // with the reason, and the disk is left with its free space.
 TEST(FreeSpaceTest, AFileLargerThanTheFreeSpaceIsRefusedBeforeItFillsTheDisk) {
   World world;
+  fs::create_directories(world.destination);
   testsupport::SmallDisk disk(world.destination, 4 << 20);
   if (!disk.Ready()) GTEST_SKIP() << "a memory disk cannot be mounted here";
   world.archive = world.dir / "bomb.zip";
