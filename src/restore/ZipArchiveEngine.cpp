@@ -114,7 +114,7 @@ void TZipArchiveEngine::CheckLayout() {
     const std::uint32_t disk = entry.DiskNumberStart;
     if (disk >= volumes.size()) continue;  // its reading says what is wrong
     if (missing[disk] || entry.LocalHeaderOffset >= sizes[disk]) {
-      refusals_[i] = "it starts past " + volumeFault(disk);
+      refusals_[i] = (missing[disk] ? "it lies in " : "it starts past ") + volumeFault(disk);
       continue;
     }
     const std::uint64_t start = starts[disk] + entry.LocalHeaderOffset;
@@ -127,7 +127,8 @@ void TZipArchiveEngine::CheckLayout() {
       // Each volume holds its own entries where the directory says: the
       // volumes in between are shorter than the earlier entry's data.
       const auto shortest = std::min_element(sizes.begin() + previousDisk, sizes.begin() + disk);
-      refusals_[*previous] = "its data runs past " + volumeFault(static_cast<std::uint32_t>(shortest - sizes.begin()));
+      const auto shortDisk = static_cast<std::uint32_t>(shortest - sizes.begin());
+      refusals_[*previous] = (missing[shortDisk] ? "its data runs on into " : "its data runs past ") + volumeFault(shortDisk);
     }
     previousEnd = start + kLocalHeaderSize + entry.StoredName.size() + entry.CompressedSize;
     previous = i;

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 
 #include "RestoreTestTools.h"
@@ -103,7 +104,9 @@ TEST(CommandLineVolumesTest, AMissingOrCutShortVolumeOfAZipSetIsNamedAndCountsAs
     EXPECT_THAT(result.err, HasSubstr("the volume " + middle + " is cut short"));
     EXPECT_THAT(result.err, Not(HasSubstr("inside another entry's data")));
     // The entry whose data it lost says so too.
-    if (std::string(verb) == "TEST") EXPECT_THAT(result.err, HasSubstr(middle + ", which is cut short"));
+    if (std::string(verb) == "TEST") {
+      EXPECT_THAT(result.err, HasSubstr(middle + ", which is cut short"));
+    }
   }
 
   fs::remove(middle);
@@ -188,6 +191,31 @@ TEST(CommandLineSevenZipTest, AMissingVolumeOfASetIsNamed) {
     WriteFile(volume, bytes);
   }
   EXPECT_EQ(RunVerb({"TEST", dir / "a.7z.001"}).exitCode, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The highest the process's address space has reached, in kB.
+long PeakVirtualMemory() {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.starts_with("VmPeak:")) return std::stol(line.substr(7));
+  }
+  return 0;
+}
+
+// A compressed header of a few bytes that announces 8 GiB, which the library
+// would allocate before reading it: refused first, with the reason.
+TEST(CommandLineSevenZipTest, AHeaderThatAsksForGigabytesIsRefusedBeforeTheLibraryTakesThem) {
+  const std::string archive = std::string(RESTORE_FUZZ_INPUTS) + "/regressions/7z-header-asking-for-8-GiB";
+  const long before = PeakVirtualMemory();
+  const TVerbResult listed = RunVerb({"LIST", archive});
+  EXPECT_EQ(listed.exitCode, 1);
+  EXPECT_THAT(listed.err, HasSubstr("its header asks for 8589938688 bytes of memory to be read, more than the "
+                                    "1073741824 this program allows"));
+  EXPECT_LT(PeakVirtualMemory() - before, 1L << 20);
 }
 
 }  // namespace

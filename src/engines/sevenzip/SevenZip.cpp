@@ -6,6 +6,7 @@
 #include "engines/sevenzip/ArchiveFaults.h"
 #include "engines/sevenzip/CompressionProperties.h"
 #include "engines/sevenzip/FileTime.h"
+#include "engines/sevenzip/HeaderMemory.h"
 #include "engines/sevenzip/ItemTable.h"
 #include "engines/sevenzip/MyArchiveExtractCallback.h"
 #include "engines/sevenzip/MyArchiveOpenCallback.h"
@@ -163,6 +164,14 @@ bool TSevenZip::OpenArchive() {
                                                [this](int error) { SystemErrorCode = error; });
   const auto openCallback = MakeCom<TMyArchiveOpenCallback>(Password);
   reader.Close();
+  // The library would allocate it before reading a byte of it.
+  if (const auto memory = CompressedHeaderMemory(*stream.Get()); memory && *memory > kMostHeaderMemory) {
+    if (!ArchiveDamage.empty()) ArchiveDamage += "; ";
+    ArchiveDamage += "its header asks for " + std::to_string(*memory) + " bytes of memory to be read, more than the " +
+                     std::to_string(kMostHeaderMemory) + " this program allows";
+    ReportMessage(kFileNotFound, SZFileName);
+    return false;
+  }
   const std::uint64_t noSearchLimit = UINT64_MAX;
   if (reader.Open(stream.Get(), &noSearchLimit, openCallback.Get()) == S_OK) return true;
   reader.Close();
