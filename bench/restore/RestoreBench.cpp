@@ -150,9 +150,10 @@ void CompareList(const ProgramWorld& world, const Engine& engine, const fs::path
     }
     sides.emplace_back("7z l", [&] { return RunCommand({"7z", "l", archive.string()}, work, InheritedEnvironment()); });
     sides.emplace_back(std::string("nolt2 LIST ") + engine.name, [&] { return world.Run({"LIST", archive.string()}); });
-    Compare("List, " + std::string(engine.name) + " of " + std::to_string(count) + " entries", sides, rounds);
+    const std::string entries = std::to_string(count) + (count == 1 ? " entry" : " entries");
+    Compare("List, " + std::string(engine.name) + " of " + entries, sides, rounds);
     if (sides.size() == 3) {
-      std::printf("  ratio nolt2 LIST / 7z l, %s of %d entries: %.3f (median of the rounds)\n", engine.name, count,
+      std::printf("  ratio nolt2 LIST / 7z l, %s of %s: %.3f (median of the rounds)\n", engine.name, entries.c_str(),
                   MedianRatio(sides[2], sides[1]));
     }
     fs::remove(archive);
