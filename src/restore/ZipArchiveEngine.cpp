@@ -113,7 +113,9 @@ void TZipArchiveEngine::CheckLayout() {
     const TZipHeaderInfo& entry = entries_[i];
     const std::uint32_t disk = entry.DiskNumberStart;
     if (disk >= volumes.size()) continue;  // its reading says what is wrong
-    if (missing[disk] || entry.LocalHeaderOffset >= sizes[disk]) {
+    // In a single file an offset past its end is a damaged directory, which
+    // the reading names; only a volume of a set is cut short.
+    if (missing[disk] || (volumes.size() > 1 && entry.LocalHeaderOffset >= sizes[disk])) {
       refusals_[i] = (missing[disk] ? "it lies in " : "it starts past ") + volumeFault(disk);
       continue;
     }
