@@ -4,9 +4,11 @@
 //     the same run without it, over the run without it (ZIP level 6, 7z
 //     level 5 solid, as the program benchmark packs);
 //   `nolt2 EXTRACT` / `unzip -q` and / `7z x` over the same archive;
-//   `nolt2 TEST` / `unzip -tq` and / `7z t`.
+//   `nolt2 TEST` / `unzip -tq` and / `7z t`;
+//   `nolt2 LIST` / `unzip -l` and / `7z l` of an archive of one entry and of
+//     8 000 (at one entry the program's start is all there is to time).
 //
-// Run: restore_bench [--rounds N] [--part after-run|extract|test|all]
+// Run: restore_bench [--rounds N] [--part after-run|extract|test|list|all]
 //                    [--engine zip|7z] [--program another built nolt2]
 //                    [--corpus a folder to pack instead of the generated one]
 //                    [work folder]
@@ -115,6 +117,49 @@ void CompareTest(const ProgramWorld& world, const Engine& engine, const fs::path
   Compare(std::string("Test, ") + engine.name, sides, rounds);
 }
 
+constexpr const char* kMakeListedArchive = R"(
+import os, subprocess, sys
+folder, archive, count = sys.argv[1], sys.argv[2], int(sys.argv[3])
+for i in range(count):
+    path = os.path.join(folder, 'docs', 'project%d' % (i // 100), 'file%05d.txt' % i)
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, 'w') as f:
+        f.write('entry %d\n' % i)
+tool = ['zip', '-qr'] if archive.endswith('.zip') else ['7z', 'a', '-bd', '-mx=1']
+subprocess.run(tool + [archive, 'docs'], cwd=folder, check=True, stdout=subprocess.DEVNULL)
+)";
+
+// An archive of count small entries in folders of a hundred, made by the
+// engine's own tool.
+fs::path MakeListedArchive(const Engine& engine, const fs::path& work, int count) {
+  const fs::path folder = work / ("listed-" + std::to_string(count));
+  fs::create_directories(folder);
+  const fs::path archive = work / ("listed-" + std::to_string(count) + "." + engine.extension);
+  RunCommand({"python3", "-c", kMakeListedArchive, folder.string(), archive.string(), std::to_string(count)}, work,
+             InheritedEnvironment());
+  fs::remove_all(folder);
+  return archive;
+}
+
+void CompareList(const ProgramWorld& world, const Engine& engine, const fs::path& work, int rounds) {
+  for (const int count : {1, 8000}) {
+    const fs::path archive = MakeListedArchive(engine, work, count);
+    std::vector<Side> sides;
+    if (engine.archiver == 0) {
+      sides.emplace_back("unzip -l", [&] { return RunCommand({"unzip", "-l", archive.string()}, work, InheritedEnvironment()); });
+    }
+    sides.emplace_back("7z l", [&] { return RunCommand({"7z", "l", archive.string()}, work, InheritedEnvironment()); });
+    sides.emplace_back(std::string("nolt2 LIST ") + engine.name, [&] { return world.Run({"LIST", archive.string()}); });
+    const std::string entries = std::to_string(count) + (count == 1 ? " entry" : " entries");
+    Compare("List, " + std::string(engine.name) + " of " + entries, sides, rounds);
+    if (sides.size() == 3) {
+      std::printf("  ratio nolt2 LIST / 7z l, %s of %s: %.3f (median of the rounds)\n", engine.name, entries.c_str(),
+                  MedianRatio(sides[2], sides[1]));
+    }
+    fs::remove(archive);
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -128,6 +173,7 @@ int main(int argc, char** argv) {
   for (const Engine* engine : {&kZip, &kSevenZip}) {
     if (!only.empty() && only != engine->extension) continue;
     if (arguments.Runs("after-run")) CompareTestAfterRun(world, *engine, rounds);
+    if (arguments.Runs("list")) CompareList(world, *engine, work, rounds);
     if (!arguments.Runs("extract") && !arguments.Runs("test")) continue;
     const fs::path archive = MakeArchive(world, *engine, work);
     if (arguments.Runs("extract")) CompareExtract(world, *engine, archive, work, rounds);

@@ -5,7 +5,7 @@
 TExtractReceiver::TExtractReceiver(const std::vector<TArchiveItem>& items, const std::vector<TPlannedItem>& planned,
                                    TDestinationFolder& destination)
     : items_(items), planned_(planned), destination_(destination), restoring_(planned.size()),
-      refusals_(planned.size()) {}
+      refusals_(planned.size()), restored_(planned.size(), 0) {}
 
 IItemOutput* TExtractReceiver::Begin(std::size_t position) {
   const TPlannedItem& planned = planned_[position];
@@ -15,7 +15,17 @@ IItemOutput* TExtractReceiver::Begin(std::size_t position) {
     refusals_[position] = error;
     return nullptr;
   }
-  auto item = std::make_unique<TRestoredItem>(folder, planned.Path, items_[planned.Index].Kind);
+  const TArchiveItem& archived = items_[planned.Index];
+  TSpaceBudget::TReservation space;
+  if (archived.Kind == TItemKind::File) {
+    auto reserved = space_.Reserve(folder->Get(), archived.Size, error);
+    if (!reserved) {
+      refusals_[position] = error;
+      return nullptr;
+    }
+    space = std::move(*reserved);
+  }
+  auto item = std::make_unique<TRestoredItem>(folder, planned.Path, archived.Kind, std::move(space));
   if (!item->Start()) {
     refusals_[position] = item->Error();
     return nullptr;
@@ -39,6 +49,7 @@ void TExtractReceiver::End(std::size_t position, const TItemVerdict& verdict) {
     report.Reason = restored->Error();
   } else {
     report.Outcome = TItemOutcome::Restored;
+    restored_[position] = 1;
     const std::string parent = ParentOf(planned.Path);
     report.Path = parent.empty() ? restored->PlacedName() : parent + "/" + restored->PlacedName();
   }

@@ -69,10 +69,14 @@ std::vector<std::size_t> TRestore::DataItems(const std::vector<std::size_t>& sel
   return indexes;
 }
 
-void TRestore::ReportDamage(const TRestoreEvents& events, TRestoreSummary& summary) const {
-  if (Damage().empty()) return;
+void TRestore::ReportDamage(const TRestoreEvents& events, TRestoreSummary& summary, std::string& reported) const {
+  const std::string damage = Damage();
+  if (damage.empty() || damage == reported) return;
+  // What reading the items found beyond what was known before.
+  const bool grown = !reported.empty() && damage.starts_with(reported + "; ");
   const TItemReport report{platform::FileNamePart(archivePath_), {}, TItemOutcome::Failed,
-                           "the archive is damaged: " + Damage()};
+                           "the archive is damaged: " + (grown ? damage.substr(reported.size() + 2) : damage)};
+  reported = damage;
   summary.Count(report);
   if (events.OnItem) events.OnItem(report);
 }
@@ -80,13 +84,15 @@ void TRestore::ReportDamage(const TRestoreEvents& events, TRestoreSummary& summa
 TRestoreSummary TRestore::Test(const std::vector<std::size_t>& selection, const TRestoreEvents& events,
                                bool fromDisk) {
   TRestoreSummary summary;
-  ReportDamage(events, summary);
+  std::string damage;
+  ReportDamage(events, summary, damage);
   if (fromDisk) {
     for (const std::string& file : Files()) platform::DropCachedPages(file);
   }
   const std::vector<std::size_t> indexes = DataItems(selection);
   TTestReceiver receiver(Items(), indexes);
   RunReading(*engine_, indexes, true, Threads == 1, receiver, TotalSize(Items(), indexes), events, summary);
+  ReportDamage(events, summary, damage);
   return summary;
 }
 
@@ -94,7 +100,8 @@ TRestoreSummary TRestore::Extract(const std::vector<std::size_t>& selection, con
                                   const TRestoreEvents& events) {
   TRestoreSummary summary;
   TDestinationFolder folder(destination);
-  ReportDamage(events, summary);
+  std::string damage;
+  ReportDamage(events, summary, damage);
   std::vector<std::size_t> ordered = selection.empty() ? EveryIndex(Items().size()) : selection;
   std::sort(ordered.begin(), ordered.end());
   ordered.erase(std::unique(ordered.begin(), ordered.end()), ordered.end());
@@ -109,10 +116,31 @@ TRestoreSummary TRestore::Extract(const std::vector<std::size_t>& selection, con
     std::string error;
     if (!folder.OpenFolder(planned.Path, true, error)) report({Items()[planned.Index].DisplayName, planned.Path, TItemOutcome::Failed, error});
   }
-  std::vector<std::size_t> indexes;
-  for (const TPlannedItem& planned : plan.Items) indexes.push_back(planned.Index);
-  TExtractReceiver receiver(Items(), plan.Items, folder);
-  RunReading(*engine_, indexes, false, Threads == 1, receiver, TotalSize(Items(), indexes), events, summary);
+  // Entries held back for a later one of their name are read in a next
+  // round, when that one could not be restored.
+  for (std::vector<TPlannedItem> round = plan.Items; !round.empty() && !summary.Stopped;) {
+    std::vector<std::size_t> indexes;
+    for (const TPlannedItem& planned : round) indexes.push_back(planned.Index);
+    TExtractReceiver receiver(Items(), round, folder);
+    RunReading(*engine_, indexes, false, Threads == 1, receiver, TotalSize(Items(), indexes), events, summary);
+    if (summary.Stopped) break;
+    std::vector<TPlannedItem> next;
+    for (std::size_t position = 0; position < round.size(); ++position) {
+      const std::size_t earlier = round[position].Earlier;
+      if (earlier == TPlannedItem::kNoEarlier) continue;
+      if (!receiver.Restored(position)) {
+        next.push_back(plan.HeldBack[earlier]);
+        continue;
+      }
+      for (std::size_t skipped = earlier; skipped != TPlannedItem::kNoEarlier; skipped = plan.HeldBack[skipped].Earlier) {
+        const TPlannedItem& held = plan.HeldBack[skipped];
+        report({Items()[held.Index].DisplayName, held.Path, TItemOutcome::Skipped,
+                "a later entry of the same name was restored instead"});
+      }
+    }
+    round = std::move(next);
+  }
+  ReportDamage(events, summary, damage);
   FinishFolders(Items(), plan.Folders, folder);
   return summary;
 }

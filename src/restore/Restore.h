@@ -58,7 +58,9 @@ class TRestore {
  private:
   // Items whose data is read: the selected files and links, in archive order.
   std::vector<std::size_t> DataItems(const std::vector<std::size_t>& selection) const;
-  void ReportDamage(const TRestoreEvents& events, TRestoreSummary& summary) const;
+  // Reports the archive's damage as one failure, unless it is what was
+  // reported already; a reading that found more reports what it found.
+  void ReportDamage(const TRestoreEvents& events, TRestoreSummary& summary, std::string& reported) const;
 
   std::string archivePath_;
   std::unique_ptr<IArchiveEngine> engine_;

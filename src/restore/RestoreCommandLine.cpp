@@ -7,6 +7,7 @@
 
 #include "platform/CaseInsensitive.h"
 #include "platform/DateTime.h"
+#include "restore/EscapedText.h"
 #include "restore/ItemSelection.h"
 #include "restore/Restore.h"
 
@@ -58,14 +59,14 @@ std::string TimeText(const TArchiveItem& item) {
 }
 
 // One line per item: size, local time and the name it comes back under,
-// a folder's with "/".
+// a folder's with "/"; a name's line breaks are escaped like the rest.
 int List(const TRestore& archive, std::ostream& out, std::ostream& err) {
   for (const TArchiveItem& item : archive.Items()) {
-    out << item.Size << '\t' << TimeText(item) << '\t' << item.Name << (item.Kind == TItemKind::Folder ? "/" : "")
+    out << item.Size << '\t' << TimeText(item) << '\t' << EscapedText(item.Name) << (item.Kind == TItemKind::Folder ? "/" : "")
         << '\n';
   }
   if (archive.Damage().empty()) return kAllGood;
-  err << "The archive is damaged: " << archive.Damage() << '\n';
+  err << "The archive is damaged: " << EscapedText(archive.Damage()) << '\n';
   return kDoneWithErrors;
 }
 
@@ -74,8 +75,8 @@ TRestoreEvents CommandLineEvents(std::ostream& err) {
   events.StopRequested = [] { return TStopOnSignals::Stopped(); };
   events.OnItem = [&err](const TItemReport& report) {
     if (report.Outcome == TItemOutcome::Failed || report.Outcome == TItemOutcome::Skipped) {
-      err << report.Name << ": " << (report.Outcome == TItemOutcome::Skipped ? "skipped, " : "") << report.Reason
-          << '\n';
+      err << EscapedText(report.Name) << ": " << (report.Outcome == TItemOutcome::Skipped ? "skipped, " : "")
+          << EscapedText(report.Reason) << '\n';
     }
   };
   return events;
@@ -89,7 +90,7 @@ int Outcome(const TRestoreSummary& summary, std::ostream& err) {
 int Test(TRestore& archive, const std::string& path, std::ostream& out, std::ostream& err) {
   const TStopOnSignals signals;
   const TRestoreSummary summary = archive.Test({}, CommandLineEvents(err));
-  out << path << ": " << summary.Passed << " files OK";
+  out << EscapedText(path) << ": " << summary.Passed << " files OK";
   if (summary.Failed > 0) out << ", " << summary.Failed << " failed";
   out << '\n';
   return Outcome(summary, err);
@@ -100,7 +101,7 @@ int Extract(TRestore& archive, const std::vector<std::string>& operands, bool re
   const std::vector<std::string> masks(operands.begin() + 2, operands.end());
   const std::vector<std::size_t> selection = SelectItems(archive.Items(), masks);
   if (selection.empty() && !masks.empty()) {
-    err << "Nothing in " << operands[0] << " matches the names given.\n";
+    err << "Nothing in " << EscapedText(operands[0]) << " matches the names given.\n";
     return kNothingDone;
   }
   const TStopOnSignals signals;
@@ -109,7 +110,7 @@ int Extract(TRestore& archive, const std::vector<std::string>& operands, bool re
   events.OnExistingFile = [answer](const std::string&) { return TOverwriteChoice{answer, true}; };
   const auto onItem = events.OnItem;
   events.OnItem = [&out, onItem](const TItemReport& report) {
-    if (report.Outcome == TItemOutcome::Restored) out << report.Path << '\n';
+    if (report.Outcome == TItemOutcome::Restored) out << EscapedText(report.Path) << '\n';
     onItem(report);
   };
   const TRestoreSummary summary = archive.Extract(selection, operands[1], events);
@@ -147,7 +148,7 @@ std::optional<int> RunRestoreCommand(const std::vector<std::string>& arguments, 
     if (verb == "TEST") return Test(archive, operands[0], out, err);
     return Extract(archive, operands, replace, out, err);
   } catch (const std::exception& error) {
-    err << error.what() << '\n';
+    err << EscapedText(error.what()) << '\n';
     return kNothingDone;
   }
 }

@@ -1,6 +1,5 @@
 #include "restore/RestorePlan.h"
 
-#include <limits>
 #include <optional>
 #include <unordered_map>
 
@@ -9,7 +8,6 @@
 
 namespace {
 
-constexpr std::size_t kSuperseded = std::numeric_limits<std::size_t>::max();
 constexpr std::size_t kItemsBetweenMessages = 256;
 
 class TPlanner {
@@ -93,14 +91,17 @@ void TPlanner::AddFile(std::size_t index, const std::string& path, const TDestin
   TPlacement placement = TPlacement::New;
   if (const auto taken = taken_.find(path); taken != taken_.end()) {
     if (taken->second.folder) return Report(item, path, TItemOutcome::Failed, "a folder of the archive has the same name");
-    // Two entries of one name: the later one is what the archive holds last.
+    // Two entries of one name: the later one is what the archive holds
+    // last, but only if it can be restored.
     TPlannedItem& earlier = plan_.Items[taken->second.position];
-    Report(items_[earlier.Index], path, TItemOutcome::Skipped, "a later entry of the same name is restored instead");
-    placement = earlier.Placement;
-    earlier.Index = kSuperseded;
-  } else if (probe.State == TDestinationFolder::TState::Folder) {
+    plan_.HeldBack.push_back(std::move(earlier));
+    earlier = {index, path, plan_.HeldBack.back().Placement, plan_.HeldBack.size() - 1};
+    return;
+  }
+  if (probe.State == TDestinationFolder::TState::Folder) {
     return Report(item, path, TItemOutcome::Failed, "a folder of that name is in the way");
-  } else if (probe.State != TDestinationFolder::TState::Missing) {
+  }
+  if (probe.State != TDestinationFolder::TState::Missing) {
     const auto chosen = PlacementOverExisting(item, path);
     if (!chosen) return;
     placement = *chosen;
@@ -132,10 +133,7 @@ std::optional<TPlacement> TPlanner::PlacementOverExisting(const TArchiveItem& it
   return std::nullopt;
 }
 
-TRestorePlan TPlanner::Take() {
-  std::erase_if(plan_.Items, [](const TPlannedItem& planned) { return planned.Index == kSuperseded; });
-  return std::move(plan_);
-}
+TRestorePlan TPlanner::Take() { return std::move(plan_); }
 
 }  // namespace
 

@@ -46,8 +46,10 @@ timespec TimeOf(const TArchiveItem& item) {
 
 }  // namespace
 
-TRestoredItem::TRestoredItem(TDestinationFolder::TFolder folder, std::string relative, TItemKind kind)
-    : folder_(std::move(folder)), relative_(std::move(relative)), name_(LastSegmentOf(relative_)), kind_(kind) {}
+TRestoredItem::TRestoredItem(TDestinationFolder::TFolder folder, std::string relative, TItemKind kind,
+                             TSpaceBudget::TReservation space)
+    : folder_(std::move(folder)), relative_(std::move(relative)), name_(LastSegmentOf(relative_)), kind_(kind),
+      space_(std::move(space)) {}
 
 TRestoredItem::~TRestoredItem() { Discard(); }
 
@@ -85,6 +87,7 @@ bool TRestoredItem::Write(const char* data, std::size_t size) {
       if (errno == EINTR) continue;
       return Fail("it cannot be written", errno);
     }
+    space_.Consume(static_cast<std::uint64_t>(written));
     data += written;
     size -= static_cast<std::size_t>(written);
   }

@@ -6,6 +6,7 @@
 
 #include "restore/ArchiveEngine.h"
 #include "restore/DestinationFolder.h"
+#include "restore/SpaceBudget.h"
 
 // How a restored item takes its name in its folder.
 enum class TPlacement {
@@ -20,8 +21,10 @@ enum class TPlacement {
 // nothing under its name. Its output may be used from any one thread.
 class TRestoredItem final : public IItemOutput {
  public:
-  // relative: the item's safe path below the destination; folder: its folder.
-  TRestoredItem(TDestinationFolder::TFolder folder, std::string relative, TItemKind kind);
+  // relative: the item's safe path below the destination; folder: its
+  // folder; space: what its bytes may take of the free space.
+  TRestoredItem(TDestinationFolder::TFolder folder, std::string relative, TItemKind kind,
+                TSpaceBudget::TReservation space = {});
   ~TRestoredItem() override;
   TRestoredItem(const TRestoredItem&) = delete;
   TRestoredItem& operator=(const TRestoredItem&) = delete;
@@ -49,6 +52,7 @@ class TRestoredItem final : public IItemOutput {
   std::string relative_;
   std::string name_;
   TItemKind kind_;
+  TSpaceBudget::TReservation space_;
   TFileDescriptor file_;
   std::string temporary_;  // in the folder; empty when there is none
   std::string linkTarget_;

@@ -106,7 +106,10 @@ class TReceiverSink final : public ISevenZipExtractSink {
 TSevenZipArchiveEngine::TSevenZipArchiveEngine(const std::string& path) {
   sevenZip_.SZFileName = path;
   const auto items = sevenZip_.ListItems();
-  if (!items) throw ERestoreError("The archive " + path + " cannot be opened as a 7z archive");
+  if (!items) {
+    const std::string& damage = sevenZip_.ArchiveDamage;
+    throw ERestoreError("The archive " + path + " cannot be opened as a 7z archive" + (damage.empty() ? "" : ": " + damage));
+  }
   items_.reserve(items->size());
   for (std::size_t index = 0; index < items->size(); ++index) items_.push_back(ItemOf((*items)[index], index));
 }

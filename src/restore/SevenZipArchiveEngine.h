@@ -16,7 +16,7 @@ class TSevenZipArchiveEngine final : public IArchiveEngine {
 
   const std::vector<TArchiveItem>& Items() const override { return items_; }
   std::vector<std::string> Files() const override;
-  std::string Damage() const override { return {}; }
+  std::string Damage() const override { return sevenZip_.ArchiveDamage; }
   void Read(const std::vector<std::size_t>& indexes, bool testOnly, bool oneThread,
             IItemReceiver& receiver) override;
 

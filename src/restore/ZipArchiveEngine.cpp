@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <optional>
 #include <thread>
 
 #include "engines/zip/ZipEntryData.h"
@@ -78,7 +79,7 @@ TZipArchiveEngine::TZipArchiveEngine(const std::string& path, const std::functio
     items_.push_back(ItemOf(entries_.back(), entries_.size() - 1));
   }
   refusals_.resize(entries_.size());
-  FindOverlaps();
+  CheckLayout();
 }
 
 std::vector<std::string> TZipArchiveEngine::Files() const {
@@ -88,30 +89,56 @@ std::vector<std::string> TZipArchiveEngine::Files() const {
   return files;
 }
 
-std::vector<std::uint64_t> TZipArchiveEngine::VolumeStarts() const {
-  // Where each volume starts in the archive's bytes, as far as volumes are there.
+void TZipArchiveEngine::CheckLayout() {
+  const std::vector<std::string> volumes = Files();
+  std::vector<bool> missing;
+  std::vector<std::uint64_t> sizes;
+  // Where each volume starts in the archive's bytes as they are.
   std::vector<std::uint64_t> starts{0};
-  for (const std::string& volume : Files()) {
+  for (const std::string& volume : volumes) {
     const auto facts = platform::GetFileFacts(volume);
-    if (!facts || !facts->isRegularFile) break;
-    starts.push_back(starts.back() + facts->size);
+    missing.push_back(!facts || !facts->isRegularFile);
+    sizes.push_back(missing.back() ? 0 : facts->size);
+    starts.push_back(starts.back() + sizes.back());
   }
-  return starts;
-}
-
-void TZipArchiveEngine::FindOverlaps() {
-  const std::vector<std::uint64_t> starts = VolumeStarts();
-  // Entries are in archive order; an entry's data reaches at least this far.
-  std::uint64_t previousEnd = 0;
+  std::vector<bool> cutShort(volumes.size(), false);
+  const auto volumeFault = [&](std::uint32_t disk) {
+    if (missing[disk]) return "volume " + volumes[disk] + ", which is missing";
+    cutShort[disk] = true;
+    return "the end of volume " + volumes[disk] + ", which is cut short";
+  };
+  std::optional<std::size_t> previous;  // the last entry whose data was not refused
+  std::uint64_t previousEnd = 0;        // its data reaches at least this far
   for (std::size_t i = 0; i < entries_.size(); ++i) {
     const TZipHeaderInfo& entry = entries_[i];
-    if (entry.DiskNumberStart >= starts.size()) break;
-    const std::uint64_t start = starts[entry.DiskNumberStart] + entry.LocalHeaderOffset;
-    if (start < previousEnd) {
-      refusals_[i] = "its data lies inside another entry's data";
+    const std::uint32_t disk = entry.DiskNumberStart;
+    if (disk >= volumes.size()) continue;  // its reading says what is wrong
+    // In a single file an offset past its end is a damaged directory, which
+    // the reading names; only a volume of a set is cut short.
+    if (missing[disk] || (volumes.size() > 1 && entry.LocalHeaderOffset >= sizes[disk])) {
+      refusals_[i] = (missing[disk] ? "it lies in " : "it starts past ") + volumeFault(disk);
       continue;
     }
+    const std::uint64_t start = starts[disk] + entry.LocalHeaderOffset;
+    if (previous && start < previousEnd) {
+      const std::uint32_t previousDisk = entries_[*previous].DiskNumberStart;
+      if (previousDisk == disk) {
+        refusals_[i] = "its data lies inside another entry's data";
+        continue;
+      }
+      // Each volume holds its own entries where the directory says: the
+      // volumes in between are shorter than the earlier entry's data.
+      const auto shortest = std::min_element(sizes.begin() + previousDisk, sizes.begin() + disk);
+      const auto shortDisk = static_cast<std::uint32_t>(shortest - sizes.begin());
+      refusals_[*previous] = (missing[shortDisk] ? "its data runs on into " : "its data runs past ") + volumeFault(shortDisk);
+    }
     previousEnd = start + kLocalHeaderSize + entry.StoredName.size() + entry.CompressedSize;
+    previous = i;
+  }
+  for (std::size_t disk = 0; disk < volumes.size(); ++disk) {
+    if (!missing[disk] && !cutShort[disk]) continue;
+    if (!damage_.empty()) damage_ += "; ";
+    damage_ += "the volume " + volumes[disk] + (missing[disk] ? " is missing" : " is cut short");
   }
 }
 

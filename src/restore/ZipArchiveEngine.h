@@ -24,10 +24,12 @@ class TZipArchiveEngine final : public IArchiveEngine {
             IItemReceiver& receiver) override;
 
  private:
-  // Entries whose data would start inside an earlier entry's data: a forged
-  // archive could make one piece of data count for many large files.
-  void FindOverlaps();
-  std::vector<std::uint64_t> VolumeStarts() const;
+  // Checks where each entry lies against the volumes as they are: a missing
+  // volume, or one cut short, is damage of the archive, and the entries it
+  // takes data from are refused with that reason. Entries whose data would
+  // start inside an earlier entry's data are refused too: a forged archive
+  // could make one piece of data count for many large files.
+  void CheckLayout();
 
   std::string path_;
   std::uint32_t lastDisk_ = 0;

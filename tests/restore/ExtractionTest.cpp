@@ -77,11 +77,12 @@ struct ExtractionCase {
 };
 
 const ExtractionCase kCases[] = {
-    {"this writer, one file", true, {2, true, false, false}, true,
+    // The writer keeps times to the second in the extended timestamp.
+    {"this writer, one file", true, {0, true, false, false}, true,
      [](const std::string& source, const std::string& work) { return PackWithWriter(source, work, 6, 0); }},
-    {"this writer, stored", true, {2, true, false, false}, true,
+    {"this writer, stored", true, {0, true, false, false}, true,
      [](const std::string& source, const std::string& work) { return PackWithWriter(source, work, 0, 0); }},
-    {"this writer, volumes", true, {2, true, false, false}, true,
+    {"this writer, volumes", true, {0, true, false, false}, true,
      [](const std::string& source, const std::string& work) { return PackWithWriter(source, work, 1, 65536); }},
     {"zip -r -y", true, {0, true, true, true}, false,
      [](const std::string& source, const std::string& work) {

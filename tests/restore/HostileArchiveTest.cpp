@@ -1,15 +1,18 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <optional>
 
 #include "RestoreTestTools.h"
 #include "engines/zip/ZipWriter.h"
 #include "restore/Restore.h"
 #include "support/RandomBytes.h"
+#include "support/SmallDisk.h"
 
 using testing::IsEmpty;
 using testing::Not;
@@ -224,6 +227,95 @@ TEST(FolderItselfTest, AFolderEntryForTheFolderItselfIsNoFailure) {
   EXPECT_EQ(summary.Failed, 0);
   EXPECT_EQ(summary.Passed, 1);
   EXPECT_EQ(restoretest::TreeListing(world.destination), std::set<std::string>{"x.txt"});
+}
+
+}  // namespace
+
+namespace {
+
+// An entry takes the place of an earlier one of its name only when it comes
+// back itself: a later link that leads out, or later data that is damaged,
+// leaves the earlier file.
+TEST(SameNameTest, ALaterEntryReplacesAnEarlierOneOnlyWhenItIsRestored) {
+  World world;
+  MakeZip(world, "a.zip",
+          {"s|file|the file s", "s|link|../outside", "t|file|old t", "t|file|new t", "u|stored|the good u",
+           "u|stored|BBBBBBBBBBBBBBBB", "v|file|first v", "v|file|second v", "v|link|/etc"});
+  FlipByteAt(world.archive, "BBBBBBBBBBBBBBBB");
+  restoretest::TRecordedReports recorded;
+  const TRestoreSummary summary = TRestore(world.archive).Extract({}, world.destination, recorded.Events());
+
+  EXPECT_EQ(restoretest::TreeListing(world.destination), (std::set<std::string>{"s", "t", "u", "v"}));
+  for (const auto& [name, content] : std::map<std::string, std::string>{
+           {"s", "the file s"}, {"t", "new t"}, {"u", "the good u"}, {"v", "second v"}}) {
+    EXPECT_FALSE(fs::is_symlink(world.destination + name)) << name;
+    EXPECT_EQ(ReadFile(world.destination + name), content) << name;
+  }
+  EXPECT_THAT(recorded.FailureOf("s"), testing::HasSubstr("outside the folder"));
+  EXPECT_THAT(recorded.FailureOf("u"), testing::HasSubstr("CRC"));
+  EXPECT_EQ(summary.Passed, 4);
+  EXPECT_EQ(summary.Failed, 3);
+  // The first "t" and "v", each once.
+  EXPECT_EQ(summary.Skipped, 2);
+  EXPECT_THAT(restoretest::TemporaryFiles(world.destination), IsEmpty());
+}
+
+// A bit changed in a local header, where a reader that lost the central
+// directory would look, is damage of that entry even though its data and the
+// directory agree with each other.
+TEST(LocalHeaderTest, ALocalHeaderThatDiffersFromTheDirectoryFailsTheTest) {
+  struct Case {
+    const char* field;
+    std::size_t offset;  // in the first local header
+    unsigned char bit;
+  };
+  const Case cases[] = {{"flags", 6, 0x01}, {"compression method", 8, 0x01}, {"CRC", 14, 0x10},
+                        {"compressed size", 18, 0x01}, {"size", 22, 0x01}, {"name", 30, 0x01}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.field);
+    World world;
+    MakeZip(world, "a.zip", {"a.txt|file|" + std::string(3000, 'a'), "b.txt|file|intact"});
+    std::string bytes = ReadFile(world.archive);
+    bytes[c.offset] = static_cast<char>(bytes[c.offset] ^ c.bit);
+    WriteFile(world.archive, bytes);
+    const auto unzip = testsupport::RunCommand("unzip -tq " + testsupport::ShellQuote(world.archive));
+    const auto sevenZip = testsupport::RunCommand("7z t " + testsupport::ShellQuote(world.archive));
+    EXPECT_TRUE(unzip.exitCode != 0 || sevenZip.exitCode != 0) << "no other tool sees the change";
+
+    restoretest::TRecordedReports recorded;
+    const TRestoreSummary summary = TRestore(world.archive).Test({}, recorded.Events());
+    EXPECT_EQ(summary.Failed, 1);
+    EXPECT_EQ(summary.Passed, 1);
+    EXPECT_EQ(recorded.FailureOf("a.txt"), std::string("its local header differs from the central directory in its ") + c.field);
+  }
+}
+
+// More than the destination's disk holds is refused before its first byte,
+// with the reason, and the disk is left with its free space.
+TEST(FreeSpaceTest, AFileLargerThanTheFreeSpaceIsRefusedBeforeItFillsTheDisk) {
+  World world;
+  fs::create_directories(world.destination);
+  testsupport::SmallDisk disk(world.destination, 4 << 20);
+  if (!disk.Ready()) GTEST_SKIP() << "a memory disk cannot be mounted here";
+  world.archive = world.dir / "bomb.zip";
+  const auto made = restoretest::Python(R"(
+import sys, zipfile
+with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as z:
+    z.writestr('zeros.bin', bytes(16 << 20))
+    z.writestr('fine.txt', 'ok')
+)", {world.archive});
+  ASSERT_EQ(made.exitCode, 0) << made.output;
+  restoretest::TRecordedReports recorded;
+  const TRestoreSummary summary = TRestore(world.archive).Extract({}, world.destination, recorded.Events());
+
+  EXPECT_EQ(summary.Passed, 1);
+  EXPECT_EQ(summary.Failed, 1);
+  EXPECT_THAT(recorded.FailureOf("zeros.bin"), testing::MatchesRegex("it needs 16777216 bytes, but the destination has "
+                                                                     "only [0-9]+ bytes free.*"));
+  EXPECT_EQ(restoretest::TreeListing(world.destination), std::set<std::string>{"fine.txt"});
+  struct statvfs facts {};
+  ASSERT_EQ(statvfs(world.destination.c_str(), &facts), 0);
+  EXPECT_GT(facts.f_bavail * facts.f_frsize, 3u << 20);
 }
 
 }  // namespace

@@ -86,6 +86,26 @@ enum PropertyId : PROPID {
   kpidCRC = 19,
   kpidIsAnti = 21,
   kpidMethod = 22,
+  // Of the archive as a whole, after Open and after Extract.
+  kpidError = 55,         // VT_BSTR
+  kpidErrorFlags = 71,    // VT_UI4, the flags below
+  kpidWarningFlags = 72,  // VT_UI4, the flags below
+  kpidWarning = 73,       // VT_BSTR
+};
+
+// What kpidErrorFlags and kpidWarningFlags hold.
+enum ArchiveFaultFlag : std::uint32_t {
+  kFaultIsNotArchive = 1u << 0,
+  kFaultHeadersError = 1u << 1,
+  kFaultEncryptedHeadersError = 1u << 2,
+  kFaultUnavailableStart = 1u << 3,
+  kFaultUnconfirmedStart = 1u << 4,
+  kFaultUnexpectedEnd = 1u << 5,
+  kFaultDataAfterEnd = 1u << 6,
+  kFaultUnsupportedMethod = 1u << 7,
+  kFaultUnsupportedFeature = 1u << 8,
+  kFaultDataError = 1u << 9,
+  kFaultCrcError = 1u << 10,
 };
 
 // Interfaces are never deleted through a pointer to them; each object frees

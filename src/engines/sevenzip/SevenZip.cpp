@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
+#include "engines/sevenzip/ArchiveFaults.h"
 #include "engines/sevenzip/CompressionProperties.h"
 #include "engines/sevenzip/FileTime.h"
+#include "engines/sevenzip/HeaderMemory.h"
 #include "engines/sevenzip/ItemTable.h"
 #include "engines/sevenzip/MyArchiveExtractCallback.h"
 #include "engines/sevenzip/MyArchiveOpenCallback.h"
@@ -162,11 +164,26 @@ bool TSevenZip::OpenArchive() {
                                                [this](int error) { SystemErrorCode = error; });
   const auto openCallback = MakeCom<TMyArchiveOpenCallback>(Password);
   reader.Close();
+  // The library would allocate it before reading a byte of it.
+  if (const auto memory = CompressedHeaderMemory(*stream.Get()); memory && *memory > kMostHeaderMemory) {
+    if (!ArchiveDamage.empty()) ArchiveDamage += "; ";
+    ArchiveDamage += "its header asks for " + std::to_string(*memory) + " bytes of memory to be read, more than the " +
+                     std::to_string(kMostHeaderMemory) + " this program allows";
+    ReportMessage(kFileNotFound, SZFileName);
+    return false;
+  }
   const std::uint64_t noSearchLimit = UINT64_MAX;
   if (reader.Open(stream.Get(), &noSearchLimit, openCallback.Get()) == S_OK) return true;
   reader.Close();
   ReportMessage(kFileNotFound, SZFileName);
   return false;
+}
+
+void TSevenZip::NoteArchiveFaults() {
+  const std::string faults = ArchiveFaults(library_->Reader());
+  if (faults.empty() || ArchiveDamage.find(faults) != std::string::npos) return;
+  if (!ArchiveDamage.empty()) ArchiveDamage += "; ";
+  ArchiveDamage += faults;
 }
 
 std::int64_t TSevenZip::List() {
@@ -190,7 +207,12 @@ std::int64_t TSevenZip::List() {
 
 std::optional<std::vector<TSevenZipItem>> TSevenZip::ListItems() {
   const TCancelReset cancelReset(cancelRequested_);
+  ArchiveDamage.clear();
+  for (const std::string& volume : MissingSevenZipVolumes(SZFileName)) {
+    ArchiveDamage += (ArchiveDamage.empty() ? "" : "; ") + ("the volume " + volume + " is missing");
+  }
   if (!OpenArchive()) return std::nullopt;
+  NoteArchiveFaults();
   IInArchive& reader = library_->Reader();
   std::uint32_t count = 0;
   if (reader.GetNumberOfItems(&count) != S_OK) count = 0;
@@ -252,6 +274,7 @@ int TSevenZip::Extract(std::vector<std::uint32_t> indexes, bool testOnly, ISeven
       reader.Extract(indexes.empty() ? nullptr : indexes.data(),
                      indexes.empty() ? kEveryItem : static_cast<std::uint32_t>(indexes.size()), testOnly ? 1 : 0,
                      callback.Get());
+  NoteArchiveFaults();
   reader.Close();
   return result;
 }

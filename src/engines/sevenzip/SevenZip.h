@@ -100,6 +100,11 @@ class TSevenZip {
   std::string AddRootDir;             // removed from the front of stored names
   std::uint64_t VolumeSize = 0;       // 0 = one archive file
   std::int64_t NumberOfFiles = -1;    // found by the last List
+  // What makes archive SZFileName less than whole, as the library and the
+  // volumes of a set tell it at the last ListItems (also when it could not
+  // open the archive) and the last Extract, in English, "; " between faults;
+  // empty when nothing does.
+  std::string ArchiveDamage;
   std::uint64_t BytesWritten = 0;     // of the archive by the last Add, also when it failed
 
   // Path names to add ("*" names select from a folder, see GatherItems); the
@@ -140,6 +145,8 @@ class TSevenZip {
   void ReportMessage(int code, const std::string& fileName);
   // Opens archive SZFileName in the reading handler; false after reporting why not.
   bool OpenArchive();
+  // Adds what the library found wrong with the open archive to ArchiveDamage.
+  void NoteArchiveFaults();
   TSevenZipItem ReadItem(std::uint32_t index);
 
   std::unique_ptr<TSevenZipLibrary> library_;

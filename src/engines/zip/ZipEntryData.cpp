@@ -59,6 +59,31 @@ bool Deliver(const TZipHeaderInfo& entry, const char* data, std::size_t size, co
   return true;
 }
 
+bool IsAscii(const std::string& text) {
+  return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+// What a local header says otherwise than its directory entry, as readers
+// that compare the two do: the method, the flags that change how the data is
+// read, the name, and the CRC and sizes unless a data descriptor after the
+// data carries them. Empty when they agree.
+std::string LocalHeaderDifference(const TZipHeaderInfo& local, const TZipHeaderInfo& central) {
+  if (local.CompressionMethod != central.CompressionMethod) return "compression method";
+  // The level hints of deflate, the reserved bit 15 and the descriptor bit
+  // (some writers leave it out of the directory) do not change the reading;
+  // the UTF-8 bit means nothing for a name in ASCII.
+  auto ignored = static_cast<std::uint16_t>(kFlagDataDescriptor | 0x8000);
+  if (central.CompressionMethod == kMethodDeflated) ignored |= kFlagMaximumLevel | kFlagFastLevel;
+  if (IsAscii(local.StoredName) && IsAscii(central.StoredName)) ignored |= kFlagUtf8Name;
+  if (((local.Flags ^ central.Flags) & ~ignored) != 0) return "flags";
+  if (local.StoredName != central.StoredName) return "name";
+  if ((local.Flags & kFlagDataDescriptor) != 0) return {};
+  if (local.Crc32 != central.Crc32) return "CRC";
+  if (local.CompressedSize != central.CompressedSize) return "compressed size";
+  if (local.UncompressedSize != central.UncompressedSize) return "size";
+  return {};
+}
+
 // The sizes and the CRC once every byte is out.
 TZipDataCheck Verified(const TZipHeaderInfo& entry, TZipDataCheck check) {
   if (check.Produced != entry.UncompressedSize) {
@@ -86,6 +111,8 @@ std::string DescribeZipDataFault(const TZipDataCheck& check, const TZipHeaderInf
       return withDetail("the archive cannot be read");
     case TZipDataFault::NoLocalHeader:
       return "no entry is where the directory says it starts";
+    case TZipDataFault::LocalHeaderDiffers:
+      return "its local header differs from the central directory in its " + check.Detail;
     case TZipDataFault::CutShort:
       return "the archive ends inside the entry's data";
     case TZipDataFault::Damaged:
@@ -114,7 +141,7 @@ TZipDataCheck TZipEntryData::Read(const TZipHeaderInfo& entry, const TZipDataOut
     return Fault(TZipDataFault::UnsupportedMethod);
   }
   try {
-    if (!SeekData(entry)) return Fault(TZipDataFault::NoLocalHeader);
+    if (TZipDataCheck sought = SeekData(entry); sought.Fault != TZipDataFault::None) return sought;
     return entry.CompressionMethod == kMethodStored ? ReadStored(entry, output) : ReadDeflated(entry, output);
   } catch (const EZipException& error) {
     // A volume that is missing or not a file.
@@ -122,8 +149,8 @@ TZipDataCheck TZipEntryData::Read(const TZipHeaderInfo& entry, const TZipDataOut
   }
 }
 
-bool TZipEntryData::SeekData(const TZipHeaderInfo& entry) {
-  if (entry.DiskNumberStart > input_.LastDisk()) return false;
+TZipDataCheck TZipEntryData::SeekData(const TZipHeaderInfo& entry) {
+  if (entry.DiskNumberStart > input_.LastDisk()) return Fault(TZipDataFault::NoLocalHeader);
   if (!opened_ || input_.Disk() != entry.DiskNumberStart) {
     input_.Open(entry.DiskNumberStart);
     opened_ = true;
@@ -133,12 +160,19 @@ bool TZipEntryData::SeekData(const TZipHeaderInfo& entry) {
   VariableLengths lengths;
   if (!input_.Seek(entry.LocalHeaderOffset) || !input_.ReadAcross(fixed.data(), fixed.size()) ||
       !DecodeLocalHeader(fixed.data(), local, lengths)) {
-    return false;
+    return Fault(TZipDataFault::NoLocalHeader);
   }
-  // The local name and extra field may differ from the central ones; only
-  // their lengths matter here.
-  std::string variable(std::size_t{lengths.name} + lengths.extra, '\0');
-  return input_.ReadAcross(variable.data(), variable.size());
+  local.StoredName.resize(lengths.name);
+  std::string extra(lengths.extra, '\0');
+  if (!input_.ReadAcross(local.StoredName.data(), local.StoredName.size()) ||
+      !input_.ReadAcross(extra.data(), extra.size())) {
+    return Fault(TZipDataFault::CutShort);
+  }
+  ApplyExtraField(extra, local);
+  if (std::string difference = LocalHeaderDifference(local, entry); !difference.empty()) {
+    return Fault(TZipDataFault::LocalHeaderDiffers, std::move(difference));
+  }
+  return {};
 }
 
 std::size_t TZipEntryData::ReadCompressed(std::uint64_t left) {

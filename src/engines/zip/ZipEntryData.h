@@ -16,6 +16,7 @@ enum class TZipDataFault {
   UnsupportedMethod,  // neither stored nor deflated
   Unreadable,         // its volume is missing or cannot be read
   NoLocalHeader,      // nothing valid where the directory puts it
+  LocalHeaderDiffers, // its local header says otherwise than the directory
   CutShort,           // the archive ends inside the entry's data
   Damaged,            // the deflate stream is broken
   SizeMismatch,       // it gives more or fewer bytes than the directory says
@@ -39,7 +40,8 @@ using TZipDataOutput = std::function<bool(const char* data, std::size_t size)>;
 
 // Reads the data of the entries of one archive (the last volume of a set and
 // the volumes before it): inflated with zlib or copied when stored, checked
-// against the directory's sizes and CRC-32. Never hands out more bytes than
+// against the directory's sizes and CRC-32, and each local header against
+// its directory entry (a reader that lost the directory goes by them). Never hands out more bytes than
 // the directory announces, so a forged entry cannot fill a disk. Each reader
 // has files of its own: several may read one archive at the same time.
 class TZipEntryData {
@@ -51,8 +53,9 @@ class TZipEntryData {
  private:
   TZipDataCheck ReadStored(const TZipHeaderInfo& entry, const TZipDataOutput& output);
   TZipDataCheck ReadDeflated(const TZipHeaderInfo& entry, const TZipDataOutput& output);
-  // Positions the input at the entry's data; false when no local header is there.
-  bool SeekData(const TZipHeaderInfo& entry);
+  // Positions the input at the entry's data, after checking the local header
+  // there against the directory's entry; a fault when it is missing or differs.
+  TZipDataCheck SeekData(const TZipHeaderInfo& entry);
   // The next piece of compressed data, at most left bytes; empty at a fault.
   std::size_t ReadCompressed(std::uint64_t left);
 

@@ -1,6 +1,7 @@
 #include "engines/zip/ZipRecords.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "engines/zip/LittleEndian.h"
 #include "engines/zip/ZipErrors.h"
@@ -255,6 +256,18 @@ std::optional<std::int64_t> ExtendedModificationTime(std::string_view extra) {
     modified = static_cast<std::int32_t>(Get32(data + 1));
   });
   return modified;
+}
+
+std::string ExtendedTimestampRecord(std::int64_t modifiedUnix) {
+  if (modifiedUnix < std::numeric_limits<std::int32_t>::min() || modifiedUnix > std::numeric_limits<std::int32_t>::max()) {
+    return {};
+  }
+  std::string record;
+  Put16(record, kExtendedTimestampTag);
+  Put16(record, 1 + 4);
+  record += static_cast<char>(kTimestampHasModification);
+  Put32(record, static_cast<std::uint32_t>(static_cast<std::int32_t>(modifiedUnix)));
+  return record;
 }
 
 void DecodeStoredName(TZipHeaderInfo& header) {

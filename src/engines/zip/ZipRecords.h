@@ -140,6 +140,9 @@ std::string WithoutZip64Record(std::string_view extra);
 // The modification time (Unix seconds, UTC) of an extended timestamp record
 // (0x5455), when the extra field has one that carries it.
 std::optional<std::int64_t> ExtendedModificationTime(std::string_view extra);
+// The extended timestamp record with the modification time alone, as both
+// headers carry it; empty for a time its signed 32 bits cannot hold.
+std::string ExtendedTimestampRecord(std::int64_t modifiedUnix);
 
 // Fills FileName and Directory from StoredName: UTF-8 when the bytes are valid
 // UTF-8, CP866 otherwise, whatever flag bit 11 claims; "\" becomes "/".

@@ -39,6 +39,8 @@ std::string StoredDirectory(const std::string& path) {
 
 void SetFileFacts(TZipHeaderInfo& header, const platform::FileFacts& facts) {
   header.LastModified = platform::ToDosDateTime(facts.lastWrite);
+  // DOS times keep only even seconds, and none before 1980.
+  header.OtherExtraFields = ExtendedTimestampRecord(facts.lastWriteUnix);
   header.UncompressedSize = facts.size;
   header.ExternalAttributes = facts.mode << 16 | (facts.dosAttributes & 0xFF);
 }
@@ -228,7 +230,7 @@ PackedEntry TZipWriter::WriteEntry(TZipHeaderInfo& header, const EntryPlan& plan
   header.CompressionMethod = plan.level == 0 ? kMethodStored : kMethodDeflated;
   header.Flags = static_cast<std::uint16_t>((header.Flags & kFlagUtf8Name) | LevelFlags(PackLevel));
   header.VersionNeeded = plan.zip64Sizes ? kVersionNeededZip64 : kVersionNeededDefault;
-  const std::string placeholder = EncodeLocalHeader(header, plan.zip64Sizes);
+  const std::string placeholder = EncodeLocalHeader(header, plan.zip64Sizes, header.OtherExtraFields);
   // A local header is never the last thing in a volume.
   const ZipPosition at = build.output->ReserveUnsplit(placeholder.size() + 1);
   header.DiskNumberStart = at.disk;
@@ -241,7 +243,7 @@ PackedEntry TZipWriter::WriteEntry(TZipHeaderInfo& header, const EntryPlan& plan
   header.Crc32 = packed.crc32;
   header.UncompressedSize = packed.bytesRead;
   header.CompressedSize = packed.bytesWritten;
-  build.output->WriteAt(at, EncodeLocalHeader(header, plan.zip64Sizes));
+  build.output->WriteAt(at, EncodeLocalHeader(header, plan.zip64Sizes, header.OtherExtraFields));
   return packed;
 }
 

@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <filesystem>
@@ -53,7 +54,8 @@ TEST_P(ZipWriterLevelTest, EntriesCarryMethodFlagsCrcAndContentThatOtherToolsAcc
   // An empty file: size 0 and CRC 0; deflated it is the 2-byte empty stream.
   EXPECT_THAT(entries[2], HasSubstr(c.method == 8 ? " 0 2 00000000 " : " 0 0 00000000 "));
   const auto listing = ziptest::Run("zipinfo", archive);
-  EXPECT_THAT(listing.output, HasSubstr("  300000 b- " + std::string(c.zipinfoMethod) + " ")) << listing.output;
+  // "x": an extra field, the extended timestamp.
+  EXPECT_THAT(listing.output, HasSubstr("  300000 bx " + std::string(c.zipinfoMethod) + " ")) << listing.output;
   EXPECT_THAT(listing.output, HasSubstr("\n3 files, 400000 bytes uncompressed")) << listing.output;
   ExpectStandardToolsAccept();
 }
@@ -107,6 +109,36 @@ TEST_F(ZipWriterTest, NameThatIsNotUtf8IsStoredAsItsBytesWithoutTheFlag) {
   const auto python = testsupport::RunCommand("python3 -c " + testsupport::ShellQuote(script) + " " +
                                               testsupport::ShellQuote(archive));
   EXPECT_EQ(python.output, "0x0 636166e92e747874\n0x800 d0bad0b0d184d0b52e747874\n");
+  ExpectStandardToolsAccept();
+}
+
+// The DOS time keeps even seconds and nothing before 1980: the extended
+// timestamp in both headers keeps the second, and other tools read it.
+TEST_F(ZipWriterTest, ModificationTimesAreKeptToTheSecondWhereOtherToolsReadThem) {
+  const std::string odd = Source("odd.txt", "o");
+  const std::string old = Source("old.txt", "p");
+  const auto setTime = [](const std::string& path, time_t seconds) {
+    const timespec times[2] = {{seconds, 0}, {seconds, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+  };
+  setTime(odd, 1614834367);  // 2021-03-04 05:06:07 UTC
+  setTime(old, 173671261);   // 1975-07-04 02:01:01 UTC
+  writer.FilesList = {odd, old};
+  writer.BuildArchive();
+  ASSERT_EQ(writer.EntryCount(), 2);
+  EXPECT_EQ(zipformat::ExtendedModificationTime(writer.Entry(0).OtherExtraFields), 1614834367);
+  EXPECT_EQ(zipformat::ExtendedModificationTime(writer.Entry(1).OtherExtraFields), 173671261);
+
+  const auto zipinfo = testsupport::RunCommand("TZ=UTC zipinfo -T " + testsupport::ShellQuote(archive));
+  EXPECT_THAT(zipinfo.output, HasSubstr(" 20210304.050607 odd.txt\n")) << zipinfo.output;
+  EXPECT_THAT(zipinfo.output, HasSubstr(" 19750704.020101 old.txt\n")) << zipinfo.output;
+  const auto sevenZip = testsupport::RunCommand("TZ=UTC 7z l -slt " + testsupport::ShellQuote(archive));
+  EXPECT_THAT(sevenZip.output, HasSubstr("Modified = 2021-03-04 05:06:07")) << sevenZip.output;
+  EXPECT_THAT(sevenZip.output, HasSubstr("Modified = 1975-07-04 02:01:01")) << sevenZip.output;
+  // Nine bytes in each header, and nothing else.
+  const auto verbose = testsupport::RunCommand("zipinfo -v " + testsupport::ShellQuote(archive));
+  EXPECT_THAT(verbose.output, testing::ContainsRegex("length of extra field: +9 bytes")) << verbose.output;
+  PythonEntries();
   ExpectStandardToolsAccept();
 }
 
