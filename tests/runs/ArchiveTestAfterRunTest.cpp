@@ -102,6 +102,48 @@ TEST_F(ArchiveTestAfterRunTest, ARunToldToEndOnceItsVolumeSetIsNamedKeepsTheSetW
   EXPECT_EQ(tested.exitCode, 0) << tested.output;
 }
 
+// A Stop, or the program's end (SIGTERM), during the test ends the test
+// alone: the archive holds every file and stays the backup the rotation
+// keeps; a start-up archive told to end ends with 1.
+TEST_F(ArchiveTestAfterRunTest, AStopDuringTheTestEndsTheTestAlone) {
+  MakeSources();
+  for (const int type : {kArchiverZip, kArchiverSevenZip}) {
+    for (const bool ending : {false, true}) {
+      SCOPED_TRACE(std::to_string(type) + (ending ? " told to end" : " stopped"));
+      std::filesystem::remove_all(archive);
+      std::filesystem::create_directory(archive);
+      Remake();
+      TArchiver& archiver = Archiver();
+      archiver.Settings.ArchiverType = type;
+      bool told = false;
+      view.onProcessMessages = [&] {
+        if (told || view.statuses.empty() || !view.LastStatus().text.starts_with("Тестване на архива")) return;
+        told = true;
+        if (ending) {
+          archiver.EndProgram();
+        } else {
+          archiver.Stop();
+        }
+      };
+      archiver.Start();
+      archiver.RunArchive("c");
+      view.onProcessMessages = nullptr;
+
+      ASSERT_TRUE(told);
+      const std::string log = ReadLog("Data01.log");
+      EXPECT_THAT(log, HasSubstr("Archive test not finished, stopped: "));
+      EXPECT_THAT(log, Not(HasSubstr("Stopped: the files after the stop")));
+      EXPECT_THAT(log, HasSubstr("\r\n\r\nFound 0 errors!\r\n"));
+      EXPECT_EQ(archiver.LastRun().Outcome(), ending ? TRunOutcome::NoArchive : TRunOutcome::Archived);
+      EXPECT_EQ(archiver.LastRun().OutcomeText(), "В архива са добавени 3 файла; тестът на архива не е завършен.");
+      ASSERT_FALSE(archiver.Catalogue().Empty());
+      EXPECT_TRUE(archiver.Catalogue().Newest()->Item.IsGood());
+      const auto tested = testsupport::RunCommand("7z t " + testsupport::ShellQuote(archiver.LastRun().ArchivePath()));
+      EXPECT_EQ(tested.exitCode, 0) << tested.output;
+    }
+  }
+}
+
 TEST_F(ArchiveTestAfterRunTest, AWholeArchivePassesAndTheSettingTurnsTheTestOff) {
   MakeSources();
   for (const bool testing : {true, false}) {
