@@ -479,6 +479,8 @@ void TArchiveRun::FinishRun(std::int64_t FileCount) {
   outcome_ = FileCount == 0 || abandoned_     ? TRunOutcome::NoArchive
              : errorCount_ > 0 || !logWhole ? TRunOutcome::ArchivedWithErrors
                                               : TRunOutcome::Archived;
+  // A whole archive whose test a stop cut short says so.
+  const std::string& addedFiles = testStopped ? s_.RunText[rtTestNotFinished] : texts[itAddedFiles];
   if (FileCount == 0 && stopRequested_) {
     // The user's own Stop: there is nothing wrong with the settings.
     const std::string stopped = WithLogFailure(s_.RunText[rtRunStopped], logWhole);
@@ -488,21 +490,21 @@ void TArchiveRun::FinishRun(std::int64_t FileCount) {
     const std::string stopped = FormatText(s_.RunText[rtRunStoppedPartly], {FileCount});
     ShowFailure(stopped, texts[itAttentionTitle], stopped, BalloonIcon::Warning);
   } else if (abandoned_) {
-    // Told to end during the test: the archive is whole, only not read back.
-    const std::string untested = WithLogFailure(FormatText(s_.RunText[rtTestNotFinished], {FileCount}), logWhole);
-    ShowFailure(untested, texts[itAttentionTitle], untested, BalloonIcon::Warning);
+    // Told to end once the archive was whole: at most its test was cut short.
+    const std::string text = WithLogFailure(FormatText(addedFiles, {FileCount}), logWhole);
+    ShowFailure(text, texts[itAttentionTitle], text, BalloonIcon::Warning);
   } else if (FileCount == 0) {
     ShowFailure(WithLogFailure(texts[itNoFilesArchived], logWhole), texts[itErrorTitle],
                 WithLogFailure(texts[itNoFilesArchivedBalloon], logWhole), BalloonIcon::Error);
   } else if (errorCount_ > 0 || !logWhole) {
     const std::string added = errorCount_ > 0 ? FormatText(texts[itAddedWithErrors], {FileCount, errorCount_})
-                                              : FormatText(texts[itAddedFiles], {FileCount});
+                                              : FormatText(addedFiles, {FileCount});
     const std::string balloon = errorCount_ > 0 ? FormatText(texts[itAddedWithErrorsBalloon], {errorCount_}) : added;
     ShowFailure(WithLogFailure(added, logWhole), texts[itAttentionTitle], WithLogFailure(balloon, logWhole),
                 BalloonIcon::Warning);
   } else {
     s_.SetTrayIcons(TrayIconSet::Normal, false);
-    outcomeText_ = FormatText(testStopped ? s_.RunText[rtTestNotFinished] : texts[itAddedFiles], {FileCount});
+    outcomeText_ = FormatText(addedFiles, {FileCount});
     s_.View.ShowStatus(outcomeText_, false, StatusImage::Success);
   }
   s_.AfterRun();

@@ -3,7 +3,10 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
 #include "platform/InputFile.h"
 #include "runs/ArchiverFixture.h"
@@ -95,7 +98,9 @@ TEST_F(ArchiveTestAfterRunTest, ARunToldToEndOnceItsVolumeSetIsNamedKeepsTheSetW
   archiver.RunArchive("c");
 
   ASSERT_TRUE(told);
-  EXPECT_THAT(ReadLog("Data01.log"), HasSubstr("The program was told to end"));
+  // No failure of the run: the program's end cuts the test short at most.
+  EXPECT_THAT(ReadLog("Data01.log"), Not(HasSubstr(" - Error")));
+  EXPECT_EQ(archiver.LastRun().Outcome(), TRunOutcome::NoArchive);
   ASSERT_TRUE(std::filesystem::exists(archive + "Data01.zip"));
   // 7z reads a ZIP volume set from its last part (zip -s 0 mis-joins even its own sets).
   const auto tested = testsupport::RunCommand("7z t " + testsupport::ShellQuote(archive + "Data01.zip"));
@@ -115,9 +120,17 @@ TEST_F(ArchiveTestAfterRunTest, AStopDuringTheTestEndsTheTestAlone) {
       Remake();
       TArchiver& archiver = Archiver();
       archiver.Settings.ArchiverType = type;
+      // Slowed down, the test lets the window work while it reads.
+      std::atomic<bool> testing = false;
+      platform::SetReadHookForTesting([&](const std::string& path, std::uint64_t) {
+        if (path != archive + (type == kArchiverZip ? "Data01.zip" : "Data01.7z")) return 0;
+        testing = true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        return 0;
+      });
       bool told = false;
       view.onProcessMessages = [&] {
-        if (told || view.statuses.empty() || !view.LastStatus().text.starts_with("Тестване на архива")) return;
+        if (told || !testing) return;
         told = true;
         if (ending) {
           archiver.EndProgram();
@@ -128,6 +141,7 @@ TEST_F(ArchiveTestAfterRunTest, AStopDuringTheTestEndsTheTestAlone) {
       archiver.Start();
       archiver.RunArchive("c");
       view.onProcessMessages = nullptr;
+      platform::SetReadHookForTesting({});
 
       ASSERT_TRUE(told);
       const std::string log = ReadLog("Data01.log");

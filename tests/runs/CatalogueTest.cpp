@@ -98,7 +98,7 @@ TEST(Catalogue, ListsArchivesWithLogsAndLonelyLogsOldestFirst) {
   Place(dir / "Data01.zip.z01", std::string(500, 'v'), At(2, 8, 0, 0));
   Place(dir / "Data01.log", CompleteLog(At(2, 7, 59, 0), At(2, 8, 0, 0)), At(2, 8, 0, 0));
   Place(dir / "Data02.log", "++ BEGIN\r\nFound 1 errors!\r\n", At(3, 8, 0, 0));
-  Place(dir / "Data03.7z", "7z", At(4, 8, 0, 0));  // no log: never listed
+  Place(dir / "photos.7z", "7z", At(4, 8, 0, 0));  // not named by a run, no log: never listed
   Place(dir / "DATA04.7Z", std::string(300, 's'), At(1, 8, 0, 0));
   Place(dir / "Data04.log", CompleteLog(At(1, 7, 0, 0), At(1, 8, 0, 0)), At(1, 8, 0, 0));
   mkdir((dir / "tmp").c_str(), 0700);

@@ -364,8 +364,9 @@ TEST_F(LastGoodBackupTest, NothingIsDeletedWhenDeletingCannotMakeTheRoom) {
   ASSERT_NE(ReadFile(archive + "Data04.log").find("Space needed: "), std::string::npos);
   // Knowing now what it needs, the next run finds no deletion can make it.
   RunOnTheDisk("too big again");
-  ASSERT_NE(ReadFile(archive + "Data05.log").find("Not enough room"), std::string::npos);
   for (const char* name : {"Data01.zip", "Data02.zip", "Data03.zip"}) EXPECT_TRUE(Exists(name)) << name;
+  ASSERT_TRUE(Exists("Data05.log"));
+  EXPECT_NE(ReadFile(archive + "Data05.log").find("Not enough room"), std::string::npos);
 }
 
 // Archives whose logs were deleted take room: they are counted and rotated,
@@ -395,10 +396,11 @@ TEST_F(LastGoodBackupTest, AKilledSevenZipRunLeavesItsLogUpToTheKill) {
   WriteFile(source + "b.txt", RandomBytes(300000, 2));
   Archiver().Settings.ArchiverType = kArchiverSevenZip;
   const ChildEnd end = RunInChild([this] {
-    // Killed as it tests the archive it named.
-    view.onProcessMessages = [this] {
-      if (Exists("Data01.7z")) raise(SIGKILL);
-    };
+    // Killed as it reads back the archive it named.
+    platform::SetReadHookForTesting([this](const std::string& path, std::uint64_t) {
+      if (path == archive + "Data01.7z") raise(SIGKILL);
+      return 0;
+    });
     Archiver().RunArchive("killed");
   });
   ASSERT_TRUE(WIFSIGNALED(end.status));
