@@ -93,6 +93,18 @@ class LastGoodBackupTest : public ArchiverFixture {
       Archiver().RunArchive(comment);
     });
   }
+  // A volume run in a child that is killed once the volume named is there.
+  void RunVolumesKilledAt(const std::string& volume) {
+    Archiver().Settings.SolidArchive = false;
+    Archiver().Settings.BlockSize = 65536;
+    const ChildEnd end = RunInChild([this, &volume] {
+      view.onProcessMessages = [this, &volume] {
+        if (Exists(volume)) raise(SIGKILL);
+      };
+      Archiver().RunArchive("killed");
+    });
+    ASSERT_TRUE(WIFSIGNALED(end.status));
+  }
   // Runs in a child that is killed as soon as the engine is at work.
   void RunKilledWhilePacking() {
     const ChildEnd end = RunInChild([this] {
@@ -218,15 +230,7 @@ TEST_F(LastGoodBackupTest, AnArchiveStoppedPartWayIsNeverTheOneKept) {
 TEST_F(LastGoodBackupTest, AKilledVolumeRunsVolumesAreCountedThenRemoved) {
   WriteFile(source + "a.bin", RandomBytes(400000, 1));
   TArchiver& archiver = Archiver();
-  archiver.Settings.SolidArchive = false;
-  archiver.Settings.BlockSize = 65536;
-  const ChildEnd end = RunInChild([this] {
-    view.onProcessMessages = [this] {
-      if (Exists("Data01.z04")) raise(SIGKILL);
-    };
-    Archiver().RunArchive("killed");
-  });
-  ASSERT_TRUE(WIFSIGNALED(end.status));
+  RunVolumesKilledAt("Data01.z04");
   ASSERT_TRUE(Exists("Data01.z03"));
   std::int64_t left = 0;
   for (const auto& name : Names()) left += static_cast<std::int64_t>(std::filesystem::file_size(archive + name));
@@ -419,15 +423,7 @@ TEST_F(LastGoodBackupTest, AKilledVolumeRunIsKnownWhateverItsLastFileIsNamed) {
   WriteFile(photos + "img0.jpg", RandomBytes(400000, 1));
   TArchiver& archiver = Archiver();
   archiver.Sources = {photos + "*.*"};
-  archiver.Settings.SolidArchive = false;
-  archiver.Settings.BlockSize = 65536;
-  const ChildEnd end = RunInChild([this] {
-    view.onProcessMessages = [this] {
-      if (Exists("Data01.z03")) raise(SIGKILL);
-    };
-    Archiver().RunArchive("killed");
-  });
-  ASSERT_TRUE(WIFSIGNALED(end.status));
+  RunVolumesKilledAt("Data01.z03");
   ASSERT_TRUE(ReadFile(archive + "Data01.log").ends_with(photos + "img0.jpg"));
   archiver.Settings.SolidArchive = true;
   archiver.RunArchive("next");
