@@ -26,7 +26,7 @@ TDateTime AtDosPrecision(TDateTime value) {
 }
 
 std::optional<TFileEnds> ReadLogEnds(const std::string& logPath) {
-  return ReadFileEnds(logPath, kLogLinesSearchedForEnd);
+  return ReadFileEnds(logPath, kLogLinesSearchedForEnd, kLogBytesSearchedForEnd);
 }
 
 // A run that made no archive and has no end was killed; its volumes are no

@@ -31,9 +31,11 @@ std::optional<TDateTime> ParseLogBeginTime(std::string_view firstLine);
 // "END " is none.
 bool IsLogEndLine(std::string_view line);
 
-// How many of a log's last lines are searched for its END line: a note the
-// user appended after it does not undo the run's end.
+// How many of a log's last lines, within how many of its last bytes, are
+// searched for its END line: a note the user appended after it does not undo
+// the run's end, and a log of any length costs the same.
 constexpr std::size_t kLogLinesSearchedForEnd = 16;
+constexpr std::size_t kLogBytesSearchedForEnd = 16384;
 
 // What a run's closing lines say: the END line, and the line a stopped run or
 // a run that made no archive writes three lines before it.
