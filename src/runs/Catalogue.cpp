@@ -25,7 +25,11 @@ TDateTime AtDosPrecision(TDateTime value) {
   return platform::FromDosDateTime(platform::ToDosDateTime(value));
 }
 
+// The closing lines stand last unless something was added to the log: only
+// then is it read further back.
 std::optional<TFileEnds> ReadLogEnds(const std::string& logPath) {
+  auto ends = ReadFileEnds(logPath, kLogClosingLineCount);
+  if (!ends || IsLogEndLine(ends->LastLine())) return ends;
   return ReadFileEnds(logPath, kLogLinesSearchedForEnd, kLogBytesSearchedForEnd);
 }
 

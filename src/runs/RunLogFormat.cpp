@@ -14,8 +14,7 @@ constexpr std::string_view kStopped = "Stopped: the files after the stop are not
 constexpr std::size_t kBeginTimeAt = 31;
 constexpr std::size_t kEndDashes = 25;
 constexpr std::string_view kEndWord = " END ";
-// The note, the empty line and the errors line come before the END line.
-constexpr std::size_t kNoteBeforeEnd = 3;
+constexpr std::size_t kNoteBeforeEnd = kLogClosingLineCount - 1;
 
 // A field that is not a number counts as 0.
 int FieldAt(std::string_view line, std::size_t position, std::size_t length) {
