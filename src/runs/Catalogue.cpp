@@ -28,7 +28,7 @@ TDateTime AtDosPrecision(TDateTime value) {
 // The closing lines stand last unless something was added to the log: only
 // then is it read further back.
 std::optional<TFileEnds> ReadLogEnds(const std::string& logPath) {
-  auto ends = ReadFileEnds(logPath, kLogClosingLineCount);
+  auto ends = ReadFileEnds(logPath, kLogClosingLineCount, kLogClosingBytes);
   if (!ends || IsLogEndLine(ends->LastLine())) return ends;
   return ReadFileEnds(logPath, kLogLinesSearchedForEnd, kLogBytesSearchedForEnd);
 }

@@ -32,8 +32,9 @@ std::optional<TDateTime> ParseLogBeginTime(std::string_view firstLine);
 bool IsLogEndLine(std::string_view line);
 
 // A run's closing lines: a note (see below), the empty line, the errors line
-// and the END line.
+// and the END line; all short, so they stand in the last kilobyte.
 constexpr std::size_t kLogClosingLineCount = 4;
+constexpr std::size_t kLogClosingBytes = 1024;
 // How many of a log's last lines, within how many of its last bytes, are
 // searched for its END line: a note the user appended after it does not undo
 // the run's end, and a log of any length costs the same.
