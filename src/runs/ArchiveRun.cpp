@@ -15,6 +15,7 @@
 #include "runs/FormatText.h"
 #include "runs/RunLogFormat.h"
 #include "runs/SevenZipComment.h"
+#include "runs/SourceBytes.h"
 
 namespace {
 
@@ -90,6 +91,7 @@ void TArchiveRun::RunArchive(const std::string& Comment) {
   outcomeText_.clear();
   abandoned_ = false;
   archiveNamed_ = false;
+  filesLeftOutByStop_ = false;
   packPercent_ = 0;
   archiveBytesWritten_ = 0;
   const ArchiverSettings& settings = s_.Settings;
@@ -179,7 +181,9 @@ void TArchiveRun::ThrowIfAbandoned() const {
 void TArchiveRun::MakeRoom() {
   // The figures of what the folder holds now, without the leftovers just deleted.
   s_.RescanCatalogue();
-  const TSpaceNeeds needs = ComputeSpaceNeeds(s_.Catalogue, s_.Settings, s_.FreeBytes);
+  const TSpaceNeeds needs = ComputeSpaceNeeds(s_.Catalogue, s_.Settings, s_.FreeBytes, [this] {
+    return MeasureSourceBytes(s_.Sources, FetchedFiles(), s_.Settings);
+  });
   for (const auto& path : needs.ToDelete) DeleteArchiveFiles(path);
   s_.RescanCatalogue();
 }
@@ -322,6 +326,7 @@ void TArchiveRun::ZipSkippingFile(const std::string& path, bool& retry) {
   if (stopRequested_) {
     // Left out by the user's Stop: the archive lacks it, so it counts.
     retry = false;
+    filesLeftOutByStop_ = true;
     log_.WriteLine(path + " - Skipping: the run was stopped");
     ++errorCount_;
     return;
@@ -428,9 +433,12 @@ void TArchiveRun::EndCollection() {
   pump_.Restart();
 }
 
-void TArchiveRun::ShowPercent(int percent) { ShowPercent(percent, s_.InfoText[itPercentDone]); }
+void TArchiveRun::ShowPercent(int percent) {
+  ShowPercentText(percent, s_.InfoText[itPercentDone]);
+  Pump();
+}
 
-void TArchiveRun::ShowPercent(int percent, const std::string& format) {
+void TArchiveRun::ShowPercentText(int percent, const std::string& format) {
   if (display_.Due()) {
     s_.View.EnableCommand(ArchiverCommand::Stop, true);
     const std::string text = FormatText(format, {std::int64_t{percent}});
@@ -439,7 +447,6 @@ void TArchiveRun::ShowPercent(int percent, const std::string& format) {
                        StatusImage::Working);
     s_.View.SetProgress(percent, kProgressMaximum);
   }
-  Pump();
 }
 
 void TArchiveRun::PumpMessages() {
@@ -453,8 +460,10 @@ void TArchiveRun::Pump() {
 
 void TArchiveRun::FinishRun(std::int64_t FileCount) {
   archiveNamed_ = FileCount > 0;
-  if (FileCount > 0 && s_.Settings.TestArchiveAfterRun) TestArchive();
-  if (FileCount > 0 && stopRequested_) {
+  // A Stop, or the program's end, during the test ends the test alone: the
+  // archive holds every file, only not every one was read back.
+  const bool testStopped = FileCount > 0 && s_.Settings.TestArchiveAfterRun && TestArchive();
+  if (FileCount > 0 && filesLeftOutByStop_) {
     log_.EndOpenLine();
     log_.WriteLine(LogStoppedLine());
   }
@@ -465,41 +474,53 @@ void TArchiveRun::FinishRun(std::int64_t FileCount) {
   }
   const bool logWhole = EndRun();
   const TMessageTable& texts = s_.InfoText;
-  outcome_ = FileCount == 0                   ? TRunOutcome::NoArchive
+  // A run cut short by the program's end ends a start-up archive with 1,
+  // whatever it left.
+  outcome_ = FileCount == 0 || abandoned_     ? TRunOutcome::NoArchive
              : errorCount_ > 0 || !logWhole ? TRunOutcome::ArchivedWithErrors
                                               : TRunOutcome::Archived;
+  // A whole archive whose test a stop cut short says so.
+  const std::string& addedFiles = testStopped ? s_.RunText[rtTestNotFinished] : texts[itAddedFiles];
   if (FileCount == 0 && stopRequested_) {
     // The user's own Stop: there is nothing wrong with the settings.
     const std::string stopped = WithLogFailure(s_.RunText[rtRunStopped], logWhole);
     ShowFailure(stopped, texts[itAttentionTitle], stopped, BalloonIcon::Warning);
-  } else if (stopRequested_) {
+  } else if (filesLeftOutByStop_) {
     // Stopped part-way: the files after the stop are not in the archive.
     const std::string stopped = FormatText(s_.RunText[rtRunStoppedPartly], {FileCount});
     ShowFailure(stopped, texts[itAttentionTitle], stopped, BalloonIcon::Warning);
+  } else if (abandoned_) {
+    // Told to end once the archive was whole: at most its test was cut short.
+    const std::string text = WithLogFailure(FormatText(addedFiles, {FileCount}), logWhole);
+    ShowFailure(text, texts[itAttentionTitle], text, BalloonIcon::Warning);
   } else if (FileCount == 0) {
     ShowFailure(WithLogFailure(texts[itNoFilesArchived], logWhole), texts[itErrorTitle],
                 WithLogFailure(texts[itNoFilesArchivedBalloon], logWhole), BalloonIcon::Error);
   } else if (errorCount_ > 0 || !logWhole) {
     const std::string added = errorCount_ > 0 ? FormatText(texts[itAddedWithErrors], {FileCount, errorCount_})
-                                              : FormatText(texts[itAddedFiles], {FileCount});
+                                              : FormatText(addedFiles, {FileCount});
     const std::string balloon = errorCount_ > 0 ? FormatText(texts[itAddedWithErrorsBalloon], {errorCount_}) : added;
     ShowFailure(WithLogFailure(added, logWhole), texts[itAttentionTitle], WithLogFailure(balloon, logWhole),
                 BalloonIcon::Warning);
   } else {
     s_.SetTrayIcons(TrayIconSet::Normal, false);
-    outcomeText_ = FormatText(texts[itAddedFiles], {FileCount});
+    outcomeText_ = FormatText(addedFiles, {FileCount});
     s_.View.ShowStatus(outcomeText_, false, StatusImage::Success);
   }
   s_.AfterRun();
 }
 
-void TArchiveRun::TestArchive() {
+bool TArchiveRun::TestArchive() {
   currentFileName_.clear();
-  // At the idle priority the test, like the packing, takes one processor.
-  TestArchiveAfterRun(archivePath_, {log_, errorCount_,
-                                     [this](int percent) { ShowPercent(percent, s_.RunText[rtTestingArchive]); },
-                                     [this] { Pump(); }, [this] { return stopRequested_; },
-                                     s_.Settings.Priority == kPriorityIdle});
+  // Nothing is thrown through the test: the program's end stops it as Stop does.
+  return TestArchiveAfterRun(archivePath_, {log_, errorCount_,
+                                            [this](int percent) {
+                                              ShowPercentText(percent, s_.RunText[rtTestingArchive]);
+                                              PumpMessages();
+                                            },
+                                            [this] { PumpMessages(); }, [this] { return stopRequested_; },
+                                            // At the idle priority the test, like the packing, takes one processor.
+                                            s_.Settings.Priority == kPriorityIdle});
 }
 
 void TArchiveRun::AbortRun(const std::string& reason, const std::string& status) {

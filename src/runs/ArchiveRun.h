@@ -99,8 +99,8 @@ class TArchiveRun {
   void PackWithZip(const std::string& comment);
   void PackWithSevenZip(const std::string& comment);
   void FinishRun(std::int64_t FileCount);
-  // Reads back the archive just made, when the settings ask for it.
-  void TestArchive();
+  // Reads back the archive just made; true when a stop ended the test early.
+  bool TestArchive();
   // The log's error line with the reason, the window's status.
   void AbortRun(const std::string& reason, const std::string& status);
   // Commands back, the log's closing lines written, the progress bar hidden;
@@ -114,9 +114,10 @@ class TArchiveRun {
 
   void ShowPhase(const std::string& text, StatusImage image);
   // The engines report far more often than a person can see: a report that
-  // comes too soon after the last one shown is left out.
+  // comes too soon after the last one shown is left out. A packing report
+  // also lets the window work, and ends the run if the program is ending.
   void ShowPercent(int percent);
-  void ShowPercent(int percent, const std::string& format);
+  void ShowPercentText(int percent, const std::string& format);
   void ShowCollected(std::int64_t collected);
   // Shows the last count of the collection if it was left out; the engine's
   // first report then shows at once, as it offers Stop.
@@ -150,6 +151,7 @@ class TArchiveRun {
   std::int64_t errorCount_ = 0;
   bool abandoned_ = false;
   bool archiveNamed_ = false;  // the archive is whole under its name: none of it is partial
+  bool filesLeftOutByStop_ = false;  // the user's Stop left files out of the archive
   TRunOutcome outcome_ = TRunOutcome::NoArchive;
   std::string outcomeText_;
   int packPercent_ = 0;  // of the sources, as the engine last reported it

@@ -2,7 +2,7 @@
 
 #include "restore/Restore.h"
 
-void TestArchiveAfterRun(const std::string& archivePath, const TArchiveTestContext& context) {
+bool TestArchiveAfterRun(const std::string& archivePath, const TArchiveTestContext& context) {
   context.Log.EndOpenLine();
   TRestoreSummary summary;
   try {
@@ -21,9 +21,10 @@ void TestArchiveAfterRun(const std::string& archivePath, const TArchiveTestConte
   } catch (const std::exception& error) {
     context.Log.WriteLine(archivePath + " - Error: the archive cannot be tested: " + error.what());
     ++context.ErrorCount;
-    return;
+    return false;
   }
   const std::string counts = std::to_string(summary.Passed) + " files passed" +
                              (summary.Failed > 0 ? ", " + std::to_string(summary.Failed) + " failed" : "");
-  context.Log.WriteLine((summary.Stopped ? "Archive test stopped: " : "Archive tested: ") + counts);
+  context.Log.WriteLine((summary.Stopped ? "Archive test not finished, stopped: " : "Archive tested: ") + counts);
+  return summary.Stopped;
 }

@@ -193,7 +193,7 @@ void TArchiver::AfterRun() {
 }
 
 void TArchiver::RescanCatalogue() {
-  catalogue_.RescanCatalogue(Settings.ArchiveFolder);
+  catalogue_.RescanCatalogue(Settings.ArchiveFolder, options_.Now());
   view_.CatalogueChanged(catalogue_);
   view_.ShowCatalogueTotals(DescribeCatalogueTotals(catalogue_, locale_, InfoText));
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <tuple>
 #include <unordered_set>
 
 #include "platform/CaseInsensitive.h"
@@ -17,18 +18,19 @@ namespace {
 
 constexpr const char* kArchiveExtensions[] = {"7z", "zip"};
 
-// The need or stop line, the empty line, the errors line and the END line.
-constexpr std::size_t kLinesFromNoteToEnd = 4;
+// A day leaves room for a clock moved back by a journey across time zones.
+constexpr TDateTime kLaterThanNowAllowed = 1.0;
 
 TDateTime AtDosPrecision(TDateTime value) {
   return platform::FromDosDateTime(platform::ToDosDateTime(value));
 }
 
-bool WrittenEarlier(const TCatalogueEntry& a, const TCatalogueEntry& b) {
-  const tNoltItem& x = a.Item;
-  const tNoltItem& y = b.Item;
-  if (x.WrittenNanos != y.WrittenNanos) return x.WrittenNanos < y.WrittenNanos;
-  return x.LogWrittenNanos < y.LogWrittenNanos;
+// The closing lines stand last unless something was added to the log: only
+// then is it read further back.
+std::optional<TFileEnds> ReadLogEnds(const std::string& logPath) {
+  auto ends = ReadFileEnds(logPath, kLogClosingLineCount, kLogClosingBytes);
+  if (!ends || IsLogEndLine(ends->LastLine())) return ends;
+  return ReadFileEnds(logPath, kLogLinesSearchedForEnd, kLogBytesSearchedForEnd);
 }
 
 // A run that made no archive and has no end was killed; its volumes are no
@@ -36,8 +38,8 @@ bool WrittenEarlier(const TCatalogueEntry& a, const TCatalogueEntry& b) {
 bool IsVolumeLeftover(const TFolderSnapshot& folder, const TFolderSnapshot::File& log) {
   const std::string baseName = BaseNameOf(log.Name);
   if (!IsRunArchiveFile(log.Name) || !ArchiveFilesOf(folder, baseName, {ArchiveFileKind::Archive}).empty()) return false;
-  const auto ends = ReadFileEnds(folder.Folder() + log.Name);
-  return !ends || !IsLogEndLine(ends->LastLine());
+  const auto ends = ReadLogEnds(folder.Folder() + log.Name);
+  return !ends || !ParseLogClosing(ends->LastLines).Ended;
 }
 
 }  // namespace
@@ -53,21 +55,25 @@ tNoltItem::tNoltItem(const std::string& path, std::int64_t size, const std::stri
       Name(platform::FileNamePart(path)) {
   if (const auto facts = platform::GetFileFacts(path)) {
     Created = AtDosPrecision(facts->lastWrite);
+    RunTime = facts->lastWrite;
     WrittenNanos = facts->lastWriteNanos;
   }
   if (const auto log = platform::GetFileFacts(LogName)) LogWrittenNanos = log->lastWriteNanos;
+  const auto ends = ReadLogEnds(LogName);
+  if (!ends) return;
+  Started = ParseLogBeginTime(ends->FirstLine);
+  if (Started) {
+    Duration = Created - *Started;
+    RunTime = *Started;
+  }
   // A run tells just before its end what it needed when it made no archive,
   // and that it was stopped when its archive lacks files.
-  const auto ends = ReadFileEnds(LogName, kLinesFromNoteToEnd);
-  if (!ends) return;
-  if (const auto start = ParseLogBeginTime(ends->FirstLine)) Duration = Created - *start;
-  Unfinished = !IsLogEndLine(ends->LastLine());
-  if (ends->LastLines.size() < kLinesFromNoteToEnd) return;
-  const std::string& note = ends->LastLines.front();
+  const TLogClosing closing = ParseLogClosing(ends->LastLines);
+  Unfinished = !closing.Ended;
   if (IsLogOnly) {
-    NeededBytes = ParseLogNeedLine(note).value_or(0);
+    NeededBytes = closing.NeededBytes.value_or(0);
   } else {
-    Stopped = IsLogStoppedLine(note);
+    Stopped = closing.Stopped;
   }
 }
 
@@ -110,7 +116,7 @@ void DeleteLeftoversOfKilledRuns(const std::string& archiveFolder) {
   }
 }
 
-void TCatalogue::RescanCatalogue(const std::string& folderPath) {
+void TCatalogue::RescanCatalogue(const std::string& folderPath, TDateTime now) {
   entries_.clear();
   selected_.reset();
   totalArchiveBytes_ = 0;
@@ -123,11 +129,13 @@ void TCatalogue::RescanCatalogue(const std::string& folderPath) {
     for (const auto& file : folder.Files()) {
       if (!platform::MatchesFileSearchPattern(file.Name, pattern)) continue;
       const auto logName = folder.FindIgnoringCase(BaseNameOf(file.Name) + ".log");
-      if (!logName) continue;
-      tNoltItem item(archiveFolder + file.Name, file.Size, archiveFolder + *logName);
+      // Another program's archive kept here is none of the rotation's business.
+      if (!logName && !IsRunArchiveFile(file.Name)) continue;
+      tNoltItem item = logName ? tNoltItem(archiveFolder + file.Name, file.Size, archiveFolder + *logName)
+                               : tNoltItem(archiveFolder + file.Name, file.Size);
       const std::int64_t bytes = ArchiveSize(folder, item.FileName);
       totalArchiveBytes_ += bytes;
-      listedLogNames.insert(*logName);
+      if (logName) listedLogNames.insert(*logName);
       entries_.push_back({std::move(item), bytes});
     }
   }
@@ -145,7 +153,13 @@ void TCatalogue::RescanCatalogue(const std::string& folderPath) {
 
   if (entries_.empty()) return;
   const std::string lastFound = entries_.back().Item.FileName;
-  std::stable_sort(entries_.begin(), entries_.end(), WrittenEarlier);
+  const auto order = [now](const TCatalogueEntry& entry) {
+    const tNoltItem& item = entry.Item;
+    const bool placed = item.RunTime <= now + kLaterThanNowAllowed;
+    return std::tuple(placed, item.RunTime, item.WrittenNanos, item.LogWrittenNanos);
+  };
+  std::stable_sort(entries_.begin(), entries_.end(),
+                   [&order](const auto& a, const auto& b) { return order(a) < order(b); });
   const auto found = std::find_if(entries_.begin(), entries_.end(),
                                   [&](const auto& e) { return e.Item.FileName == lastFound; });
   selected_ = static_cast<std::size_t>(found - entries_.begin());

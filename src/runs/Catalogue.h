@@ -20,11 +20,17 @@ struct tNoltItem {
   std::int64_t Size = 0;
   std::string LogName;
   TDateTime Created = 0;   // last write, at the two-second precision of DOS times
+  // The start in the log's BEGIN line: what the program wrote, which neither
+  // a copy nor a touch of the files changes. Empty without one.
+  std::optional<TDateTime> Started;
+  // Where the run stands among the others: its start, else (no log, or none
+  // in it) the file's last write.
+  TDateTime RunTime = 0;
   std::int64_t WrittenNanos = 0;     // last write, as finely as the file system keeps it
   std::int64_t LogWrittenNanos = 0;  // the same of the log, which a run ends after its archive
   TDateTime Duration = 0;  // Created minus the start in the log; 0 without one
   bool IsLogOnly = false;
-  bool Unfinished = true;  // the log does not end with its END line
+  bool Unfinished = true;  // no END line among the log's last lines, or no log
   bool Stopped = false;    // the user stopped the run after the archive was begun
   // Bytes a run that made no archive found it needed, as its log says.
   std::int64_t NeededBytes = 0;
@@ -67,15 +73,21 @@ struct TCatalogueEntry {
   std::int64_t ArchiveBytes = 0;
 };
 
-// The archives of the archive folder, oldest first, each with its log; an
-// archive without a log is not listed, a log without an archive is. An
-// archive of ours is a regular file: a link is none. The order is that of
-// the last writes as finely as the file system keeps them (an archive's, or
-// a lone log's), then of the logs' last writes: numbers are used again, and
-// two runs may end within one tick of the file system's clock.
+// The archives of the archive folder, oldest first, each with its log, and
+// the logs without an archive. An archive of a run ("Data" and a number)
+// whose log is gone is listed too, as unfinished: it takes room and is
+// rotated, but is never the backup kept. An archive of ours is a regular
+// file: a link is none.
+//
+// Runs are ordered by RunTime; equal ones by the last writes as finely as the
+// file system keeps them (an archive's, or a lone log's), then by the logs':
+// numbers are used again, and two runs may start within one second. A run
+// dated more than a day after now was made under a wrong clock: it cannot be
+// placed, so it counts as older than every other, and the run just made
+// stays the newest.
 class TCatalogue {
  public:
-  void RescanCatalogue(const std::string& archiveFolder);
+  void RescanCatalogue(const std::string& archiveFolder, TDateTime now = platform::Now());
 
   const std::vector<TCatalogueEntry>& Entries() const { return entries_; }
   bool Empty() const { return entries_.empty(); }

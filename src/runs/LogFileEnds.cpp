@@ -14,6 +14,8 @@ namespace {
 constexpr off_t kLineLimit = 64 * 1024;
 // Enough for a whole log line; the read doubles only for a longer one.
 constexpr off_t kFirstRead = 256;
+// Enough for a log's closing lines and a note after them.
+constexpr off_t kFirstTailRead = 2048;
 
 class ReadOnlyFile {
  public:
@@ -88,11 +90,13 @@ bool SplitLastLines(std::string_view text, std::size_t count, std::vector<std::s
   return true;
 }
 
-std::optional<std::vector<std::string>> ReadLastLines(const ReadOnlyFile& file, off_t size, std::size_t count) {
+std::optional<std::vector<std::string>> ReadLastLines(const ReadOnlyFile& file, off_t size, std::size_t count,
+                                                      std::size_t tailBytes) {
   // Two more bytes than a line may keep: the line ending at the very end.
-  const off_t limit = std::min(size, static_cast<off_t>(count) * (kLineLimit + 2));
+  const off_t reach = tailBytes > 0 ? static_cast<off_t>(tailBytes) : static_cast<off_t>(count) * (kLineLimit + 2);
+  const off_t limit = std::min(size, reach);
   std::vector<std::string> lines;
-  for (off_t length = std::min(size, kFirstRead);; length = std::min(length * 2, limit)) {
+  for (off_t length = std::min(limit, kFirstTailRead);; length = std::min(length * 2, limit)) {
     const auto tail = file.ReadAt(size - length, length);
     if (!tail) return std::nullopt;
     if (SplitLastLines(WithoutFinalLineEnding(*tail), count, lines) || length == limit) return lines;
@@ -101,13 +105,13 @@ std::optional<std::vector<std::string>> ReadLastLines(const ReadOnlyFile& file, 
 
 }  // namespace
 
-std::optional<TFileEnds> ReadFileEnds(const std::string& path, std::size_t lastLineCount) {
+std::optional<TFileEnds> ReadFileEnds(const std::string& path, std::size_t lastLineCount, std::size_t tailBytes) {
   const ReadOnlyFile file(path);
   if (!file.IsOpen()) return std::nullopt;
   const auto size = file.Size();
   if (!size) return std::nullopt;
   auto first = ReadFirstLine(file, *size);
-  auto last = ReadLastLines(file, *size, std::max<std::size_t>(lastLineCount, 1));
+  auto last = ReadLastLines(file, *size, std::max<std::size_t>(lastLineCount, 1), tailBytes);
   if (!first || !last) return std::nullopt;
   return TFileEnds{std::move(*first), std::move(*last)};
 }

@@ -17,5 +17,8 @@ struct TFileEnds {
   const std::string& LastLine() const { return LastLines.back(); }
 };
 
-// Empty when the file cannot be read.
-std::optional<TFileEnds> ReadFileEnds(const std::string& path, std::size_t lastLineCount = 1);
+// Empty when the file cannot be read. The last lines are looked for in the
+// last tailBytes of the file at most, the first of them cut where those
+// begin; 0: as far as lastLineCount lines of the longest kept length reach.
+std::optional<TFileEnds> ReadFileEnds(const std::string& path, std::size_t lastLineCount = 1,
+                                      std::size_t tailBytes = 0);

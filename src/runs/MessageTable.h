@@ -84,6 +84,7 @@ enum RunTextIndex : std::size_t {
   rtWindowOpen = 16,
   rtNoAnswer = 17,
   rtTestingArchive = 18,
+  rtTestNotFinished = 19,
 };
 
 TMessageTable BuiltInRunText();

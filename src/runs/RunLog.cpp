@@ -29,7 +29,9 @@ bool TRunLog::Create(const std::string& path) {
   size_ = reservedTo_ = 0;
   lineOpen_ = lost_ = false;
   error_.clear();
-  fd_ = platform::OpenOwnerOnlyFile(path, O_WRONLY | O_TRUNC);
+  // A run's log takes a name no file has: anything found under it was put
+  // there by someone else, and is left alone.
+  fd_ = platform::OpenOwnerOnlyFile(path, O_WRONLY | O_EXCL);
   if (fd_ < 0) {
     error_ = std::strerror(errno);
     return false;
@@ -55,7 +57,9 @@ void TRunLog::EndLine() {
   if (fd_ < 0) return;
   lineOpen_ = false;
   pending_ += "\r\n";
-  if (pending_.size() >= kWriteAt) Flush();
+  // Each line reaches the file as it ends, whichever engine writes: a run
+  // killed later leaves its log up to there.
+  Flush();
 }
 
 void TRunLog::WriteLine(std::string_view text) {

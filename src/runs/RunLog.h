@@ -4,10 +4,11 @@
 #include <string>
 #include <string_view>
 
-// The plain-text log of one run: UTF-8, lines ended by CR LF, created anew.
-// A line may be written in pieces, so that a file's name stands in the log
-// before the engine starts on it. Control characters of the text are written
-// as "?": a line ends only where EndLine ends it.
+// The plain-text log of one run: UTF-8, lines ended by CR LF, under a name
+// no file had. A line may be written in pieces, so that a file's name stands
+// in the log before the engine starts on it; each line is handed to the
+// system as it ends. Control characters of the text are written as "?": a
+// line ends only where EndLine ends it.
 //
 // The log must tell how a run on a full disk ended. Text the disk refused is
 // kept and written again at the next flush (after the run has removed its
@@ -22,7 +23,8 @@ class TRunLog {
   TRunLog(const TRunLog&) = delete;
   TRunLog& operator=(const TRunLog&) = delete;
 
-  // False, with the system's reason in Error(), when the file cannot be made.
+  // False, with the system's reason in Error(), when the file cannot be made
+  // or something is already under its name.
   bool Create(const std::string& path);
   bool IsOpen() const { return fd_ >= 0; }
   // The reason of the last failure to make or write the log.

@@ -1,5 +1,6 @@
 #include "runs/RunLogFormat.h"
 
+#include <algorithm>
 #include <charconv>
 
 #include "runs/LocaleFormat.h"
@@ -9,6 +10,11 @@ namespace {
 constexpr std::string_view kNeedStart = "Space needed: ";
 constexpr std::string_view kNeedEnd = " bytes";
 constexpr std::string_view kStopped = "Stopped: the files after the stop are not in the archive";
+// The day of the start stands at character 32, counting from 1.
+constexpr std::size_t kBeginTimeAt = 31;
+constexpr std::size_t kEndDashes = 25;
+constexpr std::string_view kEndWord = " END ";
+constexpr std::size_t kNoteBeforeEnd = kLogClosingLineCount - 1;
 
 // A field that is not a number counts as 0.
 int FieldAt(std::string_view line, std::size_t position, std::size_t length) {
@@ -22,6 +28,37 @@ int FieldAt(std::string_view line, std::size_t position, std::size_t length) {
   return field.empty() ? 0 : value;
 }
 
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// The moment written as "DD-MM-YYYY  HH:MM:SS" from the position given, when
+// its fields form a valid one.
+std::optional<TDateTime> LogTimeAt(std::string_view line, std::size_t at) {
+  platform::DateTimeParts parts;
+  parts.day = FieldAt(line, at, 2);
+  parts.month = FieldAt(line, at + 3, 2);
+  parts.year = FieldAt(line, at + 6, 4);
+  parts.hour = FieldAt(line, at + 12, 2);
+  parts.minute = FieldAt(line, at + 15, 2);
+  parts.second = FieldAt(line, at + 18, 2);
+  if (!platform::IsValidDateTime(parts)) return std::nullopt;
+  return platform::EncodeDateTime(parts);
+}
+
+// "DD-MM-YYYY  HH:MM:SS", with any one time separator that is no digit, of a
+// valid moment.
+bool IsLogTime(std::string_view text) {
+  constexpr std::string_view kShape = "dd-dd-dddd  dd:dd:dd";
+  if (text.size() != kShape.size()) return false;
+  const char separator = text[kShape.find(':')];
+  if (IsDigit(separator)) return false;
+  for (std::size_t i = 0; i < kShape.size(); ++i) {
+    const char expected = kShape[i];
+    const bool fits = expected == 'd' ? IsDigit(text[i]) : text[i] == (expected == ':' ? separator : expected);
+    if (!fits) return false;
+  }
+  return LogTimeAt(text, 0).has_value();
+}
+
 }  // namespace
 
 std::string LogBeginLine(TDateTime start) {
@@ -29,7 +66,8 @@ std::string LogBeginLine(TDateTime start) {
 }
 
 std::string LogEndLine(TDateTime end) {
-  return std::string(25, '-') + " END " + FormatLogTime(end) + " " + std::string(25, '-');
+  const std::string dashes(kEndDashes, '-');
+  return dashes + std::string(kEndWord) + FormatLogTime(end) + " " + dashes;
 }
 
 std::string LogErrorsLine(long long errorCount) {
@@ -57,15 +95,26 @@ bool IsLogStoppedLine(std::string_view line) { return line == kStopped; }
 
 std::optional<TDateTime> ParseLogBeginTime(std::string_view firstLine) {
   if (firstLine.find("BEGIN ") == std::string_view::npos) return std::nullopt;
-  platform::DateTimeParts parts;
-  parts.day = FieldAt(firstLine, 31, 2);
-  parts.month = FieldAt(firstLine, 34, 2);
-  parts.year = FieldAt(firstLine, 37, 4);
-  parts.hour = FieldAt(firstLine, 43, 2);
-  parts.minute = FieldAt(firstLine, 46, 2);
-  parts.second = FieldAt(firstLine, 49, 2);
-  if (!platform::IsValidDateTime(parts)) return std::nullopt;
-  return platform::EncodeDateTime(parts);
+  return LogTimeAt(firstLine, kBeginTimeAt);
 }
 
-bool IsLogEndLine(std::string_view lastLine) { return lastLine.find("END ") != std::string_view::npos; }
+bool IsLogEndLine(std::string_view line) {
+  const std::string dashes(kEndDashes, '-');
+  const std::string head = dashes + std::string(kEndWord);
+  const std::string tail = " " + dashes;
+  if (line.size() <= head.size() + tail.size() || !line.starts_with(head) || !line.ends_with(tail)) return false;
+  return IsLogTime(line.substr(head.size(), line.size() - head.size() - tail.size()));
+}
+
+TLogClosing ParseLogClosing(const std::vector<std::string>& lastLines) {
+  TLogClosing closing;
+  const auto end = std::find_if(lastLines.rbegin(), lastLines.rend(), IsLogEndLine);
+  if (end == lastLines.rend()) return closing;
+  closing.Ended = true;
+  const auto endIndex = static_cast<std::size_t>(lastLines.rend() - end) - 1;
+  if (endIndex < kNoteBeforeEnd) return closing;
+  const std::string& note = lastLines[endIndex - kNoteBeforeEnd];
+  closing.Stopped = IsLogStoppedLine(note);
+  closing.NeededBytes = ParseLogNeedLine(note);
+  return closing;
+}

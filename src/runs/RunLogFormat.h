@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/DateTime.h"
 
@@ -25,5 +26,27 @@ bool IsLogStoppedLine(std::string_view line);
 // The start time of a first line that holds "BEGIN ", when its fields form a
 // valid moment.
 std::optional<TDateTime> ParseLogBeginTime(std::string_view firstLine);
-// A run that reached its end wrote a last line holding "END ".
-bool IsLogEndLine(std::string_view lastLine);
+// The END line exactly as a run writes it: 25 "-", " END ", a valid date and
+// time as in the BEGIN line, " ", 25 "-". A file name or a note holding
+// "END " is none.
+bool IsLogEndLine(std::string_view line);
+
+// A run's closing lines: a note (see below), the empty line, the errors line
+// and the END line; all short, so they stand in the last kilobyte.
+constexpr std::size_t kLogClosingLineCount = 4;
+constexpr std::size_t kLogClosingBytes = 1024;
+// How many of a log's last lines, within how many of its last bytes, are
+// searched for its END line: a note the user appended after it does not undo
+// the run's end, and a log of any length costs the same.
+constexpr std::size_t kLogLinesSearchedForEnd = 16;
+constexpr std::size_t kLogBytesSearchedForEnd = 16384;
+
+// What a run's closing lines say: the END line, and the line a stopped run or
+// a run that made no archive writes three lines before it.
+struct TLogClosing {
+  bool Ended = false;
+  bool Stopped = false;
+  std::optional<std::int64_t> NeededBytes;
+};
+// Of a log's last lines, the last one last; the last END line among them counts.
+TLogClosing ParseLogClosing(const std::vector<std::string>& lastLines);

@@ -32,27 +32,31 @@ std::optional<std::size_t> NewestGoodArchiveIndex(const std::vector<TCatalogueEn
   return std::nullopt;
 }
 
-// What the entry says of the next archive's size: an archive its own, a run
-// that made none what it found it needed (a run that failed for lack of
-// space must not make the estimate fall).
-std::int64_t SizeForEstimate(const TFolderSnapshot& folder, const tNoltItem& item) {
-  const std::int64_t bytes = ArchiveSize(folder, item.FileName);
-  return item.IsLogOnly ? std::max(bytes, item.NeededBytes) : bytes;
+// The largest of the newest archives, and of what the runs among them that
+// made no archive found they needed; the sources as they are now are asked
+// only when such a need is the larger.
+std::int64_t EstimateFromNewest(const TFolderSnapshot& folder, const std::vector<TCatalogueEntry>& entries,
+                                const SourceBytesQuery& sourceBytes) {
+  std::int64_t largestArchive = 0;
+  std::int64_t largestNeed = 0;
+  for (std::size_t i = entries.size() - std::min<std::size_t>(entries.size(), 3); i < entries.size(); ++i) {
+    const tNoltItem& item = entries[i].Item;
+    largestArchive = std::max(largestArchive, ArchiveSize(folder, item.FileName));
+    if (item.IsLogOnly) largestNeed = std::max(largestNeed, item.NeededBytes);
+  }
+  if (largestNeed > largestArchive && sourceBytes) largestNeed = std::min(largestNeed, sourceBytes());
+  return std::max(largestArchive, largestNeed);
 }
 
 }  // namespace
 
 TSpaceNeeds ComputeSpaceNeeds(const TCatalogue& catalogue, const ArchiverSettings& settings,
-                              const FreeBytesQuery& freeBytes) {
+                              const FreeBytesQuery& freeBytes, const SourceBytesQuery& sourceBytes) {
   TSpaceNeeds needs;
   needs.FreeBytes = freeBytes(settings.ArchiveFolder);
   const TFolderSnapshot folder(settings.ArchiveFolder);
   const auto& entries = catalogue.Entries();
-  const std::size_t newest = entries.size() - std::min<std::size_t>(entries.size(), 3);
-  for (std::size_t i = newest; i < entries.size(); ++i) {
-    needs.NeededBytes = std::max(needs.NeededBytes, SizeForEstimate(folder, entries[i].Item));
-  }
-  needs.NeededBytes = WithGrowth(needs.NeededBytes, settings);
+  needs.NeededBytes = WithGrowth(EstimateFromNewest(folder, entries, sourceBytes), settings);
   if (!needs.FreeBytes) return needs;
 
   std::int64_t available = *needs.FreeBytes;
@@ -63,12 +67,16 @@ TSpaceNeeds ComputeSpaceNeeds(const TCatalogue& catalogue, const ArchiverSetting
   // good archive among them, a run that then fails would leave no backup at
   // all. A partial or unfinished one is no backup to keep it for.
   const auto newestGood = NewestGoodArchiveIndex(entries);
+  std::int64_t freed = 0;
   for (std::size_t i = 0; i < entries.size() && needs.NeededBytes > available; ++i) {
     if (i == newestGood) continue;
     needs.ToDelete.push_back(entries[i].Item.FileName);
-    available += ArchiveSize(folder, entries[i].Item.FileName);
+    const std::int64_t bytes = ArchiveSize(folder, entries[i].Item.FileName);
+    available += bytes;
+    freed += bytes;
   }
   needs.Sufficient = needs.NeededBytes < available;
+  if (needs.NeededBytes >= *needs.FreeBytes + freed) needs.ToDelete.clear();
   return needs;
 }
 

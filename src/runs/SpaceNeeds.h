@@ -13,6 +13,8 @@
 
 // Bytes this user may still write in a folder; empty when that cannot be read.
 using FreeBytesQuery = std::function<std::optional<std::int64_t>(const std::string& folder)>;
+// Bytes of the files the next run is to pack, as they are now.
+using SourceBytesQuery = std::function<std::int64_t()>;
 
 // The room the next archive needs and the archives to delete for it.
 struct TSpaceNeeds {
@@ -23,12 +25,17 @@ struct TSpaceNeeds {
 };
 
 // The next archive is expected to be as large as the largest of the three
-// newest (for a run that made no archive, what it found it needed) plus the
-// configured growth; the oldest entries are listed for deletion until it fits
-// in the free space and the allowance. The newest good archive (tNoltItem::
-// IsGood) is never listed: the space may stay short instead.
+// newest plus the configured growth. A run among them that made no archive
+// counts with what it found it needed, yet, when the sources can be measured,
+// no more than they hold now: a file added for one day must not cost the
+// archives after it. The oldest entries are listed for deletion until the
+// estimate fits in the free space and the allowance. The newest good archive
+// (tNoltItem::IsGood) is never listed: the allowance may stay short instead.
+// When even every deletion leaves the disk too small for the estimate,
+// nothing is listed: the run goes on and the disk decides, and a run that
+// fails has cost no archive.
 TSpaceNeeds ComputeSpaceNeeds(const TCatalogue& catalogue, const ArchiverSettings& settings,
-                              const FreeBytesQuery& freeBytes);
+                              const FreeBytesQuery& freeBytes, const SourceBytesQuery& sourceBytes = {});
 
 // Recomputes at most once a minute unless forced, and always while no free
 // space is known.

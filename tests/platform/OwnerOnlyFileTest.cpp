@@ -63,6 +63,36 @@ TEST(OwnerOnlyFile, ExclusiveCreationRefusesAnExistingFile) {
   EXPECT_EQ(errno, ENOENT);
 }
 
+// A link planted under the name of a file about to be written is refused,
+// and what it leads to stays as it was.
+TEST(OwnerOnlyFile, ALinkUnderTheNameIsRefusedNeverWrittenThrough) {
+  const struct {
+    const char* what;
+    bool symbolic;
+    int flags;
+    int error;
+  } cases[] = {
+      {"symbolic, truncated", true, O_WRONLY | O_TRUNC, ELOOP},
+      {"symbolic, appended", true, O_WRONLY | O_APPEND, ELOOP},
+      {"symbolic, exclusive", true, O_WRONLY | O_EXCL, EEXIST},
+      {"hard, truncated", false, O_WRONLY | O_TRUNC, EMLINK},
+      {"hard, appended", false, O_RDWR | O_APPEND, EMLINK},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    testsupport::TempDir dir;
+    const std::string target = dir / "target";
+    testsupport::WriteFile(target, "precious");
+    ASSERT_EQ(::chmod(target.c_str(), 0644), 0);
+    const std::string name = dir / "Data02.log";
+    ASSERT_EQ(c.symbolic ? ::symlink(target.c_str(), name.c_str()) : ::link(target.c_str(), name.c_str()), 0);
+    EXPECT_EQ(platform::OpenOwnerOnlyFile(name, c.flags), -1);
+    EXPECT_EQ(errno, c.error) << std::strerror(errno);
+    EXPECT_EQ(testsupport::ReadFile(target), "precious");
+    EXPECT_EQ(testsupport::PermissionsOf(target.c_str()), 0644u);
+  }
+}
+
 TEST(OwnerOnlyFile, AFileThatIsNotRegularKeepsItsMode) {
   testsupport::TempDir dir;
   const testsupport::ScopedUmask noMask(0);

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <iterator>
 
@@ -19,6 +20,8 @@ TFetchHarness::TFetchHarness(const TFetchLimits& limits)
 std::string TFetchHarness::Fetch() {
   const std::string logPath = folder_ / "fetch.log";
   TRunLog log;
+  // A log is made under a new name only.
+  std::remove(logPath.c_str());
   log.Create(logPath);
   TFetchContext context{
       Settings,

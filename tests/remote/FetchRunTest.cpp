@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -66,6 +67,8 @@ TFetchOnce Fetch(const std::string& archiveFolder, const RemoteList& remote) {
   settings.SkipUnchangedRemote = true;
   TRunLog log;
   const std::string logPath = archiveFolder + "fetch.log";
+  // A log is made under a new name only.
+  std::remove(logPath.c_str());
   log.Create(logPath);
   TFetchOnce once;
   TFetchContext context{settings, remote, log, once.Errors, [](const std::string&) {}, [](bool, int) {}, [] {},

@@ -755,6 +755,8 @@ TEST_F(ArchiveRunTest, CommentOfAZipArchiveIsChangedInPlace) {
   archiver.ShowComment(index);
   EXPECT_EQ(view.LastStatus().image, StatusImage::Error);
   WriteFile(archive + "Data02.log", "log");
+  // Without a start in it, its time is the file's: on the archiver's clock.
+  platform::SetLastWriteTime(archive + "Data02.log", now + platform::kOneSecond);
   archiver.RescanCatalogue();
   archiver.ShowComment(archiver.Catalogue().Entries().size() - 1);
   EXPECT_EQ(view.LastStatus().image, StatusImage::None);

@@ -3,7 +3,10 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
 #include "platform/InputFile.h"
 #include "runs/ArchiverFixture.h"
@@ -95,11 +98,64 @@ TEST_F(ArchiveTestAfterRunTest, ARunToldToEndOnceItsVolumeSetIsNamedKeepsTheSetW
   archiver.RunArchive("c");
 
   ASSERT_TRUE(told);
-  EXPECT_THAT(ReadLog("Data01.log"), HasSubstr("The program was told to end"));
+  // No failure of the run: the program's end cuts the test short at most.
+  EXPECT_THAT(ReadLog("Data01.log"), Not(HasSubstr(" - Error")));
+  EXPECT_EQ(archiver.LastRun().Outcome(), TRunOutcome::NoArchive);
   ASSERT_TRUE(std::filesystem::exists(archive + "Data01.zip"));
   // 7z reads a ZIP volume set from its last part (zip -s 0 mis-joins even its own sets).
   const auto tested = testsupport::RunCommand("7z t " + testsupport::ShellQuote(archive + "Data01.zip"));
   EXPECT_EQ(tested.exitCode, 0) << tested.output;
+}
+
+// A Stop, or the program's end (SIGTERM), during the test ends the test
+// alone: the archive holds every file and stays the backup the rotation
+// keeps; a start-up archive told to end ends with 1.
+TEST_F(ArchiveTestAfterRunTest, AStopDuringTheTestEndsTheTestAlone) {
+  MakeSources();
+  for (const int type : {kArchiverZip, kArchiverSevenZip}) {
+    for (const bool ending : {false, true}) {
+      SCOPED_TRACE(std::to_string(type) + (ending ? " told to end" : " stopped"));
+      std::filesystem::remove_all(archive);
+      std::filesystem::create_directory(archive);
+      Remake();
+      TArchiver& archiver = Archiver();
+      archiver.Settings.ArchiverType = type;
+      // Slowed down, the test lets the window work while it reads.
+      std::atomic<bool> testing = false;
+      platform::SetReadHookForTesting([&](const std::string& path, std::uint64_t) {
+        if (path != archive + (type == kArchiverZip ? "Data01.zip" : "Data01.7z")) return 0;
+        testing = true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        return 0;
+      });
+      bool told = false;
+      view.onProcessMessages = [&] {
+        if (told || !testing) return;
+        told = true;
+        if (ending) {
+          archiver.EndProgram();
+        } else {
+          archiver.Stop();
+        }
+      };
+      archiver.Start();
+      archiver.RunArchive("c");
+      view.onProcessMessages = nullptr;
+      platform::SetReadHookForTesting({});
+
+      ASSERT_TRUE(told);
+      const std::string log = ReadLog("Data01.log");
+      EXPECT_THAT(log, HasSubstr("Archive test not finished, stopped: "));
+      EXPECT_THAT(log, Not(HasSubstr("Stopped: the files after the stop")));
+      EXPECT_THAT(log, HasSubstr("\r\n\r\nFound 0 errors!\r\n"));
+      EXPECT_EQ(archiver.LastRun().Outcome(), ending ? TRunOutcome::NoArchive : TRunOutcome::Archived);
+      EXPECT_EQ(archiver.LastRun().OutcomeText(), "В архива са добавени 3 файла; тестът на архива не е завършен.");
+      ASSERT_FALSE(archiver.Catalogue().Empty());
+      EXPECT_TRUE(archiver.Catalogue().Newest()->Item.IsGood());
+      const auto tested = testsupport::RunCommand("7z t " + testsupport::ShellQuote(archiver.LastRun().ArchivePath()));
+      EXPECT_EQ(tested.exitCode, 0) << tested.output;
+    }
+  }
 }
 
 TEST_F(ArchiveTestAfterRunTest, AWholeArchivePassesAndTheSettingTurnsTheTestOff) {

@@ -98,7 +98,7 @@ TEST(Catalogue, ListsArchivesWithLogsAndLonelyLogsOldestFirst) {
   Place(dir / "Data01.zip.z01", std::string(500, 'v'), At(2, 8, 0, 0));
   Place(dir / "Data01.log", CompleteLog(At(2, 7, 59, 0), At(2, 8, 0, 0)), At(2, 8, 0, 0));
   Place(dir / "Data02.log", "++ BEGIN\r\nFound 1 errors!\r\n", At(3, 8, 0, 0));
-  Place(dir / "Data03.7z", "7z", At(4, 8, 0, 0));  // no log: never listed
+  Place(dir / "photos.7z", "7z", At(4, 8, 0, 0));  // not named by a run, no log: never listed
   Place(dir / "DATA04.7Z", std::string(300, 's'), At(1, 8, 0, 0));
   Place(dir / "Data04.log", CompleteLog(At(1, 7, 0, 0), At(1, 8, 0, 0)), At(1, 8, 0, 0));
   mkdir((dir / "tmp").c_str(), 0700);
@@ -143,6 +143,71 @@ TEST(Catalogue, UnfinishedRunIsMarked) {
   const TCatalogueRow row = DescribeCatalogueEntry(catalogue.Entries()[0], TFixedLocaleFormat(), BuiltInInfoText());
   EXPECT_EQ(row.Taking, "незавършен");
   EXPECT_EQ(row.Image, 1);
+}
+
+// Runs stand in the order their logs' BEGIN lines give, whatever the file
+// times say; an archive without a log by its file time; a run dated more than
+// a day after now before all others.
+TEST(Catalogue, RunsAreOrderedByTheStartTheirLogsGive) {
+  TempDir dir;
+  const TDateTime now = At(20, 12, 0, 0);
+  // Copied in name order: the file times run backwards.
+  Place(dir / "Data01.zip", "z", At(19, 8, 0, 0));
+  Place(dir / "Data01.log", CompleteLog(At(2, 7, 0, 0), At(2, 8, 0, 0)), At(19, 8, 0, 0));
+  Place(dir / "Data02.zip", "z", At(18, 8, 0, 0));
+  Place(dir / "Data02.log", CompleteLog(At(4, 7, 0, 0), At(4, 8, 0, 0)), At(18, 8, 0, 0));
+  // Made under a clock a year ahead.
+  Place(dir / "Data03.zip", "z", At(17, 8, 0, 0) + 365);
+  Place(dir / "Data03.log", CompleteLog(At(6, 7, 0, 0) + 365, At(6, 8, 0, 0) + 365), At(17, 8, 0, 0) + 365);
+  // Its log is gone: its file time places it. And one started within a day ahead.
+  Place(dir / "Data04.zip", "z", At(3, 8, 0, 0));
+  Place(dir / "Data05.zip", "z", At(1, 8, 0, 0));
+  Place(dir / "Data05.log", CompleteLog(At(20, 20, 0, 0), At(20, 21, 0, 0)), At(1, 8, 0, 0));
+  TCatalogue catalogue;
+  catalogue.RescanCatalogue(dir.Path(), now);
+  EXPECT_EQ(Names(catalogue),
+            (std::vector<std::string>{"Data03.zip", "Data01.zip", "Data04.zip", "Data02.zip", "Data05.zip"}));
+  const auto& orphan = catalogue.Entries()[2].Item;
+  EXPECT_TRUE(orphan.Unfinished);
+  EXPECT_FALSE(orphan.IsGood());
+}
+
+// A note appended to a log, or stray bytes, leave the run ended; a line that
+// merely holds "END " never ends one.
+TEST(NoltItem, TheEndLineIsFoundAmongTheLastLines) {
+  TempDir dir;
+  const std::string complete = CompleteLog(At(9, 7, 5, 9), At(9, 7, 10, 0));
+  const struct {
+    std::string log;
+    bool unfinished;
+  } cases[] = {
+      {complete + "checked 14.12 - ok\r\n", false},
+      {complete + "checked 14.12 - ok", false},
+      {complete + std::string("\0\x7f\xff\r\n\r\n\n", 7), false},
+      {complete + std::string(14, '\n'), false},
+      {complete + std::string(20, '\n'), true},  // too far from the end to be the run's
+      {LogBeginLine(At(9, 7, 5, 9)) + "\r\nZiping files...\r\n/home/u/WEEKEND PHOTOS/img0.jpg", true},
+  };
+  Place(dir / "Data01.zip", "zip", At(9, 7, 10, 0));
+  for (const auto& c : cases) {
+    WriteFile(dir / "Data01.log", c.log);
+    EXPECT_EQ(tNoltItem(dir / "Data01.zip", 3).Unfinished, c.unfinished) << c.log.substr(c.log.size() - 20);
+  }
+}
+
+// An archive a run named whose log was deleted takes room and is counted;
+// another program's archive kept in the folder is not the rotation's.
+TEST(Catalogue, AnArchiveWithoutItsLogIsCountedWhenARunNamedIt) {
+  TempDir dir;
+  Place(dir / "Data01.zip", std::string(3000, 'z'), At(2, 8, 0, 0));
+  Place(dir / "Data02.7z", std::string(2000, 's'), At(3, 8, 0, 0));
+  Place(dir / "photos.zip", std::string(1000, 'p'), At(4, 8, 0, 0));
+  Place(dir / "Data03.zip", std::string(500, 'z'), At(5, 8, 0, 0));
+  Place(dir / "Data03.log", CompleteLog(At(5, 7, 0, 0), At(5, 8, 0, 0)), At(5, 8, 0, 0));
+  TCatalogue catalogue;
+  catalogue.RescanCatalogue(dir.Path());
+  EXPECT_EQ(Names(catalogue), (std::vector<std::string>{"Data01.zip", "Data02.7z", "Data03.zip"}));
+  EXPECT_EQ(catalogue.TotalArchiveBytes(), 5500);
 }
 
 TEST(DeleteArchiveFiles, RemovesEveryVolumeAndTheLogOfOneArchiveOnly) {

@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <regex>
 #include <string>
@@ -73,6 +74,36 @@ class LastGoodBackupTest : public ArchiverFixture {
     Archiver().Settings.SpaceAllowanceMB = 1;
     Archiver().Settings.GrowthUnit = kGrowthMB;
     Archiver().Settings.GrowthValue = 10;
+  }
+  // The free space of a disk of the size given that holds only the archive folder.
+  void DiskOf(std::int64_t bytes) {
+    options.FreeBytes = [this, bytes](const std::string&) {
+      std::int64_t used = 0;
+      for (const auto& entry : std::filesystem::directory_iterator(archive)) {
+        used += static_cast<std::int64_t>(entry.file_size());
+      }
+      return bytes - used;
+    };
+  }
+  // A run in a child whose files cannot grow past the free space, as on a full disk.
+  void RunOnTheDisk(const std::string& comment) {
+    const std::int64_t freeBytes = *options.FreeBytes(archive);
+    RunInChild([&] {
+      const testsupport::ScopedFileSizeLimit disk(static_cast<rlim_t>(freeBytes));
+      Archiver().RunArchive(comment);
+    });
+  }
+  // A volume run in a child that is killed once the volume named is there.
+  void RunVolumesKilledAt(const std::string& volume) {
+    Archiver().Settings.SolidArchive = false;
+    Archiver().Settings.BlockSize = 65536;
+    const ChildEnd end = RunInChild([this, &volume] {
+      view.onProcessMessages = [this, &volume] {
+        if (Exists(volume)) raise(SIGKILL);
+      };
+      Archiver().RunArchive("killed");
+    });
+    ASSERT_TRUE(WIFSIGNALED(end.status));
   }
   // Runs in a child that is killed as soon as the engine is at work.
   void RunKilledWhilePacking() {
@@ -199,15 +230,7 @@ TEST_F(LastGoodBackupTest, AnArchiveStoppedPartWayIsNeverTheOneKept) {
 TEST_F(LastGoodBackupTest, AKilledVolumeRunsVolumesAreCountedThenRemoved) {
   WriteFile(source + "a.bin", RandomBytes(400000, 1));
   TArchiver& archiver = Archiver();
-  archiver.Settings.SolidArchive = false;
-  archiver.Settings.BlockSize = 65536;
-  const ChildEnd end = RunInChild([this] {
-    view.onProcessMessages = [this] {
-      if (Exists("Data01.z04")) raise(SIGKILL);
-    };
-    Archiver().RunArchive("killed");
-  });
-  ASSERT_TRUE(WIFSIGNALED(end.status));
+  RunVolumesKilledAt("Data01.z04");
   ASSERT_TRUE(Exists("Data01.z03"));
   std::int64_t left = 0;
   for (const auto& name : Names()) left += static_cast<std::int64_t>(std::filesystem::file_size(archive + name));
@@ -225,15 +248,7 @@ TEST_F(LastGoodBackupTest, AKilledVolumeRunsVolumesAreCountedThenRemoved) {
 }
 
 TEST_F(LastGoodBackupTest, AfterTheSourcesGrowTheRotationMakesRoomAgain) {
-  // A disk of 2.5 MB: its free space is what the archive folder leaves of it.
-  constexpr std::int64_t kDisk = 2500000;
-  options.FreeBytes = [this](const std::string&) {
-    std::int64_t used = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(archive)) {
-      used += static_cast<std::int64_t>(entry.file_size());
-    }
-    return kDisk - used;
-  };
+  DiskOf(2500000);
   WriteFile(source + "a.bin", RandomBytes(700000, 1));
   TArchiver& archiver = Archiver();
   archiver.RunArchive("1");
@@ -244,10 +259,7 @@ TEST_F(LastGoodBackupTest, AfterTheSourcesGrowTheRotationMakesRoomAgain) {
   // whose files cannot grow past what is free.
   WriteFile(source + "b.bin", RandomBytes(700000, 2));
   const std::int64_t freeBefore = *options.FreeBytes(archive);
-  RunInChild([&] {
-    const testsupport::ScopedFileSizeLimit disk(static_cast<rlim_t>(freeBefore));
-    Archiver().RunArchive("3");
-  });
+  RunOnTheDisk("3");
   ASSERT_FALSE(Exists("Data03.zip"));
   ASSERT_NE(ReadFile(archive + "Data03.log").find("Not enough room"), std::string::npos);
 
@@ -265,6 +277,157 @@ TEST_F(LastGoodBackupTest, AfterTheSourcesGrowTheRotationMakesRoomAgain) {
   EXPECT_NE(ReadFile(archive + "Data01.log").find("Found 0 errors!"), std::string::npos) << ReadFile(archive + "Data01.log");
   EXPECT_EQ(RunCommand("unzip -tq " + ShellQuote(archive + "Data01.zip")).exitCode, 0);
   EXPECT_TRUE(Exists("Data02.zip"));
+}
+
+// Runs stand in the order their logs' start gives: a folder copied in name
+// order, or a run made under a clock a year ahead, never makes the rotation
+// take the archive the run before made.
+TEST_F(LastGoodBackupTest, TheArchiveTheRunBeforeMadeSurvivesWhateverTheFileTimes) {
+  WriteFile(source + "a.bin", RandomBytes(450000, 1));
+  const TDateTime firstDay = now;
+  const struct {
+    const char* title;
+    int runAheadOfItsTime;  // this run's clock was a year ahead; 0: none
+    bool timesReversed;     // copied with plain cp, in name order
+  } cases[] = {{"copied in name order", 0, true}, {"clock a year ahead once", 3, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.title);
+    std::filesystem::remove_all(archive);
+    mkdir(archive.c_str(), 0700);
+    Remake();
+    for (int run = 1; run <= 5; ++run) {
+      now = firstDay + run + (run == c.runAheadOfItsTime ? 365 : 0);
+      Archiver().RunArchive("run");
+      ASSERT_EQ(Archiver().LastRun().Outcome(), TRunOutcome::Archived);
+      const std::string base = archive + "Data0" + std::to_string(run);
+      const TDateTime written = c.timesReversed ? firstDay - run : now;
+      if (c.timesReversed || run == c.runAheadOfItsTime) {
+        platform::SetLastWriteTime(base + ".zip", written);
+        platform::SetLastWriteTime(base + ".log", written);
+      }
+    }
+    // Room for one of the five beside the new one.
+    Archiver().Settings.SpaceAllowanceMB = 1;
+    Archiver().Settings.GrowthUnit = kGrowthBytes;
+    Archiver().Settings.GrowthValue = 0;
+    now = firstDay + 6;
+    Archiver().RunArchive("next");
+    ASSERT_EQ(Archiver().LastRun().Outcome(), TRunOutcome::Archived);
+    EXPECT_TRUE(Exists("Data05.zip"));
+    EXPECT_EQ(Archiver().Catalogue().Newest()->Item.FileName, Archiver().LastRun().ArchivePath());
+  }
+}
+
+// A note added to the newest log, or stray bytes, leave its archive the
+// backup the rotation keeps.
+TEST_F(LastGoodBackupTest, ANoteAddedToTheNewestLogKeepsItsArchiveProtected) {
+  WriteFile(source + "a.bin", RandomBytes(200000, 1));
+  for (const std::string added : {"checked 14.12 - ok\r\n", "\x01\x02 stray"}) {
+    SCOPED_TRACE(added);
+    std::filesystem::remove_all(archive);
+    mkdir(archive.c_str(), 0700);
+    Remake();
+    Archiver().RunArchive("1");
+    Archiver().RunArchive("2");
+    ASSERT_TRUE(Exists("Data02.zip"));
+    std::ofstream(archive + "Data02.log", std::ios::app | std::ios::binary) << added;
+    AllowNoRoom();
+    Archiver().RunArchive("3");
+    EXPECT_TRUE(Exists("Data02.zip"));
+    // The older one made way, and its number was used again.
+    EXPECT_EQ(Archiver().LastRun().ArchivePath(), archive + "Data01.zip");
+  }
+}
+
+// A huge file added for one run, which failed for lack of room, and removed
+// again: the next run makes room for the sources as they are now.
+TEST_F(LastGoodBackupTest, AFileAddedForOneFailedRunCostsNoArchiveAfterItIsGone) {
+  DiskOf(3000000);
+  WriteFile(source + "a.bin", RandomBytes(200000, 1));
+  for (int run = 0; run < 6; ++run) Archiver().RunArchive("daily");
+  ASSERT_TRUE(Exists("Data06.zip"));
+  WriteFile(source + "huge.bin", RandomBytes(2500000, 2));
+  RunOnTheDisk("huge");
+  ASSERT_FALSE(Exists("Data07.zip"));
+  ASSERT_NE(ReadFile(archive + "Data07.log").find("Space needed: "), std::string::npos);
+  std::remove((source + "huge.bin").c_str());
+
+  RunOnTheDisk("after");
+  for (int run = 1; run <= 6; ++run) EXPECT_TRUE(Exists("Data0" + std::to_string(run) + ".zip")) << run;
+  EXPECT_TRUE(Exists("Data08.zip"));
+}
+
+// When even deleting every archive it may cannot make the room, the run
+// deletes none: it fails with the reason, and costs no backup.
+TEST_F(LastGoodBackupTest, NothingIsDeletedWhenDeletingCannotMakeTheRoom) {
+  DiskOf(1500000);
+  WriteFile(source + "a.bin", RandomBytes(200000, 1));
+  for (int run = 0; run < 3; ++run) Archiver().RunArchive("daily");
+  WriteFile(source + "huge.bin", RandomBytes(2500000, 2));
+  RunOnTheDisk("too big");
+  ASSERT_NE(ReadFile(archive + "Data04.log").find("Space needed: "), std::string::npos);
+  // Knowing now what it needs, the next run finds no deletion can make it.
+  RunOnTheDisk("too big again");
+  for (const char* name : {"Data01.zip", "Data02.zip", "Data03.zip"}) EXPECT_TRUE(Exists(name)) << name;
+  ASSERT_TRUE(Exists("Data05.log"));
+  EXPECT_NE(ReadFile(archive + "Data05.log").find("Not enough room"), std::string::npos);
+}
+
+// Archives whose logs were deleted take room: they are counted and rotated,
+// oldest first, and none is kept as the newest backup.
+TEST_F(LastGoodBackupTest, ArchivesWhoseLogsWereDeletedAreCountedAndRotated) {
+  for (int i = 1; i <= 3; ++i) {
+    const std::string name = "Data0" + std::to_string(i) + ".zip";
+    PlaceArchive(name, now - 4 + i, RandomBytes(3 << 20, i));
+    std::remove((archive + "Data0" + std::to_string(i) + ".log").c_str());
+  }
+  WriteFile(source + "a.txt", "a");
+  Archiver().Settings.SpaceAllowanceMB = 7;
+  Archiver().Settings.GrowthUnit = kGrowthBytes;
+  Archiver().Settings.GrowthValue = 0;
+  Archiver().RescanCatalogue();
+  EXPECT_EQ(Archiver().Catalogue().TotalArchiveBytes(), 3 * (3 << 20));
+  Archiver().RunArchive("c");
+  ASSERT_EQ(Archiver().LastRun().Outcome(), TRunOutcome::Archived);
+  EXPECT_EQ(Archiver().LastRun().ArchivePath(), archive + "Data01.zip");  // its number was free again
+  EXPECT_FALSE(Exists("Data02.zip"));
+  EXPECT_TRUE(Exists("Data03.zip"));
+}
+
+// A killed 7z run whose archive was whole leaves its log up to the kill.
+TEST_F(LastGoodBackupTest, AKilledSevenZipRunLeavesItsLogUpToTheKill) {
+  WriteFile(source + "a.txt", RandomBytes(300000, 1));
+  WriteFile(source + "b.txt", RandomBytes(300000, 2));
+  Archiver().Settings.ArchiverType = kArchiverSevenZip;
+  const ChildEnd end = RunInChild([this] {
+    // Killed as it reads back the archive it named.
+    platform::SetReadHookForTesting([this](const std::string& path, std::uint64_t) {
+      if (path == archive + "Data01.7z") raise(SIGKILL);
+      return 0;
+    });
+    Archiver().RunArchive("killed");
+  });
+  ASSERT_TRUE(WIFSIGNALED(end.status));
+  ASSERT_TRUE(Exists("Data01.7z"));
+  const std::string log = ReadFile(archive + "Data01.log");
+  EXPECT_TRUE(log.starts_with(LogBeginLine(now) + "\r\nZiping files...\r\n")) << log;
+  EXPECT_NE(log.find("a.txt\r\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("b.txt\r\n"), std::string::npos) << log;
+}
+
+// A volume run killed while it packs a file whose path holds "END " is no
+// finished run: its volumes go.
+TEST_F(LastGoodBackupTest, AKilledVolumeRunIsKnownWhateverItsLastFileIsNamed) {
+  const std::string photos = dir / "WEEKEND PHOTOS/";
+  mkdir(photos.c_str(), 0700);
+  WriteFile(photos + "img0.jpg", RandomBytes(400000, 1));
+  TArchiver& archiver = Archiver();
+  archiver.Sources = {photos + "*.*"};
+  RunVolumesKilledAt("Data01.z03");
+  ASSERT_TRUE(ReadFile(archive + "Data01.log").ends_with(photos + "img0.jpg"));
+  archiver.Settings.SolidArchive = true;
+  archiver.RunArchive("next");
+  for (const auto& name : Names()) EXPECT_FALSE(name.starts_with("Data01.z")) << name;
 }
 
 TEST_F(LastGoodBackupTest, ASourceReplacedByAFifoIsNotFoundAndTheRunGoesOn) {
@@ -353,6 +516,17 @@ TEST(RunLogOnAFullDisk, KeepsRoomForItsEndAndWritesWhatWasRefusedOnceThereIsRoom
   for (int i = 0; i < 400; ++i) log.WriteLine(line);
   EXPECT_FALSE(log.Close());
   EXPECT_EQ(log.Error(), "No space left on device");
+}
+
+// A link planted under the name of the next log is refused, never truncated through.
+TEST(RunLogUnderAPlantedLink, IsRefusedAndWhatItLeadsToStays) {
+  testsupport::TempDir dir;
+  WriteFile(dir / "precious", "the user's");
+  ASSERT_EQ(symlink((dir / "precious").c_str(), (dir / "Data02.log").c_str()), 0);
+  TRunLog log;
+  EXPECT_FALSE(log.Create(dir / "Data02.log"));
+  EXPECT_FALSE(log.Error().empty());
+  EXPECT_EQ(ReadFile(dir / "precious"), "the user's");
 }
 
 TEST_F(LastGoodBackupTest, ALinkNamedLikeAnArchiveIsNoneOfOurs) {

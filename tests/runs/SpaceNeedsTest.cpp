@@ -96,13 +96,45 @@ TEST_F(SpaceNeedsTest, AllowanceDeletesTheOldestUntilTheNextArchiveFits) {
   EXPECT_EQ(DescribeDeletions(more, infoText).Heading, "Ще бъдат изтрити:");
   EXPECT_EQ(DescribeDeletions(more, infoText).Text, "Data01.zip Data02.zip Data03.zip ");
 
-  // The disk is the limit: even deleting all it may is not enough.
+  // The disk is the limit: even deleting all it may is not enough, so
+  // nothing is deleted for a run that would fail all the same.
   settings.SpaceAllowanceMB = 0;
   settings.GrowthValue = 100;  // needed: 130 MB
   const TSpaceNeeds full = Compute(1 * kMB);
-  EXPECT_EQ(full.ToDelete.size(), 3u);
+  EXPECT_TRUE(full.ToDelete.empty());
   EXPECT_FALSE(full.Sufficient);
   EXPECT_EQ(DescribeDeletions(full, infoText).Text, "НЯМА ДОСТАТЪЧНО СВОБОДНО МЯСТО!");
+  // With the allowance short but the disk able to take it, the oldest go.
+  settings.SpaceAllowanceMB = 100;
+  EXPECT_EQ(Compute(200 * kMB).ToDelete.size(), 3u);
+}
+
+// A run that made no archive counts with the room it needed, but no more than
+// the sources hold now; they are measured only when that need is the larger.
+TEST_F(SpaceNeedsTest, ANeedOfAFailedRunCountsNoMoreThanTheSourcesHoldNow) {
+  MakeArchives({10, 12});
+  const TDateTime later = platform::EncodeDateTime({2026, 3, 9, 8, 0, 0, 0});
+  WriteFile(dir / "Data03.log", LogBeginLine(later) + "\r\n" + LogNeedLine(50 * kMB) + "\r\n\r\nFound 1 errors!\r\n" +
+                                    LogEndLine(later) + "\r\n");
+  catalogue.RescanCatalogue(dir.Path());
+  settings.SpaceAllowanceMB = 0;
+  settings.GrowthUnit = kGrowthBytes;
+  settings.GrowthValue = 0;
+  int measured = 0;
+  const auto needed = [&](std::optional<std::int64_t> sources) {
+    SourceBytesQuery query;
+    if (sources) query = [&measured, sources] { return ++measured, *sources; };
+    return ComputeSpaceNeeds(catalogue, settings, [](const std::string&) { return 5000 * kMB; }, query).NeededBytes;
+  };
+  EXPECT_EQ(needed(std::nullopt), 50 * kMB);
+  EXPECT_EQ(needed(30 * kMB), 30 * kMB);
+  EXPECT_EQ(needed(1 * kMB), 12 * kMB);
+  EXPECT_EQ(measured, 2);
+  WriteFile(dir / "Data03.log", LogBeginLine(later) + "\r\n" + LogNeedLine(5 * kMB) + "\r\n\r\nFound 1 errors!\r\n" +
+                                    LogEndLine(later) + "\r\n");
+  catalogue.RescanCatalogue(dir.Path());
+  EXPECT_EQ(needed(1 * kMB), 12 * kMB);
+  EXPECT_EQ(measured, 2);
 }
 
 TEST_F(SpaceNeedsTest, ExactFitIsNotEnough) {

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "platform/DateTime.h"
 #include "runs/FormatText.h"
 #include "runs/LocaleFormat.h"
@@ -77,8 +80,49 @@ TEST(RunLogFormat, ReadsTheStartTimeBack) {
   EXPECT_FALSE(ParseLogBeginTime("++++++++++++++++++++++++ BEGIN xx-03-2026  07:05:09 +++"));
   EXPECT_FALSE(ParseLogBeginTime("++++++++++++++++++++++++ BEGIN 30-02-2026  07:05:09 +++"));
   EXPECT_FALSE(ParseLogBeginTime("BEGIN "));
-  EXPECT_TRUE(IsLogEndLine(LogEndLine(start)));
-  EXPECT_FALSE(IsLogEndLine("Found 0 errors!"));
+}
+
+// Only the line a run writes at its end is its END line: a name or a note
+// that holds "END " is none.
+TEST(RunLogFormat, TheEndLineIsKnownByItsExactShape) {
+  const std::string dashes(25, '-');
+  const struct {
+    std::string line;
+    bool isEnd;
+  } cases[] = {
+      {LogEndLine(At(2026, 3, 9, 7, 5, 9)), true},
+      {dashes + " END 09-03-2026  07.05.09 " + dashes, true},  // another time separator
+      {"/home/u/WEEKEND PHOTOS/img0.jpg", false},
+      {"END 09-03-2026  07:05:09", false},
+      {LogEndLine(At(2026, 3, 9, 7, 5, 9)) + " checked", false},
+      {dashes + " END 31-02-2026  07:05:09 " + dashes, false},  // no such day
+      {dashes + " END 09-03-2026  07:05:9 " + dashes, false},
+      {dashes + " END 09-03-2026  07:05:0x " + dashes, false},
+      {dashes + " END 09-03-2026  07:05-09 " + dashes, false},  // two separators
+      {std::string(24, '-') + " END 09-03-2026  07:05:09 " + dashes, false},
+      {"Found 0 errors!", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(IsLogEndLine(c.line), c.isEnd) << c.line;
+}
+
+// The END line among the last lines, whatever was added after it, and the
+// note three lines before it.
+TEST(RunLogFormat, ClosingLinesAreFoundBeforeWhatWasAddedAfterThem) {
+  const std::string end = LogEndLine(At(2026, 3, 9, 7, 5, 9));
+  using Lines = std::vector<std::string>;
+  const TLogClosing stopped = ParseLogClosing(Lines{"/a - 50.0% OK", LogStoppedLine(), "", "Found 1 errors!", end,
+                                                    "checked 14.12 - ok", "\x01\x02"});
+  EXPECT_TRUE(stopped.Ended);
+  EXPECT_TRUE(stopped.Stopped);
+  const TLogClosing needing = ParseLogClosing(Lines{LogNeedLine(4096), "", "Found 1 errors!", end});
+  EXPECT_TRUE(needing.Ended);
+  EXPECT_EQ(needing.NeededBytes, 4096);
+  EXPECT_FALSE(needing.Stopped);
+  const TLogClosing whole = ParseLogClosing(Lines{"", "Found 0 errors!", end, ""});
+  EXPECT_TRUE(whole.Ended);
+  EXPECT_FALSE(whole.Stopped);
+  EXPECT_FALSE(whole.NeededBytes);
+  EXPECT_FALSE(ParseLogClosing(Lines{"Ziping files...", "/x/WEEKEND PHOTOS/img0.jpg"}).Ended);
 }
 
 }  // namespace
