@@ -2,7 +2,9 @@
 #include <QApplication>
 #include <QStringList>
 #include <QSystemTrayIcon>
+#include <QTimer>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,13 +25,22 @@
 #include "platform/IniFile.h"
 #include "platform/ProgramFolder.h"
 #include "platform/RegFile.h"
+#include "platform/RuntimeFolder.h"
 #include "platform/StartDelay.h"
 #include "remote/KnownHostsFile.h"
 #include "remote/RemoteFetcher.h"
 #include "restore/RestoreCommandLine.h"
 #include "runs/ArchiverView.h"
+#include "ui/translation/MessageBox.h"
 #include "ui/translation/Translation.h"
 #include "ui/update/WebUpdateForm.h"
+
+namespace {
+
+// Running copies that may end one after another while a START waits.
+constexpr int kHandOverAttempts = 10;
+
+}  // namespace
 
 int main(int argc, char** argv) {
   const std::vector<std::string> arguments(argv + 1, argv + argc);
@@ -52,6 +63,8 @@ int main(int argc, char** argv) {
   QApplication::setQuitOnLastWindowClosed(false);
 
   platform::TMyRegFile store;
+  // Settings another user could have written are not followed; the user is told what to do.
+  if (!store.Refusal().empty()) std::cerr << store.Refusal() << '\n';
   platform::TMyIniFile settingsFile(programFolder + "Nolt2.ini");
   TKript kript;
   kript.SetKod(ReadCipherKey(store));
@@ -64,13 +77,20 @@ int main(int argc, char** argv) {
   TRemoteFetcher remoteFetch(KnownHostsFileIn(programFolder));
   context.ArchiverOptions.RemoteFetch = &remoteFetch;
 
-  TSingleInstance instance(TSingleInstance::ServerNameFor(programFolder));
-  if (instance.Claim(QApplication::arguments().mid(1)) == TSingleInstance::Role::Second) {
+  const platform::TRuntimeFolder meetingPlace = platform::UserRuntimeFolder();
+  // Without it this copy still runs, but alone: two copies of one folder may then run.
+  if (!meetingPlace.Problem.empty()) std::cerr << meetingPlace.Problem << '\n';
+  TSingleInstance instance(programFolder, meetingPlace.Path);
+  // A running copy that is ending lets the request go: the next claim finds
+  // the copy after it, or makes this one the running copy.
+  for (int attempt = 0; instance.Claim(QApplication::arguments().mid(1)) == TSingleInstance::Role::Second; ++attempt) {
     // The running copy shows itself, or makes the start-up archive asked of this one.
     if (!startupArchive) return 0;
-    const TStartOutcome outcome = AwaitStartAnswer(instance.RunningCopy(), NoAnswerText());
-    PrintStartOutcome(outcome);
-    return outcome.ExitCode;
+    std::optional<TStartOutcome> outcome = AwaitStartAnswer(instance.RunningCopy(), NoAnswerText());
+    if (!outcome && attempt + 1 == kHandOverAttempts) outcome = TStartOutcome{1, NoAnswerText()};
+    if (!outcome) continue;
+    PrintStartOutcome(*outcome);
+    return outcome->ExitCode;
   }
   // Only the running copy ends at the session's end; until here the signals end the process.
   TSessionEnd sessionEnd;
@@ -84,6 +104,11 @@ int main(int argc, char** argv) {
   // At once, not queued: an update check's transfer would hold the queue.
   QObject::connect(&sessionEnd, &TSessionEnd::Ending, &mainForm.WebUpdateForm(), &TWebUpdateForm::StopForExit);
   mainForm.WebUpdateForm().StartAutoCheck();
+  if (!store.Refusal().empty() && !startupArchive) {
+    QTimer::singleShot(0, &mainForm, [&mainForm, &store] {
+      ShowMessageBox(&mainForm, QMessageBox::Warning, QString::fromStdString(store.Refusal()));
+    });
+  }
 
   QApplication::exec();
   if (!startupArchive) return 0;
