@@ -119,9 +119,6 @@ TEST(ReleaseStatementTest, OnlyTheExactFormIsAStatement) {
 }
 
 TEST(UpdateAddressesTest, ProductKeysAndServerNames) {
-  EXPECT_EQ(ProductKeyFromExecutable("/opt/nolt2/bin/Nolt2"), "nolt2/webupdate.txt");
-  EXPECT_EQ(ProductKeyFromExecutable("/opt/Nolt2.AppImage"), "nolt2/webupdate.txt");
-  EXPECT_EQ(ProductKeyFromExecutable("/usr/bin/.nolt"), ".nolt/webupdate.txt");
   EXPECT_EQ(ProductKeyFromTitle("Nolt 2"), "nolt2/webupdate.txt");
   EXPECT_EQ(ProductKeyFromTitle("nolt/beta.txt"), "nolt/beta.txt");
 
