@@ -243,6 +243,49 @@ TEST(StartProcess, CopiesAreOneProgramPerProgramFolderWhateverTheirExecutableNam
   EXPECT_EQ(desktop.Process().state(), QProcess::Running);
 }
 
+TEST(StartProcess, FoldersWhoseNamesDifferOnlyInBytesThatAreNoUtf8AreTwoPrograms) {
+  TProgramWorld world;
+  world.ConfigureArchiving();
+  AddLargeSources(world);
+  // "program\377/" and "program\376/", each with its own archive folder.
+  const std::string base = world.HomeFolder() + "program";
+  const auto archivesOf = [&world](const char* octal) { return world.HomeFolder() + "archives-" + octal + "/"; };
+  for (const char* octal : {"377", "376"}) {
+    const std::string folder = base + static_cast<char>(std::stoi(octal, nullptr, 8)) + "/";
+    std::filesystem::create_directories(archivesOf(octal));
+    testsupport::WriteFile(folder + "Nolt2.ini", "[Архивиране]\r\nПът до архивите=" + archivesOf(octal) + "\r\n");
+    testsupport::WriteFile(folder + "Nolt.lst", SourceFolder(world) + "*.*\r\n");
+  }
+  // The environment holds the bytes as they are; only a shell can put them there.
+  const auto startIn = [&](QProcess& copy, const char* octal) {
+    copy.setProcessEnvironment(world.Environment());
+    copy.start(QStringLiteral("/bin/sh"),
+               {QStringLiteral("-c"), QStringLiteral("export NOLT2_HOME=\"$(printf \"%s\\\\$2/\" \"$1\")\"; exec \"$3\" START"),
+                QStringLiteral("sh"), QString::fromStdString(base), QString::fromLatin1(octal),
+                QString::fromStdString(world.Executable())});
+  };
+  QProcess first;
+  startIn(first, "377");
+  const std::string firstArchives = archivesOf("377");
+  QElapsedTimer clock;
+  clock.start();
+  bool packing = false;
+  while (!packing && clock.elapsed() < 30000) {
+    for (const auto& entry : std::filesystem::directory_iterator(firstArchives)) packing |= entry.path().extension() == ".tmp";
+    QThread::msleep(10);
+  }
+  ASSERT_TRUE(packing);
+  // The other folder is another program: it makes its own archive at once.
+  QProcess second;
+  startIn(second, "376");
+  ASSERT_TRUE(second.waitForFinished(60000));
+  EXPECT_EQ(second.exitCode(), 0) << second.readAllStandardError().toStdString();
+  EXPECT_EQ(second.readAllStandardOutput().toStdString(),
+            archivesOf("376") + "Data01.zip: В архива са добавени 9 файла\n");
+  ASSERT_TRUE(first.waitForFinished(60000));
+  EXPECT_EQ(first.exitCode(), 0);
+}
+
 TEST(StartProcess, AnotherUserHoldingEveryPredictableNameCannotMakeTwoCopiesRun) {
   if (geteuid() != 0) GTEST_SKIP() << "this test needs root to act as another user";
   TProgramWorld world;
