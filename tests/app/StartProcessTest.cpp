@@ -328,6 +328,36 @@ TEST(StartProcess, AnotherUserHoldingEveryPredictableNameCannotMakeTwoCopiesRun)
   EXPECT_EQ(desktop.Process().state(), QProcess::Running);
 }
 
+TEST(StartProcess, SettingsAnotherMemberOfTheGroupCouldWriteAreRefusedAndTheUserIsToldWhy) {
+  if (geteuid() != 0) GTEST_SKIP() << "this test needs root to act as another user";
+  TProgramWorld world;
+  world.ConfigureArchiving();
+  // As an older version left them under umask 002, in a primary group
+  // another user shares (nogroup here).
+  const std::string storeFolder = world.ConfigFolder() + "Corvalen";
+  ASSERT_EQ(chmod((world.ConfigFolder() + "..").c_str(), 0711), 0);
+  ASSERT_EQ(chmod(world.ConfigFolder().c_str(), 0711), 0);
+  ASSERT_EQ(chown(storeFolder.c_str(), 0, 65534), 0);
+  ASSERT_EQ(chmod(storeFolder.c_str(), 0775), 0);
+  ASSERT_EQ(chown(world.ConfigFile().c_str(), 0, 65534), 0);
+  ASSERT_EQ(chmod(world.ConfigFile().c_str(), 0664), 0);
+  // The other member plants a language, and a key and a server for the updates.
+  const auto planted = testsupport::RunCommand(
+      "setpriv --reuid=65534 --regid=65534 --clear-groups sh -c \"printf '[General]\\nLanguage=ENG\\n"
+      "[WebUpdateForm]\\nPublicKey=AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA=\\nServer1=http://127.0.0.1:9/\\n' >> " +
+      testsupport::ShellQuote(world.ConfigFile()) + "\"");
+  ASSERT_EQ(planted.exitCode, 0) << planted.output;
+
+  const TProgramWorld::Ended ended = world.RunToEnd({QStringLiteral("START")}, 30s);
+  EXPECT_EQ(ended.exitCode, 0) << ended.err;
+  // Not a word of theirs is followed: the outcome is in the program's own language.
+  EXPECT_EQ(ended.out, world.ArchiveFolder() + "Data01.zip: В архива са добавени 1 файла\n");
+  EXPECT_NE(ended.err.find("The settings in " + world.ConfigFile() + " are not used: " + world.ConfigFile() +
+                           " can be written by its group."),
+            std::string::npos)
+      << ended.err;
+}
+
 TEST(StartProcess, ARunningCopyThatNeverAnswersIsReported) {
   TProgramWorld world;
   world.ConfigureArchiving();
