@@ -28,11 +28,8 @@ std::string Parent(const std::string& path) {
   return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-}  // namespace
-
-std::optional<TOpenToOthers> FindOpenToOthers(const std::string& path) {
-  // Links are followed first: what counts is where the file really lies.
-  std::string current = Resolved(path);
+// The first of the path and the folders above it that someone else could change.
+std::optional<TOpenToOthers> FirstOpenOnTheWay(std::string current) {
   bool childIsUsers = false;
   while (!current.empty()) {
     struct stat facts {};
@@ -43,16 +40,26 @@ std::optional<TOpenToOthers> FindOpenToOthers(const std::string& path) {
       if (facts.st_uid != getuid() && facts.st_uid != 0) {
         return TOpenToOthers{current, "belongs to user " + std::to_string(facts.st_uid)};
       }
-      // A sticky folder such as /tmp lets no one else rename what this user owns in it.
-      const bool guardsChild = S_ISDIR(facts.st_mode) && (facts.st_mode & S_ISVTX) != 0 && childIsUsers;
-      if (!guardsChild && (facts.st_mode & S_IWOTH) != 0) return TOpenToOthers{current, "can be written by every user"};
-      if (!guardsChild && (facts.st_mode & S_IWGRP) != 0) return TOpenToOthers{current, "can be written by its group"};
+      // A link's own mode means nothing; a sticky folder such as /tmp lets no
+      // one else rename what this user owns in it.
+      const bool modeCounts = !S_ISLNK(facts.st_mode) &&
+                              !(S_ISDIR(facts.st_mode) && (facts.st_mode & S_ISVTX) != 0 && childIsUsers);
+      if (modeCounts && (facts.st_mode & S_IWOTH) != 0) return TOpenToOthers{current, "can be written by every user"};
+      if (modeCounts && (facts.st_mode & S_IWGRP) != 0) return TOpenToOthers{current, "can be written by its group"};
       childIsUsers = facts.st_uid == getuid();
     }
     if (current == "/") break;
     current = Parent(current);
   }
   return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<TOpenToOthers> FindOpenToOthers(const std::string& path) {
+  // Where the file really lies, and the folders that hold the links leading there.
+  if (auto open = FirstOpenOnTheWay(path)) return open;
+  return FirstOpenOnTheWay(Resolved(path));
 }
 
 std::string TOpenToOthers::Refusal(const std::string& file) const {
