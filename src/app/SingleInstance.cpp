@@ -137,6 +137,8 @@ bool TSingleInstance::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TSingleInstance::AcceptCopy() {
+  // Those that went without a word.
+  std::erase_if(waiting_, [](const QPointer<QLocalSocket>& copy) { return copy.isNull(); });
   while (QLocalSocket* copy = server_.nextPendingConnection()) {
     if (stopped_ || !IsThisUser(copy->socketDescriptor())) {
       copy->abort();
