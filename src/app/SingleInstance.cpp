@@ -82,10 +82,12 @@ std::string TSingleInstance::SocketNameFor(const std::string& programFolder) {
 
 bool TSingleInstance::TakeLock() {
   if (lockFd_ < 0) lockFd_ = ::open(lockPath_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-  return lockFd_ >= 0 && ::flock(lockFd_, LOCK_EX | LOCK_NB) == 0;
+  holdsLock_ = lockFd_ >= 0 && ::flock(lockFd_, LOCK_EX | LOCK_NB) == 0;
+  return holdsLock_;
 }
 
 bool TSingleInstance::Listen() {
+  if (!holdsLock_) return false;
   // The lock is held: a socket left there is a dead copy's.
   QLocalServer::removeServer(PathText(socketPath_));
   if (server_.listen(PathText(socketPath_))) return true;
@@ -110,10 +112,7 @@ TSingleInstance::Role TSingleInstance::Claim(const QStringList& arguments) {
   QElapsedTimer clock;
   clock.start();
   for (;;) {
-    if (TakeLock()) {
-      Listen();
-      return Role::First;
-    }
+    if (TakeLock()) return Role::First;
     if (HandOverToRunningCopy(arguments)) return Role::Second;
     // Left without a connection: the copy holding the lock never listens.
     if (clock.elapsed() > kClaimMilliseconds) return Role::Second;

@@ -37,8 +37,11 @@ class TSingleInstance : public QObject {
   enum class Role { First, Second };
   // Second: a running copy took the arguments and this copy is to end (or a
   // running copy holds the lock and never listened). First: this copy is now
-  // the running one.
+  // the running one; later copies wait until it listens.
   Role Claim(const QStringList& arguments);
+  // After Claim answered First, once this copy can serve later ones (and a
+  // signal to end no longer kills it): false when it cannot listen.
+  bool Listen();
   // The socket this copy answers at; empty when it does not.
   QString ListeningName() const { return server_.isListening() ? server_.fullServerName() : QString(); }
   // After Claim answered Second: the connection to the running copy, open
@@ -60,7 +63,6 @@ class TSingleInstance : public QObject {
 
  private:
   bool TakeLock();
-  bool Listen();
   // True when a copy of this user answered and took the arguments.
   bool HandOverToRunningCopy(const QStringList& arguments);
   void AcceptCopy();
@@ -70,6 +72,7 @@ class TSingleInstance : public QObject {
   std::string socketPath_;  // empty: no safe place to meet
   std::string lockPath_;
   int lockFd_ = -1;
+  bool holdsLock_ = false;
   bool stopped_ = false;
   QLocalServer server_;
   std::unique_ptr<QLocalSocket> runningCopy_;

@@ -104,6 +104,7 @@ int main(int argc, char** argv) {
   // At once, not queued: an update check's transfer would hold the queue.
   QObject::connect(&sessionEnd, &TSessionEnd::Ending, &mainForm.WebUpdateForm(), &TWebUpdateForm::StopForExit);
   mainForm.WebUpdateForm().StartAutoCheck();
+  instance.Listen();
   if (!store.Refusal().empty() && !startupArchive) {
     QTimer::singleShot(0, &mainForm, [&mainForm, &store] {
       ShowMessageBox(&mainForm, QMessageBox::Warning, QString::fromStdString(store.Refusal()));

@@ -56,6 +56,7 @@ TEST(SingleInstance, ALaterCopyHandsOverAndTheFirstIsTold) {
   TSingleInstance first(place.program, place.meeting);
   QSignalSpy told(&first, &TSingleInstance::InstanceStarted);
   ASSERT_EQ(first.Claim({}), TSingleInstance::Role::First);
+  ASSERT_TRUE(first.Listen());
   TSingleInstance later(place.program, place.meeting);
   EXPECT_EQ(later.Claim({QStringLiteral("STARTDELAY=1")}), TSingleInstance::Role::Second);
   EXPECT_TRUE(told.wait(5000));
@@ -74,6 +75,7 @@ TEST(SingleInstance, AStartIsAnsweredOnTheConnectionItCameByAfterTheSocketsSigna
     request.Answer({2, "Data01.zip: 3 files, 1 error"});
   });
   ASSERT_EQ(first.Claim({}), TSingleInstance::Role::First);
+  ASSERT_TRUE(first.Listen());
   TSingleInstance later(place.program, place.meeting);
   ASSERT_EQ(later.Claim({QStringLiteral("start"), QStringLiteral("STARTDELAY=1")}), TSingleInstance::Role::Second);
   EXPECT_TRUE(QTest::qWaitFor([&] { return asked; }, 5000));
@@ -91,6 +93,7 @@ TEST(SingleInstance, AnEndingCopyLetsItsWaitingRequestsGoAndTheNextClaimIsFirst)
   bool served = false;
   QObject::connect(first.get(), &TSingleInstance::StartRequested, [&](QLocalSocket*) { served = true; });
   ASSERT_EQ(first->Claim({}), TSingleInstance::Role::First);
+  ASSERT_TRUE(first->Listen());
   TSingleInstance later(place.program, place.meeting);
   ASSERT_EQ(later.Claim({QStringLiteral("START")}), TSingleInstance::Role::Second);
   // The program is told to end before it serves the request.
@@ -111,6 +114,7 @@ TEST(SingleInstance, FoldersWhoseNamesDifferOnlyInBytesThatAreNoUtf8AreTwoProgra
   ASSERT_EQ(mkdir(folderB.c_str(), 0700), 0);
   TSingleInstance a(folderA, place.meeting);
   ASSERT_EQ(a.Claim({}), TSingleInstance::Role::First);
+  ASSERT_TRUE(a.Listen());
   TSingleInstance b(folderB, place.meeting);
   EXPECT_EQ(b.Claim({}), TSingleInstance::Role::First);
   // One folder by another path is one program.
@@ -148,6 +152,7 @@ TEST(SingleInstance, AnotherUserCanNeitherTakeTheNameNorBeHeard) {
   TSingleInstance first(place.program, place.meeting);
   QSignalSpy told(&first, &TSingleInstance::InstanceStarted);
   ASSERT_EQ(first.Claim({}), TSingleInstance::Role::First);
+  ASSERT_TRUE(first.Listen());
   const std::string socketPath = first.ListeningName().toStdString();
   ASSERT_EQ(socketPath.rfind(place.meeting, 0), 0u) << socketPath;
   const pid_t stranger = AsAnotherUser([&] {

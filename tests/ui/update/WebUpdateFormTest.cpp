@@ -342,7 +342,7 @@ TEST_F(WebUpdateFormTest, ARefusedUpdateFolderIsNamedWithWhatIsWrong) {
   Click(*exposed);
   EXPECT_EQ(exposed->State(), State::Download);
   const std::string said = exposed->lblFile()->text().toStdString();
-  EXPECT_NE(said.find(open.substr(0, open.size() - 1) + ": others may write in it"), std::string::npos) << said;
+  EXPECT_NE(said.find(open.substr(0, open.size() - 1) + " can be written by every user"), std::string::npos) << said;
   EXPECT_EQ(server.RequestsFor("files/setup.sh"), 0);
 }
 
