@@ -20,9 +20,11 @@
 #include "app/StartHandOver.h"
 #include "config/FolderDefaults.h"
 #include "config/Kript.h"
+#include "config/SettingsStore.h"
 #include "config/StoreValues.h"
 #include "i18n/SelectLang.h"
 #include "platform/IniFile.h"
+#include "platform/OthersAccess.h"
 #include "platform/ProgramFolder.h"
 #include "platform/RegFile.h"
 #include "platform/RuntimeFolder.h"
@@ -39,6 +41,23 @@ namespace {
 
 // Running copies that may end one after another while a START waits.
 constexpr int kHandOverAttempts = 10;
+
+// The program folder's files decide what is packed, where it goes and which
+// servers are trusted: while another user could change one of them, none is
+// followed.
+std::string ProgramSettingsRefusal(const SettingsFiles& files) {
+  for (const std::string& file : {files.Ini.FileName(), files.SourceListFile(), files.RemoteListFile(),
+                                  KnownHostsFileIn(files.ProgramFolder)}) {
+    if (const auto open = platform::FindOpenToOthers(file)) return open->Refusal(file);
+  }
+  return {};
+}
+
+// Where someone can see a box: a START answers on stderr alone.
+void ShowRefusal(const std::string& refusal, QWidget* parent) {
+  if (QGuiApplication::platformName() == QLatin1String("offscreen")) return;
+  ShowMessageBox(parent, QMessageBox::Warning, QString::fromStdString(refusal));
+}
 
 }  // namespace
 
@@ -63,11 +82,16 @@ int main(int argc, char** argv) {
   QApplication::setQuitOnLastWindowClosed(false);
 
   platform::TMyRegFile store;
-  // Settings another user could have written are not followed; the user is told what to do.
-  if (!store.Refusal().empty()) std::cerr << store.Refusal() << '\n';
   platform::TMyIniFile settingsFile(programFolder + "Nolt2.ini");
   TKript kript;
   kript.SetKod(ReadCipherKey(store));
+  // Settings another user could have written are not followed; the user is told what to do.
+  if (const std::string refusal = ProgramSettingsRefusal({settingsFile, programFolder, kript}); !refusal.empty()) {
+    std::cerr << refusal << '\n';
+    if (!startupArchive) ShowRefusal(refusal, nullptr);
+    return 1;
+  }
+  if (!store.Refusal().empty()) std::cerr << store.Refusal() << '\n';
   tTranslation translation(LanguageFolders(programFolder));
   translation.SetLanguage(StartLanguageCode(ReadLanguage(store), translation.Languages(), UserMessagesLocale()));
   TProgramContext context{store, settingsFile, kript, programFolder, translation.CurrentCode(), arguments};
@@ -106,9 +130,7 @@ int main(int argc, char** argv) {
   mainForm.WebUpdateForm().StartAutoCheck();
   instance.Listen();
   if (!store.Refusal().empty() && !startupArchive) {
-    QTimer::singleShot(0, &mainForm, [&mainForm, &store] {
-      ShowMessageBox(&mainForm, QMessageBox::Warning, QString::fromStdString(store.Refusal()));
-    });
+    QTimer::singleShot(0, &mainForm, [&mainForm, &store] { ShowRefusal(store.Refusal(), &mainForm); });
   }
 
   QApplication::exec();

@@ -356,6 +356,18 @@ TEST(StartProcess, SettingsAnotherMemberOfTheGroupCouldWriteAreRefusedAndTheUser
                            " can be written by its group."),
             std::string::npos)
       << ended.err;
+
+  // What is packed, and where to, is not theirs to say either: nothing runs.
+  const std::string sources = world.ProgramFolder() + "Nolt.lst";
+  ASSERT_EQ(chown(sources.c_str(), 0, 65534), 0);
+  ASSERT_EQ(chmod(sources.c_str(), 0664), 0);
+  const TProgramWorld::Ended refused = world.RunToEnd({QStringLiteral("START")}, 30s);
+  EXPECT_EQ(refused.exitCode, 1);
+  EXPECT_EQ(refused.out, "");
+  EXPECT_NE(refused.err.find("The settings in " + sources + " are not used: " + sources + " can be written by its group."),
+            std::string::npos)
+      << refused.err;
+  EXPECT_FALSE(QFile::exists(QString::fromStdString(world.ArchiveFolder() + "Data02.zip")));
 }
 
 TEST(StartProcess, ARunningCopyThatNeverAnswersIsReported) {
