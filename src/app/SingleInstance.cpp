@@ -1,20 +1,33 @@
 #include "app/SingleInstance.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDataStream>
-#include <QFileInfo>
+#include <QElapsedTimer>
+#include <QEvent>
+#include <QFile>
+#include <QThread>
+#include <algorithm>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
 
 #include "app/ProgramExitCode.h"
 
 namespace {
 
 constexpr int kConnectMilliseconds = 1000;
-// Names a stranger would have to take first to keep this program from
-// telling its copies apart.
-constexpr int kNamesInSeries = 8;
+// How long a later copy waits for a running copy that is starting (holds the
+// lock, not yet listening) or ending (stopped listening, still holds it).
+constexpr int kClaimMilliseconds = 20000;
+constexpr int kRetryMilliseconds = 50;
+// Arguments are a few words; a peer that sends more is not heard.
+constexpr qint64 kMaxRequestBytes = 64 * 1024;
 
 // The user the process at the other end of a local socket runs as.
 bool IsThisUser(qintptr descriptor) {
@@ -24,31 +37,67 @@ bool IsThisUser(qintptr descriptor) {
          peer.uid == getuid();
 }
 
-QString NameInSeries(const QString& serverName, int index) {
-  return index == 0 ? serverName : serverName + QStringLiteral("-%1").arg(index);
+std::string ResolvedFolder(const std::string& folder) {
+  char resolved[PATH_MAX];
+  return ::realpath(folder.c_str(), resolved) != nullptr ? std::string(resolved) : folder;
 }
+
+QString PathText(const std::string& path) { return QFile::decodeName(QByteArray::fromStdString(path)); }
 
 }  // namespace
 
-TSingleInstance::TSingleInstance(QString serverName, QObject* parent)
-    : QObject(parent), serverName_(std::move(serverName)) {
-  server_.setSocketOptions(QLocalServer::AbstractNamespaceOption);
+TSingleInstance::TSingleInstance(const std::string& programFolder, const std::string& runtimeFolder,
+                                 QObject* parent)
+    : QObject(parent) {
+  if (!runtimeFolder.empty()) {
+    const std::string name = SocketNameFor(programFolder);
+    socketPath_ = runtimeFolder + name + ".socket";
+    lockPath_ = runtimeFolder + name + ".lock";
+  }
+  // Owner-only, on top of the folder's own protection.
+  server_.setSocketOptions(QLocalServer::UserAccessOption);
   connect(&server_, &QLocalServer::newConnection, this, &TSingleInstance::AcceptCopy);
+  // quit() tells the application before the event loop ends; from then on no
+  // request may be taken that the ending copy would never answer.
+  if (QCoreApplication* application = QCoreApplication::instance()) {
+    application->installEventFilter(this);
+    connect(application, &QCoreApplication::aboutToQuit, this, &TSingleInstance::StopListening);
+  }
 }
 
-QString TSingleInstance::ServerNameFor(const std::string& programFolder) {
-  const QFileInfo folder(QString::fromStdString(programFolder));
-  const QString resolved = folder.canonicalFilePath().isEmpty() ? folder.absoluteFilePath() : folder.canonicalFilePath();
-  // Short enough for a socket name however long the path.
-  const QByteArray digest = QCryptographicHash::hash(resolved.toUtf8(), QCryptographicHash::Sha256).toHex().left(16);
-  return QStringLiteral("nolt2-%1-%2").arg(getuid()).arg(QString::fromLatin1(digest));
+TSingleInstance::~TSingleInstance() {
+  StopListening();
+  if (lockFd_ >= 0) ::close(lockFd_);
 }
 
-bool TSingleInstance::HandOverToRunningCopy(const QString& name, const QStringList& arguments) {
+std::string TSingleInstance::SocketNameFor(const std::string& programFolder) {
+  // The folder's bytes, not a text decoded from them: names that differ only
+  // in bytes that are no UTF-8 are two folders.
+  const std::string resolved = ResolvedFolder(programFolder);
+  // Short enough for a socket address however long the path.
+  const QByteArray digest =
+      QCryptographicHash::hash(QByteArray::fromStdString(resolved), QCryptographicHash::Sha256).toHex().left(32);
+  return "nolt2-" + digest.toStdString();
+}
+
+bool TSingleInstance::TakeLock() {
+  if (lockFd_ < 0) lockFd_ = ::open(lockPath_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+  holdsLock_ = lockFd_ >= 0 && ::flock(lockFd_, LOCK_EX | LOCK_NB) == 0;
+  return holdsLock_;
+}
+
+bool TSingleInstance::Listen() {
+  if (!holdsLock_) return false;
+  // The lock is held: a socket left there is a dead copy's.
+  QLocalServer::removeServer(PathText(socketPath_));
+  if (server_.listen(PathText(socketPath_))) return true;
+  std::fprintf(stderr, "%s: %s\n", socketPath_.c_str(), server_.errorString().toLocal8Bit().constData());
+  return false;
+}
+
+bool TSingleInstance::HandOverToRunningCopy(const QStringList& arguments) {
   auto socket = std::make_unique<QLocalSocket>();
-  socket->setSocketOptions(QLocalSocket::AbstractNamespaceOption);
-  socket->connectToServer(name);
-  // A stranger's socket is told nothing.
+  socket->connectToServer(PathText(socketPath_));
   if (!socket->waitForConnected(kConnectMilliseconds) || !IsThisUser(socket->socketDescriptor())) return false;
   QDataStream message(socket.get());
   message << arguments;
@@ -58,33 +107,54 @@ bool TSingleInstance::HandOverToRunningCopy(const QString& name, const QStringLi
 }
 
 TSingleInstance::Role TSingleInstance::Claim(const QStringList& arguments) {
-  // The running copy may answer at any name of the series: a stranger may
-  // have held the earlier ones when it started.
-  for (int index = 0; index < kNamesInSeries; ++index) {
-    if (HandOverToRunningCopy(NameInSeries(serverName_, index), arguments)) return Role::Second;
+  runningCopy_.reset();
+  if (socketPath_.empty()) return Role::First;
+  QElapsedTimer clock;
+  clock.start();
+  for (;;) {
+    if (TakeLock()) return Role::First;
+    if (HandOverToRunningCopy(arguments)) return Role::Second;
+    // Left without a connection: the copy holding the lock never listens.
+    if (clock.elapsed() > kClaimMilliseconds) return Role::Second;
+    QThread::msleep(kRetryMilliseconds);
   }
-  for (int index = 0; index < kNamesInSeries; ++index) {
-    const QString name = NameInSeries(serverName_, index);
-    if (server_.listen(name)) return Role::First;
-    // A copy that started at the same moment may have taken the name.
-    if (HandOverToRunningCopy(name, arguments)) return Role::Second;
+}
+
+void TSingleInstance::StopListening() {
+  if (stopped_) return;
+  stopped_ = true;
+  server_.close();
+  for (const QPointer<QLocalSocket>& copy : waiting_) {
+    if (copy) copy->abort();
   }
-  return Role::First;
+  waiting_.clear();
+}
+
+bool TSingleInstance::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == QCoreApplication::instance() && event->type() == QEvent::Quit) StopListening();
+  return false;
 }
 
 void TSingleInstance::AcceptCopy() {
+  // Those that went without a word.
+  std::erase_if(waiting_, [](const QPointer<QLocalSocket>& copy) { return copy.isNull(); });
   while (QLocalSocket* copy = server_.nextPendingConnection()) {
-    if (!IsThisUser(copy->socketDescriptor())) {
+    if (stopped_ || !IsThisUser(copy->socketDescriptor())) {
       copy->abort();
       copy->deleteLater();
       continue;
     }
     connect(copy, &QLocalSocket::disconnected, copy, &QObject::deleteLater);
     connect(copy, &QLocalSocket::readyRead, this, [this, copy] { ReadArguments(copy); });
+    waiting_.emplace_back(copy);
   }
 }
 
 void TSingleInstance::ReadArguments(QLocalSocket* copy) {
+  if (copy->bytesAvailable() > kMaxRequestBytes) {
+    copy->abort();
+    return;
+  }
   QDataStream in(copy);
   in.startTransaction();
   QStringList arguments;
@@ -92,10 +162,20 @@ void TSingleInstance::ReadArguments(QLocalSocket* copy) {
   if (!in.commitTransaction()) return;  // the rest is still on its way
   // One request per connection; anything after it is not heard.
   disconnect(copy, &QLocalSocket::readyRead, this, nullptr);
+  QMetaObject::invokeMethod(
+      this, [this, queued = QPointer<QLocalSocket>(copy), arguments] { Serve(queued, arguments); },
+      Qt::QueuedConnection);
+}
+
+void TSingleInstance::Serve(const QPointer<QLocalSocket>& copy, const QStringList& arguments) {
+  // An ending copy let it go; the later copy asks the next one.
+  if (stopped_) return;
+  waiting_.erase(std::remove(waiting_.begin(), waiting_.end(), copy), waiting_.end());
   std::vector<std::string> words;
   for (const QString& argument : arguments) words.push_back(argument.toStdString());
   // Other arguments of the later copy are not used.
   if (IsStartupArchiveRequested(words)) {
+    // A caller already gone still gets its archive; nobody hears the outcome.
     emit StartRequested(copy);
   } else {
     emit InstanceStarted();

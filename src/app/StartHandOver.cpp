@@ -2,6 +2,7 @@
 
 #include <QDataStream>
 #include <QIODevice>
+#include <cstdio>
 
 #include "runs/MessageTable.h"
 #include "ui/translation/TranslateTexts.h"
@@ -32,14 +33,17 @@ bool ReadMessage(QLocalSocket& socket, int milliseconds, qint32& kind, TStartOut
 
 }  // namespace
 
-TStartOutcome AwaitStartAnswer(QLocalSocket& runningCopy, const std::string& noAnswer) {
+std::optional<TStartOutcome> AwaitStartAnswer(QLocalSocket* runningCopy, const std::string& noAnswer) {
+  if (runningCopy == nullptr) return TStartOutcome{1, noAnswer};
   TStartOutcome outcome;
   qint32 kind = 0;
-  if (ReadMessage(runningCopy, kAcceptMilliseconds, kind, outcome) && kind == kAccepted) {
-    // The run may take hours; the wait ends with its outcome or with the copy.
-    ReadMessage(runningCopy, -1, kind, outcome);
+  if (!ReadMessage(*runningCopy, kAcceptMilliseconds, kind, outcome)) {
+    if (runningCopy->state() == QLocalSocket::UnconnectedState) return std::nullopt;
+    return TStartOutcome{1, noAnswer};
   }
-  if (kind != kOutcome) return {1, noAnswer};
+  // The run may take hours; the wait ends with its outcome or with the copy.
+  if (kind == kAccepted && !ReadMessage(*runningCopy, -1, kind, outcome)) return TStartOutcome{1, noAnswer};
+  if (kind != kOutcome) return TStartOutcome{1, noAnswer};
   return outcome;
 }
 
@@ -59,12 +63,16 @@ void TStartRequest::Answer(const TStartOutcome& outcome) {
   QByteArray message;
   QDataStream(&message, QIODevice::WriteOnly) << kOutcome << qint32{outcome.ExitCode}
                                               << QString::fromStdString(outcome.Line);
-  Send(message);
-  if (laterCopy_) laterCopy_->disconnectFromServer();
+  if (!Send(message)) {
+    std::fprintf(stderr, "The START caller left before its outcome: %s\n", outcome.Line.c_str());
+    return;
+  }
+  laterCopy_->disconnectFromServer();
 }
 
-void TStartRequest::Send(const QByteArray& message) {
-  if (!laterCopy_ || laterCopy_->state() != QLocalSocket::ConnectedState) return;
+bool TStartRequest::Send(const QByteArray& message) {
+  if (!laterCopy_ || laterCopy_->state() != QLocalSocket::ConnectedState) return false;
   laterCopy_->write(message);
   laterCopy_->flush();
+  return true;
 }

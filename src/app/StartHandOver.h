@@ -2,6 +2,7 @@
 
 #include <QLocalSocket>
 #include <QPointer>
+#include <optional>
 #include <string>
 
 #include "app/StartOutcome.h"
@@ -13,13 +14,16 @@
 // Later copy, once its arguments are sent: waits a few seconds for the
 // running copy to take the request (a copy of an earlier version never does),
 // then for the outcome however long the run takes. Without an answer, the
-// outcome is a failure with noAnswer as its line.
-TStartOutcome AwaitStartAnswer(QLocalSocket& runningCopy, const std::string& noAnswer);
+// outcome is a failure with noAnswer as its line. Empty when the running copy
+// let the request go without taking it (it is ending): the later copy asks
+// again, and finds the next running copy or makes the archive itself.
+std::optional<TStartOutcome> AwaitStartAnswer(QLocalSocket* runningCopy, const std::string& noAnswer);
 // That line, in the language set: the later copy has no window to translate it.
 std::string NoAnswerText();
 
 // Running copy: the request of one later copy, answered once. The later copy
-// may have gone meanwhile; then nobody hears the answer.
+// may have gone meanwhile; then nobody hears the answer, and a line on
+// stderr says what became of its request.
 class TStartRequest {
  public:
   explicit TStartRequest(QLocalSocket* laterCopy) : laterCopy_(laterCopy) {}
@@ -29,7 +33,8 @@ class TStartRequest {
   void Answer(const TStartOutcome& outcome);
 
  private:
-  void Send(const QByteArray& message);
+  // False when the later copy is gone.
+  bool Send(const QByteArray& message);
 
   QPointer<QLocalSocket> laterCopy_;
 };

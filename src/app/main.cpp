@@ -2,7 +2,9 @@
 #include <QApplication>
 #include <QStringList>
 #include <QSystemTrayIcon>
+#include <QTimer>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,18 +20,46 @@
 #include "app/StartHandOver.h"
 #include "config/FolderDefaults.h"
 #include "config/Kript.h"
+#include "config/SettingsStore.h"
 #include "config/StoreValues.h"
 #include "i18n/SelectLang.h"
 #include "platform/IniFile.h"
+#include "platform/OthersAccess.h"
 #include "platform/ProgramFolder.h"
 #include "platform/RegFile.h"
+#include "platform/RuntimeFolder.h"
 #include "platform/StartDelay.h"
 #include "remote/KnownHostsFile.h"
 #include "remote/RemoteFetcher.h"
 #include "restore/RestoreCommandLine.h"
 #include "runs/ArchiverView.h"
+#include "ui/translation/MessageBox.h"
 #include "ui/translation/Translation.h"
 #include "ui/update/WebUpdateForm.h"
+
+namespace {
+
+// Running copies that may end one after another while a START waits.
+constexpr int kHandOverAttempts = 10;
+
+// The program folder's files decide what is packed, where it goes and which
+// servers are trusted: while another user could change one of them, none is
+// followed.
+std::string ProgramSettingsRefusal(const SettingsFiles& files) {
+  for (const std::string& file : {files.Ini.FileName(), files.SourceListFile(), files.RemoteListFile(),
+                                  KnownHostsFileIn(files.ProgramFolder)}) {
+    if (const auto open = platform::FindOpenToOthers(file)) return open->Refusal(file);
+  }
+  return {};
+}
+
+// Where someone can see a box: a START answers on stderr alone.
+void ShowRefusal(const std::string& refusal, QWidget* parent) {
+  if (QGuiApplication::platformName() == QLatin1String("offscreen")) return;
+  ShowMessageBox(parent, QMessageBox::Warning, QString::fromStdString(refusal));
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   const std::vector<std::string> arguments(argv + 1, argv + argc);
@@ -55,6 +85,13 @@ int main(int argc, char** argv) {
   platform::TMyIniFile settingsFile(programFolder + "Nolt2.ini");
   TKript kript;
   kript.SetKod(ReadCipherKey(store));
+  // Settings another user could have written are not followed; the user is told what to do.
+  if (const std::string refusal = ProgramSettingsRefusal({settingsFile, programFolder, kript}); !refusal.empty()) {
+    std::cerr << refusal << '\n';
+    if (!startupArchive) ShowRefusal(refusal, nullptr);
+    return 1;
+  }
+  if (!store.Refusal().empty()) std::cerr << store.Refusal() << '\n';
   tTranslation translation(LanguageFolders(programFolder));
   translation.SetLanguage(StartLanguageCode(ReadLanguage(store), translation.Languages(), UserMessagesLocale()));
   TProgramContext context{store, settingsFile, kript, programFolder, translation.CurrentCode(), arguments};
@@ -64,13 +101,20 @@ int main(int argc, char** argv) {
   TRemoteFetcher remoteFetch(KnownHostsFileIn(programFolder));
   context.ArchiverOptions.RemoteFetch = &remoteFetch;
 
-  TSingleInstance instance(TSingleInstance::ServerNameFor(programFolder));
-  if (instance.Claim(QApplication::arguments().mid(1)) == TSingleInstance::Role::Second) {
+  const platform::TRuntimeFolder meetingPlace = platform::UserRuntimeFolder();
+  // Without it this copy still runs, but alone: two copies of one folder may then run.
+  if (!meetingPlace.Problem.empty()) std::cerr << meetingPlace.Problem << '\n';
+  TSingleInstance instance(programFolder, meetingPlace.Path);
+  // A running copy that is ending lets the request go: the next claim finds
+  // the copy after it, or makes this one the running copy.
+  for (int attempt = 0; instance.Claim(QApplication::arguments().mid(1)) == TSingleInstance::Role::Second; ++attempt) {
     // The running copy shows itself, or makes the start-up archive asked of this one.
     if (!startupArchive) return 0;
-    const TStartOutcome outcome = AwaitStartAnswer(instance.RunningCopy(), NoAnswerText());
-    PrintStartOutcome(outcome);
-    return outcome.ExitCode;
+    std::optional<TStartOutcome> outcome = AwaitStartAnswer(instance.RunningCopy(), NoAnswerText());
+    if (!outcome && attempt + 1 == kHandOverAttempts) outcome = TStartOutcome{1, NoAnswerText()};
+    if (!outcome) continue;
+    PrintStartOutcome(*outcome);
+    return outcome->ExitCode;
   }
   // Only the running copy ends at the session's end; until here the signals end the process.
   TSessionEnd sessionEnd;
@@ -84,6 +128,10 @@ int main(int argc, char** argv) {
   // At once, not queued: an update check's transfer would hold the queue.
   QObject::connect(&sessionEnd, &TSessionEnd::Ending, &mainForm.WebUpdateForm(), &TWebUpdateForm::StopForExit);
   mainForm.WebUpdateForm().StartAutoCheck();
+  instance.Listen();
+  if (!store.Refusal().empty() && !startupArchive) {
+    QTimer::singleShot(0, &mainForm, [&mainForm, &store] { ShowRefusal(store.Refusal(), &mainForm); });
+  }
 
   QApplication::exec();
   if (!startupArchive) return 0;

@@ -133,18 +133,24 @@ bool TAutostartEntry::IsEnabled() const {
 }
 
 bool TAutostartEntry::Write(bool enabled) const {
-  std::error_code error;
-  std::filesystem::create_directories(userFolder_, error);
   if (enabled) {
     std::string exec = "Exec=";
     if (!programHome_.empty()) exec += "env " + QuotedArgument(std::string(kHomeVariable) + programHome_) + " ";
     exec += QuotedArgument(executablePath_) + "\n";
-    return platform::WriteFileAtomically(UserFile(), std::string(kHeader) + exec, platform::kPublicFileMode);
+    return WriteUserEntry(std::string(kHeader) + exec);
   }
   if (KindOfEntry(SystemFile(), executablePath_, programHome_) == EntryKind::ThisCopy) {
-    return platform::WriteFileAtomically(UserFile(), std::string(kHeader) + "Hidden=true\n", platform::kPublicFileMode);
+    return WriteUserEntry(std::string(kHeader) + "Hidden=true\n");
   }
   // An entry that starts another copy (another program folder) is that copy's.
   if (KindOfEntry(UserFile(), executablePath_, programHome_) == EntryKind::AnotherCopy) return true;
+  std::error_code error;
   return !std::filesystem::exists(UserFile(), error) || std::filesystem::remove(UserFile(), error);
+}
+
+bool TAutostartEntry::WriteUserEntry(const std::string& content) const {
+  // The folder is the session's, shared with other programs: made only for
+  // an entry, and then private like everything the program makes.
+  return platform::MakePrivateFolders(userFolder_) &&
+         platform::WriteFileAtomically(UserFile(), content, platform::kPrivateFileMode);
 }

@@ -30,6 +30,8 @@ class TAutostartEntry {
   std::string SystemFile() const;
 
  private:
+  bool WriteUserEntry(const std::string& content) const;
+
   std::string userFolder_;
   std::string systemFolder_;
   std::string executablePath_;

@@ -5,8 +5,8 @@
 
 namespace platform {
 
-constexpr unsigned kPrivateFileMode = 0600;  // files that hold a secret
-constexpr unsigned kPublicFileMode = 0644;
+// Whatever the umask: nothing the program makes is for other users to read or change.
+constexpr unsigned kPrivateFileMode = 0600;
 
 // Writes the whole content to a temporary file beside the path and renames it
 // over the path, so a reader sees either the old or the new file, never a part.

@@ -7,6 +7,7 @@
 #include "platform/CaseInsensitive.h"
 #include "platform/FileFacts.h"
 #include "platform/IntegerText.h"
+#include "platform/OthersAccess.h"
 #include "platform/TextCodec.h"
 
 namespace platform {
@@ -235,7 +236,9 @@ bool TMyIniEdit::ReplaceSection(std::string_view section, const std::vector<TMyI
 
 bool TMyIniEdit::Commit() {
   if (!lines_) return false;
-  if (!changed_) return true;
+  // A file an older version or the user left readable by others still holds
+  // the enciphered password: it is tightened whenever the program writes it.
+  if (!changed_) return !FileExists(fileName_) || KeepFromOthers(fileName_);
   if (!StoreLines(fileName_, *lines_)) return false;
   changed_ = false;
   return true;

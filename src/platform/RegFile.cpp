@@ -4,7 +4,10 @@
 #include <QStringList>
 #include <algorithm>
 
+#include "platform/FileFacts.h"
 #include "platform/IntegerText.h"
+#include "platform/OthersAccess.h"
+#include "platform/UserFolders.h"
 
 namespace platform {
 namespace {
@@ -30,12 +33,20 @@ TMyRegFile::TMyRegFile(Scope scope)
       readOnly_(scope == Scope::LocalMachine) {
   // A per-user value never silently comes from the machine-wide file.
   settings_->setFallbacksEnabled(false);
+  const std::string file = settings_->fileName().toStdString();
+  if (const auto open = FindOpenToOthers(file)) {
+    refusal_ = open->Refusal(file);
+    readOnly_ = true;
+    return;
+  }
+  if (!readOnly_) MakePrivateFolders(FolderPart(file));
 }
 
 TMyRegFile::~TMyRegFile() = default;
 
 std::string TMyRegFile::ReadString(std::string_view section, std::string_view ident,
                                    std::string_view defaultValue) const {
+  if (!refusal_.empty()) return std::string(defaultValue);
   const QVariant value = settings_->value(KeyPath(section, ident));
   if (!value.isValid()) return std::string(defaultValue);
   // An unquoted text with commas, as a hand edit leaves it, reads as a list.
@@ -52,7 +63,7 @@ bool TMyRegFile::ReadBool(std::string_view section, std::string_view ident, bool
 }
 
 bool TMyRegFile::ValueExists(std::string_view section, std::string_view ident) const {
-  return settings_->contains(KeyPath(section, ident));
+  return refusal_.empty() && settings_->contains(KeyPath(section, ident));
 }
 
 bool TMyRegFile::WriteString(std::string_view section, std::string_view ident, std::string_view value) {
@@ -109,6 +120,8 @@ std::vector<int> TMyRegFile::ReadIntegerList(std::string_view section, std::stri
 
 bool TMyRegFile::Commit() {
   settings_->sync();
+  // An existing file keeps its mode through the rewrite, a new one takes the umask's.
+  KeepFromOthers(settings_->fileName().toStdString());
   return settings_->status() == QSettings::NoError;
 }
 

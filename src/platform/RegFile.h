@@ -15,6 +15,11 @@ namespace platform {
 // ("MainForm/Toolbar1"; an empty section is the key itself). It lives in
 // $XDG_CONFIG_HOME/Corvalen/Nolt2.conf; the machine-wide store, readable only,
 // in the system configuration folder.
+//
+// The store says which servers the update check asks and which key it
+// trusts, so a store that another user could change is not used at all: it
+// reads as empty and takes no writes, and Refusal() says why. Its folder is
+// made 0700 and its file kept 0600, whatever the umask.
 class TMyRegFile {
  public:
   enum class Scope { CurrentUser, LocalMachine };
@@ -33,6 +38,8 @@ class TMyRegFile {
   // Writes reach the file at once; false when it cannot be written, and
   // always on the machine-wide store.
   bool WriteString(std::string_view section, std::string_view ident, std::string_view value);
+  // Empty when the store is used; else what keeps it from use and what to do.
+  const std::string& Refusal() const { return refusal_; }
   bool WriteInteger(std::string_view section, std::string_view ident, int value);
   bool WriteBool(std::string_view section, std::string_view ident, bool value);
   bool DeleteKey(std::string_view section, std::string_view ident);
@@ -51,6 +58,7 @@ class TMyRegFile {
 
   std::unique_ptr<QSettings> settings_;
   bool readOnly_;
+  std::string refusal_;
 };
 
 }  // namespace platform

@@ -207,7 +207,7 @@ std::string JoinLinesCrLf(const std::vector<std::string>& lines) {
 }
 
 bool WriteTextLines(const std::string& path, const std::vector<std::string>& lines) {
-  return WriteFileAtomically(path, JoinLinesCrLf(lines), kPublicFileMode);
+  return WriteFileAtomically(path, JoinLinesCrLf(lines), kPrivateFileMode);
 }
 
 }  // namespace platform

@@ -44,7 +44,8 @@ std::string JoinLinesCrLf(const std::vector<std::string>& lines);
 std::optional<std::string> ReadFileBytes(const std::string& path);
 // Empty when the file cannot be read.
 std::optional<std::vector<std::string>> ReadTextLines(const std::string& path);
-// UTF-8, every line ended by CR LF; the file is replaced atomically.
+// UTF-8, every line ended by CR LF; the file is replaced atomically and
+// readable by its owner only.
 bool WriteTextLines(const std::string& path, const std::vector<std::string>& lines);
 
 }  // namespace platform

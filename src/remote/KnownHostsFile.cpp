@@ -60,5 +60,5 @@ bool StoreKnownHost(const std::string& path, const std::string& entryLine) {
     content += line + "\n";
   }
   content += entry + "\n";
-  return platform::WriteFileAtomically(path, content, platform::kPublicFileMode);
+  return platform::WriteFileAtomically(path, content, platform::kPrivateFileMode);
 }

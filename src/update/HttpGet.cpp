@@ -4,6 +4,9 @@
 
 #include <memory>
 #include <mutex>
+#include <string_view>
+
+#include "platform/CaseInsensitive.h"
 
 namespace update {
 
@@ -73,7 +76,10 @@ void Configure(CURL* easy, const std::string& address, const THttpOptions& optio
                TTransfer& transfer, char* errorText) {
   curl_easy_setopt(easy, CURLOPT_URL, address.c_str());
   curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  // Once secure, always secure: a redirection to plain http would let anyone
+  // on the way hold updates back and read what version is installed.
+  const bool secure = platform::ToLowerAscii(std::string_view(address).substr(0, 8)) == "https://";
+  curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, secure ? "https" : "http,https");
   curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
   curl_easy_setopt(easy, CURLOPT_MAXREDIRS, kMaxRedirections);
   curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_0));

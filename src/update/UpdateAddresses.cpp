@@ -38,13 +38,6 @@ std::size_t ScriptEnd(std::string_view address) {
 
 }  // namespace
 
-std::string ProductKeyFromExecutable(std::string_view executablePath) {
-  std::string_view name = executablePath.substr(executablePath.rfind('/') + 1);
-  const std::size_t dot = name.rfind('.');
-  if (dot != std::string_view::npos && dot > 0) name = name.substr(0, dot);
-  return WithInformationFile(platform::ToLowerAscii(name));
-}
-
 std::string ProductKeyFromTitle(std::string_view title) {
   std::string key(title);
   key.erase(std::remove(key.begin(), key.end(), ' '), key.end());

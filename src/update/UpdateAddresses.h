@@ -6,11 +6,10 @@
 // The addresses the update check asks.
 namespace update {
 
-// The part of the information address that names the product: for the
-// automatic check the executable's file name without its extension, in lower
-// case; on demand the application title without spaces, in lower case. Either
-// gets "/webupdate.txt" when it holds no "/".
-std::string ProductKeyFromExecutable(std::string_view executablePath);
+// The part of the information address that names the product, for the
+// automatic check and the window alike (a renamed executable is the same
+// product): the application title without spaces, in lower case, with
+// "/webupdate.txt" when it holds no "/".
 std::string ProductKeyFromTitle(std::string_view title);
 
 // A server as the status line names it: the base address's host part, from

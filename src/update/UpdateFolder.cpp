@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "platform/ControlCharacters.h"
+#include "platform/OthersAccess.h"
 #include "platform/TextCodec.h"
 #include "platform/UserFolders.h"
 
@@ -22,27 +23,6 @@ constexpr std::size_t kMaxNameBytes = 250;  // 255 less ".part"
 constexpr const char* kPartSuffix = ".part";
 
 std::string Reason(int error) { return std::strerror(error); }
-
-// Why another user could change the folder at path: empty when nobody else can.
-std::optional<std::string> ForeignControl(const std::string& path) {
-  struct stat facts {};
-  if (stat(path.c_str(), &facts) != 0) return path + ": " + Reason(errno);
-  if (facts.st_uid != geteuid() && facts.st_uid != 0) return path + ": owned by another user";
-  // A sticky folder lets others add names, never rename or remove ours.
-  if ((facts.st_mode & (S_IWGRP | S_IWOTH)) != 0 && (facts.st_mode & S_ISVTX) == 0) {
-    return path + ": others may write in it";
-  }
-  return std::nullopt;
-}
-
-// Each folder above the absolute path, from the root down.
-std::optional<std::string> ForeignControlAbove(const std::string& path) {
-  for (std::size_t slash = path.find('/'); slash != std::string::npos && slash + 1 < path.size();
-       slash = path.find('/', slash + 1)) {
-    if (auto reason = ForeignControl(slash == 0 ? "/" : path.substr(0, slash))) return reason;
-  }
-  return std::nullopt;
-}
 
 }  // namespace
 
@@ -70,11 +50,8 @@ std::optional<std::string> ForeignWritableParent(const std::string& folder) {
   const std::string path = WithoutTrailingSlash(folder);
   char resolved[PATH_MAX];
   if (realpath(path.c_str(), resolved) == nullptr) return folder + ": " + Reason(errno);
-  // The folders that hold its links count as much as those it ends up in.
-  if (!path.empty() && path.front() == '/') {
-    if (auto reason = ForeignControlAbove(path)) return reason;
-  }
-  return ForeignControlAbove(resolved);
+  if (const auto open = platform::FindOpenToOthers(path)) return open->Path + " " + open->Problem;
+  return std::nullopt;
 }
 
 bool IsPlainFileName(std::string_view name) {

@@ -22,9 +22,10 @@ std::string WithoutTrailingSlash(const std::string& folder);
 // cannot be.
 std::optional<std::string> PreparePrivateFolder(const std::string& folder);
 
-// Why another user could rename or replace the folder: a folder above it
-// (also above where its links lead) that is neither this user's nor root's,
-// or that others may write without the sticky bit. Empty when there is none.
+// Why another user could rename or replace the folder: it, or a folder above
+// it or above where its links lead, is neither this user's nor root's, or
+// others may write in it (a sticky folder guards this user's names). Empty
+// when there is none.
 std::optional<std::string> ForeignWritableParent(const std::string& folder);
 
 // A name from the information file that is a plain file name: valid UTF-8,

@@ -96,6 +96,7 @@ bool TWebUpdate::FetchInformation(std::string address) {
 
 bool TWebUpdate::Download() {
   if (busy_) return false;
+  folderRefusal_.clear();
   // Empty without a signed release: nothing else is ever fetched.
   const std::string localFile = LocalFileName();
   if (OnBeforeDownload) OnBeforeDownload(localFile);
@@ -108,14 +109,18 @@ bool TWebUpdate::Download() {
 bool TWebUpdate::FetchSetup(const std::string& localFile) {
   const TBusyScope busy(busy_);
   stopped_ = false;
-  if (!PrepareReleaseFolder()) return false;
+  if (const auto refusal = ReleaseFolderRefusal()) {
+    folderRefusal_ = "The update folder " + options_.Folder + " cannot be used: " + *refusal;
+    return false;
+  }
   TPartFile part(localFile);
   if (part.Create()) return false;
   const std::int64_t size = release_->Size;
   const THttpResult result =
       http_.Get(WithInstalledVersion(info_.Text(kDownloadTag), options_.InstalledVersion), size,
                 [&part](std::string_view block) { return part.Write(block); },
-                [this](std::int64_t total, std::int64_t received) { ReportProgress(total, received); });
+                [this](std::int64_t total, std::int64_t received) { ReportProgress(total, received); },
+                options_.DownloadTimeLimit);
   stopped_ = result.Stopped;
   if (!result.Ok || result.ContentLength != size || result.Received != size || !part.Finish()) return false;
   return OpenVerified(part.PartPath()).has_value() && part.Publish();
@@ -125,9 +130,10 @@ std::string TWebUpdate::ReleaseFolder() const {
   return release_ ? VersionFolder(options_.Folder, release_->Version) : std::string();
 }
 
-bool TWebUpdate::PrepareReleaseFolder() const {
+std::optional<std::string> TWebUpdate::ReleaseFolderRefusal() const {
   // The update folder itself too: a link in its place is refused, not followed.
-  return !PreparePrivateFolder(options_.Folder) && !PreparePrivateFolder(ReleaseFolder());
+  if (auto refusal = PreparePrivateFolder(options_.Folder)) return refusal;
+  return PreparePrivateFolder(ReleaseFolder());
 }
 
 std::string TWebUpdate::LocalFileName() const { return release_ ? ReleaseFolder() + release_->FileName : std::string(); }
@@ -142,7 +148,7 @@ bool TWebUpdate::LocalFileHasExpectedSize() const {
 std::optional<TOpenedFile> TWebUpdate::OpenVerifiedSetup() {
   const std::string path = LocalFileName();
   // The folder must still be ours alone: nobody else may swap the file.
-  if (path.empty() || !PrepareReleaseFolder()) return std::nullopt;
+  if (path.empty() || ReleaseFolderRefusal()) return std::nullopt;
   return OpenVerified(path);
 }
 

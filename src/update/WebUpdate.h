@@ -29,6 +29,9 @@ struct TWebUpdateOptions {
   // The information of one server, with its redirections, arrives within this
   // or counts as not received: a server that trickles never holds the check.
   std::chrono::milliseconds InformationTimeLimit{std::chrono::seconds(30)};
+  // The same for the setup program: a server that sends a byte now and then
+  // never holds the window, nor the folder's part file, for good.
+  std::chrono::milliseconds DownloadTimeLimit{std::chrono::hours(2)};
 };
 
 class TWebUpdate {
@@ -59,6 +62,9 @@ class TWebUpdate {
   bool Busy() const { return busy_; }
   // The last fetch ended because Stop was called.
   bool Stopped() const { return stopped_; }
+  // Why the last download could not begin in the update folder (which folder,
+  // what is wrong with it); empty when the folder was fine.
+  const std::string& FolderRefusal() const { return folderRefusal_; }
 
   const TUpdateInfo& Info() const { return info_; }
   // What the last check found signed; empty unless it reported an update.
@@ -76,9 +82,9 @@ class TWebUpdate {
   bool FetchInformation(std::string address);
   bool FetchSetup(const std::string& localFile);
   std::string ReleaseFolder() const;
-  // Makes the release's folder in the update folder, both ours alone; false
-  // when they cannot be.
-  bool PrepareReleaseFolder() const;
+  // Makes the release's folder in the update folder, both ours alone; the
+  // reason when they cannot be.
+  std::optional<std::string> ReleaseFolderRefusal() const;
   std::optional<TOpenedFile> OpenVerified(const std::string& path) const;
   void ReportProgress(std::int64_t total, std::int64_t received) const;
 
@@ -88,6 +94,7 @@ class TWebUpdate {
   std::optional<TSignedRelease> release_;
   bool busy_ = false;
   bool stopped_ = false;
+  std::string folderRefusal_;
 };
 
 // The check of the three servers in order: stops when one reports an update,

@@ -1,14 +1,16 @@
 #include "app/ProgramProcess.h"
 
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 
 #include <QCryptographicHash>
 #include <QDir>
-#include <QFileInfo>
 #include <QElapsedTimer>
 #include <QThread>
 
@@ -18,6 +20,18 @@ void LinkOrCopy(const std::filesystem::path& from, const std::filesystem::path& 
   std::error_code linkError;
   std::filesystem::create_hard_link(from, to, linkError);
   if (linkError) std::filesystem::copy_file(from, to);
+}
+
+// Someone listens at the socket (a killed copy leaves its socket behind).
+bool Answers(const std::string& socketPath) {
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  if (socketPath.size() >= sizeof address.sun_path) return false;
+  std::memcpy(address.sun_path, socketPath.data(), socketPath.size());
+  const int client = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  const bool connected = connect(client, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+  close(client);
+  return connected;
 }
 
 }  // namespace
@@ -46,6 +60,10 @@ TProgramWorld::TProgramWorld(const std::string& installedExecutable) : installed
 TProgramWorld::~TProgramWorld() {
   std::error_code ignored;
   if (installed_) std::filesystem::remove(executable_, ignored);
+  // The meeting folder is shared by every world: the copies' traces go with this one.
+  if (std::filesystem::exists(ProgramFolder(), ignored)) {
+    for (const char* trace : {".socket", ".lock"}) std::filesystem::remove(InstanceName() + trace, ignored);
+  }
 }
 
 std::string TProgramWorld::WorldName() const { return std::filesystem::path(folder_.Path()).parent_path().filename(); }
@@ -125,20 +143,33 @@ TProgramWorld::Ended TProgramWorld::RunToEnd(const QStringList& arguments, std::
   return ended;
 }
 
+std::string TProgramWorld::MeetingFolder() {
+  // The program's rule: the session's runtime folder when it is the user's
+  // alone, else a folder of the program's own in /tmp.
+  const std::string session = "/run/user/" + std::to_string(getuid());
+  struct stat facts {};
+  if (lstat(session.c_str(), &facts) == 0 && S_ISDIR(facts.st_mode) && facts.st_uid == getuid() &&
+      (facts.st_mode & 077) == 0) {
+    return session + "/";
+  }
+  return "/tmp/nolt2-" + std::to_string(getuid()) + "/";
+}
+
 std::string TProgramWorld::InstanceName() const {
-  // Named after the user and the program folder as the system resolves it.
-  const QString folder = QFileInfo(QString::fromStdString(ProgramFolder())).canonicalFilePath();
-  const QByteArray digest = QCryptographicHash::hash(folder.toUtf8(), QCryptographicHash::Sha256).toHex().left(16);
-  return "nolt2-" + std::to_string(getuid()) + "-" + digest.toStdString();
+  // Named after the bytes of the program folder as the system resolves it.
+  const std::string folder = std::filesystem::canonical(ProgramFolder()).string();
+  const QByteArray digest =
+      QCryptographicHash::hash(QByteArray::fromStdString(folder), QCryptographicHash::Sha256).toHex().left(32);
+  return MeetingFolder() + "nolt2-" + digest.toStdString();
 }
 
 bool TProgramWorld::WaitUntilRunning(std::chrono::milliseconds limit) const {
   QElapsedTimer clock;
   clock.start();
   while (clock.elapsed() < limit.count()) {
-    // The running copy listens at an abstract socket; its name is known once
-    // the copy has made its program folder.
-    if (testsupport::ReadFile("/proc/net/unix").find("@" + InstanceName() + "\n") != std::string::npos) return true;
+    // Its name is known once the copy has made its program folder.
+    std::error_code missing;
+    if (std::filesystem::exists(ProgramFolder(), missing) && Answers(InstanceName() + ".socket")) return true;
     QThread::msleep(20);
   }
   return false;

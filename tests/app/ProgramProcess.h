@@ -60,9 +60,11 @@ class TProgramWorld {
   Ended RunToEnd(const QStringList& arguments, std::chrono::milliseconds limit) const;
   // True once the running copy has claimed the single-instance name.
   bool WaitUntilRunning(std::chrono::milliseconds limit) const;
-  // The single-instance name of the copies of this world's program folder,
-  // once that folder exists.
+  // Where the running copy listens: this path with ".socket", and its lock
+  // with ".lock", once the program folder exists.
   std::string InstanceName() const;
+  // The folder where the copies of every world meet.
+  static std::string MeetingFolder();
 
  private:
   // A name no other world's copies take.

@@ -6,15 +6,20 @@
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <QCryptographicHash>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QThread>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <memory>
 
 #include "app/ProgramProcess.h"
 #include "support/RandomBytes.h"
@@ -143,6 +148,67 @@ TEST(StartProcess, AStartWhileTheProgramRunsIsMadeByTheRunningCopy) {
   EXPECT_TRUE(QFile::exists(QString::fromStdString(world.ArchiveFolder() + "Data02.zip")));
 }
 
+TEST(StartProcess, ACallerThatGoesAwayMidWaitCostsTheRunningCopyOnlyALine) {
+  TProgramWorld world;
+  world.ConfigureArchiving();
+  AddLargeSources(world);
+  TRunningCopy tray(world);
+  ASSERT_TRUE(world.WaitUntilRunning(10s));
+  QProcess caller;
+  world.Start(caller, {QStringLiteral("START")});
+  ASSERT_TRUE(WaitForPacking(world, 30s));
+  // As `timeout -s INT` ends a caller that waits too long.
+  kill(static_cast<pid_t>(caller.processId()), SIGINT);
+  ASSERT_TRUE(caller.waitForFinished(10000));
+
+  // The run goes on to its archive, and its outcome reaches nobody.
+  QByteArray said;
+  QElapsedTimer clock;
+  clock.start();
+  while (!said.contains("left before its outcome") && tray.Process().state() == QProcess::Running &&
+         clock.elapsed() < 60000) {
+    tray.Process().waitForReadyRead(100);
+    said += tray.Process().readAll();
+  }
+  EXPECT_TRUE(said.contains("The START caller left before its outcome: " + world.ArchiveFolder() + "Data01.zip"))
+      << said.toStdString();
+  ASSERT_EQ(tray.Process().state(), QProcess::Running) << said.toStdString();
+  // The running copy still serves the next caller.
+  const TProgramWorld::Ended next = world.RunToEnd({QStringLiteral("START")}, 60s);
+  EXPECT_EQ(next.exitCode, 0) << next.err;
+  EXPECT_EQ(next.out, world.ArchiveFolder() + "Data02.zip: В архива са добавени 9 файла\n");
+  EXPECT_EQ(tray.Process().state(), QProcess::Running);
+}
+
+TEST(StartProcess, AStartThatMeetsARunningCopyAsItEndsIsNeverDropped) {
+  TProgramWorld world;
+  world.ConfigureArchiving();
+  // The running copy is a START itself, which ends right after its run; later
+  // callers arrive before, while and after it ends.
+  constexpr int kCallers = 8;
+  for (int round = 0; round < 4; ++round) {
+    SCOPED_TRACE(round);
+    QProcess first;
+    world.Start(first, {QStringLiteral("START")});
+    std::vector<std::unique_ptr<QProcess>> callers;
+    for (int i = 0; i < kCallers; ++i) {
+      QThread::msleep(30);
+      callers.push_back(std::make_unique<QProcess>());
+      callers.back()->setProcessEnvironment(world.Environment());
+      callers.back()->start(QString::fromStdString(world.Executable()), {QStringLiteral("START")});
+    }
+    ASSERT_TRUE(first.waitForFinished(60000));
+    for (auto& caller : callers) {
+      ASSERT_TRUE(caller->waitForFinished(60000));
+      const std::string err = caller->readAllStandardError().toStdString();
+      // Either its archive was made, or it was told a run was going.
+      if (caller->exitCode() != 0) {
+        EXPECT_EQ(err, "Вече тече архивиране; нов архив не е създаден.\n");
+      }
+    }
+  }
+}
+
 TEST(StartProcess, CopiesAreOneProgramPerProgramFolderWhateverTheirExecutableName) {
   TProgramWorld world;
   world.ConfigureArchiving();
@@ -177,20 +243,153 @@ TEST(StartProcess, CopiesAreOneProgramPerProgramFolderWhateverTheirExecutableNam
   EXPECT_EQ(desktop.Process().state(), QProcess::Running);
 }
 
+TEST(StartProcess, FoldersWhoseNamesDifferOnlyInBytesThatAreNoUtf8AreTwoPrograms) {
+  TProgramWorld world;
+  world.ConfigureArchiving();
+  AddLargeSources(world);
+  // "program\377/" and "program\376/", each with its own archive folder.
+  const std::string base = world.HomeFolder() + "program";
+  const auto archivesOf = [&world](const char* octal) { return world.HomeFolder() + "archives-" + octal + "/"; };
+  for (const char* octal : {"377", "376"}) {
+    const std::string folder = base + static_cast<char>(std::stoi(octal, nullptr, 8)) + "/";
+    std::filesystem::create_directories(archivesOf(octal));
+    testsupport::WriteFile(folder + "Nolt2.ini", "[Архивиране]\r\nПът до архивите=" + archivesOf(octal) + "\r\n");
+    testsupport::WriteFile(folder + "Nolt.lst", SourceFolder(world) + "*.*\r\n");
+  }
+  // The environment holds the bytes as they are; only a shell can put them there.
+  const auto startIn = [&](QProcess& copy, const char* octal) {
+    copy.setProcessEnvironment(world.Environment());
+    copy.start(QStringLiteral("/bin/sh"),
+               {QStringLiteral("-c"), QStringLiteral("export NOLT2_HOME=\"$(printf \"%s\\\\$2/\" \"$1\")\"; exec \"$3\" START"),
+                QStringLiteral("sh"), QString::fromStdString(base), QString::fromLatin1(octal),
+                QString::fromStdString(world.Executable())});
+  };
+  QProcess first;
+  startIn(first, "377");
+  const std::string firstArchives = archivesOf("377");
+  QElapsedTimer clock;
+  clock.start();
+  bool packing = false;
+  while (!packing && clock.elapsed() < 30000) {
+    for (const auto& entry : std::filesystem::directory_iterator(firstArchives)) packing |= entry.path().extension() == ".tmp";
+    QThread::msleep(10);
+  }
+  ASSERT_TRUE(packing);
+  // The other folder is another program: it makes its own archive at once.
+  QProcess second;
+  startIn(second, "376");
+  ASSERT_TRUE(second.waitForFinished(60000));
+  EXPECT_EQ(second.exitCode(), 0) << second.readAllStandardError().toStdString();
+  EXPECT_EQ(second.readAllStandardOutput().toStdString(),
+            archivesOf("376") + "Data01.zip: В архива са добавени 9 файла\n");
+  ASSERT_TRUE(first.waitForFinished(60000));
+  EXPECT_EQ(first.exitCode(), 0);
+}
+
+TEST(StartProcess, AnotherUserHoldingEveryPredictableNameCannotMakeTwoCopiesRun) {
+  if (geteuid() != 0) GTEST_SKIP() << "this test needs root to act as another user";
+  TProgramWorld world;
+  world.ConfigureArchiving();
+  // Names in the namespace every local user shares, as they follow from the
+  // user id and the program folder, bound by another user in advance.
+  const QByteArray digest = QCryptographicHash::hash(
+      QByteArray::fromStdString(std::filesystem::canonical(world.ProgramFolder()).string()),
+      QCryptographicHash::Sha256).toHex().left(16);
+  const std::string name = "nolt2-" + std::to_string(getuid()) + "-" + digest.toStdString();
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  const pid_t stranger = fork();
+  if (stranger == 0) {
+    if (setgid(65534) != 0 || setuid(65534) != 0) _exit(1);
+    for (int i = 0; i < 8; ++i) {
+      const std::string taken = i == 0 ? name : name + "-" + std::to_string(i);
+      sockaddr_un address{};
+      address.sun_family = AF_UNIX;
+      std::memcpy(address.sun_path + 1, taken.data(), taken.size());
+      const int listener = socket(AF_UNIX, SOCK_STREAM, 0);
+      const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + taken.size());
+      if (bind(listener, reinterpret_cast<const sockaddr*>(&address), length) != 0 || listen(listener, 8) != 0) _exit(2);
+    }
+    [[maybe_unused]] const auto written = write(ready[1], "x", 1);
+    pause();
+    _exit(0);
+  }
+  const std::unique_ptr<void, std::function<void(void*)>> endStranger(reinterpret_cast<void*>(1), [stranger](void*) {
+    kill(stranger, SIGKILL);
+    waitpid(stranger, nullptr, 0);
+  });
+  char byte = 0;
+  ASSERT_EQ(read(ready[0], &byte, 1), 1);
+
+  TRunningCopy desktop(world);
+  ASSERT_TRUE(world.WaitUntilRunning(10s));
+  // A second start hands over and ends; it does not run beside the first.
+  EXPECT_EQ(world.Run({}, 10s), 0);
+  EXPECT_EQ(desktop.Process().state(), QProcess::Running);
+}
+
+TEST(StartProcess, SettingsAnotherMemberOfTheGroupCouldWriteAreRefusedAndTheUserIsToldWhy) {
+  if (geteuid() != 0) GTEST_SKIP() << "this test needs root to act as another user";
+  TProgramWorld world;
+  world.ConfigureArchiving();
+  // As an older version left them under umask 002, in a primary group
+  // another user shares (nogroup here).
+  const std::string storeFolder = world.ConfigFolder() + "Corvalen";
+  ASSERT_EQ(chmod((world.ConfigFolder() + "..").c_str(), 0711), 0);
+  ASSERT_EQ(chmod(world.ConfigFolder().c_str(), 0711), 0);
+  ASSERT_EQ(chown(storeFolder.c_str(), 0, 65534), 0);
+  ASSERT_EQ(chmod(storeFolder.c_str(), 0775), 0);
+  ASSERT_EQ(chown(world.ConfigFile().c_str(), 0, 65534), 0);
+  ASSERT_EQ(chmod(world.ConfigFile().c_str(), 0664), 0);
+  // The other member plants a language, and a key and a server for the updates.
+  const auto planted = testsupport::RunCommand(
+      "setpriv --reuid=65534 --regid=65534 --clear-groups sh -c \"printf '[General]\\nLanguage=ENG\\n"
+      "[WebUpdateForm]\\nPublicKey=AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA=\\nServer1=http://127.0.0.1:9/\\n' >> " +
+      testsupport::ShellQuote(world.ConfigFile()) + "\"");
+  ASSERT_EQ(planted.exitCode, 0) << planted.output;
+
+  const TProgramWorld::Ended ended = world.RunToEnd({QStringLiteral("START")}, 30s);
+  EXPECT_EQ(ended.exitCode, 0) << ended.err;
+  // Not a word of theirs is followed: the outcome is in the program's own language.
+  EXPECT_EQ(ended.out, world.ArchiveFolder() + "Data01.zip: В архива са добавени 1 файла\n");
+  EXPECT_NE(ended.err.find("The settings in " + world.ConfigFile() + " are not used: " + world.ConfigFile() +
+                           " can be written by its group."),
+            std::string::npos)
+      << ended.err;
+
+  // What is packed, and where to, is not theirs to say either: nothing runs.
+  const std::string sources = world.ProgramFolder() + "Nolt.lst";
+  ASSERT_EQ(chown(sources.c_str(), 0, 65534), 0);
+  ASSERT_EQ(chmod(sources.c_str(), 0664), 0);
+  const TProgramWorld::Ended refused = world.RunToEnd({QStringLiteral("START")}, 30s);
+  EXPECT_EQ(refused.exitCode, 1);
+  EXPECT_EQ(refused.out, "");
+  EXPECT_NE(refused.err.find("The settings in " + sources + " are not used: " + sources + " can be written by its group."),
+            std::string::npos)
+      << refused.err;
+  EXPECT_FALSE(QFile::exists(QString::fromStdString(world.ArchiveFolder() + "Data02.zip")));
+}
+
 TEST(StartProcess, ARunningCopyThatNeverAnswersIsReported) {
   TProgramWorld world;
   world.ConfigureArchiving();
-  // A copy of an earlier version takes the arguments and answers nothing.
+  // A running copy that takes the arguments and answers nothing.
+  const std::string name = world.InstanceName();
+  mkdir(TProgramWorld::MeetingFolder().c_str(), 0700);
+  const int lock = open((name + ".lock").c_str(), O_RDWR | O_CREAT, 0600);
+  ASSERT_EQ(flock(lock, LOCK_EX | LOCK_NB), 0);
   const int listener = socket(AF_UNIX, SOCK_STREAM, 0);
   sockaddr_un address{};
   address.sun_family = AF_UNIX;
-  const std::string name = world.InstanceName();
-  std::memcpy(address.sun_path + 1, name.data(), name.size());
-  const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
-  ASSERT_EQ(bind(listener, reinterpret_cast<const sockaddr*>(&address), length), 0);
+  const std::string socketPath = name + ".socket";
+  unlink(socketPath.c_str());
+  std::memcpy(address.sun_path, socketPath.data(), socketPath.size());
+  ASSERT_EQ(bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
   ASSERT_EQ(listen(listener, 4), 0);
   const TProgramWorld::Ended ended = world.RunToEnd({QStringLiteral("START")}, 30s);
   close(listener);
+  unlink(socketPath.c_str());
+  close(lock);
   EXPECT_EQ(ended.exitCode, 1);
   EXPECT_EQ(ended.err, "Работещото копие на програмата не съобщи резултат; архивът може да не е създаден.\n");
   EXPECT_FALSE(QFile::exists(QString::fromStdString(world.ArchiveFolder() + "Data01.log")));

@@ -7,6 +7,7 @@
 
 #include "config/Autostart.h"
 #include "platform/FileFacts.h"
+#include "support/ScopedUmask.h"
 #include "support/TempDir.h"
 
 using testsupport::ReadFile;
@@ -38,6 +39,19 @@ TEST(Autostart, WritesAQuotedExecAndReadsItBack) {
     EXPECT_FALSE(platform::FileExists(entry.UserFile()));
     EXPECT_FALSE(entry.IsEnabled()) << c.path;
   }
+}
+
+TEST(Autostart, TheFolderIsMadeOnlyForAnEntryAndThenPrivateWhateverTheUmask) {
+  const testsupport::ScopedUmask groupShared(002);
+  testsupport::TempDir dir;
+  const TAutostartEntry entry(dir / "user/autostart", dir / "system", "/opt/nolt2/nolt2");
+  // Starting with the session off, with no entry to hide: the folder is left alone.
+  ASSERT_TRUE(entry.Write(false));
+  EXPECT_FALSE(std::filesystem::exists(dir / "user"));
+  ASSERT_TRUE(entry.Write(true));
+  EXPECT_EQ(testsupport::PermissionsOf((dir / "user").c_str()), 0700u);
+  EXPECT_EQ(testsupport::PermissionsOf((dir / "user/autostart").c_str()), 0700u);
+  EXPECT_EQ(testsupport::PermissionsOf(entry.UserFile().c_str()), 0600u);
 }
 
 TEST(Autostart, RecognisesEntriesMadeElsewhere) {

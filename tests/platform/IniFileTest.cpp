@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <functional>
+#include <vector>
+
 #include "platform/FileFacts.h"
 #include "platform/IniFile.h"
 #include "platform/IntegerText.h"
+#include "support/ScopedUmask.h"
 #include "support/TempDir.h"
 
 using platform::TMyIniFile;
@@ -55,6 +59,22 @@ TEST(IniFile, CutsLongValuesAtACharacterBoundary) {
   const TMyIniFile ini(dir / "a.ini");
   EXPECT_EQ(ini.ReadString("S", "long", ""), std::string(2046, 'x'));
   EXPECT_EQ(ini.ReadString("S", "short", ""), std::string(2047, 'y'));
+}
+
+TEST(IniFile, AFileOthersCanReadIsTightenedWhenTheProgramWritesIt) {
+  testsupport::TempDir dir;
+  const std::string path = dir / "Nolt2.ini";
+  WriteFile(path, "[Архивиране]\r\nПарола=enciphered\r\n");
+  TMyIniFile ini(path);
+  // Each write, also one that finds nothing to change.
+  for (const auto& write : std::vector<std::function<bool()>>{
+           [&] { return ini.DeleteKey("Архивиране", "not there"); },
+           [&] { return ini.WriteString("Архивиране", "Парола", "enciphered"); }}) {
+    ASSERT_EQ(chmod(path.c_str(), 0644), 0);
+    ASSERT_TRUE(write());
+    EXPECT_EQ(testsupport::PermissionsOf(path.c_str()), 0600u);
+  }
+  EXPECT_EQ(ini.ReadString("Архивиране", "Парола", ""), "enciphered");
 }
 
 TEST(IniFile, WritesAtOnceKeepingOrderAndOtherLines) {

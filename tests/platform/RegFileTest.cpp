@@ -3,10 +3,12 @@
 #include <QSettings>
 #include <QStandardPaths>
 #include <cstdlib>
+#include <filesystem>
 
 #include "platform/FileFacts.h"
 #include "platform/NormaliseName.h"
 #include "platform/RegFile.h"
+#include "support/ScopedUmask.h"
 #include "support/TempDir.h"
 
 using platform::TMyRegFile;
@@ -84,6 +86,17 @@ TEST(RegFile, MachineStoreIsOnlyRead) {
   TMyRegFile user;
   ASSERT_TRUE(user.DeleteKey("", "Language"));
   EXPECT_EQ(user.ReadString("", "Language", "BLG"), "BLG");
+}
+
+TEST(RegFile, TheStoreIsPrivateWhateverTheUmask) {
+  const testsupport::ScopedUmask groupShared(002);
+  const std::string folder = platform::FolderPart(UserStorePath());
+  std::filesystem::remove_all(folder);
+  TMyRegFile reg;
+  ASSERT_TRUE(reg.WriteString("", "Language", "ENG"));
+  EXPECT_EQ(testsupport::PermissionsOf(folder.c_str()), 0700u);
+  EXPECT_EQ(testsupport::PermissionsOf(UserStorePath().c_str()), 0600u);
+  std::filesystem::remove_all(folder);
 }
 
 TEST(NormaliseName, CutsATrailingInstanceNumber) {

@@ -3,6 +3,7 @@
 
 #include "platform/AtomicFile.h"
 #include "platform/TextCodec.h"
+#include "support/ScopedUmask.h"
 #include "support/TempDir.h"
 
 using namespace platform;
@@ -31,8 +32,11 @@ TEST(TextCodec, SplitsOnAnyLineEnd) {
 TEST(TextCodec, WritesCrLfAndReadsBack) {
   testsupport::TempDir dir;
   const std::string path = dir / "list.lst";
+  // A list says what is packed and fetched: nobody else reads or changes it, whatever the umask.
+  const testsupport::ScopedUmask open(0);
   ASSERT_TRUE(WriteTextLines(path, {"/home/u/документи/*.txt", ""}));
   EXPECT_EQ(testsupport::ReadFile(path), "/home/u/документи/*.txt\r\n\r\n");
+  EXPECT_EQ(testsupport::PermissionsOf(path.c_str()), 0600u);
   EXPECT_EQ(*ReadTextLines(path), (std::vector<std::string>{"/home/u/документи/*.txt", ""}));
   EXPECT_FALSE(ReadTextLines(dir / "missing").has_value());
 }

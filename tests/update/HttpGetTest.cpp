@@ -3,12 +3,15 @@
 #include <chrono>
 #include <cstdlib>
 #include <optional>
+#include <utility>
+#include <vector>
 
 #include "support/RandomBytes.h"
 #include "support/TempDir.h"
 #include "support/ScopedVariable.h"
 #include "update/HttpGet.h"
 #include "update/HttpServerProcess.h"
+#include "update/TestSigningKey.h"
 #include "update/WebUpdate.h"
 
 using namespace update;
@@ -162,7 +165,7 @@ TEST_F(HttpGetTest, InformationThatTricklesIsGivenUpAtTheTimeLimit) {
   EXPECT_GT(received, 0);
 }
 
-TEST_F(HttpGetTest, HttpsIsVerified) {
+TEST_F(HttpGetTest, HttpsIsVerifiedAndNeverLeftForPlainHttp) {
   const std::string certificate = folder / "cert.pem";
   const std::string key = folder / "key.pem";
   const auto made = testsupport::RunCommand(
@@ -186,4 +189,49 @@ TEST_F(HttpGetTest, HttpsIsVerified) {
   // The certificate names 127.0.0.1, not localhost.
   const std::string byName = "https://localhost:" + std::to_string(secure.Port()) + "/setup.bin";
   EXPECT_FALSE(Fetch(byName, 1 << 20, trusting).Result.Ok);
+
+  // A redirection from https to http would let anyone on the way answer.
+  THttpServerProcess downgrading(
+      THttpServerProcess::Misbehaving({"tls-redirect", certificate, key, server.Url("setup.bin")}),
+      folder / "downgrade.log");
+  const TFetched downgraded = Fetch(downgrading.Url("setup.bin", "https"), 1 << 20, trusting);
+  EXPECT_FALSE(downgraded.Result.Ok);
+  EXPECT_TRUE(downgraded.Body.empty());
+  EXPECT_EQ(server.RequestsFor("setup.bin"), 0);
+  THttpServerProcess secureAgain(
+      THttpServerProcess::Misbehaving({"tls-redirect", certificate, key, secure.Url("setup.bin", "https")}),
+      folder / "secure-again.log");
+  EXPECT_TRUE(Fetch(secureAgain.Url("x", "https"), 1 << 20, trusting).Result.Ok);
+}
+
+TEST_F(HttpGetTest, ASetupThatTricklesIsGivenUpAtTheDownloadTimeLimit) {
+  THttpServerProcess trickling(THttpServerProcess::Misbehaving({"trickle"}), folder / "trickle.log");
+  // Signed for the 60000 bytes the server announces, so only the limit ends it.
+  const updatetest::TTestSigningKey signer;
+  const std::string statement =
+      updatetest::ReleaseStatement("nolt2/webupdate.txt", "2.1", "setup.sh", std::string(60000, '<'), "");
+  std::string information = "<HTML><HEAD>\r\n";
+  for (const auto& [tag, value] : std::vector<std::pair<std::string, std::string>>{
+           {"mxProduct", "Nolt 2"},
+           {"mxVersion", "2.1"},
+           {"mxDownload", trickling.Url("setup.sh")},
+           {"mxLocalFileName", "setup.sh"},
+           {"mxFileSize", "60000"},
+           {"mxStatement", updatetest::EncodeBase64(statement)},
+           {"mxStatementSignature", signer.SignBase64(statement)}}) {
+    information += "<META NAME=\"" + tag + "\" CONTENT=\"" + value + "\">\r\n";
+  }
+  testsupport::WriteFile(folder / "www/nolt2/webupdate.txt", information + "</HEAD></HTML>\r\n");
+  TWebUpdateOptions options;
+  options.InstalledVersion = "2.0";
+  options.PublicKey = signer.PublicKeyBase64();
+  options.Folder = folder / "cache/";
+  options.DownloadTimeLimit = std::chrono::seconds(1);
+  TWebUpdate web(options);
+  ASSERT_TRUE(web.Check(server.Url("nolt2/webupdate.txt"), "nolt2/webupdate.txt"));
+  const auto started = std::chrono::steady_clock::now();
+  EXPECT_FALSE(web.Download());
+  const auto took = std::chrono::steady_clock::now() - started;
+  EXPECT_GE(took, std::chrono::milliseconds(900));
+  EXPECT_LT(took, std::chrono::seconds(4));
 }

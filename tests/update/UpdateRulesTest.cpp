@@ -1,6 +1,13 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <cstdlib>
+#include <filesystem>
+
+#include "platform/FileFacts.h"
+#include "platform/RegFile.h"
 #include "runs/LocaleFormat.h"
+#include "support/ScopedUmask.h"
 #include "update/AutoCheck.h"
 #include "update/Ed25519Signature.h"
 #include "update/ReleaseStatement.h"
@@ -119,9 +126,6 @@ TEST(ReleaseStatementTest, OnlyTheExactFormIsAStatement) {
 }
 
 TEST(UpdateAddressesTest, ProductKeysAndServerNames) {
-  EXPECT_EQ(ProductKeyFromExecutable("/opt/nolt2/bin/Nolt2"), "nolt2/webupdate.txt");
-  EXPECT_EQ(ProductKeyFromExecutable("/opt/Nolt2.AppImage"), "nolt2/webupdate.txt");
-  EXPECT_EQ(ProductKeyFromExecutable("/usr/bin/.nolt"), ".nolt/webupdate.txt");
   EXPECT_EQ(ProductKeyFromTitle("Nolt 2"), "nolt2/webupdate.txt");
   EXPECT_EQ(ProductKeyFromTitle("nolt/beta.txt"), "nolt/beta.txt");
 
@@ -199,6 +203,42 @@ TEST(UpdateSettingsTest, TheCompiledInDefaultsAreUsable) {
   EXPECT_EQ(changed.Servers[1], "http://mirror.test/u/");
   EXPECT_EQ(changed.PublicKey, "AAAA");
   store.EraseSection(kUpdateSection);
+}
+
+TEST(UpdateSettingsTest, AStoreOthersCanChangeIsNotUsed) {
+  const std::string store = std::string(std::getenv("XDG_CONFIG_HOME")) + "/Corvalen/Nolt2.conf";
+  const std::string folder = platform::FolderPart(store);
+  std::filesystem::remove_all(folder);
+  {
+    platform::TMyRegFile reg;
+    ASSERT_TRUE(reg.WriteString("WebUpdateForm", "PublicKey", "the user's own key"));
+  }
+  const struct {
+    const char* name;
+    std::string path;
+    mode_t mode;
+    const char* problem;
+  } cases[] = {
+      {"folder open to its group", folder, 0770, "can be written by its group"},
+      {"file open to everyone", store, 0606, "can be written by every user"},
+  };
+  for (const auto& c : cases) {
+    const mode_t before = testsupport::PermissionsOf(c.path.c_str());
+    ASSERT_EQ(chmod(c.path.c_str(), c.mode), 0);
+    platform::TMyRegFile reg;
+    // The update's key is the compiled-in one, not what anyone may have put there.
+    EXPECT_EQ(ReadUpdateSettings(reg).PublicKey, DefaultUpdateSettings().PublicKey) << c.name;
+    EXPECT_FALSE(reg.ValueExists("WebUpdateForm", "PublicKey")) << c.name;
+    EXPECT_FALSE(reg.WriteString("", "Language", "ENG")) << c.name;
+    std::string expected = c.path;
+    while (expected.back() == '/') expected.pop_back();
+    EXPECT_NE(reg.Refusal().find(expected + " " + c.problem), std::string::npos) << reg.Refusal();
+    ASSERT_EQ(chmod(c.path.c_str(), before), 0);
+  }
+  const platform::TMyRegFile mended;
+  EXPECT_EQ(mended.Refusal(), "");
+  EXPECT_EQ(mended.ReadString("WebUpdateForm", "PublicKey", ""), "the user's own key");
+  std::filesystem::remove_all(folder);
 }
 
 TEST(UpdateFolderTest, OnlyPlainFileNamesAreKept) {

@@ -6,6 +6,7 @@
   truncate FILE          announces FILE's whole length, sends half of it and hangs up
   redirect TARGET        answers every request with a redirection to TARGET
   tls CERT KEY FOLDER    serves FOLDER over HTTPS
+  tls-redirect CERT KEY TARGET   answers every HTTPS request with a redirection to TARGET
 """
 import functools
 import http.server
@@ -86,6 +87,11 @@ def main():
         context.load_cert_chain(sys.argv[2], sys.argv[3])
         handler = functools.partial(http.server.SimpleHTTPRequestHandler, directory=sys.argv[4])
         serve(handler, lambda sock: context.wrap_socket(sock, server_side=True))
+    elif mode == "tls-redirect":
+        context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+        context.load_cert_chain(sys.argv[2], sys.argv[3])
+        Redirecting.target = sys.argv[4]
+        serve(Redirecting, lambda sock: context.wrap_socket(sock, server_side=True))
     else:
         sys.exit(f"unknown mode {mode}")
 

@@ -5,17 +5,18 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <exception>
 
 #include "platform/DateTime.h"
 #include "platform/FileFacts.h"
-#include "platform/ProgramFolder.h"
 #include "runs/FormatText.h"
 #include "ui/translation/ControlTexts.h"
 #include "ui/translation/MessageBox.h"
@@ -56,6 +57,19 @@ QLabel* NewValue(const char* name, const QString& text, QWidget* parent, bool bo
 
 QString Title() { return QApplication::applicationDisplayName(); }
 
+// The product key is the title's, for the automatic check and the window alike.
+std::string ProductKey() { return ProductKeyFromTitle(Title().toStdString()); }
+
+// Swallows the repeats of a key held down.
+class TIgnoreAutoRepeat : public QObject {
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    const bool keyEvent = event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease ||
+                          event->type() == QEvent::ShortcutOverride;
+    return keyEvent && static_cast<QKeyEvent*>(event)->isAutoRepeat();
+  }
+};
+
 // The progress bar counts in int: large files are scaled down.
 void SetProgress(QProgressBar& bar, std::int64_t total, std::int64_t received) {
   const std::int64_t scale = total / INT_MAX + 1;
@@ -87,7 +101,7 @@ TWebUpdateForm::TWebUpdateForm(platform::TMyRegFile& store, const ILocaleFormat&
       options_(std::move(options)),
       settings_(ReadUpdateSettings(store)),
       web_(WebOptions(options_, settings_)),
-      productKey_(ProductKeyFromTitle(Title().toStdString())) {
+      productKey_(ProductKey()) {
   BuildWindow();
   ConnectEvents();
   SetState(ButtonState::Check);
@@ -195,6 +209,8 @@ void TWebUpdateForm::ConnectEvents() {
     SetState(ButtonState::Check, Outcome::Error);
   };
   web_.OnUpdateAvailable = [this](const std::string&, const std::string&, bool& canUpdate) {
+    // The size the release key signs.
+    lblVersionTime_->setText(QString::fromStdString("  (" + FormatKilobytes(locale_, web_.Release()->Size) + " KB)"));
     ShowFileText([this] { return i18n::ToQt(InfoText[wiNewerVersion]); });
     SetState(ButtonState::Download);
     canUpdate = false;
@@ -249,7 +265,6 @@ void TWebUpdateForm::ShowFileText(std::function<QString()> text) {
 
 void TWebUpdateForm::StartAutoCheck() {
   RemoveOutdatedDownloads(options_.Folder, options_.InstalledVersion);
-  productKey_ = ProductKeyFromExecutable(platform::ExecutablePath());
   autoCheckCombo_->setCurrentIndex(ReadAutoCheck(store_));
   autoCheckCombo_->show();
   lastCheck_ = ReadLastCheck(store_);
@@ -296,7 +311,10 @@ void TWebUpdateForm::Timer1Timer() {
   // The check let the window work: a run or a window may have begun since.
   // The update stays offered in this window.
   if (options_.RunActive() || QApplication::activeModalWidget() != nullptr) return;
-  const QString question = i18n::ToQt(FormatText(MsgText[mtUpdateQuestion], {Title().toStdString()}));
+  // The table's "~" marked the title for a window of long ago; shown, it is noise.
+  std::string pattern = MsgText[mtUpdateQuestion];
+  pattern.erase(std::remove(pattern.begin(), pattern.end(), '~'), pattern.end());
+  const QString question = i18n::ToQt(FormatText(pattern, {Title().toStdString()}));
   if (ShowMessageBox(nullptr, QMessageBox::Information, question, QMessageBox::Ok | QMessageBox::Cancel) ==
       QMessageBox::Ok) {
     RunUpdateDialog();
@@ -315,7 +333,6 @@ void TWebUpdateForm::RunUpdateDialog() {
     openAfterCheck_ = true;
     return;
   }
-  productKey_ = ProductKeyFromTitle(Title().toStdString());
   while (true) {
     installConfirmed_ = false;
     exec();
@@ -395,10 +412,17 @@ void TWebUpdateForm::DownloadSetup() {
 }
 
 void TWebUpdateForm::ConfirmInstall() {
-  if (ShowMessageBox(this, QMessageBox::Warning, i18n::ToQt(MsgText[mtRestart]), QMessageBox::Yes | QMessageBox::No) !=
-      QMessageBox::Yes) {
-    return;
-  }
+  // A held Return went through the question, Download and Install: the last
+  // step before a setup program runs takes a fresh key press, and says No
+  // unless told otherwise.
+  const auto box = MakeMessageBox(this, QMessageBox::Warning, i18n::ToQt(MsgText[mtRestart]),
+                                  QMessageBox::Yes | QMessageBox::No);
+  box->setDefaultButton(QMessageBox::No);
+  TIgnoreAutoRepeat ignoreHeldKeys;
+  qApp->installEventFilter(&ignoreHeldKeys);
+  const int answer = box->exec();
+  qApp->removeEventFilter(&ignoreHeldKeys);
+  if (answer != QMessageBox::Yes) return;
   installConfirmed_ = true;
   accept();
 }
@@ -411,17 +435,11 @@ void TWebUpdateForm::BeforeGetInfo() {
 }
 
 void TWebUpdateForm::AfterGetInfo() {
-  const TUpdateInfo& info = web_.Info();
-  if (const auto product = info.Field(kProductTag)) lblProductName_->setText(QString::fromStdString(*product));
-  if (const auto author = info.Field(kAuthorTag)) lblAuthor_->setText(QString::fromStdString(*author));
+  // Product, author and date stay the program's: unsigned server text could
+  // say anything in the program's own voice ("install now").
   lblYourVersion_->setText(QString::fromStdString(web_.InstalledVersion()));
-  lblWebVersion_->setText(QString::fromStdString(info.Text(kVersionTag)));
-  if (info.Field(kFileSizeTag)) {
-    lblVersionTime_->setText(QString::fromStdString("  " + info.Text(kUpdateTimeTag) + "  (" +
-                                                    FormatKilobytes(locale_, info.FileSize().value_or(0)) + " KB)"));
-  } else {
-    lblVersionTime_->clear();
-  }
+  lblWebVersion_->setText(QString::fromStdString(web_.Info().Text(kVersionTag)));
+  lblVersionTime_->clear();
   ShowFileText({});
   lblBytes_->clear();
   lblPercent_->clear();
@@ -464,7 +482,12 @@ void TWebUpdateForm::BeforeDownload(const std::string& localFile) {
 }
 
 void TWebUpdateForm::AfterDownload(bool complete) {
-  ShowFileText([this, complete] { return i18n::ToQt(InfoText[complete ? wiDownloaded : wiDownloadFailed]); });
+  if (!web_.FolderRefusal().empty()) {
+    // The user can mend the folder, not the download.
+    ShowFileText([refusal = QString::fromStdString(web_.FolderRefusal())] { return refusal; });
+  } else {
+    ShowFileText([this, complete] { return i18n::ToQt(InfoText[complete ? wiDownloaded : wiDownloadFailed]); });
+  }
   SetState(complete ? ButtonState::Install : ButtonState::Download);
   downloadStart_ = speedTime_ = displayTime_ = Clock::time_point();
   speed_ = 0;

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QProgressBar>
@@ -14,7 +15,6 @@
 
 #include "app/ModalAnswer.h"
 #include "platform/FileFacts.h"
-#include "platform/ProgramFolder.h"
 #include "runs/FormatText.h"
 #include "support/TempDir.h"
 #include "support/TestApplication.h"
@@ -66,16 +66,12 @@ class WebUpdateFormTest : public ::testing::Test {
 
   static std::string ServerFolder(int number) { return "s" + std::to_string(number) + "/updates/"; }
   static std::string InformationPath(int number) { return ServerFolder(number) + "nolt2/webupdate.txt"; }
-  // The product key the window asks for, and the one the automatic check
-  // derives from the test program.
+  // The product key the window and the automatic check ask for.
   static std::string WindowProduct() { return ProductKeyFromTitle("Nolt 2"); }
-  static std::string AutomaticProduct() { return ProductKeyFromExecutable(platform::ExecutablePath()); }
 
-  // Serves the information file of a server under both product keys.
+  // Serves the information file of a server.
   void Publish(int number, const Fields& fields) {
-    for (const std::string& productKey : {WindowProduct(), AutomaticProduct()}) {
-      testsupport::WriteFile(folder / "www/" + ServerFolder(number) + productKey, InformationFile(fields));
-    }
+    testsupport::WriteFile(folder / "www/" + ServerFolder(number) + WindowProduct(), InformationFile(fields));
   }
 
   // A setup program at files/<name> and the fields that announce it, with the
@@ -159,7 +155,7 @@ TEST_F(WebUpdateFormTest, FindsAnUpdateDownloadsAndVerifiesIt) {
   EXPECT_EQ(form->lblBytes()->text(), Shown(infoText, wiPressDownload));
   EXPECT_EQ(form->btnUpdate()->text(), Shown(buttonText, btDownload));
   EXPECT_EQ(form->lblWebVersion()->text(), QStringLiteral("2.0.1"));
-  EXPECT_EQ(form->lblVersionTime()->text(), QStringLiteral("  01.02.2025  (0.1 KB)"));
+  EXPECT_EQ(form->lblVersionTime()->text(), QStringLiteral("  (0.1 KB)"));
   EXPECT_EQ(server.RequestsFor(InformationPath(1)), 1);
   EXPECT_EQ(server.RequestsFor(InformationPath(2)), 0);  // an update ends the check
 
@@ -317,6 +313,68 @@ TEST_F(WebUpdateFormTest, ADownloadThatIsNotTheSignedFileIsRefused) {
   EXPECT_EQ(truncating.RequestsFor("files/setup.sh"), 1);
 }
 
+TEST_F(WebUpdateFormTest, ProductAuthorAndDateNeverComeFromTheServer) {
+  const auto form = MakeForm();
+  const QString product = form->lblProductName()->text();
+  const QString author = form->findChild<QLabel*>(QStringLiteral("lblAuthor"))->text();
+  Publish(1, With(With(PublishSetup("2.1"), "mxProduct", "Nolt 2 - CRITICAL SECURITY FIX, install now"), "mxAuthor",
+                  "Your administrator"));
+  Click(*form);
+  ASSERT_EQ(form->State(), State::Download);
+  EXPECT_EQ(form->lblProductName()->text(), product);
+  EXPECT_EQ(form->findChild<QLabel*>(QStringLiteral("lblAuthor"))->text(), author);
+  // The signed size, and no date: no signature covers one.
+  EXPECT_EQ(form->lblVersionTime()->text(), QStringLiteral("  (0.1 KB)"));
+}
+
+TEST_F(WebUpdateFormTest, ARefusedUpdateFolderIsNamedWithWhatIsWrong) {
+  const std::string open = folder / "open/";
+  ASSERT_EQ(mkdir(open.c_str(), 0700), 0);
+  ASSERT_EQ(chmod(open.c_str(), 0777), 0);
+  Publish(1, PublishSetup("2.1"));
+  TWebUpdateFormOptions options;
+  options.InstalledVersion = "2.0.0";
+  options.Folder = open + "cache/";
+  options.ExitProcess = [this](int code) { exitCodes.push_back(code); };
+  const auto exposed = std::make_unique<TWebUpdateForm>(store, locale, options);
+  Click(*exposed);
+  ASSERT_EQ(exposed->State(), State::Download);
+  Click(*exposed);
+  EXPECT_EQ(exposed->State(), State::Download);
+  const std::string said = exposed->lblFile()->text().toStdString();
+  EXPECT_NE(said.find(open.substr(0, open.size() - 1) + " can be written by every user"), std::string::npos) << said;
+  EXPECT_EQ(server.RequestsFor("files/setup.sh"), 0);
+}
+
+TEST_F(WebUpdateFormTest, TheLastQuestionBeforeTheSetupWantsAFreshKeyAndSaysNoByDefault) {
+  Publish(1, PublishSetup("2.1"));
+  const auto form = MakeForm();
+  bool openAfterHeldKey = false;
+  bool closedByFreshKey = false;
+  WhenDialogOpens([&](QWidget*) {
+    CheckAndDownload(*form);
+    WhenDialogOpens([&](QWidget* box) {
+      // Return held down from the boxes before: its repeats pass nothing.
+      QWidget* target = QApplication::focusWidget() != nullptr ? QApplication::focusWidget() : box;
+      for (int i = 0; i < 5; ++i) {
+        QKeyEvent repeat(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"), true);
+        QApplication::sendEvent(target, &repeat);
+      }
+      openAfterHeldKey = QApplication::activeModalWidget() == box;
+      QTest::keyClick(target, Qt::Key_Return);
+      closedByFreshKey = QApplication::activeModalWidget() != box;
+    });
+    Click(*form);
+    form->reject();
+  });
+  form->RunUpdateDialog();
+  EXPECT_TRUE(openAfterHeldKey);
+  EXPECT_TRUE(closedByFreshKey);
+  // The fresh press said No.
+  EXPECT_TRUE(exitCodes.empty());
+  EXPECT_FALSE(Exists(marker));
+}
+
 TEST_F(WebUpdateFormTest, AFileAlreadyDownloadedIsFetchedAgainOnlyWhenTheUserSaysSo) {
   Publish(1, PublishSetup("2.1"));
   CheckAndDownload(*MakeForm());
@@ -440,9 +498,9 @@ TEST_F(WebUpdateFormTest, ASetupChangedAfterItsDownloadIsNotStarted) {
 }
 
 TEST_F(WebUpdateFormTest, TheAutomaticCheckRunsWhenDueAndWaitsForARunOrAnOpenWindow) {
-  Publish(1, PublishSetup("2.1", kSetupScript, "setup.sh", AutomaticProduct()));
-  Publish(2, PublishSetup("2.1", kSetupScript, "setup.sh", AutomaticProduct()));
-  const std::string automaticInformation = ServerFolder(1) + AutomaticProduct();
+  Publish(1, PublishSetup("2.1"));
+  Publish(2, PublishSetup("2.1"));
+  const std::string automaticInformation = ServerFolder(1) + WindowProduct();
   // Downloads of earlier starts: only those still newer than this version stay.
   for (const char* left : {"1.0/setup.sh", "2.0.0/setup.sh", "2.0/setup.sh.part", "setup.sh", "3.0/setup.sh"}) {
     testsupport::WriteFile(cache + left, kSetupScript);
@@ -475,7 +533,8 @@ TEST_F(WebUpdateFormTest, TheAutomaticCheckRunsWhenDueAndWaitsForARunOrAnOpenWin
   QString question;
   PressInNextMessageBox(QMessageBox::Cancel, &question);
   ASSERT_TRUE(QTest::qWaitFor([&] { return !question.isEmpty(); }, 5000));
-  EXPECT_EQ(question, Shown(msgText, mtUpdateQuestion).replace(QStringLiteral("%s"), QStringLiteral("Nolt 2")));
+  // Without the table's "~" marks.
+  EXPECT_EQ(question, QStringLiteral("Има по-нова версия на Nolt 2!\nЖелаете ли обновяване на продукта?"));
   EXPECT_EQ(server.RequestsFor(automaticInformation), 1);
   EXPECT_EQ(ReadLastCheck(store), DayNumber(platform::Now()));
   EXPECT_EQ(form->State(), State::Download);
@@ -490,9 +549,9 @@ TEST_F(WebUpdateFormTest, TheAutomaticCheckRunsWhenDueAndWaitsForARunOrAnOpenWin
 }
 
 TEST_F(WebUpdateFormTest, ARunThatBeganDuringTheAutomaticCheckIsNotStalledByItsQuestion) {
-  Publish(1, PublishSetup("2.1", kSetupScript, "setup.sh", AutomaticProduct()));
-  Publish(2, PublishSetup("2.1", kSetupScript, "setup.sh", AutomaticProduct()));
-  const std::string automaticInformation = ServerFolder(1) + AutomaticProduct();
+  Publish(1, PublishSetup("2.1"));
+  Publish(2, PublishSetup("2.1"));
+  const std::string automaticInformation = ServerFolder(1) + WindowProduct();
   bool runActive = false;
   TWebUpdateFormOptions options;
   options.RunActive = [&] { return runActive; };
@@ -515,7 +574,7 @@ TEST_F(WebUpdateFormTest, ARunThatBeganDuringTheAutomaticCheckIsNotStalledByItsQ
 TEST_F(WebUpdateFormTest, OpeningTheWindowDuringTheAutomaticCheckStopsIt) {
   THttpServerProcess silent(THttpServerProcess::Misbehaving({"silent"}), folder / "silent.log");
   store.WriteString(kUpdateSection, "Server1", silent.Url("updates/"));
-  Publish(2, PublishSetup("2.1", kSetupScript, "setup.sh", AutomaticProduct()));
+  Publish(2, PublishSetup("2.1"));
   CheckAtOnce();
   const auto form = MakeForm();
   form->StartAutoCheck();
@@ -532,14 +591,14 @@ TEST_F(WebUpdateFormTest, OpeningTheWindowDuringTheAutomaticCheckStopsIt) {
   // The window opened with its button free, not waiting on the stopped check,
   // and blames nothing on the internet: the user stopped the check.
   EXPECT_EQ(stateWhenOpened, Shown(buttonText, btCheck) + "|" + Shown(infoText, wiPressCheck) + "|");
-  EXPECT_EQ(server.RequestsFor(ServerFolder(2) + AutomaticProduct()), 0);
+  EXPECT_EQ(server.RequestsFor(ServerFolder(2) + WindowProduct()), 0);
 }
 
 TEST_F(WebUpdateFormTest, EndingTheProgramStopsTheCheckAtOnceAndEverythingAfterIt) {
   const std::string silentLog = folder / "silent.log";
   THttpServerProcess silent(THttpServerProcess::Misbehaving({"silent"}), silentLog);
   store.WriteString(kUpdateSection, "Server1", silent.Url("updates/"));
-  Publish(2, PublishSetup("2.1", kSetupScript, "setup.sh", AutomaticProduct()));
+  Publish(2, PublishSetup("2.1"));
   CheckAtOnce();
   const auto form = MakeForm();
   // The program is told to end while the first server keeps the check waiting.
@@ -566,7 +625,7 @@ TEST_F(WebUpdateFormTest, EndingTheProgramStopsTheCheckAtOnceAndEverythingAfterI
   form->RunUpdateDialog();
   QTest::qWait(400);
   EXPECT_TRUE(opened.isEmpty()) << opened.toStdString();
-  EXPECT_EQ(server.RequestsFor(ServerFolder(2) + AutomaticProduct()), 0);
+  EXPECT_EQ(server.RequestsFor(ServerFolder(2) + WindowProduct()), 0);
 }
 
 TEST_F(WebUpdateFormTest, DuringARunTheWindowRestsAndSaysWhy) {
