@@ -72,7 +72,7 @@ TEST_F(SettingsFormTest, VolumeSizesComeFromThePresetOrTheDigitsOfTheBox) {
     std::int32_t BlockSize;
   };
   for (const Case& example : {Case{4, "", 732954624}, Case{3, "", 680525824}, Case{2, "", 100431872},
-                              Case{1, "", 1457600}, Case{0, "", 1457600}, Case{0, "0", 1457600},
+                              Case{1, "", 1457600},
                               Case{0, "1a2b3c4", 1234 * 1024}, Case{0, "2097151", 2097151 * 1024}}) {
     SCOPED_TRACE(example.Preset);
     ResetForm();
@@ -125,9 +125,11 @@ TEST_F(SettingsFormTest, ABadBoxKeepsTheDialogOpenOnItsTabAndTakesNothingOver) {
   }
   ResetForm();
   Click("cbSolidArchive");
-  for (const char* size : {"63", "2097152"}) {
+  // An empty box or 0 would split every archive into volumes nobody chose.
+  for (const char* size : {"", "0", "63", "2097152"}) {
     Type("eSize", QString::fromLatin1(size));
-    EXPECT_EQ(ClickAnswering("btnOK"), QStringList{"Размерът на тома трябва да е от 64 до 2097151 KB (празно поле: 1457600 байта)."});
+    EXPECT_EQ(ClickAnswering("btnOK"), QStringList{"Размерът на тома трябва да е от 64 до 2097151 KB."});
+    EXPECT_FALSE(Accepted());
   }
 }
 

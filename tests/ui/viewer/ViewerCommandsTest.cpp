@@ -177,15 +177,20 @@ TEST_F(ViewerCommandsTest, EachViewAnswersItsOwnShortcutsAndShowsItsOwnMenu) {
   EXPECT_EQ(form->ListView1()->actions().size(), 5);
 }
 
-TEST_F(ViewerCommandsTest, TheListsShortcutOpensTheSearch) {
+TEST_F(ViewerCommandsTest, TheListsShortcutsMoveTheSelectionAndNeverGrowIt) {
   const auto form = MakeForm();
-  form->Entries().SetRows({{QStringLiteral("a.txt"), 1, 1, {}}, {QStringLiteral("b.txt"), 1, 1, {}}});
+  form->Entries().SetRows({{QStringLiteral("a.txt"), 1, 1, {}},
+                           {QStringLiteral("doc2.txt"), 1, 1, {}},
+                           {QStringLiteral("doc20.txt"), 1, 1, {}}});
   form->show();
   ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
   form->ListView1()->setFocus();
-  AnswerSearch(QStringLiteral("B."));
+  AnswerSearch(QStringLiteral("DOC2"));
   QTest::keyClick(form->ListView1(), Qt::Key_F, Qt::ControlModifier);
   EXPECT_EQ(SelectedRow(*form), 1);
+  // Ctrl is still held when Find next selects: Extract must not take both.
+  QTest::keyClick(form->ListView1(), Qt::Key_N, Qt::ControlModifier);
+  EXPECT_EQ(SelectedRow(*form), 2);
 }
 
 TEST_F(ViewerCommandsTest, ColumnWidthsAndPlaceAreStoredWhenTheViewerClosesAndComeBackWithTheNext) {
