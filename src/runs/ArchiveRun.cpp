@@ -163,6 +163,8 @@ void TArchiveRun::FailBeforeLog(const std::string& reason) {
 void TArchiveRun::Stop() {
   stopRequested_ = true;
   s_.View.EnableCommand(ArchiverCommand::Stop, false);
+  // Said at once: the engine may take a moment to leave the file it packs.
+  s_.View.ShowStatus(s_.RunText[rtStopping], false, StatusImage::Working);
 }
 
 void TArchiveRun::Abandon() {
@@ -306,6 +308,7 @@ void TArchiveRun::ConnectZipEvents() {
   };
   writer.OnZipComplete = [this](int fileCount) { FinishRun(fileCount); };
   writer.ProcessMessages = [this] { Pump(); };
+  writer.StopRequested = [this] { return stopRequested_; };
 }
 
 void TArchiveRun::ZipEndFile(const std::string& path, std::uint64_t uncompressed, std::uint64_t compressed) {
@@ -320,9 +323,11 @@ void TArchiveRun::ZipEndFile(const std::string& path, std::uint64_t uncompressed
 
 void TArchiveRun::ZipSkippingFile(const std::string& path, bool& retry) {
   if (stopRequested_) {
-    // Left out by the user's Stop: the archive lacks it, so it counts.
+    // Left out by the user's Stop: the archive lacks it, so it counts. A
+    // file left part-way has its name on the open line already.
     retry = false;
-    log_.WriteLine(path + " - Skipping: the run was stopped");
+    log_.Write((log_.LineOpen() ? "" : path) + " - Skipping: the run was stopped");
+    log_.EndLine();
     ++errorCount_;
     return;
   }
@@ -389,7 +394,7 @@ void TArchiveRun::ConnectSevenZipEvents(TSevenZip& engine) {
   // since the collection.
   engine.OnNoSuchFile = [this](const std::string& fileName) { ReportNotFound(fileName); };
   engine.OnProgress = [this, &engine](const std::string&, std::int64_t bytesDone, std::int64_t) {
-    s_.View.EnableCommand(ArchiverCommand::Stop, true);
+    s_.View.EnableCommand(ArchiverCommand::Stop, !stopRequested_);
     if (stopRequested_) engine.Cancel();
     SevenZipProgress(bytesDone);
   };
@@ -428,15 +433,18 @@ void TArchiveRun::EndCollection() {
   pump_.Restart();
 }
 
-void TArchiveRun::ShowPercent(int percent) { ShowPercent(percent, s_.InfoText[itPercentDone]); }
+void TArchiveRun::ShowPercent(int percent) {
+  // Once stopped, the packing's reports keep saying so.
+  ShowPercent(percent, stopRequested_ ? s_.RunText[rtStopping] : s_.InfoText[itPercentDone]);
+}
 
 void TArchiveRun::ShowPercent(int percent, const std::string& format) {
   if (display_.Due()) {
-    s_.View.EnableCommand(ArchiverCommand::Stop, true);
+    s_.View.EnableCommand(ArchiverCommand::Stop, !stopRequested_);
     const std::string text = FormatText(format, {std::int64_t{percent}});
     s_.View.SetTrayHint(s_.View.IsMainWindowVisible() ? kProgramTitle : text);
-    s_.View.ShowStatus(currentFileName_.empty() ? text : text + " (" + currentFileName_ + ")", false,
-                       StatusImage::Working);
+    s_.View.ShowStatus(currentFileName_.empty() || stopRequested_ ? text : text + " (" + currentFileName_ + ")",
+                       false, StatusImage::Working);
     s_.View.SetProgress(percent, kProgressMaximum);
   }
   Pump();
@@ -476,6 +484,10 @@ void TArchiveRun::FinishRun(std::int64_t FileCount) {
     // Stopped part-way: the files after the stop are not in the archive.
     const std::string stopped = FormatText(s_.RunText[rtRunStoppedPartly], {FileCount});
     ShowFailure(stopped, texts[itAttentionTitle], stopped, BalloonIcon::Warning);
+  } else if (FileCount == 0 && s_.Sources.empty() && s_.Remote.empty()) {
+    // Nothing was asked for: the user must know which setting to fill.
+    const std::string unset = WithLogFailure(s_.RunText[rtNoSources], logWhole);
+    ShowFailure(unset, texts[itErrorTitle], unset, BalloonIcon::Error);
   } else if (FileCount == 0) {
     ShowFailure(WithLogFailure(texts[itNoFilesArchived], logWhole), texts[itErrorTitle],
                 WithLogFailure(texts[itNoFilesArchivedBalloon], logWhole), BalloonIcon::Error);

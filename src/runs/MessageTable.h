@@ -84,6 +84,9 @@ enum RunTextIndex : std::size_t {
   rtWindowOpen = 16,
   rtNoAnswer = 17,
   rtTestingArchive = 18,
+  rtAllowanceTooSmall = 19,
+  rtStopping = 20,
+  rtNoSources = 21,
 };
 
 TMessageTable BuiltInRunText();

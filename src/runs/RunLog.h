@@ -25,6 +25,8 @@ class TRunLog {
   // False, with the system's reason in Error(), when the file cannot be made.
   bool Create(const std::string& path);
   bool IsOpen() const { return fd_ >= 0; }
+  // A line was begun and not yet ended.
+  bool LineOpen() const { return lineOpen_; }
   // The reason of the last failure to make or write the log.
   const std::string& Error() const { return error_; }
 

@@ -63,12 +63,16 @@ TSpaceNeeds ComputeSpaceNeeds(const TCatalogue& catalogue, const ArchiverSetting
   // good archive among them, a run that then fails would leave no backup at
   // all. A partial or unfinished one is no backup to keep it for.
   const auto newestGood = NewestGoodArchiveIndex(entries);
+  std::int64_t freeAfterDeletions = *needs.FreeBytes;
   for (std::size_t i = 0; i < entries.size() && needs.NeededBytes > available; ++i) {
     if (i == newestGood) continue;
     needs.ToDelete.push_back(entries[i].Item.FileName);
-    available += ArchiveSize(folder, entries[i].Item.FileName);
+    const std::int64_t freed = ArchiveSize(folder, entries[i].Item.FileName);
+    available += freed;
+    freeAfterDeletions += freed;
   }
   needs.Sufficient = needs.NeededBytes < available;
+  needs.AllowanceIsTheLimit = !needs.Sufficient && needs.NeededBytes < freeAfterDeletions;
   return needs;
 }
 
@@ -95,13 +99,17 @@ TSpaceFigures DescribeSpace(const TSpaceNeeds& needs, const ArchiverSettings& se
   return figures;
 }
 
-TDeletionNotice DescribeDeletions(const TSpaceNeeds& needs, const TMessageTable& infoText) {
+TDeletionNotice DescribeDeletions(const TSpaceNeeds& needs, const TMessageTable& infoText,
+                                  const TMessageTable& runText) {
   TDeletionNotice notice;
   if (needs.ToDelete.size() == 1) notice.Heading = infoText[itWillBeDeletedOne];
   if (needs.ToDelete.size() > 1) notice.Heading = infoText[itWillBeDeletedMany];
   for (const auto& path : needs.ToDelete) notice.Text += platform::FileNamePart(path) + " ";
   // Without a free-space figure nothing is known to be missing.
-  if (needs.FreeBytes && !needs.Sufficient) notice.Text = infoText[itNotEnoughSpace];
+  if (needs.FreeBytes && !needs.Sufficient) {
+    // The user must know which figure to change.
+    notice.Text = needs.AllowanceIsTheLimit ? runText[rtAllowanceTooSmall] : infoText[itNotEnoughSpace];
+  }
   notice.Visible = !notice.Text.empty();
   return notice;
 }

@@ -7,6 +7,8 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QRadioButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSlider>
 #include <QTabWidget>
 #include <QTest>
@@ -50,7 +52,8 @@ TEST_F(SettingsFormTest, FillsEveryBoxFromTheRecords) {
   // The password is never shown in the clear.
   EXPECT_EQ(Find<QLineEdit>("edtPassword").echoMode(), QLineEdit::Password);
   EXPECT_EQ(Find<QAbstractButton>("btnConect").text(), "Свързвам");
-  EXPECT_FALSE(Find<QAbstractButton>("btn5").isEnabled());
+  // Browse makes the connection itself.
+  EXPECT_TRUE(Find<QAbstractButton>("btn5").isEnabled());
   Find<QSlider>("TrackBar2").setValue(3);
   EXPECT_EQ(Find<QLabel>("Label10").text(), "Пълен");
 }
@@ -133,6 +136,25 @@ TEST_F(SettingsFormTest, ABadBoxKeepsTheDialogOpenOnItsTabAndTakesNothingOver) {
   }
 }
 
+TEST_F(SettingsFormTest, OnASmallScreenTheTabsScrollAndOkStaysInSight) {
+  TForm2& form = Form();
+  // 1366×768 at twice the scale, less a panel.
+  const QRect small(0, 0, 683, 360);
+  form.FitInto(small);
+  QTest::qWait(50);
+  EXPECT_LE(form.width(), small.width());
+  EXPECT_LE(form.height(), small.height());
+  EXPECT_GT(Find<QScrollArea>("PageScroller").verticalScrollBar()->maximum(), 0);
+  for (const char* button : {"btnOK", "btnCancel"}) {
+    const QWidget& shown = Find<QWidget>(button);
+    EXPECT_TRUE(form.rect().contains(QRect(shown.mapTo(&form, QPoint(0, 0)), shown.size()))) << button;
+  }
+  // A large screen shows every tab whole.
+  form.FitInto(QRect(0, 0, 1920, 1080));
+  QTest::qWait(50);
+  EXPECT_EQ(Find<QScrollArea>("PageScroller").verticalScrollBar()->maximum(), 0);
+}
+
 TEST_F(SettingsFormTest, AMissingArchiveFolderIsMadeOnlyWhenTheUserSaysSo) {
   // A first start suggests a folder of its own.
   const std::string missing = folder / "backups/nolt";
@@ -209,9 +231,22 @@ TEST_F(SettingsFormTest, TheSourcePickerSaysItPicksAFileToArchive) {
     AcceptFileName(*picker, QString::fromStdString(folder / "docs/report.txt"));
   });
   Click("SpeedButton1");
-  EXPECT_EQ(title, QStringLiteral("Файл за архивиране"));
+  EXPECT_EQ(title, QStringLiteral("Файл или папка за архивиране"));
   EXPECT_EQ(openedIn.toStdString() + "/", folder / "docs/");
   EXPECT_EQ(Find<QLineEdit>("Edit1").text().toStdString(), folder / "docs/report.txt");
+  EXPECT_EQ(Find<QAbstractButton>("SpeedButton1").toolTip(), QStringLiteral("Избира файл или папка"));
+
+  // Open on a folder picks it, as the mask that archives it whole.
+  WhenDialogOpens([&](QWidget* dialog) {
+    auto* picker = qobject_cast<QFileDialog*>(dialog);
+    if (picker == nullptr) return;
+    picker->setDirectory(QString::fromStdString(folder.Path()));
+    AcceptFileName(*picker, QStringLiteral("docs"));
+    // A picker of files alone would go into the folder and stay open.
+    if (picker->isVisible()) picker->reject();
+  });
+  Click("SpeedButton1");
+  EXPECT_EQ(Find<QLineEdit>("Edit1").text().toStdString(), folder / "docs/*/*.*");
 }
 
 }  // namespace
