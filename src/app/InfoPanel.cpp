@@ -68,9 +68,11 @@ TInfoPanel::TInfoPanel(QWidget* parent) : QDockWidget(QStringLiteral(" Инфо�
   rows->setContentsMargins(8, 6, 8, 8);
   const auto addRow = [&](const char* name, const char* caption, QLabel* value) {
     auto* row = new QHBoxLayout;
-    row->addWidget(NamedLabel(name, caption, content));
+    QLabel* captionLabel = NamedLabel(name, caption, content);
+    row->addWidget(captionLabel);
     row->addWidget(value, 1);
     rows->addLayout(row);
+    return captionLabel;
   };
   rows->addWidget(Heading("lbSpaceHeading", "Дисково пространство:", content));
   for (const auto& spaceRow : spaceRows) addRow(spaceRow.name, spaceRow.caption, spaceRow.value);
@@ -79,8 +81,16 @@ TInfoPanel::TInfoPanel(QWidget* parent) : QDockWidget(QStringLiteral(" Инфо�
   rows->addWidget(lbDelete, 0, Qt::AlignTop);
   rows->addStretch(1);
   rows->addWidget(Heading("lbTimeHeading", "Време на създаване:", content));
-  for (const auto& timeRow : timeRows) addRow(timeRow.name, timeRow.caption, timeRow.value);
+  lbTimeCaption_ = addRow(timeRows[0].name, timeRows[0].caption, timeRows[0].value);
+  lbElapsedCaption_ = addRow(timeRows[1].name, timeRows[1].caption, timeRows[1].value);
   setWidget(content);
+}
+
+void TInfoPanel::ShowPlannedTimes(bool planned) {
+  planned_ = planned;
+  lbTimeCaption_->setVisible(planned);
+  lbElapsedCaption_->setVisible(planned);
+  lbElapsed->setVisible(planned);
 }
 
 void TInfoPanel::closeEvent(QCloseEvent* event) {

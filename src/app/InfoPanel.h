@@ -22,10 +22,20 @@ class TInfoPanel : public QDockWidget {
   QLabel* lbTime;
   QLabel* lbElapsed;
 
+  // Without a planned run the start's words take the whole row: no captions
+  // and no countdown.
+  void ShowPlannedTimes(bool planned);
+  bool TimesPlanned() const { return planned_; }
+
  signals:
   // The user closed the panel with its close button.
   void Closed();
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+
+ private:
+  QLabel* lbTimeCaption_ = nullptr;
+  QLabel* lbElapsedCaption_ = nullptr;
+  bool planned_ = true;
 };

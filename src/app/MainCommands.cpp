@@ -14,38 +14,40 @@ struct CommandDescription {
   const char* caption;
   const char* hint;
   const char* image;  // empty: none
-  int shortcutKey;  // 0: none
+  // The keys desktop programs use for the like (New, Quit, Close), else none.
+  QKeySequence shortcut;
   bool checkable;
   bool enabledAtStart;
   bool captionBesideImage;
 };
 
 const CommandDescription kCommands[] = {
-    {&TMainCommands::acRun, "acRun", "Нов архив", "Създава нов архив", "run", 0, false, true, true},
-    {&TMainCommands::acPause, "acPause", "Пауза", "Спира отброяването на времето", "pause", 0, true, true, false},
-    {&TMainCommands::acStop, "acStop", "Стоп", "Спира създаването на архива", "stop", 0, false, false, false},
+    {&TMainCommands::acRun, "acRun", "Нов архив", "Създава нов архив", "run", Qt::CTRL | Qt::Key_N, false, true, true},
+    {&TMainCommands::acPause, "acPause", "Пауза", "Спира отброяването на времето", "pause", {}, true, true, false},
+    {&TMainCommands::acStop, "acStop", "Стоп", "Спира създаването на архива", "stop", {}, false, false, false},
     {&TMainCommands::acOpen, "acOpen", "Отваря архива...", "Разглежда архива", "open", Qt::Key_Return,
      false, false, false},
-    {&TMainCommands::acComment, "acComment", "Смяна коментар...", "Смяна коментара на архива", "comment", 0, false,
+    {&TMainCommands::acComment, "acComment", "Смяна коментар...", "Смяна коментара на архива", "comment", {}, false,
      false, false},
-    {&TMainCommands::acOpenLog, "acOpenLog", "Отваря log файла...", "Разглеждане на log файла", "openlog", 0, false,
+    {&TMainCommands::acOpenLog, "acOpenLog", "Отваря log файла...", "Разглеждане на log файла", "openlog", {}, false,
      false, false},
-    {&TMainCommands::acOpenFolder, "acOpenFolder", "Отваря папката", "Отваря папката с архивите", "openfolder", 0,
+    {&TMainCommands::acOpenFolder, "acOpenFolder", "Отваря папката", "Отваря папката с архивите", "openfolder", {},
      false, true, false},
     {&TMainCommands::acDelete, "acDelete", "Изтрива", "Изтрива архива", "delete", Qt::Key_Delete,
      false, false, false},
-    {&TMainCommands::acInfo, "acInfo", "Инфо", "Информация", "info", 0, true, true, true},
+    {&TMainCommands::acInfo, "acInfo", "Инфо", "Информация", "info", {}, true, true, true},
     {&TMainCommands::acShutDown, "acShutDown", "Изключва",
-     "Изключване на компютъра след създаване на редовния архив", "shutdown", 0, true, true, true},
-    {&TMainCommands::acConfig, "acConfig", "Настройки", "Настройки на архиватора", "config", 0, false, true, true},
-    {&TMainCommands::acAbout, "acAbout", "За", "За програмата", "about", 0, false, true, false},
-    {&TMainCommands::acExit, "acExit", "Изход", "Изход от програмата", "exit", 0, false, true, false},
-    {&TMainCommands::acShow, "acShow", "Показва", "", "show", 0, false, true, false},
-    {&TMainCommands::acHide, "acHide", "Скрива", "", "hide", 0, false, true, false},
-    {&TMainCommands::acToolbarTextAll, "acToolbarTextAll", "Всички бутони с текст", "", "", 0, true, true, false},
-    {&TMainCommands::acToolbarTextSel, "acToolbarTextSel", "Текст само на някои", "", "", 0, true, true, false},
-    {&TMainCommands::acToolbarTextNone, "acToolbarTextNone", "Без текст на бутоните", "", "", 0, true, true, false},
-    {&TMainCommands::acWebUpdate, "acWebUpdate", "Версии", "Проверка за нова версия в интернет", "webupdate", 0,
+     "Изключване на компютъра след създаване на редовния архив", "shutdown", {}, true, true, true},
+    {&TMainCommands::acConfig, "acConfig", "Настройки", "Настройки на архиватора", "config", Qt::CTRL | Qt::Key_Comma,
+     false, true, true},
+    {&TMainCommands::acAbout, "acAbout", "За", "За програмата", "about", {}, false, true, false},
+    {&TMainCommands::acExit, "acExit", "Изход", "Изход от програмата", "exit", Qt::CTRL | Qt::Key_Q, false, true, false},
+    {&TMainCommands::acShow, "acShow", "Показва", "", "show", {}, false, true, false},
+    {&TMainCommands::acHide, "acHide", "Скрива", "", "hide", Qt::CTRL | Qt::Key_W, false, true, false},
+    {&TMainCommands::acToolbarTextAll, "acToolbarTextAll", "Всички бутони с текст", "", "", {}, true, true, false},
+    {&TMainCommands::acToolbarTextSel, "acToolbarTextSel", "Текст само на някои", "", "", {}, true, true, false},
+    {&TMainCommands::acToolbarTextNone, "acToolbarTextNone", "Без текст на бутоните", "", "", {}, true, true, false},
+    {&TMainCommands::acWebUpdate, "acWebUpdate", "Версии", "Проверка за нова версия в интернет", "webupdate", {},
      false, true, false},
 };
 
@@ -66,7 +68,7 @@ TMainCommands CreateMainCommands(QWidget* owner) {
     action->setToolTip(hint.isEmpty() ? action->text() : hint);
     action->setStatusTip(hint);
     if (*description.image != '\0') action->setIcon(NamedIcon(QString::fromLatin1(description.image)));
-    if (description.shortcutKey != 0) action->setShortcut(QKeySequence(description.shortcutKey));
+    action->setShortcut(description.shortcut);
     action->setCheckable(description.checkable);
     action->setEnabled(description.enabledAtStart);
     action->setProperty(kCaptionBesideImage, description.captionBesideImage);

@@ -4,6 +4,7 @@
 #include <QCloseEvent>
 #include <QDesktopServices>
 #include <QMenu>
+#include <QProgressBar>
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
@@ -14,6 +15,7 @@
 #include "app/DisplayText.h"
 #include "app/InfoPanel.h"
 #include "app/MainFormState.h"
+#include "app/MainMenuBar.h"
 #include "app/MainToolbar.h"
 #include "app/ProgramExitCode.h"
 #include "app/ProgramIcons.h"
@@ -107,6 +109,7 @@ TMainForm::~TMainForm() = default;
 void TMainForm::BuildWindow() {
   setWindowTitle(QStringLiteral("Corvalen Nolt 2"));
   setWindowIcon(ProgramIcon());
+  setMenuBar(CreateMainMenuBar(this, commands_));
   toolbar_ = CreateMainToolbar(this, commands_);
   addToolBar(Qt::TopToolBarArea, toolbar_);
 
@@ -146,7 +149,15 @@ void TMainForm::ChangeLanguage() {
   TranslateForm(*this);
   TranslateTable(*this, "InfoText", archiver_.InfoText);
   TranslateTable(*this, "RunText", archiver_.RunText);
+  TranslateTable(*this, "MainText", MainText);
   ApplyToolbarTextMode(*toolbar_);
+  // What a screen reader says of the controls that show no caption.
+  if (list_ != nullptr) list_->setAccessibleName(DisplayText(MainText[mtArchiveListName]));
+  if (statusPanels_ != nullptr) {
+    statusPanels_->ProgressBar()->setAccessibleName(DisplayText(MainText[mtProgressName]));
+  }
+  // The walk put back the hints the selection may have replaced.
+  if (list_ != nullptr) UpdateArchiveCommands();
 }
 
 void TMainForm::ConnectCommands() {
@@ -255,7 +266,19 @@ bool TMainForm::event(QEvent* event) {
   return QMainWindow::event(event);
 }
 
+bool TMainForm::RaiseOpenWindow() {
+  QWidget* open = QApplication::activeModalWidget();
+  if (open == nullptr) return false;
+  if (isHidden() || isMinimized()) acShowExecute();
+  open->raise();
+  open->activateWindow();
+  return true;
+}
+
 void TMainForm::TrayClick() {
+  // Hiding the window under a question or a dialog would leave that one
+  // alone on the screen: it comes to the front instead.
+  if (RaiseOpenWindow()) return;
   if (isVisible()) {
     acHideExecute();
   } else {
@@ -306,6 +329,8 @@ void TMainForm::OpenSettingsDialog(const std::string& suggestedArchiveFolder) {
     const TWaitCursor hourglass;
     archiver_.SettingsConfirmed();
   }
+  // What panel 2 said (a folder missing, say) was of the old settings.
+  ShowSelectedComment();
   if (saved.PriorityRefused) {
     const std::string& refusal = archiver_.RunText[rtPriorityRefused];
     ShowStatus(refusal, true, StatusImage::Error);

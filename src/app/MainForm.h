@@ -7,8 +7,11 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "app/MainCommands.h"
+#include "app/MainTexts.h"
 #include "app/ProgramContext.h"
 #include "app/QtLocaleFormat.h"
 #include "runs/Archiver.h"
@@ -53,6 +56,7 @@ class TMainForm : public QMainWindow, public IArchiverView {
   void EndSession();
 
   const TMainCommands& Commands() const { return commands_; }
+  TMessageTable MainText = BuiltInMainText();
   // What the boxes of acRun and acComment ask, in the current language.
   TCommentQuestion NewArchiveQuestion() const;
   TCommentQuestion CommentQuestion(const tNoltItem& item, const std::string& comment) const;
@@ -117,6 +121,9 @@ class TMainForm : public QMainWindow, public IArchiverView {
   void acAboutExecute();
   void SetToolbarText(int mode);
   void TrayClick();
+  // A modal window of the program (a dialog, a question) and the window
+  // under it come to the front; false when none is open.
+  bool RaiseOpenWindow();
 
   void acRunExecute();
   void acStopExecute();
@@ -127,6 +134,9 @@ class TMainForm : public QMainWindow, public IArchiverView {
   void Timer1Timer();
   void UpdateArchiveCommands();
   void ListSelectionChanged();
+  // Panel 2 shows the selected archive's comment, until a run or a command
+  // shows a status of its own.
+  void ShowSelectedComment();
   void BlinkTimerTimer();
 
   void RunUpdateDialog();
@@ -155,4 +165,6 @@ class TMainForm : public QMainWindow, public IArchiverView {
   QFileSystemWatcher folderWatcher_;
   std::unique_ptr<TWebUpdateForm> webUpdateForm_;
   bool settingsDialogOpen_ = false;
+  // The archive whose comment panel 2 shows; empty while it shows a status.
+  std::optional<std::string> commentShownFor_;
 };

@@ -4,6 +4,8 @@
 #include "app/ArchiveList.h"
 #include "app/DisplayText.h"
 #include "app/MainForm.h"
+#include "platform/CaseInsensitive.h"
+#include "platform/FileFacts.h"
 #include "runs/FormatText.h"
 #include "ui/translation/MessageBox.h"
 
@@ -22,7 +24,7 @@ void TMainForm::ConnectArchiveCommands() {
   connect(&blinkTimer_, &QTimer::timeout, this, &TMainForm::BlinkTimerTimer);
   commentTimer_.setSingleShot(true);
   commentTimer_.setInterval(kCommentDelayMilliseconds);
-  connect(&commentTimer_, &QTimer::timeout, this, [this] { archiver_.ShowComment(list_->SelectedIndex()); });
+  connect(&commentTimer_, &QTimer::timeout, this, &TMainForm::ShowSelectedComment);
   connect(&folderWatcher_, &QFileSystemWatcher::directoryChanged, this, [this] { archiver_.FolderChanged(); });
 
   connect(commands_.acRun, &QAction::triggered, this, &TMainForm::acRunExecute);
@@ -63,8 +65,24 @@ const tNoltItem* TMainForm::SelectedItem() const {
 }
 
 void TMainForm::UpdateArchiveCommands() {
-  const bool enabled = !archiver_.Running() && SelectedItem() != nullptr;
+  const tNoltItem* item = SelectedItem();
+  const bool enabled = !archiver_.Running() && item != nullptr;
   for (QAction* command : commands_.ArchiveCommands()) command->setEnabled(enabled);
+  // Only a ZIP archive's comment can be rewritten in place; a 7z archive's
+  // is part of what it was made with, and the tip says so.
+  const auto hasExtension = [item](const char* extension) {
+    return item != nullptr && platform::EqualsIgnoringCase(platform::ExtensionOf(item->FileName), extension);
+  };
+  const bool sevenZip = hasExtension(".7z");
+  QAction& comment = *commands_.acComment;
+  comment.setEnabled(enabled && hasExtension(".zip"));
+  comment.setToolTip(sevenZip ? DisplayText(MainText[mtSevenZipComment]) : comment.statusTip());
+}
+
+void TMainForm::ShowSelectedComment() {
+  archiver_.ShowComment(list_->SelectedIndex());
+  const tNoltItem* item = SelectedItem();
+  commentShownFor_ = item != nullptr ? item->FileName : std::string();
 }
 
 void TMainForm::ListSelectionChanged() {
@@ -75,11 +93,7 @@ void TMainForm::ListSelectionChanged() {
 void TMainForm::acRunExecute() {
   // A run started inside another window's modal loop would wait for that
   // window with every box it opens: that window comes to the front instead.
-  if (QWidget* open = QApplication::activeModalWidget()) {
-    open->raise();
-    open->activateWindow();
-    return;
-  }
+  if (RaiseOpenWindow()) return;
   if (const auto comment = AskComment(this, NewArchiveQuestion())) archiver_.RunArchive(comment->toStdString());
 }
 
@@ -139,5 +153,5 @@ void TMainForm::acCommentExecute() {
     return;
   }
   // Panel 2 shows the comment the archive holds now.
-  archiver_.ShowComment(list_->SelectedIndex());
+  ShowSelectedComment();
 }

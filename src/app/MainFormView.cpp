@@ -20,6 +20,7 @@ QString FromUtf8(const std::string& text) { return QString::fromStdString(text);
 }  // namespace
 
 void TMainForm::ShowStatus(const std::string& text, bool red, StatusImage image) {
+  commentShownFor_.reset();
   statusPanels_->ShowStatus(SingleLineText(text), red, image);
 }
 
@@ -77,11 +78,13 @@ void TMainForm::SetCountdownBlinking(bool blinking) {
     if (!blinkTimer_.isActive()) blinkTimer_.start();
   } else {
     blinkTimer_.stop();
-    infoPanel_->lbElapsed->setVisible(true);
+    infoPanel_->lbElapsed->setVisible(infoPanel_->TimesPlanned());
   }
 }
 
-void TMainForm::BlinkTimerTimer() { infoPanel_->lbElapsed->setVisible(infoPanel_->lbElapsed->isHidden()); }
+void TMainForm::BlinkTimerTimer() {
+  if (infoPanel_->TimesPlanned()) infoPanel_->lbElapsed->setVisible(infoPanel_->lbElapsed->isHidden());
+}
 
 void TMainForm::ShowSpaceFigures(const TSpaceFigures& figures) {
   infoPanel_->lbFree->setText(FromUtf8(figures.Free));
@@ -96,14 +99,22 @@ void TMainForm::ShowDeletionNotice(const TDeletionNotice& notice) {
   infoPanel_->lbDelete->setVisible(notice.Visible);
 }
 
-void TMainForm::ShowStartTime(const std::string& text) { infoPanel_->lbTime->setText(FromUtf8(text)); }
+void TMainForm::ShowStartTime(const std::string& text) {
+  infoPanel_->lbTime->setText(FromUtf8(text));
+  infoPanel_->ShowPlannedTimes(text != archiver_.InfoText[itNotConfigured]);
+}
 
 void TMainForm::ShowRemaining(const std::string& text) { infoPanel_->lbElapsed->setText(FromUtf8(text)); }
 
 void TMainForm::CatalogueChanged(const TCatalogue& catalogue) {
   std::vector<TArchiveListRow> rows;
   for (const TCatalogueEntry& entry : catalogue.Entries()) {
-    const TCatalogueRow row = DescribeCatalogueEntry(entry, locale_, archiver_.InfoText);
+    TCatalogueRow row = DescribeCatalogueEntry(entry, locale_, archiver_.InfoText);
+    // An archive the user stopped lacks files: it must not pass for a whole one.
+    if (entry.Item.Stopped && row.Image == 0) {
+      row.Taking = MainText[mtStopped];
+      row.Image = 1;
+    }
     rows.push_back({FromUtf8(row.Name), FromUtf8(row.Length), FromUtf8(row.Created), FromUtf8(row.Taking),
                     row.Image != 0});
   }
@@ -115,6 +126,12 @@ void TMainForm::CatalogueChanged(const TCatalogue& catalogue) {
   }
   UpdateArchiveCommands();
   WatchArchiveFolder();
+  // A comment beside another archive than its own (the one deleted, say)
+  // would be taken for that archive's.
+  const tNoltItem* selected = SelectedItem();
+  if (commentShownFor_ && *commentShownFor_ != (selected != nullptr ? selected->FileName : std::string())) {
+    ShowSelectedComment();
+  }
 }
 
 void TMainForm::ShowMainWindow() { acShowExecute(); }

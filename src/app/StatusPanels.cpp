@@ -6,6 +6,7 @@
 #include <QProgressBar>
 #include <QStatusBar>
 
+#include "app/ElidedStatusLabel.h"
 #include "app/ProgramIcons.h"
 
 namespace {
@@ -44,7 +45,7 @@ TStatusPanels::TStatusPanels(QStatusBar& bar)
       size_(Panel(&bar)),
       progress_(new QProgressBar(&bar)),
       statusImage_(new QLabel(&bar)),
-      statusText_(PlainLabel(&bar)),
+      statusText_(new TElidedStatusLabel(&bar)),
       images_(RenderStatusImages()) {
   // The designed widths, or what a long total needs.
   count_->setMinimumWidth(kCountWidth);
@@ -95,11 +96,11 @@ void TStatusPanels::ShowStatus(const QString& text, bool red, StatusImage image)
   red_ = red;
   if (image != image_) statusImage_->setPixmap(images_.value(image));
   image_ = image;
-  statusText_->setText(text);
+  statusText_->SetFullText(text);
   statusText_->repaint();
   statusImage_->repaint();
 }
 
 QString TStatusPanels::CountText() const { return count_->text(); }
-QString TStatusPanels::StatusText() const { return statusText_->text(); }
+QString TStatusPanels::StatusText() const { return statusText_->FullText(); }
 bool TStatusPanels::StatusHasImage() const { return !statusImage_->pixmap().isNull(); }

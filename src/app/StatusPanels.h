@@ -9,6 +9,7 @@
 class QLabel;
 class QProgressBar;
 class QStatusBar;
+class TElidedStatusLabel;
 
 // The three panels of the status bar: the number of catalogue entries, the
 // total size (where the progress bar shows during a run), and the run status
@@ -31,13 +32,14 @@ class TStatusPanels : public QObject {
   bool StatusIsRed() const { return red_; }
   bool StatusHasImage() const;
   QProgressBar* ProgressBar() const { return progress_; }
+  TElidedStatusLabel& StatusLabel() const { return *statusText_; }
 
  private:
   QLabel* count_;
   QLabel* size_;
   QProgressBar* progress_;
   QLabel* statusImage_;
-  QLabel* statusText_;
+  TElidedStatusLabel* statusText_;
   // Rendered once: a run shows its status several times a second.
   QMap<StatusImage, QPixmap> images_;
   StatusImage image_ = StatusImage::None;

@@ -165,6 +165,8 @@ void TArchiveRun::FailBeforeLog(const std::string& reason) {
 void TArchiveRun::Stop() {
   stopRequested_ = true;
   s_.View.EnableCommand(ArchiverCommand::Stop, false);
+  // Said at once: the engine may take a moment to leave the file it packs.
+  s_.View.ShowStatus(s_.RunText[rtStopping], false, StatusImage::Working);
 }
 
 void TArchiveRun::Abandon() {
@@ -310,6 +312,7 @@ void TArchiveRun::ConnectZipEvents() {
   };
   writer.OnZipComplete = [this](int fileCount) { FinishRun(fileCount); };
   writer.ProcessMessages = [this] { Pump(); };
+  writer.StopRequested = [this] { return stopRequested_; };
 }
 
 void TArchiveRun::ZipEndFile(const std::string& path, std::uint64_t uncompressed, std::uint64_t compressed) {
@@ -324,10 +327,12 @@ void TArchiveRun::ZipEndFile(const std::string& path, std::uint64_t uncompressed
 
 void TArchiveRun::ZipSkippingFile(const std::string& path, bool& retry) {
   if (stopRequested_) {
-    // Left out by the user's Stop: the archive lacks it, so it counts.
+    // Left out by the user's Stop: the archive lacks it, so it counts. A
+    // file left part-way has its name on the open line already.
     retry = false;
     filesLeftOutByStop_ = true;
-    log_.WriteLine(path + " - Skipping: the run was stopped");
+    log_.Write((log_.LineOpen() ? "" : path) + " - Skipping: the run was stopped");
+    log_.EndLine();
     ++errorCount_;
     return;
   }
@@ -394,7 +399,7 @@ void TArchiveRun::ConnectSevenZipEvents(TSevenZip& engine) {
   // since the collection.
   engine.OnNoSuchFile = [this](const std::string& fileName) { ReportNotFound(fileName); };
   engine.OnProgress = [this, &engine](const std::string&, std::int64_t bytesDone, std::int64_t) {
-    s_.View.EnableCommand(ArchiverCommand::Stop, true);
+    s_.View.EnableCommand(ArchiverCommand::Stop, !stopRequested_);
     if (stopRequested_) engine.Cancel();
     SevenZipProgress(bytesDone);
   };
@@ -434,17 +439,18 @@ void TArchiveRun::EndCollection() {
 }
 
 void TArchiveRun::ShowPercent(int percent) {
-  ShowPercentText(percent, s_.InfoText[itPercentDone]);
+  // Once stopped, the packing's reports keep saying so.
+  ShowPercentText(percent, stopRequested_ ? s_.RunText[rtStopping] : s_.InfoText[itPercentDone]);
   Pump();
 }
 
 void TArchiveRun::ShowPercentText(int percent, const std::string& format) {
   if (display_.Due()) {
-    s_.View.EnableCommand(ArchiverCommand::Stop, true);
+    s_.View.EnableCommand(ArchiverCommand::Stop, !stopRequested_);
     const std::string text = FormatText(format, {std::int64_t{percent}});
     s_.View.SetTrayHint(s_.View.IsMainWindowVisible() ? kProgramTitle : text);
-    s_.View.ShowStatus(currentFileName_.empty() ? text : text + " (" + currentFileName_ + ")", false,
-                       StatusImage::Working);
+    s_.View.ShowStatus(currentFileName_.empty() || stopRequested_ ? text : text + " (" + currentFileName_ + ")",
+                       false, StatusImage::Working);
     s_.View.SetProgress(percent, kProgressMaximum);
   }
 }
@@ -493,6 +499,10 @@ void TArchiveRun::FinishRun(std::int64_t FileCount) {
     // Told to end once the archive was whole: at most its test was cut short.
     const std::string text = WithLogFailure(FormatText(addedFiles, {FileCount}), logWhole);
     ShowFailure(text, texts[itAttentionTitle], text, BalloonIcon::Warning);
+  } else if (FileCount == 0 && s_.Sources.empty() && s_.Remote.empty()) {
+    // Nothing was asked for: the user must know which setting to fill.
+    const std::string unset = WithLogFailure(s_.RunText[rtNoSources], logWhole);
+    ShowFailure(unset, texts[itErrorTitle], unset, BalloonIcon::Error);
   } else if (FileCount == 0) {
     ShowFailure(WithLogFailure(texts[itNoFilesArchived], logWhole), texts[itErrorTitle],
                 WithLogFailure(texts[itNoFilesArchivedBalloon], logWhole), BalloonIcon::Error);

@@ -57,7 +57,15 @@ void TArchiver::RefreshSchedule(bool Force) {
 
   const auto plan = PlanNextRun(
       {Settings.Periods, LastAttempt(), now, waitPending_, extraDelay_, Settings.WaitSeconds, delayed_});
-  if (!plan) return;
+  if (!plan) {
+    // Nothing is planned because nothing is set, not because of Pause; the
+    // times of periods just removed must not stay either.
+    if (Settings.Periods.empty() && !paused_) {
+      view_.ShowStartTime(InfoText[itNotConfigured]);
+      view_.ShowRemaining(InfoText[itNotConfigured]);
+    }
+    return;
+  }
   extraDelay_ = plan->ExtraDelay;
   delayed_ = plan->Delayed;
   waitPending_ = false;
@@ -78,7 +86,7 @@ void TArchiver::RefreshSpaceFigures(bool force) {
   const TDateTime now = options_.Now();
   if (spaceCheck_.IsDue(force, now)) {
     spaceCheck_.Record(ComputeSpaceNeeds(catalogue_, Settings, options_.FreeBytes), now);
-    view_.ShowDeletionNotice(DescribeDeletions(spaceCheck_.Last(), InfoText));
+    view_.ShowDeletionNotice(DescribeDeletions(spaceCheck_.Last(), InfoText, RunText));
   }
   view_.ShowSpaceFigures(DescribeSpace(spaceCheck_.Last(), Settings, locale_, InfoText, RunText));
 }
@@ -127,10 +135,6 @@ void TArchiver::StartupChecks() {
     view_.CloseProgram();
   } else if (Settings.Periods.empty()) {
     view_.ShowMainWindow();
-  }
-  if (Settings.Periods.empty()) {
-    view_.ShowStartTime(InfoText[itPause]);
-    view_.ShowRemaining(InfoText[itPause]);
   }
 }
 

@@ -85,6 +85,9 @@ enum RunTextIndex : std::size_t {
   rtNoAnswer = 17,
   rtTestingArchive = 18,
   rtTestNotFinished = 19,
+  rtAllowanceTooSmall = 20,
+  rtStopping = 21,
+  rtNoSources = 22,
 };
 
 TMessageTable BuiltInRunText();

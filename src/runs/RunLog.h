@@ -27,6 +27,8 @@ class TRunLog {
   // or something is already under its name.
   bool Create(const std::string& path);
   bool IsOpen() const { return fd_ >= 0; }
+  // A line was begun and not yet ended.
+  bool LineOpen() const { return lineOpen_; }
   // The reason of the last failure to make or write the log.
   const std::string& Error() const { return error_; }
 

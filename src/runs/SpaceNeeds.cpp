@@ -76,7 +76,9 @@ TSpaceNeeds ComputeSpaceNeeds(const TCatalogue& catalogue, const ArchiverSetting
     freed += bytes;
   }
   needs.Sufficient = needs.NeededBytes < available;
-  if (needs.NeededBytes >= *needs.FreeBytes + freed) needs.ToDelete.clear();
+  const bool diskCanTakeIt = needs.NeededBytes < *needs.FreeBytes + freed;
+  needs.AllowanceIsTheLimit = !needs.Sufficient && diskCanTakeIt;
+  if (!diskCanTakeIt) needs.ToDelete.clear();
   return needs;
 }
 
@@ -103,13 +105,17 @@ TSpaceFigures DescribeSpace(const TSpaceNeeds& needs, const ArchiverSettings& se
   return figures;
 }
 
-TDeletionNotice DescribeDeletions(const TSpaceNeeds& needs, const TMessageTable& infoText) {
+TDeletionNotice DescribeDeletions(const TSpaceNeeds& needs, const TMessageTable& infoText,
+                                  const TMessageTable& runText) {
   TDeletionNotice notice;
   if (needs.ToDelete.size() == 1) notice.Heading = infoText[itWillBeDeletedOne];
   if (needs.ToDelete.size() > 1) notice.Heading = infoText[itWillBeDeletedMany];
   for (const auto& path : needs.ToDelete) notice.Text += platform::FileNamePart(path) + " ";
   // Without a free-space figure nothing is known to be missing.
-  if (needs.FreeBytes && !needs.Sufficient) notice.Text = infoText[itNotEnoughSpace];
+  if (needs.FreeBytes && !needs.Sufficient) {
+    // The user must know which figure to change.
+    notice.Text = needs.AllowanceIsTheLimit ? runText[rtAllowanceTooSmall] : infoText[itNotEnoughSpace];
+  }
   notice.Visible = !notice.Text.empty();
   return notice;
 }

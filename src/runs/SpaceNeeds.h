@@ -22,6 +22,8 @@ struct TSpaceNeeds {
   std::int64_t NeededBytes = 0;
   std::vector<std::string> ToDelete;      // FileName of each, oldest first
   bool Sufficient = false;
+  // Short only because of the allowance: the disk itself has the room.
+  bool AllowanceIsTheLimit = false;
 };
 
 // The next archive is expected to be as large as the largest of the three
@@ -67,4 +69,5 @@ struct TDeletionNotice {
   std::string Text;
   bool Visible = false;
 };
-TDeletionNotice DescribeDeletions(const TSpaceNeeds& needs, const TMessageTable& infoText);
+TDeletionNotice DescribeDeletions(const TSpaceNeeds& needs, const TMessageTable& infoText,
+                                  const TMessageTable& runText);

@@ -1,3 +1,4 @@
+#include <gmock/gmock.h>
 #include <cerrno>
 #include <cstring>
 #include <QLabel>
@@ -13,6 +14,7 @@
 #include "app/TrayIcon.h"
 #include "platform/FileFacts.h"
 #include "runs/PlacedArchive.h"
+#include "support/RandomBytes.h"
 #include "support/RefusedDeletion.h"
 #include "ui/dialogs/CommentDialog.h"
 #include "ui/dialogs/ShutdownConfirmation.h"
@@ -115,6 +117,19 @@ TEST_F(MainFormRunTest, ARunWithoutFilesIsReportedInRed) {
   EXPECT_TRUE(form->StatusPanels().StatusIsRed());
 }
 
+TEST_F(MainFormRunTest, ARunWithNothingToArchiveSaysWhichSettingToFill) {
+  ArchiverSettings settings;
+  settings.ArchiveFolder = archive;
+  SaveSettings({settingsFile, folder.Path(), kript}, settings, {}, {}, TAutostartEntry::ForThisProgram(), false);
+  const auto form = MakeForm();
+  form->Commands().acShow->trigger();
+  RunByHand(*form, QStringLiteral("празен"));
+  EXPECT_TRUE(form->StatusPanels().StatusIsRed());
+  EXPECT_TRUE(form->StatusPanels().StatusText().contains(
+      QStringLiteral("Попълнете \"Файлове и папки за архивиране\" или \"Отдалечени файлове\" в Настройки.")))
+      << form->StatusPanels().StatusText().toStdString();
+}
+
 TEST_F(MainFormRunTest, TheTrayHintFollowsTheIconsTheTrayMenuSets) {
   const auto form = MakeForm();
   form->Commands().acShow->trigger();
@@ -175,21 +190,36 @@ TEST_F(MainFormRunTest, ArchiveCommandsFollowTheSelectionAndTheRun) {
   EXPECT_TRUE(platform::FileExists(archive + "Data02.zip"));
 }
 
-TEST_F(MainFormRunTest, StopDuringARunKeepsAValidArchive) {
-  for (int i = 0; i < 40; ++i) testsupport::WriteFile(source + "f" + std::to_string(i) + ".bin", std::string(1 << 20, 'y'));
+TEST_F(MainFormRunTest, StopSaysSoAtOnceAndLeavesTheFileBeingPackedOut) {
+  testsupport::WriteFile(source + "a.txt", "first");
+  // Packing it takes several of the run's reports: the Stop comes inside it.
+  testsupport::WriteFile(source + "big.bin", testsupport::RandomBytes(48 << 20));
   const auto form = MakeForm();
   form->Commands().acShow->trigger();
+  const TStatusPanels& status = form->StatusPanels();
+  QString shownOnStop;
   QTimer stopper;
   QObject::connect(&stopper, &QTimer::timeout, [&] {
-    if (form->Commands().acStop->isEnabled()) form->Commands().acStop->trigger();
+    if (!form->Commands().acStop->isEnabled() || !status.StatusText().contains(QStringLiteral("(big.bin)"))) return;
+    form->Commands().acStop->trigger();
+    shownOnStop = status.StatusText();
   });
   stopper.start(1);
   RunByHand(*form, QStringLiteral("спрян"));
   stopper.stop();
+  EXPECT_EQ(shownOnStop, QStringLiteral("Спиране…"));
   ASSERT_TRUE(platform::FileExists(archive + "Data01.zip"));
   EXPECT_EQ(testsupport::RunCommand("unzip -tq " + testsupport::ShellQuote(archive + "Data01.zip")).exitCode, 0);
+  // The run did not finish the large file first.
   const std::string listing = testsupport::RunCommand("zipinfo -1 " + testsupport::ShellQuote(archive + "Data01.zip")).output;
-  EXPECT_LT(std::count(listing.begin(), listing.end(), '\n'), 40) << listing;
+  EXPECT_THAT(listing, testing::HasSubstr("a.txt"));
+  EXPECT_THAT(listing, testing::Not(testing::HasSubstr("big.bin")));
+  EXPECT_LT(platform::GetFileFacts(archive + "Data01.zip")->size, 1000u);
+  EXPECT_THAT(testsupport::ReadFile(archive + "Data01.log"),
+              testing::HasSubstr(source + "big.bin - Skipping: the run was stopped\r\n"));
+  // The list tells it from a whole archive.
+  ASSERT_EQ(form->ListView1().topLevelItemCount(), 1);
+  EXPECT_EQ(form->ListView1().topLevelItem(0)->text(3), QStringLiteral("спрян"));
 }
 
 TEST_F(MainFormRunTest, DeleteAsksFirst) {
@@ -305,6 +335,44 @@ TEST_F(MainFormRunTest, AChangedCommentShowsInPanelTwoAtOnce) {
   });
   form->Commands().acComment->trigger();
   EXPECT_EQ(form->StatusPanels().StatusText(), QStringLiteral("нов"));
+}
+
+TEST_F(MainFormRunTest, PanelTwoShowsTheCommentOfTheArchiveSelectedAfterADeletion) {
+  testsupport::WriteFile(source + "a.txt", "a");
+  const auto form = MakeForm();
+  form->Commands().acShow->trigger();
+  RunByHand(*form, QStringLiteral("първи"));
+  RunByHand(*form, QStringLiteral("втори"));
+  const TDateTime now = platform::Now();
+  platform::SetLastWriteTime(archive + "Data01.zip", now - 2);
+  platform::SetLastWriteTime(archive + "Data02.zip", now - 1);
+  form->Archiver().RescanCatalogue();
+  const TStatusPanels& status = form->StatusPanels();
+  form->ListView1().clearSelection();
+  form->ListView1().SelectIndex(1);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return status.StatusText() == QStringLiteral("втори"); }, 2000));
+  PressInNextMessageBox(QMessageBox::Yes);
+  form->Commands().acDelete->trigger();
+  ASSERT_FALSE(platform::FileExists(archive + "Data02.zip"));
+  ASSERT_EQ(form->ListView1().SelectedIndex(), std::optional<std::size_t>(0));
+  EXPECT_EQ(status.StatusText(), QStringLiteral("първи"));
+}
+
+TEST_F(MainFormRunTest, ASevenZipArchivesCommentCannotBeChangedAndItsTipSaysWhy) {
+  testsupport::WriteFile(source + "a.txt", "a");
+  Configure([](ArchiverSettings& settings) { settings.ArchiverType = kArchiverSevenZip; });
+  const auto form = MakeForm();
+  form->Commands().acShow->trigger();
+  RunByHand(*form, QStringLiteral("седем"));
+  ASSERT_TRUE(platform::FileExists(archive + "Data01.7z"));
+  ASSERT_EQ(form->ListView1().SelectedIndex(), std::optional<std::size_t>(0));
+  const QAction& comment = *form->Commands().acComment;
+  EXPECT_TRUE(form->Commands().acOpen->isEnabled());
+  EXPECT_FALSE(comment.isEnabled());
+  EXPECT_EQ(comment.toolTip(),
+            QStringLiteral("Коментарът на 7z архив се записва при създаването му и не може да бъде сменян."));
+  form->ListView1().clearSelection();
+  EXPECT_EQ(comment.toolTip(), QStringLiteral("Смяна коментара на архива"));
 }
 
 TEST_F(MainFormRunTest, PauseStopsTheScheduleUntilResumed) {

@@ -50,6 +50,20 @@ TEST_F(MainFormSettingsTest, OkSwapsInTheNewRecordAndStoresWhatTheLoaderReadsBac
   EXPECT_EQ(sources, form->Archiver().Sources);
 }
 
+TEST_F(MainFormSettingsTest, AFailureOfTheOldSettingsLeavesPanelTwoOnOk) {
+  std::filesystem::remove(archive);
+  const auto form = MakeForm();
+  form->Commands().acShow->trigger();
+  form->Archiver().RunArchive("");
+  ASSERT_TRUE(form->StatusPanels().StatusIsRed());
+  ASSERT_TRUE(form->StatusPanels().StatusText().contains(QString::fromStdString(archive)));
+  // The dialog's question made the folder.
+  std::filesystem::create_directory(archive);
+  ChangeSettings(*form, "btnOK");
+  EXPECT_FALSE(form->StatusPanels().StatusIsRed());
+  EXPECT_EQ(form->StatusPanels().StatusText(), QString());
+}
+
 // While it lives the process acts as a user without the privilege to raise
 // its priority; the saved user id gives it back, and the normal priority.
 class TWithoutPrivilege {

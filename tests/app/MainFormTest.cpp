@@ -1,6 +1,9 @@
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QProgressBar>
 #include <QMenu>
 #include <QStatusBar>
 #include <QStatusTipEvent>
@@ -8,6 +11,8 @@
 #include <QToolBar>
 #include <QToolButton>
 
+#include "app/ArchiveList.h"
+#include "app/ElidedStatusLabel.h"
 #include "app/InfoPanel.h"
 #include "app/MainFormFixture.h"
 #include "app/ModalAnswer.h"
@@ -15,6 +20,7 @@
 #include "app/TrayIcon.h"
 #include "config/FolderDefaults.h"
 #include "platform/FileFacts.h"
+#include "ui/dialogs/CommentDialog.h"
 #include "ui/update/WebUpdateForm.h"
 
 namespace {
@@ -70,6 +76,42 @@ TEST_F(MainFormTest, MenusHoldTheirCommandsInOrder) {
             QStringList({"acOpen", "acComment", "acOpenLog", "acOpenFolder", "-", "acDelete"}));
   EXPECT_EQ(Names(form->Tray().Menu()->actions()),
             QStringList({"acRun", "acPause", "acStop", "-", "acConfig", "-", "acShow", "acHide", "-", "acExit"}));
+  // The menu bar: every command the window has, from the keyboard too.
+  QStringList bar;
+  for (QAction* menu : form->menuBar()->actions()) {
+    bar << menu->text() + ":" + Names(menu->menu()->actions()).join(QLatin1Char(' '));
+  }
+  EXPECT_EQ(bar, QStringList({"&Архив:acRun acPause acStop - acOpen acComment acOpenLog acOpenFolder - acDelete - acHide "
+                              "acExit",
+                              "&Изглед:acInfo - acToolbarTextAll acToolbarTextSel acToolbarTextNone",
+                              "&Настройки:acConfig acShutDown", "&Помощ:acWebUpdate acAbout"}));
+}
+
+TEST_F(MainFormTest, TheKeyboardReachesTheCommandsByTheirDesktopKeys) {
+  const auto form = MakeForm();
+  const TMainCommands& commands = form->Commands();
+  EXPECT_EQ(commands.acRun->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_N));
+  EXPECT_EQ(commands.acConfig->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Comma));
+  EXPECT_EQ(commands.acHide->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_W));
+  EXPECT_EQ(commands.acExit->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Q));
+  form->Commands().acShow->trigger();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+  QString opened;
+  WhenDialogOpens([&opened](QWidget* dialog) {
+    auto* comment = qobject_cast<TCommentDialog*>(dialog);
+    if (comment == nullptr) return;
+    opened = comment->Question();
+    comment->reject();
+  });
+  QTest::keyClick(form.get(), Qt::Key_N, Qt::ControlModifier);
+  EXPECT_EQ(opened, QStringLiteral("Създаване на нов архив?"));
+  // The controls that show no caption have a name a screen reader says.
+  EXPECT_EQ(form->ListView1().accessibleName(), QStringLiteral("Архиви"));
+  EXPECT_FALSE(form->StatusPanels().ProgressBar()->accessibleName().isEmpty());
+  form->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+  QTest::keyClick(form.get(), Qt::Key_W, Qt::ControlModifier);
+  EXPECT_TRUE(form->isHidden());
 }
 
 TEST_F(MainFormTest, ToolbarTextModesChangeCaptionsAndButtons) {
@@ -121,6 +163,48 @@ TEST_F(MainFormTest, TrayDefaultItemAndClicksFollowTheWindow) {
   EXPECT_TRUE(form->isVisible());
   commands.acHide->trigger();
   EXPECT_TRUE(form->isHidden());
+}
+
+TEST_F(MainFormTest, ATrayClickWhileADialogIsOpenBringsItForward) {
+  const auto form = MakeForm();
+  form->Commands().acHide->trigger();
+  bool shown = false;
+  WhenDialogOpens([&](QWidget* dialog) {
+    emit form->Tray().Clicked();
+    shown = form->isVisible() && dialog->isVisible() && QTest::qWaitForWindowActive(dialog);
+    // A second click neither hides the window under the dialog.
+    emit form->Tray().Clicked();
+    shown = shown && form->isVisible() && dialog->isVisible();
+    qobject_cast<QDialog*>(dialog)->reject();
+  });
+  form->Commands().acAbout->trigger();
+  EXPECT_TRUE(shown);
+}
+
+TEST_F(MainFormTest, ALongStatusIsCutAtThePanelAndReadWholeOnHoverAndClick) {
+  const auto form = MakeForm();
+  form->Commands().acShow->trigger();
+  form->resize(600, 400);
+  const std::string missing = "/media/u/backup/" + std::string(200, 'x') + "/nolt/";
+  form->ShowStatus("Папката с архивите " + missing + " не съществува.", true, StatusImage::Error);
+  QTest::qWait(50);
+  TElidedStatusLabel& label = form->StatusPanels().StatusLabel();
+  const QString whole = QString::fromStdString("Папката с архивите " + missing + " не съществува.");
+  ASSERT_TRUE(label.IsElided());
+  EXPECT_TRUE(label.text().endsWith(QChar(0x2026)));
+  EXPECT_LE(label.width(), form->width());
+  EXPECT_EQ(label.toolTip(), whole);
+  EXPECT_EQ(form->StatusPanels().StatusText(), whole);
+  QTest::mouseClick(&label, Qt::LeftButton);
+  auto* box = form->findChild<QMessageBox*>(QStringLiteral("StatusTextBox"));
+  ASSERT_NE(box, nullptr);
+  EXPECT_TRUE(box->isVisible());
+  EXPECT_EQ(box->text(), whole);
+  box->close();
+  // A short text is shown whole and opens nothing.
+  form->ShowStatus("готово", false, StatusImage::Success);
+  EXPECT_FALSE(label.IsElided());
+  EXPECT_TRUE(label.toolTip().isEmpty());
 }
 
 TEST(TrayIcon, CyclesThroughTheFramesOfItsSet) {

@@ -264,7 +264,7 @@ TEST_F(ArchiveRunTest, ASessionEndJustBeforeTheRunBeginsMakesNoRun) {
   EXPECT_FALSE(Exists("Data01.zip"));
 }
 
-TEST_F(ArchiveRunTest, StopKeepsWhatWasWrittenAndLeavesTheRestOut) {
+TEST_F(ArchiveRunTest, StopKeepsWhatWasWrittenAndLeavesTheFileBeingPackedAndTheRestOut) {
   const char* names[] = {"a", "b", "c", "d", "e", "f"};
   for (unsigned i = 0; i < 6; ++i) WriteFile(source + names[i] + ".bin", RandomBytes(200000, i));
   TArchiver& archiver = Archiver();
@@ -275,17 +275,17 @@ TEST_F(ArchiveRunTest, StopKeepsWhatWasWrittenAndLeavesTheRestOut) {
 
   const std::string log = ReadLog("Data01.log");
   // Each file left out is a counted line, so the run ends with errors.
-  for (const char* left : {"d", "e", "f"}) {
-    EXPECT_NE(log.find(source + left + ".bin - Skipping: the run was stopped\r\n"), std::string::npos) << left;
+  // The file being packed is left at once, not finished first.
+  for (const char* left : {"c", "d", "e", "f"}) {
+    EXPECT_NE(log.find("\n" + source + left + ".bin - Skipping: the run was stopped\r\n"), std::string::npos) << left;
   }
-  EXPECT_NE(log.find("Found 3 errors!"), std::string::npos) << log;
+  EXPECT_NE(log.find("Found 4 errors!"), std::string::npos) << log;
   EXPECT_EQ(archiver.LastRun().Outcome(), TRunOutcome::ArchivedWithErrors);
-  EXPECT_NE(log.find(source + "c.bin - "), log.find(source + "c.bin - Retry"));
   const std::string listing = PythonZipListing(archive + "Data01.zip");
-  EXPECT_NE(listing.find("c.bin"), std::string::npos);
-  EXPECT_EQ(listing.find("d.bin"), std::string::npos);
+  EXPECT_NE(listing.find("b.bin"), std::string::npos);
+  EXPECT_EQ(listing.find("c.bin"), std::string::npos);
   // Not shown as a success: files were left out.
-  EXPECT_EQ(view.LastStatus().text, "Архивирането е спряно. В архива са добавени само 3 файла.");
+  EXPECT_EQ(view.LastStatus().text, "Архивирането е спряно. В архива са добавени само 2 файла.");
   EXPECT_TRUE(view.LastStatus().red);
   EXPECT_FALSE(view.commands[ArchiverCommand::Stop]);
 }
@@ -305,11 +305,15 @@ TEST_F(ArchiveRunTest, RunThatArchivesNothingKeepsOnlyItsLog) {
     const std::string log = ReadLog("Data01.log");
     EXPECT_TRUE(log.starts_with(Begin(now) + "Ziping files...\r\n")) << log;
     EXPECT_TRUE(log.ends_with(End(now)));
-    EXPECT_EQ(view.LastStatus().text, "Не са архивирани никакви файлове!");
+    // Nothing was set to be archived: the words name the settings to fill.
+    const std::string unset =
+        "Не са архивирани никакви файлове: не е зададен нито един файл.\rПопълнете \"Файлове и папки за архивиране\" "
+        "или \"Отдалечени файлове\" в Настройки.";
+    EXPECT_EQ(view.LastStatus().text, unset);
     EXPECT_TRUE(view.LastStatus().red);
     ASSERT_EQ(view.balloons.size(), 1u);
     EXPECT_EQ(view.balloons[0].title, "Грешка!");
-    EXPECT_EQ(view.balloons[0].text, "Не са архивирани никакви файлове!\rПроверете настройките на архиватора.");
+    EXPECT_EQ(view.balloons[0].text, unset);
     EXPECT_EQ(view.balloons[0].icon, BalloonIcon::Error);
     EXPECT_EQ(view.traySet, TrayIconSet::Attention);
     ASSERT_EQ(archiver.Catalogue().Entries().size(), 1u);

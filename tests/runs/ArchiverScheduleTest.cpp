@@ -158,9 +158,18 @@ TEST_F(ArchiverScheduleTest, WithoutPeriodsTheWindowOpensAndNothingIsDue) {
   archiver.SchedulerTick();
   archiver.SchedulerTick();
   EXPECT_EQ(view.mainWindowShown, 1);
-  EXPECT_EQ(view.startTime, "пауза");
-  EXPECT_EQ(view.remaining, "пауза");
+  // Pause was never pressed.
+  EXPECT_EQ(view.startTime, "Неконфигурирано");
+  EXPECT_EQ(view.remaining, "Неконфигурирано");
   EXPECT_FALSE(MadeArchive("Data01.zip"));
+  // Periods taken away in the settings leave no planned time behind.
+  archiver.Settings.Periods = {{Clock(2, 0), Clock(6, 0)}};
+  archiver.SettingsConfirmed();
+  ASSERT_NE(view.remaining, "Неконфигурирано");
+  archiver.Settings.Periods.clear();
+  archiver.SettingsConfirmed();
+  EXPECT_EQ(view.startTime, "Неконфигурирано");
+  EXPECT_EQ(view.remaining, "Неконфигурирано");
 }
 
 TEST_F(ArchiverScheduleTest, StartArgumentMakesTheDueRunThenItsOwnAndCloses) {

@@ -100,7 +100,7 @@ TEST_F(ParallelRunTest, RunsOnOneThreadAndOnEveryProcessorWriteTheSameLog) {
   EXPECT_NE(logs[1].find("Found 2 errors!"), std::string::npos) << logs[1];
 }
 
-TEST_F(ParallelRunTest, StopDuringALargeFileKeepsItWholeInAnArchiveEveryToolReads) {
+TEST_F(ParallelRunTest, StopDuringALargeFileLeavesItOutOfAnArchiveEveryToolReads) {
   WriteFile(source + "a.txt", "first");
   WriteFile(source + "b.txt", Lines(5 << 20));
   WriteFile(source + "c.txt", "third");
@@ -114,16 +114,13 @@ TEST_F(ParallelRunTest, StopDuringALargeFileKeepsItWholeInAnArchiveEveryToolRead
   Archiver().RunArchive("stopped");
 
   const std::string log = ReadFile(archive + "Data01.log");
-  EXPECT_NE(log.find(source + "b.txt - "), log.find(source + "b.txt - Retry"));
-  for (const char* left : {"c.txt", "d.txt"}) {
-    EXPECT_NE(log.find(source + left + " - Skipping: the run was stopped\r\n"), std::string::npos) << left;
+  for (const char* left : {"b.txt", "c.txt", "d.txt"}) {
+    EXPECT_NE(log.find("\n" + source + left + " - Skipping: the run was stopped\r\n"), std::string::npos) << left;
   }
+  // Nothing of the large file stays in the archive, which every tool reads.
   EXPECT_NE(TestedByUnzip("Data01.zip").find("No errors detected"), std::string::npos);
-  const auto extracted = RunCommand("unzip -p " + ShellQuote(archive + "Data01.zip") + " " + ShellQuote(source.substr(1) + "b.txt"));
-  EXPECT_TRUE(extracted.output == ReadFile(source + "b.txt"));
-  EXPECT_EQ(RunCommand("zipinfo -1 " + ShellQuote(archive + "Data01.zip")).output,
-            source.substr(1) + "a.txt\n" + source.substr(1) + "b.txt\n");
-  EXPECT_EQ(view.LastStatus().text, "Архивирането е спряно. В архива са добавени само 2 файла.");
+  EXPECT_EQ(RunCommand("zipinfo -1 " + ShellQuote(archive + "Data01.zip")).output, source.substr(1) + "a.txt\n");
+  EXPECT_EQ(view.LastStatus().text, "Архивирането е спряно. В архива са добавени само 1 файла.");
 }
 
 }  // namespace

@@ -85,7 +85,7 @@ TEST_F(SpaceNeedsTest, AllowanceDeletesTheOldestUntilTheNextArchiveFits) {
   EXPECT_EQ(needs.ToDelete, (std::vector<std::string>{dir / "Data01.zip"}));  // 5 + 40 > 30
   EXPECT_TRUE(needs.Sufficient);
 
-  const TDeletionNotice notice = DescribeDeletions(needs, infoText);
+  const TDeletionNotice notice = DescribeDeletions(needs, infoText, runText);
   EXPECT_EQ(notice.Heading, "Ще бъде изтрит:");
   EXPECT_EQ(notice.Text, "Data01.zip ");
   EXPECT_TRUE(notice.Visible);
@@ -93,8 +93,8 @@ TEST_F(SpaceNeedsTest, AllowanceDeletesTheOldestUntilTheNextArchiveFits) {
   settings.SpaceAllowanceMB = 60;  // available -35 MB: three must go
   const TSpaceNeeds more = Compute(5000 * kMB);
   EXPECT_EQ(more.ToDelete.size(), 3u);
-  EXPECT_EQ(DescribeDeletions(more, infoText).Heading, "Ще бъдат изтрити:");
-  EXPECT_EQ(DescribeDeletions(more, infoText).Text, "Data01.zip Data02.zip Data03.zip ");
+  EXPECT_EQ(DescribeDeletions(more, infoText, runText).Heading, "Ще бъдат изтрити:");
+  EXPECT_EQ(DescribeDeletions(more, infoText, runText).Text, "Data01.zip Data02.zip Data03.zip ");
 
   // The disk is the limit: even deleting all it may is not enough, so
   // nothing is deleted for a run that would fail all the same.
@@ -103,7 +103,7 @@ TEST_F(SpaceNeedsTest, AllowanceDeletesTheOldestUntilTheNextArchiveFits) {
   const TSpaceNeeds full = Compute(1 * kMB);
   EXPECT_TRUE(full.ToDelete.empty());
   EXPECT_FALSE(full.Sufficient);
-  EXPECT_EQ(DescribeDeletions(full, infoText).Text, "НЯМА ДОСТАТЪЧНО СВОБОДНО МЯСТО!");
+  EXPECT_EQ(DescribeDeletions(full, infoText, runText).Text, "НЯМА ДОСТАТЪЧНО СВОБОДНО МЯСТО!");
   // With the allowance short but the disk able to take it, the oldest go.
   settings.SpaceAllowanceMB = 100;
   EXPECT_EQ(Compute(200 * kMB).ToDelete.size(), 3u);
@@ -146,7 +146,7 @@ TEST_F(SpaceNeedsTest, ExactFitIsNotEnough) {
   const TSpaceNeeds exact = Compute(10 * kMB);
   EXPECT_TRUE(exact.ToDelete.empty());
   EXPECT_FALSE(exact.Sufficient);
-  EXPECT_EQ(DescribeDeletions(exact, infoText).Text, "НЯМА ДОСТАТЪЧНО СВОБОДНО МЯСТО!");
+  EXPECT_EQ(DescribeDeletions(exact, infoText, runText).Text, "НЯМА ДОСТАТЪЧНО СВОБОДНО МЯСТО!");
   const TSpaceNeeds tight = Compute(1);
   EXPECT_EQ(tight.ToDelete.size(), 1u);
   EXPECT_TRUE(tight.Sufficient);
@@ -162,7 +162,15 @@ TEST_F(SpaceNeedsTest, TheNewestArchiveIsNeverListed) {
   TSpaceNeeds needs = Compute(5000 * kMB);
   EXPECT_EQ(needs.ToDelete, olderOnes);
   EXPECT_FALSE(needs.Sufficient);
-  EXPECT_EQ(DescribeDeletions(needs, infoText).Text, "НЯМА ДОСТАТЪЧНО СВОБОДНО МЯСТО!");
+  // The disk has the room: the notice names the figure to raise.
+  EXPECT_EQ(DescribeDeletions(needs, infoText, runText).Text,
+            "ПРЕДОСТАВЕНИЯТ ЛИМИТ Е ТВЪРДЕ МАЛЪК ЗА СЛЕДВАЩИЯ АРХИВ!\rУвеличете \"Предоставен лимит\" в Настройки.");
+  // Even all the deletions would leave the disk short: it is the disk.
+  settings.GrowthUnit = kGrowthMB;
+  settings.GrowthValue = 100;
+  EXPECT_EQ(DescribeDeletions(Compute(1 * kMB), infoText, runText).Text, "НЯМА ДОСТАТЪЧНО СВОБОДНО МЯСТО!");
+  settings.GrowthUnit = kGrowthPercent;
+  settings.GrowthValue = 2;
 
   // A later run that made no archive leaves a lone log: the archive before
   // it is still the newest backup, and the log may go.
@@ -184,7 +192,7 @@ TEST_F(SpaceNeedsTest, UnreadableFreeSpaceDeletesNothing) {
   const TSpaceFigures figures = DescribeSpace(needs, settings, locale, infoText, runText);
   EXPECT_TRUE(figures.FreeUnknown);
   EXPECT_EQ(figures.Free, "неизвестно");
-  EXPECT_FALSE(DescribeDeletions(needs, infoText).Visible);
+  EXPECT_FALSE(DescribeDeletions(needs, infoText, runText).Visible);
 }
 
 TEST_F(SpaceNeedsTest, FiguresOfTheInfoPanel) {

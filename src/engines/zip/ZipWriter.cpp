@@ -45,6 +45,10 @@ void SetFileFacts(TZipHeaderInfo& header, const platform::FileFacts& facts) {
   header.ExternalAttributes = facts.mode << 16 | (facts.dosAttributes & 0xFF);
 }
 
+// Thrown from a file's reading when StopRequested says so; caught where the
+// file is added.
+struct FileStopped {};
+
 std::uint16_t LevelFlags(int level) {
   if (level <= 2) return kFlagFastLevel;
   if (level >= 8) return kFlagMaximumLevel;
@@ -202,11 +206,21 @@ bool TZipWriter::AddFile(const ListedFile& file, Build& build) {
   if (OnStartZip) OnStartZip(path, header, skip);
   if (skip) return leaveOut(srSkippedInStartZip);
 
-  PackedEntry packed = WriteEntry(header, found.plan, build, [&](const PackedOutput& write, const ReadReport& onRead) {
-    return readAhead ? build.pipeline->Pack(write, onRead) : PackEntryData(source, found.plan, build.deflater, write, onRead);
-  });
-  source.Close();
-  if (packed.changed) packed = WriteAgain(file, header, build, packed);
+  PackedEntry packed;
+  try {
+    packed = WriteEntry(header, found.plan, build, [&](const PackedOutput& write, const ReadReport& onRead) {
+      return readAhead ? build.pipeline->Pack(write, onRead)
+                       : PackEntryData(source, found.plan, build.deflater, write, onRead);
+    });
+    source.Close();
+    if (packed.changed) packed = WriteAgain(file, header, build, packed);
+  } catch (const FileStopped&) {
+    // The archive ends with the file before; the pipeline drops the rest of
+    // this one when the next is taken, or as it stops.
+    build.output->Rewind({header.DiskNumberStart, header.LocalHeaderOffset});
+    Skipping(srSkippedInStartZip, path);
+    return false;
+  }
 
   const std::string held = std::to_string(packed.bytesRead);
   if (packed.readError != 0) {
@@ -238,7 +252,10 @@ PackedEntry TZipWriter::WriteEntry(TZipHeaderInfo& header, const EntryPlan& plan
   build.output->Write(placeholder.data(), placeholder.size());
 
   const auto write = [&build](const char* data, std::size_t size) { build.output->Write(data, size); };
-  const auto onRead = [&build](std::size_t size) { build.progress.Advance(size); };
+  const auto onRead = [this, &build](std::size_t size) {
+    build.progress.Advance(size);
+    if (StopRequested && StopRequested()) throw FileStopped{};
+  };
   const PackedEntry packed = pack(write, onRead);
   header.Crc32 = packed.crc32;
   header.UncompressedSize = packed.bytesRead;

@@ -66,6 +66,10 @@ class TZipWriter : public TZipReader {
   // A file was not packed as it stood when the build began (it grew, or could
   // not be read to its end); Text says what the archive holds of it.
   std::function<void(const std::string& FName, const std::string& Text)> OnMessage;
+  // Asked as each piece of a file is read: true leaves the file out at once,
+  // as a skip in OnStartZip would (what was written of it is taken back), so
+  // a stop never waits for a large file to be packed.
+  std::function<bool()> StopRequested;
 
   // Returns the number of files added; raises OnZipComplete with it.
   int BuildArchive();

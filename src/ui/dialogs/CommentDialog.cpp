@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QDialogButtonBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -48,6 +49,7 @@ TCommentDialog::TCommentDialog(const TCommentQuestion& question, QWidget* parent
   if (question.MultiLine) {
     lines_ = new QPlainTextEdit(question.Comment, this);
     lines_->setMinimumHeight(lines_->fontMetrics().lineSpacing() * kMultiLineRows + 2 * lines_->frameWidth());
+    lines_->installEventFilter(this);
     box = lines_;
   } else {
     line_ = new QLineEdit(question.Comment, this);
@@ -62,6 +64,22 @@ TCommentDialog::TCommentDialog(const TCommentQuestion& question, QWidget* parent
   layout->addWidget(buttons);
   layout->setSizeConstraint(QLayout::SetMinimumSize);
   box->setFocus();
+}
+
+bool TCommentDialog::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == lines_ && event->type() == QEvent::KeyPress) {
+    const auto* key = static_cast<const QKeyEvent*>(event);
+    const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+    if (enter) {
+      if (key->modifiers().testFlag(Qt::ShiftModifier)) {
+        lines_->insertPlainText(QStringLiteral("\n"));
+      } else {
+        accept();
+      }
+      return true;
+    }
+  }
+  return QDialog::eventFilter(watched, event);
 }
 
 QString TCommentDialog::Question() const { return question_->text(); }

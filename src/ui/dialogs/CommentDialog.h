@@ -31,6 +31,11 @@ class TCommentDialog : public QDialog {
   QString Comment() const;
   void SetComment(const QString& comment);
 
+ protected:
+  // Enter confirms in the box of several lines too, as in the one-line box;
+  // Shift+Enter begins a new line.
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
  private:
   QLabel* question_;
   QLabel* prompt_;

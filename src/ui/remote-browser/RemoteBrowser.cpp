@@ -2,7 +2,11 @@
 
 #include <QApplication>
 #include <QGuiApplication>
+#include <QHBoxLayout>
 #include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QShowEvent>
 #include <QStyle>
 #include <QTimer>
@@ -42,7 +46,7 @@ struct TListing {
 bool IsFolder(const TRemoteItem& item) { return item.Kind == TRemoteItemKind::Folder; }
 
 // Folders first, then by name with ASCII letters folded.
-void SortSftpItems(std::vector<TRemoteItem>& items) {
+void SortItems(std::vector<TRemoteItem>& items) {
   std::stable_sort(items.begin(), items.end(), [](const TRemoteItem& a, const TRemoteItem& b) {
     if (IsFolder(a) != IsFolder(b)) return IsFolder(a);
     return platform::ToLowerAscii(a.Name) < platform::ToLowerAscii(b.Name);
@@ -117,9 +121,18 @@ bool CanBePicked(const std::string& name) {
 }  // namespace
 
 TfrSSH::TfrSSH(TBrowserLink link, const ILocaleFormat& locale, platform::TMyRegFile& store, QWidget* owner)
-    : QWidget(owner, Qt::Window), link_(std::move(link)), locale_(locale), store_(store), list_(new QTreeWidget(this)) {
+    : QWidget(owner, Qt::Window),
+      link_(std::move(link)),
+      locale_(locale),
+      store_(store),
+      path_(new QLineEdit(this)),
+      list_(new QTreeWidget(this)) {
   setObjectName(QString::fromLatin1(kFormName));
   setWindowTitle(QStringLiteral("Файлове"));
+  path_->setObjectName(QStringLiteral("edtPath"));
+  path_->setReadOnly(true);
+  // The server's own name for the folder.
+  ExcludeFromTranslation(*path_);
   list_->setObjectName(QString::fromLatin1(kListName));
   list_->setColumnCount(kColumnCount);
   list_->setHeaderLabels({QStringLiteral("Фаил"), QStringLiteral("Размер"), QStringLiteral("Модифициран"),
@@ -130,14 +143,40 @@ TfrSSH::TfrSSH(TBrowserLink link, const ILocaleFormat& locale, platform::TMyRegF
   list_->setSelectionMode(QAbstractItemView::SingleSelection);
   list_->setSelectionBehavior(QAbstractItemView::SelectRows);
   list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  auto* pathCaption = new QLabel(QStringLiteral("&Папка:"), this);
+  pathCaption->setObjectName(QStringLiteral("lblPath"));
+  pathCaption->setTextFormat(Qt::PlainText);
+  pathCaption->setBuddy(path_);
+  auto* pathRow = new QHBoxLayout;
+  pathRow->addWidget(pathCaption);
+  pathRow->addWidget(path_, 1);
   auto* layout = new QVBoxLayout(this);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->addWidget(list_);
+  layout->addLayout(pathRow);
+  layout->addWidget(list_, 1);
+  layout->addLayout(BuildButtons());
   connect(list_, &QTreeWidget::itemActivated, this, [this] { lvFilesDblClick(); });
   connect(&link_.Session, &TRemoteSession::BusyChanged, this, &TfrSSH::SessionBusyChanged);
-  list_->setEnabled(!link_.Session.Busy());
+  SessionBusyChanged(link_.Session.Busy());
   RestoreState();
   TranslateForm(*this);
+}
+
+QLayout* TfrSSH::BuildButtons() {
+  const auto button = [this](const char* name, const QString& caption, auto command) {
+    auto* made = new QPushButton(caption, this);
+    made->setObjectName(QString::fromLatin1(name));
+    made->setAutoDefault(false);
+    connect(made, &QPushButton::clicked, this, command);
+    buttons_.push_back(made);
+    return made;
+  };
+  auto* row = new QHBoxLayout;
+  row->addWidget(button("btnUp", QStringLiteral("&Нагоре"), &TfrSSH::GoUp));
+  row->addWidget(button("btnRefresh", QStringLiteral("&Обновява"), &TfrSSH::Refresh));
+  row->addStretch(1);
+  row->addWidget(button("btnOpen", QStringLiteral("Отваря / &избира"), &TfrSSH::lvFilesDblClick));
+  row->addWidget(button("btnClose", QStringLiteral("&Затваря"), &QWidget::close));
+  return row;
 }
 
 TfrSSH::~TfrSSH() {
@@ -151,7 +190,9 @@ void TfrSSH::RestoreState() {
   // A place on a screen that is gone would hide the window.
   if (placement && QGuiApplication::screenAt({placement->Left, placement->Top}) != nullptr) {
     setGeometry(placement->Left, placement->Top, placement->Width, placement->Height);
-  } else {
+    return;
+  }
+  {
     // The designed width, wider where this locale's times need it.
     const QString sampleTime = QString::fromStdString(FormatDateTime(locale_, kSampleTime));
     const int modified = list_->fontMetrics().horizontalAdvance(sampleTime) + 2 * kCellPadding;
@@ -160,6 +201,8 @@ void TfrSSH::RestoreState() {
     for (int column = 0; column < kColumnCount; ++column) width += list_->columnWidth(column);
     resize(width, kDesignedHeight);
   }
+  // Over the dialog that opened it, not where the window manager would put it.
+  if (const QWidget* owner = parentWidget()) move(owner->window()->geometry().center() - rect().center());
 }
 
 void TfrSSH::SaveState() const {
@@ -183,6 +226,8 @@ void TfrSSH::hideEvent(QHideEvent* event) {
 
 void TfrSSH::SessionBusyChanged(bool busy) {
   list_->setEnabled(!busy);
+  // Close stays: it gives nothing up that the dialog needs.
+  for (QPushButton* button : buttons_) button->setEnabled(!busy || button->objectName() == QLatin1String("btnClose"));
   if (busy) {
     setCursor(Qt::BusyCursor);
   } else {
@@ -212,7 +257,7 @@ void TfrSSH::RefreshSftp() {
   TListing listing =
       link_.Session.Call([folder = currentFolder_](TRemoteClients& clients) { return ListSftpFolder(clients.Sftp, folder); });
   currentFolder_ = std::move(listing.Folder);
-  SortSftpItems(listing.Items);
+  SortItems(listing.Items);
   ShowListing(std::move(listing.Items));
 }
 
@@ -220,10 +265,15 @@ void TfrSSH::RefreshFtp() {
   TFtpClient& ftp = link_.Session.Ftp;
   if (!ftp.IsConnected()) return;
   currentFolder_ = FtpFolder(ftp);
-  ShowListing(link_.Session.Call([folder = currentFolder_](TRemoteClients& clients) { return clients.Ftp.List(folder); }));
+  std::vector<TRemoteItem> items =
+      link_.Session.Call([folder = currentFolder_](TRemoteClients& clients) { return clients.Ftp.List(folder); });
+  // Servers list in an order of their own.
+  SortItems(items);
+  ShowListing(std::move(items));
 }
 
 void TfrSSH::ShowListing(std::vector<TRemoteItem> items) {
+  path_->setText(QString::fromStdString(platform::PrintableText(currentFolder_)));
   OfferParent(items);
   ShowItems(std::move(items));
   // The keyboard goes on where it was: in the list, on its first row.
@@ -232,6 +282,7 @@ void TfrSSH::ShowListing(std::vector<TRemoteItem> items) {
 }
 
 void TfrSSH::ShowItems(std::vector<TRemoteItem> items) {
+  if (items.empty()) path_->clear();
   list_->clear();
   items_ = std::move(items);
   const QIcon folderIcon = style()->standardIcon(QStyle::SP_DirIcon);
@@ -260,7 +311,15 @@ void TfrSSH::ShowItems(std::vector<TRemoteItem> items) {
 void TfrSSH::lvFilesDblClick() {
   QTreeWidgetItem* row = list_->currentItem();
   if (row == nullptr || !row->isSelected() || link_.Session.Busy()) return;
-  const TRemoteItem item = items_.at(static_cast<std::size_t>(list_->indexOfTopLevelItem(row)));
+  Enter(items_.at(static_cast<std::size_t>(list_->indexOfTopLevelItem(row))));
+}
+
+void TfrSSH::GoUp() {
+  if (link_.Session.Busy() || items_.empty()) return;
+  Enter(TRemoteItem{kParentName, 0, 0, {}, {}, TRemoteItemKind::Folder});
+}
+
+void TfrSSH::Enter(const TRemoteItem& item) {
   try {
     const int protocol = link_.Protocol();
     if (protocol == kProtocolSftp) {
@@ -289,7 +348,7 @@ void TfrSSH::EnterSftpFolder(const TRemoteItem& item) {
       link_.Session.Call([target](TRemoteClients& clients) { return EnteredSftpFolder(clients.Sftp, target); });
   if (!listing) return;
   currentFolder_ = std::move(listing->Folder);
-  SortSftpItems(listing->Items);
+  SortItems(listing->Items);
   ShowListing(std::move(listing->Items));
 }
 

@@ -10,6 +10,8 @@
 #include "remote/RemoteSession.h"
 #include "runs/LocaleFormat.h"
 
+class QLineEdit;
+class QPushButton;
 class QTreeWidget;
 
 // What a browser borrows from the settings dialog that owns it.
@@ -22,7 +24,8 @@ struct TBrowserLink {
 };
 
 // "Files": the remote server's folders, listed through the settings dialog's
-// connection; a double-click enters a folder or picks a file. It shows no
+// connection, with the folder shown above them; a double-click or Open
+// enters a folder or picks a file, Up goes to the folder above. It shows no
 // messages: a folder that cannot be listed is not entered.
 class TfrSSH : public QWidget {
   Q_OBJECT
@@ -39,6 +42,9 @@ class TfrSSH : public QWidget {
   void Refresh();
   // Enters the selected folder or picks the selected file.
   void lvFilesDblClick();
+  // Enters the folder above the current one.
+  void GoUp();
+  QLineEdit& edtPath() const { return *path_; }
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -47,6 +53,8 @@ class TfrSSH : public QWidget {
  private:
   void RefreshSftp();
   void RefreshFtp();
+  QLayout* BuildButtons();
+  void Enter(const TRemoteItem& item);
   void EnterSftpFolder(const TRemoteItem& item);
   void EnterFtpFolder(const TRemoteItem& item);
   void PickFile(const TRemoteItem& item);
@@ -60,7 +68,9 @@ class TfrSSH : public QWidget {
   TBrowserLink link_;
   const ILocaleFormat& locale_;
   platform::TMyRegFile& store_;
+  QLineEdit* path_;
   QTreeWidget* list_;
+  std::vector<QPushButton*> buttons_;
   std::string currentFolder_;
   // The rows' entries, by row.
   std::vector<TRemoteItem> items_;

@@ -27,7 +27,7 @@ TFilesTab::TFilesTab(const TSettingsTexts& texts, TPickerDialogs& pickers, QWidg
                               .ConfirmDelete = RowDeletionQuestion(this, texts_.InfoText)});
   const TListEditor::TControls& list = sources_->Controls();
   Edit1 = list.Box;
-  auto* pick = ImageButton(this, "SpeedButton1", QStyle::SP_DirOpenIcon, QStringLiteral("Избира папка"));
+  auto* pick = ImageButton(this, "SpeedButton1", QStyle::SP_DirOpenIcon, QStringLiteral("Избира файл или папка"));
   connect(pick, &QToolButton::clicked, this, &TFilesTab::SpeedButton1Click);
   LabeledEdit5 = LabelledBox(this, "LabeledEdit5", QStringLiteral("Файлове, които да не се &компресират:"));
   LabeledEdit2 = LabelledBox(this, "LabeledEdit2", QStringLiteral("Фа&йлове, които да не се вкючват в архива:"));
@@ -62,9 +62,15 @@ void TFilesTab::SpeedButton1Click() {
   const std::string current = Edit1->text().toStdString();
   // Without a folder in the entry the picker starts at home.
   const std::string folder = platform::FolderPart(current).empty() ? platform::HomeFolder() : platform::FolderPart(current);
-  const auto chosen = pickers_.PickFile(i18n::ToQt(texts_.DialogText[dtPickSourceFile]), QString::fromStdString(folder),
-                                        QString::fromStdString(platform::FileNamePart(current)));
-  if (chosen) Edit1->setText(*chosen);
+  const auto chosen = pickers_.PickFileOrFolder(i18n::ToQt(texts_.DialogText[dtPickSourceFile]),
+                                                QString::fromStdString(folder),
+                                                QString::fromStdString(platform::FileNamePart(current)));
+  if (!chosen) return;
+  const std::string path = chosen->toStdString();
+  // A folder is archived whole: its files and those of every folder below.
+  Edit1->setText(QString::fromStdString(platform::DirectoryExists(path)
+                                            ? platform::WithTrailingSlash(path) + "*/*.*"
+                                            : path));
 }
 
 std::optional<TBoxProblem> TFilesTab::Take(TSettingsChoice& choice) const {

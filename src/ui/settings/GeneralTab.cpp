@@ -256,7 +256,8 @@ std::optional<TBoxProblem> TGeneralTab::Take(TSettingsChoice& choice) const {
   settings.SolidArchive = !cbSolidArchive->isChecked();
   settings.TestArchiveAfterRun = cbTestArchive->isChecked();
   const int preset = comboBlockSize->currentIndex();
-  if (preset >= 0) {
+  // Without volumes the stored size is not used; it stays as it was.
+  if (cbSolidArchive->isChecked() && preset >= 0) {
     const auto blockSize = volumes::BlockSizeOf(preset, eSize->text().toStdString());
     if (!blockSize) {
       return TBoxProblem{eSize, FormatText(texts_.DialogText[dtVolumeSize],

@@ -328,6 +328,13 @@ std::optional<std::vector<int>> TPeriodsTab::GeneratedStarts() {
 void TPeriodsTab::BitBtn6Click() {
   const auto starts = GeneratedStarts();
   if (!starts) return;
+  // The periods the user made by hand would be lost without a word.
+  if (!rows_.empty() &&
+      ShowMessageBox(this, QMessageBox::Question,
+                     i18n::ToQt(FormatText(texts_.DialogText[dtReplacePeriods], {static_cast<std::int64_t>(rows_.size())})),
+                     QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes) {
+    return;
+  }
   cbTo->setChecked(false);
   rows_.clear();
   for (const int start : *starts) rows_.push_back({start, std::nullopt});

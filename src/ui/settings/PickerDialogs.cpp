@@ -1,6 +1,7 @@
 #include "ui/settings/PickerDialogs.h"
 
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFileSystemModel>
 #include <QTreeView>
 
@@ -10,10 +11,27 @@
 
 namespace {
 
+// Open on a selected folder chooses it; a double click still enters it.
+class TFileOrFolderDialog : public QFileDialog {
+ public:
+  using QFileDialog::QFileDialog;
+
+ protected:
+  void accept() override {
+    const QStringList chosen = selectedFiles();
+    if (chosen.size() == 1 && QFileInfo(chosen.front()).isDir()) {
+      QDialog::accept();
+      return;
+    }
+    QFileDialog::accept();
+  }
+};
+
+template <class Dialog = QFileDialog>
 QFileDialog* MakeDialog(QWidget& owner, const char* name, QString title, QString filter) {
   const std::string key = name;
   TranslateVariable(&owner, key + ".Title", title);
-  auto* dialog = new QFileDialog(&owner, title);
+  QFileDialog* dialog = new Dialog(&owner, title);
   dialog->setObjectName(QString::fromLatin1(name));
   // Qt's own dialog: it works without a desktop session.
   dialog->setOption(QFileDialog::DontUseNativeDialog);
@@ -44,6 +62,16 @@ std::optional<QString> TPickerDialogs::PickFile(const QString& title, const QStr
   QFileDialog& dialog = OpenDialog1();
   if (!title.isEmpty()) dialog.setWindowTitle(title);
   return Chosen(dialog, folder, name);
+}
+
+std::optional<QString> TPickerDialogs::PickFileOrFolder(const QString& title, const QString& folder,
+                                                        const QString& name) {
+  if (sourceDialog_ == nullptr) {
+    sourceDialog_ = MakeDialog<TFileOrFolderDialog>(owner_, "SourceDialog1", title, QString());
+    sourceDialog_->setFileMode(QFileDialog::ExistingFile);
+  }
+  sourceDialog_->setWindowTitle(title);
+  return Chosen(*sourceDialog_, folder, name);
 }
 
 std::optional<QString> TPickerDialogs::PickFolder(const QString& folder) {

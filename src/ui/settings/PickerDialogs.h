@@ -6,7 +6,7 @@
 class QFileDialog;
 class QWidget;
 
-// The settings dialog's file-open dialog and folder picker, made on first
+// The settings dialog's file-open dialogs and folder picker, made on first
 // use (a picker lists folders, which nothing else needs) and translated then
 // under the settings dialog's keys.
 class TPickerDialogs {
@@ -17,6 +17,8 @@ class TPickerDialogs {
   // with the name proposed; none when the user cancels. An empty title keeps
   // the dialog's own.
   std::optional<QString> PickFile(const QString& title, const QString& folder, const QString& name);
+  // As PickFile, but Open on a folder chooses the folder.
+  std::optional<QString> PickFileOrFolder(const QString& title, const QString& folder, const QString& name);
   // The chosen folder, the picker opened at the folder given.
   std::optional<QString> PickFolder(const QString& folder);
 
@@ -27,4 +29,5 @@ class TPickerDialogs {
   QWidget& owner_;
   QFileDialog* openDialog_ = nullptr;
   QFileDialog* folderDialog_ = nullptr;
+  QFileDialog* sourceDialog_ = nullptr;
 };

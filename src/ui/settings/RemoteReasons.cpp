@@ -49,6 +49,8 @@ constexpr std::pair<std::string_view, std::string_view> kPhrases[] = {
     {"Timeout was reached", "времето изтече"},
     {"port", "порт"},
     {"after", "след"},
+    // An FTP server's answer to a user name or password it does not accept.
+    {"Access denied: 530", "сървърът не прие името на потребителя или паролата (530)"},
 };
 
 bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }

@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QRegularExpressionValidator>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -29,6 +30,7 @@ namespace {
 
 constexpr int kSftpPort = 22;
 constexpr int kFtpPort = 21;
+constexpr int kHighestPort = 65535;
 // The test's time-out when the box holds no usable number.
 constexpr std::chrono::milliseconds kTestTimeout{1500};
 // What the time-out box takes: a second at least, five minutes at most.
@@ -64,6 +66,9 @@ TRemoteTab::TRemoteTab(const TSettingsTexts& texts, const TSettingsDialogInput& 
   cbProtocol->setObjectName(QStringLiteral("cbProtocol"));
   cbProtocol->addItems({QStringLiteral("SSH"), QStringLiteral("FTP")});
   edtHost = LabelledBox(this, "edtHost", QStringLiteral("Адрес:"));
+  edtPort = LabelledBox(this, "edtPort", QStringLiteral("Порт:"));
+  edtPort->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,5}")), edtPort));
+  connect(cbProtocol, &QComboBox::currentIndexChanged, this, &TRemoteTab::ShowDefaultPort);
   edtUsername = LabelledBox(this, "edtUsername", QStringLiteral("Потребиел:"));
   edtPassword = LabelledBox(this, "edtPassword", QStringLiteral("Парола:"));
   edtPassword->setEchoMode(QLineEdit::Password);
@@ -84,12 +89,11 @@ TRemoteTab::TRemoteTab(const TSettingsTexts& texts, const TSettingsDialogInput& 
   edt1 = list.Box;
   btn5 = Button(this, "btn5", QStringLiteral("Преглед..."));
   btn5->setToolTip(QStringLiteral("Показва файловете на сървъра"));
-  btn5->setEnabled(false);
   CheckBox4 = new QCheckBox(QStringLiteral("Не сваляй непроменените файлове"), this);
   CheckBox4->setObjectName(QStringLiteral("CheckBox4"));
   connect(btnConect, &QPushButton::clicked, this, &TRemoteTab::btnConectClick);
   connect(keyPicker, &QToolButton::clicked, this, &TRemoteTab::btnPrivateKeyClick);
-  connect(btn5, &QPushButton::clicked, this, &TRemoteTab::OpenBrowser);
+  connect(btn5, &QPushButton::clicked, this, &TRemoteTab::btn5Click);
   connect(&session_, &TRemoteSession::BusyChanged, this, &TRemoteTab::SessionBusyChanged);
 
   auto* server = new QGridLayout;
@@ -100,6 +104,8 @@ TRemoteTab::TRemoteTab(const TSettingsTexts& texts, const TSettingsDialogInput& 
     server->addWidget(CaptionOf(*box), row, 0);
     server->addWidget(box, row++, 1);
   }
+  server->addWidget(CaptionOf(*edtPort), 1, 2);
+  server->addWidget(edtPort, 1, 3);
   server->addWidget(keyPicker, 4, 2);
   server->addWidget(Label(this, "Label22", QStringLiteral("ms")), 5, 2);
   server->addWidget(btnConect, 5, 3);
@@ -126,7 +132,11 @@ void TRemoteTab::Fill(const ArchiverSettings& settings, const RemoteList& remote
   cbProtocol->setCurrentIndex(settings.RemoteProtocol >= 0 && settings.RemoteProtocol < cbProtocol->count()
                                   ? settings.RemoteProtocol
                                   : -1);
-  edtHost->setText(QString::fromStdString(settings.RemoteHost));
+  // The port has a box of its own; the setting keeps "host:port".
+  const TRemoteAddress address = ParseRemoteHost(settings.RemoteHost, 0);
+  edtHost->setText(QString::fromStdString(address.Host));
+  edtPort->setText(address.Port != 0 ? QString::number(address.Port) : QString());
+  ShowDefaultPort();
   edtUsername->setText(QString::fromStdString(settings.RemoteUser));
   edtPassword->setText(QString::fromStdString(settings.RemotePassword));
   edtPrivateKey->setText(QString::fromStdString(settings.RemotePrivateKey));
@@ -139,9 +149,26 @@ void TRemoteTab::RefreshConnectCaption() {
   btnConect->setText(i18n::ToQt(texts_.btnConect[connected_ ? ccDisconnect : ccConnect]));
 }
 
+void TRemoteTab::ShowDefaultPort() {
+  edtPort->setPlaceholderText(QString::number(cbProtocol->currentIndex() == kProtocolFtp ? kFtpPort : kSftpPort));
+}
+
+std::string TRemoteTab::HostAndPort() const {
+  const std::string host = edtHost->text().toStdString();
+  // A port typed after the name, as before the port had its box, wins.
+  if (edtPort->text().isEmpty() || host.find(':') != std::string::npos) return host;
+  return host + ":" + edtPort->text().toStdString();
+}
+
 std::optional<TBoxProblem> TRemoteTab::Take(TSettingsChoice& choice) const {
   ArchiverSettings& settings = choice.Settings;
-  for (const auto& [box, target] : {std::pair{edtHost, &settings.RemoteHost}, std::pair{edtUsername, &settings.RemoteUser},
+  if (!edtPort->text().isEmpty()) {
+    int port = 0;
+    if (auto problem = TakeWholeNumber(*edtPort, texts_.DialogText, port, 1, kHighestPort)) return problem;
+  }
+  if (auto problem = TakeText(*edtHost, texts_.DialogText, settings.RemoteHost)) return problem;
+  settings.RemoteHost = HostAndPort();
+  for (const auto& [box, target] : {std::pair{edtUsername, &settings.RemoteUser},
                                     std::pair{edtPassword, &settings.RemotePassword},
                                     std::pair{edtPrivateKey, &settings.RemotePrivateKey}}) {
     if (auto problem = TakeText(*box, texts_.DialogText, *target)) return problem;
@@ -162,7 +189,7 @@ std::optional<TBoxProblem> TRemoteTab::Take(TSettingsChoice& choice) const {
 
 void TRemoteTab::SessionBusyChanged(bool busy) {
   btnConect->setEnabled(!busy);
-  btn5->setEnabled(!busy && connected_);
+  btn5->setEnabled(!busy);
   lblWaiting->setText(i18n::ToQt(FormatText(texts_.DialogText[dtWaitingForServer], {edtHost->text().toStdString()})));
   lblWaiting->setVisible(busy);
 }
@@ -184,12 +211,19 @@ void TRemoteTab::btnConectClick() {
   }
   connected_ = true;
   RefreshConnectCaption();
-  btn5->setEnabled(true);
   OpenBrowser();
 }
 
+void TRemoteTab::btn5Click() {
+  // Browsing needs the connection: it is made first, which opens a browser.
+  if (connected_) {
+    OpenBrowser();
+  } else {
+    btnConectClick();
+  }
+}
+
 void TRemoteTab::Disconnect() {
-  btn5->setEnabled(false);
   connected_ = false;
   RefreshConnectCaption();
   // Whatever the protocol box says now, nothing stays open.
@@ -204,7 +238,7 @@ void TRemoteTab::Disconnect() {
 }
 
 std::optional<std::string> TRemoteTab::ConnectSftp() {
-  const TRemoteAddress address = ParseRemoteHost(edtHost->text().toStdString(), kSftpPort);
+  const TRemoteAddress address = ParseRemoteHost(HostAndPort(), kSftpPort);
   const TSftpLogin login{address.Host,
                          address.Port,
                          edtUsername->text().toStdString(),
@@ -224,7 +258,7 @@ std::optional<std::string> TRemoteTab::ConnectFtp() {
   if (edtHost->text().isEmpty() || edtUsername->text().isEmpty() || edtPassword->text().isEmpty()) {
     ShowMessageBox(this, QMessageBox::Warning, i18n::ToQt(texts_.DialogText[dtFtpNotConfigured]));
   }
-  const TRemoteAddress address = ParseRemoteHost(edtHost->text().toStdString(), kFtpPort);
+  const TRemoteAddress address = ParseRemoteHost(HostAndPort(), kFtpPort);
   const TFtpLogin login{address.Host, address.Port, edtUsername->text().toStdString(),
                         edtPassword->text().toStdString(), TestTimeout(*edtTimeOut)};
   try {

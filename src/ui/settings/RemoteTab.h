@@ -39,6 +39,10 @@ class TRemoteTab : public QWidget {
 
  private:
   void btnConectClick();
+  void btn5Click();
+  void ShowDefaultPort();
+  // The server as the setting keeps it: "host", or "host:port".
+  std::string HostAndPort() const;
   void Disconnect();
   // Empty when the connection was made, else why not.
   std::optional<std::string> ConnectSftp();
@@ -55,6 +59,7 @@ class TRemoteTab : public QWidget {
   TListEditor* remote_;
   QComboBox* cbProtocol;
   QLineEdit* edtHost;
+  QLineEdit* edtPort;
   QLineEdit* edtUsername;
   QLineEdit* edtPassword;
   QLineEdit* edtPrivateKey;

@@ -4,9 +4,13 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
 #include <QTabWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <filesystem>
+#include <optional>
 #include <system_error>
 
 #include "config/StoreValues.h"
@@ -28,6 +32,8 @@
 namespace {
 
 constexpr char kFormName[] = "Form2";
+// Pixels a window manager's frame takes on each side, at most.
+constexpr int kFrameAllowance = 16;
 
 bool ServerOrListChanged(const TSettingsOwner& owner, const TSettingsChoice& choice) {
   return owner.Settings.RemoteProtocol != choice.Settings.RemoteProtocol ||
@@ -43,7 +49,7 @@ std::string Lines(const std::vector<std::string>& lines) {
 }  // namespace
 
 TForm2::TForm2(const TSettingsDialogInput& input, QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint),
+    : QDialog(parent, Qt::Dialog),
       input_(input),
       texts_(BuiltInSettingsTexts()),
       pickers_(*this) {
@@ -72,19 +78,44 @@ TForm2::TForm2(const TSettingsDialogInput& input, QWidget* parent)
   buttons->addStretch(1);
   buttons->addWidget(btnOK);
   buttons->addWidget(btnCancel);
+  // On a small screen or at a large scale the tabs scroll; OK and Cancel
+  // stay in sight.
+  pages_ = new QScrollArea(this);
+  pages_->setObjectName(QStringLiteral("PageScroller"));
+  pages_->setWidget(PageControl1);
+  pages_->setWidgetResizable(true);
+  pages_->setFrameShape(QFrame::NoFrame);
   auto* layout = new QVBoxLayout(this);
-  layout->addWidget(PageControl1);
+  layout->addWidget(pages_, 1);
   layout->addLayout(buttons);
-  layout->setSizeConstraint(QLayout::SetFixedSize);
 
   TranslateTexts();
   PageControl1->setCurrentIndex(0);
   Fill();
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  std::optional<QPoint> position;
   if (const auto placement = ReadWindowPlacement(input_.Store, kFormName)) {
-    const QPoint position(placement->Left, placement->Top);
     // A position on a screen that is gone would hide the dialog.
-    if (QGuiApplication::screenAt(position) != nullptr) move(position);
+    if (const QScreen* stored = QGuiApplication::screenAt({placement->Left, placement->Top})) {
+      screen = stored;
+      position = QPoint(placement->Left, placement->Top);
+    }
   }
+  if (screen != nullptr) FitInto(screen->availableGeometry());
+  if (position && screen != nullptr) {
+    // Placed whole on the screen: the title bar and OK stay within reach.
+    const QRect available = screen->availableGeometry().adjusted(0, 0, -width(), -height());
+    move(std::clamp(position->x(), available.left(), std::max(available.left(), available.right())),
+         std::clamp(position->y(), available.top(), std::max(available.top(), available.bottom())));
+  }
+}
+
+void TForm2::FitInto(const QRect& available) {
+  const int buttonsHeight = layout()->spacing() + btnOK->sizeHint().height();
+  const QSize whole = PageControl1->sizeHint().grownBy(layout()->contentsMargins()) + QSize(0, buttonsHeight);
+  // The window manager's frame and title bar lie outside the size.
+  const QSize room = available.size() - QSize(2 * kFrameAllowance, 2 * kFrameAllowance + 2 * fontMetrics().height());
+  resize(whole.boundedTo(room));
 }
 
 TForm2::~TForm2() = default;

@@ -11,6 +11,7 @@
 #include "ui/settings/SettingsTexts.h"
 
 class QPushButton;
+class QScrollArea;
 class QTabWidget;
 class TFilesTab;
 class TGeneralTab;
@@ -50,6 +51,10 @@ class TForm2 : public QDialog {
   // Closing gives a request to the server up at once; OK waits for it.
   void done(int result) override;
 
+  // As large as its tabs want, but no larger than the room of the screen;
+  // the tabs scroll where the room is short.
+  void FitInto(const QRect& available);
+
  protected:
   void showEvent(QShowEvent* event) override;
 
@@ -67,6 +72,7 @@ class TForm2 : public QDialog {
   TSettingsTexts texts_;
   TSettingsChoice choice_;
   TPickerDialogs pickers_;
+  QScrollArea* pages_;
   QTabWidget* PageControl1;
   TGeneralTab* general_;
   TPeriodsTab* periods_;

@@ -42,6 +42,7 @@ enum DialogTextEntry : std::size_t {
   dtPasswordTooLong = 21,
   dtWaitingForServer = 22,
   dtPickSourceFile = 23,
+  dtReplacePeriods = 24,
 };
 
 TSettingsTexts BuiltInSettingsTexts();

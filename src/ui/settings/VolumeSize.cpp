@@ -13,10 +13,8 @@ constexpr std::int32_t kPresetSizes[kPresetCount] = {0, 1457600, 98078 * 1024, 6
 
 std::optional<std::int32_t> BlockSizeOf(int preset, const std::string& kilobytes) {
   if (preset != kUserDefined) return kPresetSizes[preset];
-  if (kilobytes.empty()) return kDefaultBlockSize;
-  if (kilobytes.find_first_not_of("0123456789") != std::string::npos) return std::nullopt;
+  if (kilobytes.empty() || kilobytes.find_first_not_of("0123456789") != std::string::npos) return std::nullopt;
   const auto value = platform::ParseInteger(kilobytes);
-  if (value == 0) return kDefaultBlockSize;
   if (!value || *value < kSmallestKB || *value > kLargestKB) return std::nullopt;
   return *value * 1024;
 }

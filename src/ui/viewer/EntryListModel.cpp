@@ -29,7 +29,7 @@ TEntryListModel::TEntryListModel(const ILocaleFormat& locale, QObject* parent)
     : QAbstractTableModel(parent),
       locale_(locale),
       captions_({QStringLiteral("Пълно име на файла"), QStringLiteral("Пълен размер"), QStringLiteral("Пакетиран"),
-                 QStringLiteral("%"), QStringLiteral("Метод")}) {}
+                 QStringLiteral("%"), QStringLiteral("Метод"), QStringLiteral("Променен")}) {}
 
 void TEntryListModel::SetRows(std::vector<TEntryRow> rows, const std::function<void()>& processMessages) {
   const std::vector<std::size_t> order = OrderOfNames(
@@ -81,6 +81,8 @@ QString TEntryListModel::CellText(const TEntryRow& row, int column) const {
       return PercentText(*row.PackedSize, row.FullSize, locale_.DecimalSeparator());
     case kMethod:
       return row.Method;
+    case kModified:
+      return row.Modified != 0 ? QString::fromStdString(FormatDateTime(locale_, row.Modified)) : QString();
     default:
       return {};
   }
@@ -89,7 +91,7 @@ QString TEntryListModel::CellText(const TEntryRow& row, int column) const {
 QVariant TEntryListModel::headerData(int section, Qt::Orientation orientation, int role) const {
   if (orientation != Qt::Horizontal || section < 0 || section >= captions_.size()) return {};
   if (role == Qt::DisplayRole) return captions_[section];
-  if (role == Qt::TextAlignmentRole && section != kName && section != kMethod) {
+  if (role == Qt::TextAlignmentRole && section != kName && section != kMethod && section != kModified) {
     return QVariant::fromValue(Qt::AlignVCenter | Qt::AlignRight);
   }
   return {};

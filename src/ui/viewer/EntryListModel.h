@@ -16,14 +16,15 @@ struct TEntryRow {
   std::optional<std::uint64_t> PackedSize;  // a 7z listing has none
   QString Method;
   std::size_t ArchiveIndex = 0;  // the entry's number in the archive
+  TDateTime Modified = 0;        // 0: the archive keeps no time
 };
 
-// The rows of "ListView1": full name, full size, packed size, percentage and
-// method. The rows are sorted once, when they are set; the numbers are
+// The rows of "ListView1": full name, full size, packed size, percentage,
+// method and the time the entry was last changed. The rows are sorted once, when they are set; the numbers are
 // written out only for the rows that are shown.
 class TEntryListModel : public QAbstractTableModel {
  public:
-  enum Column { kName, kFullSize, kPackedSize, kPercent, kMethod, kColumnCount };
+  enum Column { kName, kFullSize, kPackedSize, kPercent, kMethod, kModified, kColumnCount };
 
   explicit TEntryListModel(const ILocaleFormat& locale, QObject* parent = nullptr);
 

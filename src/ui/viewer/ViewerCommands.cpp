@@ -2,6 +2,7 @@
 // list of entries.
 #include <QFileDialog>
 #include <QInputDialog>
+#include <QItemSelectionModel>
 #include <QSaveFile>
 #include <QTreeView>
 
@@ -51,7 +52,10 @@ void TForm4::FindNext() {
 
 void TForm4::SelectRow(int row) {
   const QModelIndex index = entries_->index(row, TEntryListModel::kName);
-  listView1_->setCurrentIndex(index);
+  // The view would read a Ctrl still held for the shortcut as a wish to add
+  // the row; a search moves the selection, so Extract takes only the match.
+  listView1_->selectionModel()->setCurrentIndex(
+      index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
   listView1_->scrollTo(index);
   searchPosition_ = row + 1;
 }

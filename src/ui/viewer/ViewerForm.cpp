@@ -10,6 +10,7 @@
 #include <QToolButton>
 #include <QTreeView>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "config/WindowState.h"
 #include "ui/translation/MessageBox.h"
@@ -22,10 +23,10 @@
 namespace {
 
 constexpr std::string_view kFormName = "Form4";
-constexpr QSize kDesignedSize(581, 370);
+constexpr int kDesignedHeight = 370;
 constexpr int kStatusPanelWidth = 50;
 // Designed widths of the columns; the last two as a list view makes columns without one.
-const std::vector<int> kDesignedColumnWidths = {250, 100, 100, 50, 50};
+const std::vector<int> kDesignedColumnWidths = {250, 100, 100, 50, 50, 130};
 constexpr int kMeasuredRows = 100;
 
 // A place stored on a monitor that is gone would put the window out of reach.
@@ -176,8 +177,9 @@ void TForm4::RestoreState() {
     listView1_->setColumnWidth(column, widths[static_cast<std::size_t>(column)]);
   }
   const auto placement = ReadWindowPlacement(store_, kFormName);
+  sizeChosen_ = placement.has_value();
   if (!placement) {
-    resize(kDesignedSize);
+    FitColumns();
     return;
   }
   const QRect stored(placement->Left, placement->Top, placement->Width, placement->Height);
@@ -187,6 +189,19 @@ void TForm4::RestoreState() {
     resize(stored.size());
   }
   if (placement->State == kWindowMaximised) setWindowState(Qt::WindowMaximized);
+}
+
+void TForm4::FitColumns() {
+  const int columns = listView1_->header()->length() + 2 * listView1_->frameWidth() +
+                      style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+  const QScreen* shown = screen() != nullptr ? screen() : QGuiApplication::primaryScreen();
+  const int widest = shown != nullptr ? shown->availableGeometry().width() * 9 / 10 : columns;
+  resize(std::min(columns, widest), kDesignedHeight);
+}
+
+void TForm4::FitColumnsOnFirstOpen() {
+  // A size the user gave the viewer stays.
+  if (!sizeChosen_) FitColumns();
 }
 
 void TForm4::SaveState() {

@@ -95,6 +95,9 @@ class TForm4 : public tBaseTranslatedForm {
                       void (TForm4::*command)());
   void RestoreState();
   void SaveState();
+  // As wide as the list's columns, within the screen.
+  void FitColumns();
+  void FitColumnsOnFirstOpen();
 
   TViewerLoad LoadZip();
   TViewerLoad LoadSevenZip();
@@ -141,6 +144,7 @@ class TForm4 : public tBaseTranslatedForm {
   std::vector<QToolButton*> archiveButtons_;
   QToolButton* stopButton_ = nullptr;
   bool working_ = false;
+  bool sizeChosen_ = false;  // a size of the user's was stored
   bool stopRequested_ = false;
   QString lastExtractFolder_;
 };

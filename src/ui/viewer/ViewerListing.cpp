@@ -9,6 +9,7 @@
 #include "engines/sevenzip/SevenZip.h"
 #include "engines/zip/ZipReader.h"
 #include "platform/CaseInsensitive.h"
+#include "platform/DateTime.h"
 #include "platform/FileFacts.h"
 #include "ui/FitColumns.h"
 #include "ui/WaitCursor.h"
@@ -42,6 +43,11 @@ class TMethodNames {
   std::string last_;
   QString text_;
 };
+
+// A DOS stamp of 0 is no date at all: nothing is shown for it.
+TDateTime ModifiedOf(const TZipHeaderInfo& entry) {
+  return entry.LastModified != 0 ? platform::FromDosDateTime(entry.LastModified) : 0;
+}
 
 }  // namespace
 
@@ -83,7 +89,8 @@ TViewerLoad TForm4::LoadZip() {
   for (int i = 0; i < count; ++i) {
     ZipReader1.EntryFullName(i, name);
     rows.push_back({QString::fromStdString(name), ZipReader1.EntryUncompressedSize(i), ZipReader1.EntryCompressedSize(i),
-                    methods.Of(ZipReader1.EntryMethodName(i)), static_cast<std::size_t>(i)});
+                    methods.Of(ZipReader1.EntryMethodName(i)), static_cast<std::size_t>(i),
+                    ModifiedOf(ZipReader1.Entry(i))});
     pump.Step(i, count);
   }
   entries_->SetRows(std::move(rows), [&pump] { pump.Pump(); });
@@ -102,9 +109,10 @@ TViewerLoad TForm4::LoadSevenZip() {
   TMethodNames methods;
   SevenZip1.SZFileName = fileName_;
   SevenZip1.OnListfile = [&](const std::string& Filename, std::int64_t Fileindex, std::int64_t FileSizeU,
-                             std::int64_t, std::int64_t, std::int64_t, const std::string& Filemethod, TDateTime) {
+                             std::int64_t, std::int64_t, std::int64_t, const std::string& Filemethod,
+                             TDateTime FileTime) {
     rows.push_back({QString::fromStdString(Filename), static_cast<std::uint64_t>(std::max<std::int64_t>(FileSizeU, 0)),
-                    std::nullopt, methods.Of(Filemethod), static_cast<std::size_t>(Fileindex)});
+                    std::nullopt, methods.Of(Filemethod), static_cast<std::size_t>(Fileindex), FileTime});
     pump.Pump();
   };
   const std::int64_t count = SevenZip1.List();
@@ -134,6 +142,7 @@ void TForm4::ShowList(std::int64_t count, ViewerTextIndex what) {
   ShowArchiveCommands(true);
   // Sizes with separators and 7z methods ("LZMA2:24") need more than the designed widths.
   WidenColumnsToContent(*listView1_);
+  FitColumnsOnFirstOpen();
 }
 
 void TForm4::ShowListedCount() {

@@ -16,6 +16,7 @@
 #include "ZipTestTools.h"
 #include "ZipWriterFixture.h"
 #include "engines/zip/ZipPackingPipeline.h"
+#include "platform/FileFacts.h"
 #include "support/ChangingFile.h"
 #include "support/RandomBytes.h"
 #include <zlib.h>
@@ -240,6 +241,34 @@ TEST_P(ZipThreadsTest, StopDuringALargeFileKeepsItWholeAndLeavesTheRestOut) {
   EXPECT_THAT(entries[1], HasSubstr("large.txt 8 0x0000 4194304 "));
   EXPECT_THAT(entries[1], HasSubstr(" same"));
   EXPECT_EQ(events.percents.back(), 100);
+}
+
+TEST_P(ZipThreadsTest, StopRequestedInsideALargeFileLeavesItOutAtOnce) {
+  writer.Threads = GetParam();
+  const std::string large = Source("large.txt", VariedText(8 * kBlock, 2));
+  writer.FilesList = {Source("a.txt", VariedText(1000, 1)), large, Source("c.txt", VariedText(1000, 3))};
+  int piecesOfLarge = 0;
+  bool stopped = false;
+  // Pressed once the large file's second piece was read.
+  writer.StopRequested = [&] {
+    if (events.started.size() == 2) stopped = stopped || ++piecesOfLarge >= 2;
+    return stopped;
+  };
+  writer.OnStartZip = [&](const std::string& name, TZipHeaderInfo&, bool& skip) {
+    skip = stopped;
+    if (!skip) events.started.push_back(name);
+  };
+  EXPECT_EQ(writer.BuildArchive(), 1);
+  EXPECT_EQ(piecesOfLarge, 2);
+  EXPECT_THAT(events.skipped, testing::ElementsAre(testing::Pair(srSkippedInStartZip, large),
+                                                   testing::Pair(srSkippedInStartZip, sources / "c.txt")));
+  const auto entries = PythonEntries();
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_THAT(entries[0], HasSubstr("a.txt"));
+  // Nothing of the large file stays behind the directory.
+  EXPECT_LT(platform::GetFileFacts(archive)->size, 2000u);
+  const auto unzip = ziptest::Run("unzip -t", archive);
+  EXPECT_EQ(unzip.exitCode, 0) << unzip.output;
 }
 
 TEST_F(ZipParallelWriterTest, EventsComeInTheOrderOfTheWriterOnOneThread) {

@@ -7,6 +7,8 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QRadioButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSlider>
 #include <QTabWidget>
 #include <QTest>
@@ -50,7 +52,8 @@ TEST_F(SettingsFormTest, FillsEveryBoxFromTheRecords) {
   // The password is never shown in the clear.
   EXPECT_EQ(Find<QLineEdit>("edtPassword").echoMode(), QLineEdit::Password);
   EXPECT_EQ(Find<QAbstractButton>("btnConect").text(), "Свързвам");
-  EXPECT_FALSE(Find<QAbstractButton>("btn5").isEnabled());
+  // Browse makes the connection itself.
+  EXPECT_TRUE(Find<QAbstractButton>("btn5").isEnabled());
   Find<QSlider>("TrackBar2").setValue(3);
   EXPECT_EQ(Find<QLabel>("Label10").text(), "Пълен");
 }
@@ -72,7 +75,7 @@ TEST_F(SettingsFormTest, VolumeSizesComeFromThePresetOrTheDigitsOfTheBox) {
     std::int32_t BlockSize;
   };
   for (const Case& example : {Case{4, "", 732954624}, Case{3, "", 680525824}, Case{2, "", 100431872},
-                              Case{1, "", 1457600}, Case{0, "", 1457600}, Case{0, "0", 1457600},
+                              Case{1, "", 1457600},
                               Case{0, "1a2b3c4", 1234 * 1024}, Case{0, "2097151", 2097151 * 1024}}) {
     SCOPED_TRACE(example.Preset);
     ResetForm();
@@ -125,10 +128,31 @@ TEST_F(SettingsFormTest, ABadBoxKeepsTheDialogOpenOnItsTabAndTakesNothingOver) {
   }
   ResetForm();
   Click("cbSolidArchive");
-  for (const char* size : {"63", "2097152"}) {
+  // An empty box or 0 would split every archive into volumes nobody chose.
+  for (const char* size : {"", "0", "63", "2097152"}) {
     Type("eSize", QString::fromLatin1(size));
-    EXPECT_EQ(ClickAnswering("btnOK"), QStringList{"Размерът на тома трябва да е от 64 до 2097151 KB (празно поле: 1457600 байта)."});
+    EXPECT_EQ(ClickAnswering("btnOK"), QStringList{"Размерът на тома трябва да е от 64 до 2097151 KB."});
+    EXPECT_FALSE(Accepted());
   }
+}
+
+TEST_F(SettingsFormTest, OnASmallScreenTheTabsScrollAndOkStaysInSight) {
+  TForm2& form = Form();
+  // 1366×768 at twice the scale, less a panel.
+  const QRect small(0, 0, 683, 360);
+  form.FitInto(small);
+  QTest::qWait(50);
+  EXPECT_LE(form.width(), small.width());
+  EXPECT_LE(form.height(), small.height());
+  EXPECT_GT(Find<QScrollArea>("PageScroller").verticalScrollBar()->maximum(), 0);
+  for (const char* button : {"btnOK", "btnCancel"}) {
+    const QWidget& shown = Find<QWidget>(button);
+    EXPECT_TRUE(form.rect().contains(QRect(shown.mapTo(&form, QPoint(0, 0)), shown.size()))) << button;
+  }
+  // A large screen shows every tab whole.
+  form.FitInto(QRect(0, 0, 1920, 1080));
+  QTest::qWait(50);
+  EXPECT_EQ(Find<QScrollArea>("PageScroller").verticalScrollBar()->maximum(), 0);
 }
 
 TEST_F(SettingsFormTest, AMissingArchiveFolderIsMadeOnlyWhenTheUserSaysSo) {
@@ -207,9 +231,22 @@ TEST_F(SettingsFormTest, TheSourcePickerSaysItPicksAFileToArchive) {
     AcceptFileName(*picker, QString::fromStdString(folder / "docs/report.txt"));
   });
   Click("SpeedButton1");
-  EXPECT_EQ(title, QStringLiteral("Файл за архивиране"));
+  EXPECT_EQ(title, QStringLiteral("Файл или папка за архивиране"));
   EXPECT_EQ(openedIn.toStdString() + "/", folder / "docs/");
   EXPECT_EQ(Find<QLineEdit>("Edit1").text().toStdString(), folder / "docs/report.txt");
+  EXPECT_EQ(Find<QAbstractButton>("SpeedButton1").toolTip(), QStringLiteral("Избира файл или папка"));
+
+  // Open on a folder picks it, as the mask that archives it whole.
+  WhenDialogOpens([&](QWidget* dialog) {
+    auto* picker = qobject_cast<QFileDialog*>(dialog);
+    if (picker == nullptr) return;
+    picker->setDirectory(QString::fromStdString(folder.Path()));
+    AcceptFileName(*picker, QStringLiteral("docs"));
+    // A picker of files alone would go into the folder and stay open.
+    if (picker->isVisible()) picker->reject();
+  });
+  Click("SpeedButton1");
+  EXPECT_EQ(Find<QLineEdit>("Edit1").text().toStdString(), folder / "docs/*/*.*");
 }
 
 }  // namespace

@@ -96,7 +96,11 @@ TEST_F(SettingsPeriodsTest, GenerationByIntervalOrCountEndsExactlyAndRefusesWhat
   EXPECT_EQ(Rows(List()), QStringList{"07:00:00 - 09:00:00"});
 
   SetTime("dtpInterval", 1, 0);
-  EXPECT_TRUE(ClickAnswering("BitBtn6").isEmpty());
+  // The periods made by hand go only when the user says so.
+  const QStringList replace{"Генерираните периоди ще заменят сегашните (1). Да бъдат ли заменени?"};
+  EXPECT_EQ(ClickAnswering("BitBtn6", QMessageBox::No), replace);
+  EXPECT_EQ(Rows(List()), QStringList{"07:00:00 - 09:00:00"});
+  EXPECT_EQ(ClickAnswering("BitBtn6", QMessageBox::Yes), replace);
   const QStringList hourly = Rows(List());
   ASSERT_EQ(hourly.size(), 24);
   EXPECT_EQ(hourly.front(), "00:00:00");
@@ -111,7 +115,7 @@ TEST_F(SettingsPeriodsTest, GenerationByIntervalOrCountEndsExactlyAndRefusesWhat
   }
   EXPECT_EQ(Rows(List()), hourly);
   Type("edPeriods", QStringLiteral("4"));
-  ClickAnswering("BitBtn6");
+  ClickAnswering("BitBtn6", QMessageBox::Yes);
   EXPECT_EQ(Rows(List()), QStringList({"00:00:00", "05:59:59", "11:59:59", "17:59:59"}));
 
   SetTime("dtpBegin", 12, 0);

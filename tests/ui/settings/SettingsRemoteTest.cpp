@@ -10,6 +10,7 @@
 
 #include "app/ModalAnswer.h"
 #include "platform/UserFolders.h"
+#include "remote/RemoteHost.h"
 #include "support/RemoteServers.h"
 #include "ui/remote-browser/RemoteBrowser.h"
 #include "ui/settings/RemoteTab.h"
@@ -100,7 +101,8 @@ TEST_F(SettingsRemoteTest, TheConnectionTestAsksAboutTheKeyAndTheBrowserWalksThe
   WaitForListing(*Browsers().back());
   Click("btnConect");
   EXPECT_EQ(Find<QAbstractButton>("btnConect").text(), "Свързвам");
-  EXPECT_FALSE(Find<QAbstractButton>("btn5").isEnabled());
+  // Browse connects again by itself.
+  EXPECT_TRUE(Find<QAbstractButton>("btn5").isEnabled());
   browser.Refresh();
   EXPECT_EQ(browser.lvFiles().topLevelItemCount(), 0);
 }
@@ -260,22 +262,40 @@ TEST_F(SettingsRemoteTest, TheKeyPickerOpensInTheUsersSshFolder) {
 }
 
 TEST_F(SettingsRemoteTest, OverFtpTheBrowserEntersFoldersAndPicksFolderAndName) {
+  // No place stored by an earlier browser.
+  store.EraseSection("frSSH");
   TFtpServer server(kTestUser, kTestPassword);
   testsupport::WriteFile(server.Root() + "srv/data.txt", "12345");
   testsupport::WriteFile(server.Root() + "top.txt", "t");
-  ServerIs(server.Address(), kTestUser, kProtocolFtp);
+  testsupport::WriteFile(server.Root() + "Beta.txt", "b");
+  testsupport::WriteFile(server.Root() + "alpha.txt", "a");
+  // The port in a box of its own.
+  const TRemoteAddress address = ParseRemoteHost(server.Address(), 0);
+  ServerIs(address.Host, kTestUser, kProtocolFtp);
+  EXPECT_EQ(Find<QLineEdit>("edtPort").placeholderText(), "21");
+  Type("edtPort", QString::number(address.Port));
   // Without a password the server may not be configured: a warning, then the attempt.
   const QStringList warned = ClickAnswering("btnConect");
   ASSERT_EQ(warned.size(), 2);
   EXPECT_EQ(warned[0], "Възможно е FTP сървъра да не е конфигуриран");
+  // The server's 530 is said as what it means.
+  EXPECT_TRUE(warned[1].contains("сървърът не прие името на потребителя или паролата (530)")) << warned[1].toStdString();
   Type("edtPassword", QString::fromStdString(kTestPassword));
-  EXPECT_TRUE(ClickAnswering("btnConect").isEmpty());
+  // Browse needs no connection test first.
+  ASSERT_TRUE(Find<QAbstractButton>("btn5").isEnabled());
+  EXPECT_TRUE(ClickAnswering("btn5").isEmpty());
   ASSERT_EQ(Browsers().size(), 1);
   TfrSSH& browser = *Browsers().front();
   WaitForListing(browser);
   EXPECT_EQ(browser.CurrentFolder(), "/");
+  // Folders first, then names in order, whatever order the server lists them in.
+  EXPECT_EQ(Names(browser), QStringList({"..", "srv", "alpha.txt", "Beta.txt", "top.txt"}));
+  EXPECT_EQ(browser.edtPath().text(), "/");
+  // Over the dialog, not in a corner of the screen.
+  EXPECT_LT((browser.geometry().center() - Form().geometry().center()).manhattanLength(), 40);
   DoubleClick(browser, "srv");
   EXPECT_EQ(browser.CurrentFolder(), "/srv/");
+  EXPECT_EQ(browser.edtPath().text(), "/srv/");
   // The server lists no way up: the browser offers it.
   EXPECT_EQ(Names(browser), QStringList({"..", "data.txt"}));
   EXPECT_EQ(browser.lvFiles().topLevelItem(1)->text(1), "5");
@@ -284,11 +304,27 @@ TEST_F(SettingsRemoteTest, OverFtpTheBrowserEntersFoldersAndPicksFolderAndName) 
   EXPECT_EQ(browser.lvFiles().currentItem(), browser.lvFiles().topLevelItem(0));
   DoubleClick(browser, "data.txt");
   EXPECT_EQ(PickedEntry(), "/srv/data.txt");
-  DoubleClick(browser, "..");
+  browser.findChild<QAbstractButton*>("btnUp")->click();
   EXPECT_EQ(browser.CurrentFolder(), "/");
   EXPECT_TRUE(Names(browser).contains("srv"));
   DoubleClick(browser, "..");
   EXPECT_EQ(browser.CurrentFolder(), "/");
+}
+
+TEST_F(SettingsRemoteTest, ThePortHasABoxOfItsOwnAndTheSettingKeepsHostAndPort) {
+  settings.RemoteHost = "backup.example:2222";
+  EXPECT_EQ(Find<QLineEdit>("edtHost").text(), "backup.example");
+  EXPECT_EQ(Find<QLineEdit>("edtPort").text(), "2222");
+  EXPECT_EQ(Find<QLineEdit>("edtPort").placeholderText(), "22");
+  Type("edtPort", "70000");
+  EXPECT_EQ(ClickAnswering("btnOK"), QStringList{"В полето \"Порт\" трябва да има цяло число от 1 до 65535."});
+  Type("edtPort", "");
+  ASSERT_TRUE(ClickAnswering("btnOK").isEmpty());
+  EXPECT_EQ(Form().Choice().Settings.RemoteHost, "backup.example");
+  ResetForm();
+  Type("edtPort", "2200");
+  ASSERT_TRUE(ClickAnswering("btnOK").isEmpty());
+  EXPECT_EQ(Form().Choice().Settings.RemoteHost, "backup.example:2200");
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <QThread>
 #include <QTimer>
 #include <QTreeWidget>
+#include <algorithm>
 #include <cstdio>
 
 #include "support/RemoteServers.h"
@@ -88,6 +89,14 @@ int main(int argc, char** argv) {
   QApplication::setQuitOnLastWindowClosed(false);
   tTranslation translation({argv[1]});
   translation.SetLanguage(argv[2]);
+  // Pictures in another language than their names say would pass unseen.
+  const auto& languages = translation.Languages();
+  if (std::none_of(languages.begin(), languages.end(), [&](const TLanguage& language) {
+        return language.Code == argv[2] && !language.Path.empty();
+      })) {
+    std::fprintf(stderr, "%s: no language file for %s in %s\n", argv[0], argv[2], argv[1]);
+    return 1;
+  }
   const QString prefix = QString::fromLocal8Bit(argv[3]);
 
   int clipped = 0;

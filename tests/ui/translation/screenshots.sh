@@ -13,6 +13,11 @@ tool="$(realpath "${2:-build}")/tests/ui/translation/window_screenshots"
 source tests/support/virtual-display.sh
 start_virtual_display 1280x1024
 
+# Pictures of a language without its file would show the built-in texts.
+for file in lang/Bulgarian.lng lang/English.lng; do
+  [ -f "$file" ] || { echo "$0: $file is missing" >&2; exit 1; }
+done
+
 mkdir -p "$output"
 status=0
 for language in BLG ENG; do

@@ -8,6 +8,8 @@
 #include "app/ModalAnswer.h"
 #include "engines/zip/ZipReader.h"
 #include "engines/zip/ZipWriter.h"
+#include "platform/DateTime.h"
+#include "platform/FileFacts.h"
 #include "platform/InputFile.h"
 #include "runs/SevenZipComment.h"
 #include "support/ManyEntriesZip.h"
@@ -25,10 +27,14 @@ class ArchiveListingTest : public ViewerFixture {
  protected:
   void TearDown() override { platform::SetOpenFailureForTesting({}); }
 
+  // Written at kWritten.
   std::string Source(const std::string& relative, const std::string& content) {
     testsupport::WriteFile(sourceFolder / relative, content);
+    platform::SetLastWriteTime(sourceFolder / relative, kWritten);
     return sourceFolder / relative;
   }
+
+  const TDateTime kWritten = platform::EncodeDateTime({2026, 3, 1, 8, 0, 0, 0});
 
   // Our writer's archive of a text file in a folder, three files beside it
   // (one empty), with a comment.
@@ -87,9 +93,11 @@ TEST_F(ArchiveListingTest, ZipArchiveShowsItsCommentInTheCaptionAndEveryEntrySor
   const std::uint64_t text = packed[Stored("Docs/DATA.TXT")];
   char percent[32];
   std::snprintf(percent, sizeof percent, "%.1f", static_cast<double>(text) * 100.0 / 30000.0);
-  EXPECT_EQ(RowText(*form, 2), Stored("Docs/DATA.TXT") + "|30 000|" + std::to_string(text) + "|" + percent + "|DEF");
+  EXPECT_EQ(RowText(*form, 2), Stored("Docs/DATA.TXT") + "|30 000|" + std::to_string(text) + "|" + percent +
+                                   "|DEF|01.03.2026 08:00:00");
   // An empty entry: 0, its packed size as stored, and no percentage.
-  EXPECT_EQ(RowText(*form, 3), Stored("empty.txt") + "|0|" + std::to_string(packed[Stored("empty.txt")]) + "|-|DEF");
+  EXPECT_EQ(RowText(*form, 3),
+            Stored("empty.txt") + "|0|" + std::to_string(packed[Stored("empty.txt")]) + "|-|DEF|01.03.2026 08:00:00");
   // The main window's bar went from 0 towards 100, once per changed percent.
   EXPECT_THAT(progress.starts, ElementsAre(false));
   EXPECT_FALSE(progress.running);
@@ -114,7 +122,7 @@ TEST_F(ArchiveListingTest, SevenZipArchiveCountsFilesAndFoldersAndNeverShowsACom
   EXPECT_EQ(form->StatusText(), QStringLiteral(" 5 файла и папки"));
   ASSERT_THAT(Names(*form), ElementsAre("dir", "dir/a.txt", "dir/B.txt", "dir/Sub", "dir/Sub/x.txt"));
   EXPECT_THAT(RowText(*form, 4), testing::MatchesRegex("dir/Sub/x\\.txt\\|5 000\\|-\\|-\\|LZMA.*"));
-  EXPECT_EQ(RowText(*form, 2), "dir/B.txt|0|-|-|None");
+  EXPECT_EQ(RowText(*form, 2), "dir/B.txt|0|-|-|None|01.03.2026 08:00:00");
   // The number of items comes only at the end: the bar runs as a marquee.
   EXPECT_THAT(progress.starts, ElementsAre(true));
   EXPECT_FALSE(progress.running);
@@ -233,7 +241,7 @@ TEST_F(ArchiveListingTest, ALargeArchiveKeepsTheWindowsPaintedWhileItIsListed) {
   ASSERT_TRUE(load.Viewable) << load.Message.toStdString();
   EXPECT_EQ(form.StatusText(), QStringLiteral(" 100000 файла"));
   ASSERT_EQ(form.Entries().rowCount(), 100000);
-  EXPECT_EQ(RowText(form, 0), "home/user/Documents/Project0/sub0/file0.txt|0|0|-|STOR");
+  EXPECT_EQ(RowText(form, 0), "home/user/Documents/Project0/sub0/file0.txt|0|0|-|STOR|01.01.1980 00:00:00");
   EXPECT_TRUE(std::is_sorted(values.begin(), values.end()));
   EXPECT_GE(values.size(), 100u);
   EXPECT_EQ(values.back(), 100);

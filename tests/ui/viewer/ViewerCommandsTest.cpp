@@ -177,21 +177,32 @@ TEST_F(ViewerCommandsTest, EachViewAnswersItsOwnShortcutsAndShowsItsOwnMenu) {
   EXPECT_EQ(form->ListView1()->actions().size(), 5);
 }
 
-TEST_F(ViewerCommandsTest, TheListsShortcutOpensTheSearch) {
+TEST_F(ViewerCommandsTest, TheListsShortcutsMoveTheSelectionAndNeverGrowIt) {
   const auto form = MakeForm();
-  form->Entries().SetRows({{QStringLiteral("a.txt"), 1, 1, {}}, {QStringLiteral("b.txt"), 1, 1, {}}});
+  form->Entries().SetRows({{QStringLiteral("a.txt"), 1, 1, {}},
+                           {QStringLiteral("doc2.txt"), 1, 1, {}},
+                           {QStringLiteral("doc20.txt"), 1, 1, {}}});
   form->show();
   ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
   form->ListView1()->setFocus();
-  AnswerSearch(QStringLiteral("B."));
+  AnswerSearch(QStringLiteral("DOC2"));
   QTest::keyClick(form->ListView1(), Qt::Key_F, Qt::ControlModifier);
   EXPECT_EQ(SelectedRow(*form), 1);
+  // Ctrl is still held when Find next selects: Extract must not take both.
+  form->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+  form->ListView1()->setFocus();
+  QTest::keyClick(form->ListView1(), Qt::Key_N, Qt::ControlModifier);
+  EXPECT_EQ(SelectedRow(*form), 2);
 }
 
 TEST_F(ViewerCommandsTest, ColumnWidthsAndPlaceAreStoredWhenTheViewerClosesAndComeBackWithTheNext) {
   {
     const auto form = MakeForm();
-    EXPECT_EQ(form->size(), QSize(581, 370));
+    // Wide enough for every column, the time of the entries too.
+    EXPECT_EQ(form->ListView1()->model()->headerData(5, Qt::Horizontal).toString(), "Променен");
+    EXPECT_GE(form->width(), 250 + 100 + 100 + 50 + 50 + 130);
+    EXPECT_EQ(form->height(), 370);
     EXPECT_EQ(form->ListView1()->columnWidth(0), 250);
     EXPECT_EQ(form->ListView1()->columnWidth(1), 100);
     EXPECT_EQ(form->ListView1()->columnWidth(4), 50);
