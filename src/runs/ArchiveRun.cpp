@@ -290,7 +290,6 @@ void TArchiveRun::ConnectZipEvents() {
       return;
     }
     log_.Write(path);
-    log_.Flush();
     currentFileName_ = platform::FileNamePart(path);
   };
   writer.OnEndZip = [this](const std::string& path, std::uint64_t uncompressed, std::uint64_t compressed,
@@ -443,6 +442,8 @@ void TArchiveRun::ShowPercent(int percent, const std::string& format) {
 }
 
 void TArchiveRun::PumpMessages() {
+  // The name of a file the engine is long at reaches the disk all the same.
+  log_.FlushIfDue();
   if (pump_.Due()) s_.View.ProcessMessages();
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -35,6 +36,10 @@ class TRunLog {
   void EndOpenLine();
   // Hands what was written to the system; false while some of it could not be.
   bool Flush();
+  // Flushes when a second has passed since the last flush: text is written
+  // in blocks, and still reaches the file at least every second while the
+  // run goes on (Write and EndLine call it).
+  void FlushIfDue();
   // Flushes and closes; false when any of the log failed to reach the file.
   bool Close();
 
@@ -46,6 +51,7 @@ class TRunLog {
   std::string pending_;  // written by the run, not yet taken by the file
   std::uint64_t size_ = 0;
   std::uint64_t reservedTo_ = 0;
+  std::chrono::steady_clock::time_point flushedAt_;
   bool lineOpen_ = false;
   bool lost_ = false;  // text was dropped: the bound of pending_ was reached
   std::string error_;
