@@ -496,6 +496,9 @@ void TArchiveRun::FinishRun(std::int64_t FileCount) {
 
 void TArchiveRun::TestArchive() {
   currentFileName_.clear();
+  // The test reads the directory from the disk; the writer's copy of it, as
+  // large as the archive has files, is given back first.
+  s_.ZipWriter.ReleaseDirectory();
   // At the idle priority the test, like the packing, takes one processor.
   TestArchiveAfterRun(archivePath_, {log_, errorCount_,
                                      [this](int percent) { ShowPercent(percent, s_.RunText[rtTestingArchive]); },

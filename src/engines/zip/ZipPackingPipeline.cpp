@@ -209,6 +209,11 @@ std::size_t ZipPackingPipeline::BytesHeld() {
   return bytesHeld_;
 }
 
+std::size_t ZipPackingPipeline::FilesHeld() {
+  const Lock lock(mutex_);
+  return entries_.size();
+}
+
 const SourceFile& ZipPackingPipeline::Next() {
   if (current_) Drop();
   Lock lock(mutex_);

@@ -58,6 +58,8 @@ class ZipPackingPipeline {
   // Bytes read (as blocks are sized before they are read) and not yet taken
   // by the writer.
   std::size_t BytesHeld();
+  // Files opened and not yet finished by the writer.
+  std::size_t FilesHeld();
 
   // The next file of the list; what was not taken of the one before is dropped.
   const SourceFile& Next();

@@ -29,6 +29,12 @@ void TZipReader::SetZipName(const std::string& name) {
   stamp_.reset();
 }
 
+void TZipReader::ReleaseDirectory() {
+  directory_ = {};
+  loaded_ = false;
+  stamp_.reset();
+}
+
 std::optional<TZipReader::FileStamp> TZipReader::StampOf(const std::string& path) {
   struct stat facts {};
   if (::stat(path.c_str(), &facts) != 0) return std::nullopt;
