@@ -35,6 +35,12 @@ void TZipReader::ReleaseDirectory() {
   stamp_.reset();
 }
 
+TZipDirectory TZipReader::TakeDirectory() {
+  TZipDirectory taken = std::move(directory_);
+  ReleaseDirectory();
+  return taken;
+}
+
 std::optional<TZipReader::FileStamp> TZipReader::StampOf(const std::string& path) {
   struct stat facts {};
   if (::stat(path.c_str(), &facts) != 0) return std::nullopt;

@@ -24,6 +24,8 @@ class TZipReader {
   // again. A writer's directory of many files is worth memory no longer
   // once the archive is made.
   void ReleaseDirectory();
+  // Hands the loaded directory over and releases it.
+  TZipDirectory TakeDirectory();
 
   // Loads the end record and the directory, unless they are loaded and the
   // file has not changed since. An archive without an end record reads as
