@@ -3,10 +3,12 @@
 // `7z a -t7z -mx=5 -ms=on`, each against its engine alone over the same files,
 // the ZIP run on one core against all cores, and how long each run takes to
 // end once told to terminate (SIGTERM, as a shutdown does) halfway, against
-// the peer tool told the same. The sides of a part take turns in every round,
+// the peer tool told the same. The part "small" packs 100 000 files of 100
+// bytes with both engines, with and without the test after the run, where
+// the cost per file rules. The sides of a part take turns in every round,
 // so a change of machine load falls on all of them.
 //
-// Run: program_bench [--rounds N] [--part zip|7z|threads|sigterm|all]
+// Run: program_bench [--rounds N] [--part zip|7z|small|threads|sigterm|all]
 //                    [--program another built nolt2] [--setting KEY=VALUE]...
 //                    [--corpus a folder to pack instead of the generated one]
 //                    [work folder]
@@ -135,8 +137,14 @@ struct EngineComparison {
   double runTarget = 0;  // the run's time ratio to the peer it must reach
 };
 
+// A run with a further setting line, and the ratio to the peer it must reach.
+struct FurtherRun {
+  std::string setting;
+  double target = 0;
+};
+
 void CompareEngine(const EngineComparison& c, const bench::ProgramWorld& world, const fs::path& work,
-                   const fs::path& corpus, const std::vector<std::string>& settings, int rounds) {
+                   const fs::path& corpus, const std::vector<FurtherRun>& furtherRuns, int rounds) {
   const fs::path list = work / (c.engine + ".lst");
   WriteLines(list, Collected(corpus, c.archiver));
   const fs::path peer = work / ("peer." + c.engine);
@@ -146,9 +154,9 @@ void CompareEngine(const EngineComparison& c, const bench::ProgramWorld& world, 
       {c.runName, [&] { return world.Start(c.archiver, c.level); }, c.runTarget},
       {c.title + " engine alone", [&] { return EngineCost(c.engine, list, work / ("engine." + c.engine)); }},
   };
-  for (const std::string& setting : settings) {
-    sides.emplace_back(c.runName + " with " + setting, [&] { return world.Start(c.archiver, c.level, {setting}); },
-                       c.runTarget);
+  for (const FurtherRun& further : furtherRuns) {
+    sides.emplace_back(c.runName + " with " + further.setting,
+                       [&] { return world.Start(c.archiver, c.level, {further.setting}); }, further.target);
   }
   bench::Compare(c.title, sides, rounds);
   std::printf("  run overhead (nolt2 START / engine alone): %.3f\n", bench::MedianRatio(sides[1], sides[2]));
@@ -191,32 +199,47 @@ int main(int argc, char** argv) {
   const bench::Arguments arguments(argc, argv);
   const int rounds = arguments.Rounds(5);
   const fs::path program = arguments.Value("program", NOLT2_EXECUTABLE);
-  const std::vector<std::string> settings = arguments.Values("setting");
   const fs::path base = arguments.Other(fs::temp_directory_path());
   const fs::path work = fs::absolute(base) / ("nolt2-programbench-" + std::to_string(getpid()));
-  const fs::path corpus = bench::ProgramCorpus(arguments, work);
-  const bench::ProgramWorld world(work / "world", corpus, program);
 
   const EngineComparison zip{"ZIP", 0, 6, "zip", {"zip", "-6", "-r", "-q"}, "zip -6 -r", "nolt2 START, ZIP level 6",
                              0.35};
   const EngineComparison sevenZip{"7z", 1, 5, "7z", {"7z", "a", "-t7z", "-mx=5", "-ms=on", "-bd"},
                                   "7z a -t7z -mx=5 -ms=on", "nolt2 START, 7z level 5 solid", 1.0};
-  for (const EngineComparison* comparison : {&zip, &sevenZip}) {
-    if (arguments.Runs(comparison->engine)) {
-      CompareEngine(*comparison, world, work, corpus, settings, rounds);
-    }
-  }
-  if (arguments.Runs("sigterm")) {
+  std::vector<FurtherRun> furtherRuns;
+  for (const std::string& setting : arguments.Values("setting")) furtherRuns.push_back({setting, zip.runTarget});
+
+  if (arguments.Runs("zip") || arguments.Runs("7z") || arguments.Runs("sigterm") || arguments.Runs("threads")) {
+    const fs::path corpus = bench::ProgramCorpus(arguments, work);
+    const bench::ProgramWorld world(work / "world", corpus, program);
     for (const EngineComparison* comparison : {&zip, &sevenZip}) {
-      CompareTermination(*comparison, world, work, corpus, rounds);
+      if (arguments.Runs(comparison->engine)) {
+        CompareEngine(*comparison, world, work, corpus, furtherRuns, rounds);
+      }
+    }
+    if (arguments.Runs("sigterm")) {
+      for (const EngineComparison* comparison : {&zip, &sevenZip}) {
+        CompareTermination(*comparison, world, work, corpus, rounds);
+      }
+    }
+    if (arguments.Runs("threads")) {
+      std::vector<bench::Side> sides{
+          {"nolt2 START ZIP, one core", [&] { return world.Start(0, 6, {}, true); }},
+          {"nolt2 START ZIP, all cores", [&] { return world.Start(0, 6); }, 0.55},
+      };
+      bench::Compare("Threads", sides, rounds);
     }
   }
-  if (arguments.Runs("threads")) {
-    std::vector<bench::Side> sides{
-        {"nolt2 START ZIP, one core", [&] { return world.Start(0, 6, {}, true); }},
-        {"nolt2 START ZIP, all cores", [&] { return world.Start(0, 6); }, 0.55},
-    };
-    bench::Compare("Threads", sides, rounds);
+  if (arguments.Runs("small")) {
+    const fs::path corpus = bench::SmallFilesCorpus(work);
+    const bench::ProgramWorld world(work / "small-world", corpus, program);
+    EngineComparison smallZip = zip;
+    smallZip.title = "ZIP, 100 000 small files";
+    smallZip.runTarget = 1.0;
+    EngineComparison smallSevenZip = sevenZip;
+    smallSevenZip.title = "7z, 100 000 small files";
+    CompareEngine(smallZip, world, work, corpus, {{"Тестване на архива=0", 0.8}}, rounds);
+    CompareEngine(smallSevenZip, world, work, corpus, {}, rounds);
   }
   fs::remove_all(work);
   return 0;

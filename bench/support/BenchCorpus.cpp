@@ -72,6 +72,12 @@ void MakeProgramCorpus(CorpusMaker& maker) {
   }
 }
 
+void MakeSmallFilesCorpus(CorpusMaker& maker) {
+  for (int i = 0; i < 100000; ++i) {
+    maker.Write("folder" + std::to_string(i / 1000) + "/note" + std::to_string(i) + ".txt", maker.Prose(100));
+  }
+}
+
 std::vector<std::string> FilesUnder(const std::filesystem::path& root) {
   std::vector<std::string> files;
   for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {

@@ -39,6 +39,9 @@ class CorpusMaker {
 // About 210 MB in three size classes, a third of the bytes incompressible:
 // the corpus the program's benchmarks run on.
 void MakeProgramCorpus(CorpusMaker& maker);
+// 100 000 files of 100 bytes of prose in 100 folders: a source tree's, a mail
+// folder's or a thumbnail cache's shape, where the cost per file rules.
+void MakeSmallFilesCorpus(CorpusMaker& maker);
 
 // The regular files under root, recursively.
 std::vector<std::string> FilesUnder(const std::filesystem::path& root);

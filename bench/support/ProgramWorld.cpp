@@ -19,6 +19,15 @@ void WriteText(const fs::path& path, const std::string& text) {
   std::ofstream(path, std::ios::binary) << text;
 }
 
+// Says what the corpus holds.
+void DescribeCorpus(const fs::path& corpus) {
+  const std::vector<std::string> files = FilesUnder(corpus);
+  std::uintmax_t total = 0;
+  for (const std::string& file : files) total += fs::file_size(file);
+  std::printf("corpus %s: %zu files, %.1f MB, %d cores\n", corpus.c_str(), files.size(),
+              static_cast<double>(total) / 1e6, CoreCount());
+}
+
 }  // namespace
 
 int CoreCount() {
@@ -36,11 +45,15 @@ fs::path ProgramCorpus(const Arguments& arguments, const fs::path& work) {
   } else {
     corpus = fs::absolute(given);
   }
-  const std::vector<std::string> files = FilesUnder(corpus);
-  std::uintmax_t total = 0;
-  for (const std::string& file : files) total += fs::file_size(file);
-  std::printf("corpus %s: %zu files, %.1f MB, %d cores\n", corpus.c_str(), files.size(),
-              static_cast<double>(total) / 1e6, CoreCount());
+  DescribeCorpus(corpus);
+  return corpus;
+}
+
+fs::path SmallFilesCorpus(const fs::path& work) {
+  const fs::path corpus = work / "small-files";
+  CorpusMaker maker(corpus);
+  MakeSmallFilesCorpus(maker);
+  DescribeCorpus(corpus);
   return corpus;
 }
 

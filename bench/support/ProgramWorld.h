@@ -14,6 +14,8 @@ int CoreCount();
 // The program benchmarks' corpus: the folder named by --corpus, else one made
 // in work/corpus; says what it holds.
 std::filesystem::path ProgramCorpus(const Arguments& arguments, const std::filesystem::path& work);
+// The small-files corpus (MakeSmallFilesCorpus), made in work/small-files; says what it holds.
+std::filesystem::path SmallFilesCorpus(const std::filesystem::path& work);
 
 // The program in a world of its own: program folder with the settings and
 // the source list, configuration, runtime folder, no display, and a shutdown

@@ -55,11 +55,7 @@ std::optional<FileFacts> GetFileFacts(const std::string& path) {
   return FactsOf(path, st, isLink);
 }
 
-std::optional<FileFacts> GetOpenFileFacts(int descriptor, const std::string& path) {
-  struct stat st {};
-  if (fstat(descriptor, &st) != 0) return std::nullopt;
-  return FactsOf(path, st, false);
-}
+FileFacts FileFactsOf(const struct stat& st, const std::string& path) { return FactsOf(path, st, false); }
 
 bool FileExists(const std::string& path) {
   struct stat st {};

@@ -6,6 +6,8 @@
 
 #include "platform/DateTime.h"
 
+struct stat;
+
 namespace platform {
 
 // DOS attribute bits, as archives and the archive catalogue use them.
@@ -37,9 +39,9 @@ struct FileFacts {
 
 // Empty when nothing is at the path.
 std::optional<FileFacts> GetFileFacts(const std::string& path);
-// Of the file open at the descriptor, which was opened under path (its name
-// gives the hidden bit); empty when the system cannot say.
-std::optional<FileFacts> GetOpenFileFacts(int descriptor, const std::string& path);
+// Of what the system said of a file opened under path (its name gives the
+// hidden bit).
+FileFacts FileFactsOf(const struct stat& st, const std::string& path);
 bool FileExists(const std::string& path);       // a regular file (through links)
 bool DirectoryExists(const std::string& path);  // a directory (through links)
 

@@ -45,15 +45,16 @@ InputFile::InputFile(const std::string& path) : path_(path) {
     error_ = errno;
     return;
   }
+  // The non-blocking flag stays: reads of a regular file ignore it, and
+  // clearing it cost two calls per file (Read copes with a file system that
+  // honours it).
   struct stat st {};
-  const int flags = ::fcntl(fd_, F_GETFL);
-  if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode) || flags < 0 ||
-      ::fcntl(fd_, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+  if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
     error_ = S_ISREG(st.st_mode) ? errno : ENOENT;
     Close();
     return;
   }
-  facts_ = GetOpenFileFacts(fd_, path).value_or(FileFacts{});
+  facts_ = FileFactsOf(st, path);
   changeNanos_ = ChangeNanosOf(st);
 }
 
@@ -101,11 +102,17 @@ std::ptrdiff_t InputFile::Read(void* buffer, std::size_t size) {
       bytesRead_ += static_cast<std::uint64_t>(got);
       return got;
     }
+    if (errno == EAGAIN && ClearNonBlocking()) continue;
     if (errno != EINTR) {
       error_ = errno;
       return -1;
     }
   }
+}
+
+bool InputFile::ClearNonBlocking() {
+  const int flags = ::fcntl(fd_, F_GETFL);
+  return flags >= 0 && (flags & O_NONBLOCK) != 0 && ::fcntl(fd_, F_SETFL, flags & ~O_NONBLOCK) == 0;
 }
 
 bool InputFile::Seek(std::uint64_t offset) {

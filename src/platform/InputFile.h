@@ -39,6 +39,10 @@ class InputFile {
   void Close();
 
  private:
+  // After a read that would have waited (a file system that honours the
+  // flag for regular files): false when it was clear already.
+  bool ClearNonBlocking();
+
   int fd_ = -1;
   int error_ = 0;
   std::string path_;

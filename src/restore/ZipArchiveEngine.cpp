@@ -72,13 +72,11 @@ TZipArchiveEngine::TZipArchiveEngine(const std::string& path, const std::functio
   reader.LoadDirectory();
   lastDisk_ = reader.LastDisk();
   damage_ = DescribeZipDamage(reader.DirectoryDamage());
-  entries_.reserve(static_cast<std::size_t>(reader.EntryCount()));
-  items_.reserve(entries_.capacity());
-  for (int i = 0; i < reader.EntryCount(); ++i) {
-    entries_.push_back(reader.Entry(i));
-    items_.push_back(ItemOf(entries_.back(), entries_.size() - 1));
-  }
-  refusals_.resize(entries_.size());
+  // Taken, not copied: the directory of a large archive is held once.
+  entries_ = reader.TakeDirectory().Entries;
+  items_.reserve(entries_.Count());
+  for (std::size_t i = 0; i < entries_.Count(); ++i) items_.push_back(ItemOf(entries_[i], i));
+  refusals_.resize(entries_.Count());
   CheckLayout();
 }
 
@@ -109,7 +107,7 @@ void TZipArchiveEngine::CheckLayout() {
   };
   std::optional<std::size_t> previous;  // the last entry whose data was not refused
   std::uint64_t previousEnd = 0;        // its data reaches at least this far
-  for (std::size_t i = 0; i < entries_.size(); ++i) {
+  for (std::size_t i = 0; i < entries_.Count(); ++i) {
     const TZipHeaderInfo& entry = entries_[i];
     const std::uint32_t disk = entry.DiskNumberStart;
     if (disk >= volumes.size()) continue;  // its reading says what is wrong

@@ -33,7 +33,7 @@ class TZipArchiveEngine final : public IArchiveEngine {
 
   std::string path_;
   std::uint32_t lastDisk_ = 0;
-  std::vector<TZipHeaderInfo> entries_;
+  TSortedZip entries_;
   std::vector<std::string> refusals_;  // per entry; empty when it may be read
   std::vector<TArchiveItem> items_;
   std::string damage_;

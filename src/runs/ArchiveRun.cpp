@@ -296,7 +296,6 @@ void TArchiveRun::ConnectZipEvents() {
       return;
     }
     log_.Write(path);
-    log_.Flush();
     currentFileName_ = platform::FileNamePart(path);
   };
   writer.OnEndZip = [this](const std::string& path, std::uint64_t uncompressed, std::uint64_t compressed,
@@ -456,7 +455,12 @@ void TArchiveRun::ShowPercentText(int percent, const std::string& format) {
 }
 
 void TArchiveRun::PumpMessages() {
-  if (pump_.Due()) s_.View.ProcessMessages();
+  if (!pump_.Due()) return;
+  // Paced, not per file: what the log holds so far, the name of a file the
+  // engine is long at included, is on the disk before the window (or a kill)
+  // can see the run.
+  log_.Flush();
+  s_.View.ProcessMessages();
 }
 
 void TArchiveRun::Pump() {
@@ -522,6 +526,11 @@ void TArchiveRun::FinishRun(std::int64_t FileCount) {
 
 bool TArchiveRun::TestArchive() {
   currentFileName_.clear();
+  // The test reads the directory from the disk; the writer's copy of it, as
+  // large as the archive has files, is given back first, and the log so far
+  // is on the disk before the archive is read back.
+  s_.ZipWriter.ReleaseDirectory();
+  log_.Flush();
   // Nothing is thrown through the test: the program's end stops it as Stop does.
   return TestArchiveAfterRun(archivePath_, {log_, errorCount_,
                                             [this](int percent) {

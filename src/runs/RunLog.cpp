@@ -13,6 +13,8 @@ namespace {
 
 // Text is handed to the file in pieces of about this size.
 constexpr std::size_t kWriteAt = 8192;
+// What a kill may take of the log at most.
+constexpr auto kFlushEvery = std::chrono::seconds(1);
 // What a disk that refuses the log may leave waiting; the rest is dropped.
 constexpr std::size_t kPendingLimit = 1 << 20;
 // Kept allocated past the end of the log: the closing lines and an error line.
@@ -51,15 +53,15 @@ void TRunLog::Write(std::string_view text) {
   // line, so no name can add a line of its own to the log.
   pending_ += platform::PrintableText(text);
   if (pending_.size() >= kWriteAt) Flush();
+  FlushIfDue();
 }
 
 void TRunLog::EndLine() {
   if (fd_ < 0) return;
   lineOpen_ = false;
   pending_ += "\r\n";
-  // Each line reaches the file as it ends, whichever engine writes: a run
-  // killed later leaves its log up to there.
-  Flush();
+  if (pending_.size() >= kWriteAt) Flush();
+  FlushIfDue();
 }
 
 void TRunLog::WriteLine(std::string_view text) {
@@ -71,7 +73,12 @@ void TRunLog::EndOpenLine() {
   if (lineOpen_) EndLine();
 }
 
+void TRunLog::FlushIfDue() {
+  if (!pending_.empty() && std::chrono::steady_clock::now() - flushedAt_ >= kFlushEvery) Flush();
+}
+
 bool TRunLog::Flush() {
+  flushedAt_ = std::chrono::steady_clock::now();
   std::size_t done = 0;
   while (fd_ >= 0 && done < pending_.size()) {
     const ssize_t written = ::write(fd_, pending_.data() + done, pending_.size() - done);

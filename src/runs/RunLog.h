@@ -1,13 +1,16 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
 // The plain-text log of one run: UTF-8, lines ended by CR LF, under a name
 // no file had. A line may be written in pieces, so that a file's name stands
-// in the log before the engine starts on it; each line is handed to the
-// system as it ends. Control characters of the text are written as "?": a
+// in the log before the engine starts on it. Text is handed to the system in
+// blocks, and at least every second while the run goes on, so that a kill
+// costs the log no more than its last second and many small files cost no
+// write each. Control characters of the text are written as "?": a
 // line ends only where EndLine ends it.
 //
 // The log must tell how a run on a full disk ended. Text the disk refused is
@@ -39,6 +42,9 @@ class TRunLog {
   void EndOpenLine();
   // Hands what was written to the system; false while some of it could not be.
   bool Flush();
+  // Flushes when a second has passed since the last flush (Write and EndLine
+  // call it).
+  void FlushIfDue();
   // Flushes and closes; false when any of the log failed to reach the file.
   bool Close();
 
@@ -50,6 +56,7 @@ class TRunLog {
   std::string pending_;  // written by the run, not yet taken by the file
   std::uint64_t size_ = 0;
   std::uint64_t reservedTo_ = 0;
+  std::chrono::steady_clock::time_point flushedAt_;
   bool lineOpen_ = false;
   bool lost_ = false;  // text was dropped: the bound of pending_ was reached
   std::string error_;

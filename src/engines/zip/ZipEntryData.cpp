@@ -27,21 +27,6 @@ TZipDataCheck Fault(TZipDataFault fault, std::string detail = {}) {
   return check;
 }
 
-// zlib's raw inflate, ended however the reading ends.
-class RawInflateStream {
- public:
-  RawInflateStream() {
-    if (inflateInit2(&stream_, kRawDeflateWindowBits) != Z_OK) throw EZLibError("inflate could not start");
-  }
-  ~RawInflateStream() { inflateEnd(&stream_); }
-  RawInflateStream(const RawInflateStream&) = delete;
-  RawInflateStream& operator=(const RawInflateStream&) = delete;
-  z_stream& Stream() { return stream_; }
-
- private:
-  z_stream stream_{};
-};
-
 // Hands a piece to the output unless it would go past what the directory
 // announced; counts it and adds it to the CRC.
 bool Deliver(const TZipHeaderInfo& entry, const char* data, std::size_t size, const TZipDataOutput& output,
@@ -132,8 +117,29 @@ std::string DescribeZipDataFault(const TZipDataCheck& check, const TZipHeaderInf
   return {};
 }
 
+// zlib's raw inflate, ended with the reader.
+class TZipEntryData::InflateStream {
+ public:
+  InflateStream() {
+    if (inflateInit2(&stream_, kRawDeflateWindowBits) != Z_OK) throw EZLibError("inflate could not start");
+  }
+  ~InflateStream() { inflateEnd(&stream_); }
+  InflateStream(const InflateStream&) = delete;
+  InflateStream& operator=(const InflateStream&) = delete;
+  // Ready for the next entry.
+  z_stream& Reset() {
+    if (inflateReset(&stream_) != Z_OK) throw EZLibError("inflate could not start");
+    return stream_;
+  }
+
+ private:
+  z_stream stream_{};
+};
+
 TZipEntryData::TZipEntryData(const std::string& archivePath, std::uint32_t lastDisk)
     : input_(archivePath, lastDisk), compressed_(kCompressedPiece), uncompressed_(kUncompressedPiece) {}
+
+TZipEntryData::~TZipEntryData() = default;
 
 TZipDataCheck TZipEntryData::Read(const TZipHeaderInfo& entry, const TZipDataOutput& output) {
   if ((entry.Flags & (kFlagEncrypted | kFlagStrongEncryption)) != 0) return Fault(TZipDataFault::Encrypted);
@@ -193,8 +199,8 @@ TZipDataCheck TZipEntryData::ReadStored(const TZipHeaderInfo& entry, const TZipD
 
 TZipDataCheck TZipEntryData::ReadDeflated(const TZipHeaderInfo& entry, const TZipDataOutput& output) {
   TZipDataCheck check;
-  RawInflateStream inflater;
-  z_stream& stream = inflater.Stream();
+  if (!inflater_) inflater_ = std::make_unique<InflateStream>();
+  z_stream& stream = inflater_->Reset();
   std::uint64_t left = entry.CompressedSize;
   for (;;) {
     if (stream.avail_in == 0 && left > 0) {

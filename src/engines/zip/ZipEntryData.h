@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -47,10 +48,15 @@ using TZipDataOutput = std::function<bool(const char* data, std::size_t size)>;
 class TZipEntryData {
  public:
   TZipEntryData(const std::string& archivePath, std::uint32_t lastDisk);
+  ~TZipEntryData();
+  TZipEntryData(const TZipEntryData&) = delete;
+  TZipEntryData& operator=(const TZipEntryData&) = delete;
 
   TZipDataCheck Read(const TZipHeaderInfo& entry, const TZipDataOutput& output);
 
  private:
+  class InflateStream;
+
   TZipDataCheck ReadStored(const TZipHeaderInfo& entry, const TZipDataOutput& output);
   TZipDataCheck ReadDeflated(const TZipHeaderInfo& entry, const TZipDataOutput& output);
   // Positions the input at the entry's data, after checking the local header
@@ -63,4 +69,7 @@ class TZipEntryData {
   bool opened_ = false;
   std::vector<char> compressed_;
   std::vector<char> uncompressed_;
+  // Reset for every entry: starting zlib anew for each of many small entries
+  // cost more than inflating them.
+  std::unique_ptr<InflateStream> inflater_;
 };

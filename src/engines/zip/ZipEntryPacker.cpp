@@ -17,7 +17,8 @@ constexpr std::size_t kStorePiece = 32768;
 
 EntryPlan PlanEntry(int level, std::uint64_t sizeWhenOpened) {
   const bool zip64Sizes = sizeWhenOpened >= kZip64Threshold;
-  return {level, zip64Sizes, zip64Sizes ? std::numeric_limits<std::uint64_t>::max() : kZip64Threshold};
+  return {level, zip64Sizes, zip64Sizes ? std::numeric_limits<std::uint64_t>::max() : kZip64Threshold,
+          sizeWhenOpened};
 }
 
 SourceFile OpenSourceFile(const std::string& path, int level, platform::InputFile& source) {
@@ -60,12 +61,18 @@ std::size_t ReadSourcePiece(platform::InputFile& source, char* buffer, std::size
   return static_cast<std::size_t>(got);
 }
 
-bool ReadSourceBlock(platform::InputFile& source, ByteBuffer& block, std::size_t size, std::uint64_t readLimit,
+std::size_t NextBlockSize(const EntryPlan& plan, const SourceRead& read, std::size_t size) {
+  if (read.bytesRead > plan.sizeWhenOpened) return size;
+  return static_cast<std::size_t>(std::min<std::uint64_t>(size, plan.sizeWhenOpened - read.bytesRead + 1));
+}
+
+bool ReadSourceBlock(platform::InputFile& source, ByteBuffer& block, std::size_t size, const EntryPlan& plan,
                      SourceRead& read) {
+  size = NextBlockSize(plan, read, size);
   block.resize(size);
   std::size_t filled = 0;
   while (filled < size) {
-    const std::size_t got = ReadSourcePiece(source, block.data() + filled, size - filled, readLimit, read);
+    const std::size_t got = ReadSourcePiece(source, block.data() + filled, size - filled, plan.readLimit, read);
     if (got == 0) break;
     filled += got;
   }
@@ -86,7 +93,7 @@ PackedEntry PackEntryData(platform::InputFile& source, const EntryPlan& plan, Zi
   ByteBuffer deflated;
   const bool stored = plan.level == 0;
   for (bool last = false; !last;) {
-    last = ReadSourceBlock(source, input, stored ? kStorePiece : ZipBlockDeflater::kBlockSize, plan.readLimit, packed);
+    last = ReadSourceBlock(source, input, stored ? kStorePiece : ZipBlockDeflater::kBlockSize, plan, packed);
     packed.crc32 = Crc32(packed.crc32, input);
     if (!stored) deflater.Deflate(plan.level, {input.data(), input.size()}, last, deflated);
     const ByteBuffer& output = stored ? input : deflated;

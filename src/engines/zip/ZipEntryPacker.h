@@ -22,6 +22,7 @@ struct EntryPlan {
   int level = 0;  // 0 stores, 1..9 deflate
   bool zip64Sizes = false;
   std::uint64_t readLimit = 0;
+  std::uint64_t sizeWhenOpened = 0;
 };
 
 EntryPlan PlanEntry(int level, std::uint64_t sizeWhenOpened);
@@ -54,10 +55,15 @@ struct SourceRead {
 // file changed while it was read.
 std::size_t ReadSourcePiece(platform::InputFile& source, char* buffer, std::size_t size, std::uint64_t readLimit,
                             SourceRead& read);
+// How many bytes ReadSourceBlock reads next, for a block of at most size.
+std::size_t NextBlockSize(const EntryPlan& plan, const SourceRead& read, std::size_t size);
 // Fills block with the next size bytes of the source, fewer only where the
 // source ends (or stops: limit, error). True when nothing may follow it: a
 // full block may be followed by more, and the end then comes as an empty block.
-bool ReadSourceBlock(platform::InputFile& source, ByteBuffer& block, std::size_t size, std::uint64_t readLimit,
+// Until the file has grown past the size it had when it was opened, a block
+// holds no more than what is left of that size and one byte, which is enough
+// to meet its end: a small file costs no allocation of a whole block.
+bool ReadSourceBlock(platform::InputFile& source, ByteBuffer& block, std::size_t size, const EntryPlan& plan,
                      SourceRead& read);
 // The CRC-32 of the bytes, continuing from crc.
 std::uint32_t Crc32(std::uint32_t crc, const ByteBuffer& bytes);

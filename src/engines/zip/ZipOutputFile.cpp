@@ -65,6 +65,13 @@ void ZipOutputFile::Write(const void* data, std::size_t size) {
 }
 
 void ZipOutputFile::WriteAt(std::uint64_t offset, std::string_view bytes) {
+  // The local header of a small file, filled in after its data, is most
+  // often still in the buffer.
+  const std::uint64_t bufferStart = size_ - used_;
+  if (offset >= bufferStart && offset + bytes.size() <= size_) {
+    std::memcpy(buffer_.data() + (offset - bufferStart), bytes.data(), bytes.size());
+    return;
+  }
   Flush();
   WriteAllAt(fd_, path_, offset, bytes);
 }

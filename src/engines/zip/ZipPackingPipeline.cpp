@@ -17,8 +17,9 @@ constexpr auto kWaitSlice = std::chrono::milliseconds(50);
 ZipPackingPipeline::ZipPackingPipeline(std::vector<File> files, int workers, std::function<void()> whileWaiting)
     : files_(std::move(files)),
       // Enough blocks for every worker to have one at hand while the writer
-      // writes another.
-      window_(2 * static_cast<std::size_t>(std::max(workers, 1)) + 2),
+      // writes another, and batches of small files as many.
+      windowBytes_((2 * static_cast<std::size_t>(std::max(workers, 1)) + 2) * kBlockSize),
+      filesAhead_((2 * static_cast<std::size_t>(std::max(workers, 1)) + 2) * kBatchFiles),
       whileWaiting_(std::move(whileWaiting)),
       lastWait_(std::chrono::steady_clock::now()) {
   try {
@@ -51,12 +52,12 @@ void ZipPackingPipeline::ReadFiles() {
     for (const File& file : files_) {
       {
         Lock lock(mutex_);
-        // Files are opened no further ahead of the writer than blocks are read.
-        room_.wait(lock, [this] { return stopping_ || entries_.size() < 4 * window_; });
-        if (stopping_) return;
+        if (!WaitForRoom(lock, 1, 0)) return;
       }
       ReadFile(file);
     }
+    const Lock lock(mutex_);
+    HandOver();
   } catch (...) {
     const Lock lock(mutex_);
     readerError_ = std::current_exception();
@@ -66,7 +67,7 @@ void ZipPackingPipeline::ReadFiles() {
 
 void ZipPackingPipeline::ReadFile(const File& file) {
   platform::InputFile source;
-  const SourceFile found = OpenSourceFile(file.path, file.level, source);
+  const SourceFile found = OpenSourceFile(std::string(file.path), file.level, source);
   const bool open = found.state == SourceFile::State::Open;
   Entry* entry = nullptr;
   {
@@ -74,71 +75,115 @@ void ZipPackingPipeline::ReadFile(const File& file) {
     entries_.push_back({found, {}, !open, false});
     entry = &entries_.back();
   }
-  ready_.notify_all();
   if (open) ReadBlocks(*entry, source);
 }
 
 void ZipPackingPipeline::ReadBlocks(Entry& entry, platform::InputFile& source) {
   const EntryPlan plan = entry.found.plan;
   SourceRead read;
+  bool dropped = false;
   for (bool last = false; !last;) {
+    const std::size_t size = NextBlockSize(plan, read, kBlockSize);
     {
       Lock lock(mutex_);
-      room_.wait(lock, [&] { return stopping_ || entry.dropped || blocksHeld_ < window_; });
-      if (stopping_) return;
-      if (entry.dropped) break;
-      ++blocksHeld_;
+      if (!WaitForRoom(lock, 0, size, &entry)) {
+        if (stopping_) return;
+        dropped = true;
+        break;
+      }
+      bytesHeld_ += size;
     }
     auto block = std::make_unique<Block>();
     block->entry = &entry;
     block->level = plan.level;
-    last = ReadSourceBlock(source, block->input, kBlockSize, plan.readLimit, read);
+    block->reserved = size;
+    last = ReadSourceBlock(source, block->input, kBlockSize, plan, read);
     block->inputSize = block->input.size();
     block->last = last;
-    {
+    batch_.bytes += size;
+    batch_.blocks.push_back(std::move(block));
+    if (!last && batch_.bytes >= kBlockSize) {
       const Lock lock(mutex_);
-      unpacked_.push_back(block.get());
-      blocks_.push_back(std::move(block));
+      HandOver();
     }
+  }
+  batch_.ended.emplace_back(&entry, read);
+  // The writer waits for a file it dropped to end.
+  if (dropped || batch_.bytes >= kBlockSize || batch_.ended.size() >= kBatchFiles) {
+    const Lock lock(mutex_);
+    HandOver();
+  }
+}
+
+bool ZipPackingPipeline::HasRoom(std::size_t files, std::size_t bytes) const {
+  return entries_.size() + files <= filesAhead_ && bytesHeld_ + bytes <= windowBytes_;
+}
+
+bool ZipPackingPipeline::WaitForRoom(Lock& lock, std::size_t files, std::size_t bytes, const Entry* entry) {
+  const auto done = [&] { return stopping_ || (entry != nullptr && entry->dropped) || HasRoom(files, bytes); };
+  if (!done()) {
+    HandOver();
+    room_.wait(lock, done);
+  }
+  return !stopping_ && (entry == nullptr || !entry->dropped);
+}
+
+void ZipPackingPipeline::HandOver() {
+  if (batch_.blocks.empty() && batch_.ended.empty()) return;
+  std::vector<Block*> work;
+  work.reserve(batch_.blocks.size());
+  for (auto& block : batch_.blocks) {
+    work.push_back(block.get());
+    blocks_.push_back(std::move(block));
+  }
+  for (const auto& [entry, read] : batch_.ended) {
+    entry->read = read;
+    entry->ended = true;
+  }
+  batch_ = {};
+  if (!work.empty()) {
+    unpacked_.push_back(std::move(work));
     work_.notify_one();
   }
-  {
-    const Lock lock(mutex_);
-    entry.read = read;
-    entry.ended = true;
-  }
   ready_.notify_all();
+}
+
+void ZipPackingPipeline::WakeReaderIfRoom() {
+  if (HasRoom(kBatchFiles, kBlockSize)) room_.notify_one();
 }
 
 void ZipPackingPipeline::PackBlocks() {
   ZipBlockDeflater deflater;
   for (;;) {
-    Block* block = nullptr;
-    bool dropped = false;
+    std::vector<Block*> batch;
+    std::vector<bool> dropped;
     {
       Lock lock(mutex_);
       work_.wait(lock, [this] { return stopping_ || !unpacked_.empty(); });
       if (stopping_) return;
-      block = unpacked_.front();
+      batch = std::move(unpacked_.front());
       unpacked_.pop_front();
-      dropped = block->entry->dropped;
+      for (const Block* block : batch) dropped.push_back(block->entry->dropped);
     }
-    if (!dropped) {
-      try {
-        block->crc32 = Crc32(0, block->input);
-        if (block->level == 0) {
-          block->output = std::move(block->input);
-        } else {
-          deflater.Deflate(block->level, {block->input.data(), block->input.size()}, block->last, block->output);
+    for (std::size_t i = 0; i < batch.size(); ++i) {
+      Block& block = *batch[i];
+      if (!dropped[i]) {
+        try {
+          block.crc32 = Crc32(0, block.input);
+          if (block.level == 0) {
+            block.output = std::move(block.input);
+          } else {
+            deflater.Deflate(block.level, {block.input.data(), block.input.size()}, block.last, block.output);
+          }
+        } catch (...) {
+          block.error = std::current_exception();
         }
-      } catch (...) {
-        block->error = std::current_exception();
       }
+      block.input = {};
     }
     {
       const Lock lock(mutex_);
-      block->packed = true;
-      block->input = {};
+      for (Block* block : batch) block->packed = true;
     }
     ready_.notify_all();
   }
@@ -159,9 +204,14 @@ void ZipPackingPipeline::WaitForWriter(Lock& lock, const std::function<bool()>& 
   }
 }
 
-std::size_t ZipPackingPipeline::BlocksHeld() {
+std::size_t ZipPackingPipeline::BytesHeld() {
   const Lock lock(mutex_);
-  return blocksHeld_;
+  return bytesHeld_;
+}
+
+std::size_t ZipPackingPipeline::FilesHeld() {
+  const Lock lock(mutex_);
+  return entries_.size();
 }
 
 const SourceFile& ZipPackingPipeline::Next() {
@@ -206,17 +256,15 @@ std::unique_ptr<ZipPackingPipeline::Block> ZipPackingPipeline::TakeBlock() {
     if (!nextIsPacked()) return nullptr;
     block = std::move(blocks_.front());
     blocks_.pop_front();
-    --blocksHeld_;
+    bytesHeld_ -= block->reserved;
+    WakeReaderIfRoom();
   }
-  room_.notify_one();
   return block;
 }
 
 void ZipPackingPipeline::FinishCurrent() {
-  {
-    const Lock lock(mutex_);
-    entries_.pop_front();
-    current_ = nullptr;
-  }
-  room_.notify_one();
+  const Lock lock(mutex_);
+  entries_.pop_front();
+  current_ = nullptr;
+  WakeReaderIfRoom();
 }

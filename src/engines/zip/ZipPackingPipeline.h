@@ -10,7 +10,9 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "engines/zip/ZipBlockDeflater.h"
@@ -22,18 +24,25 @@
 // writer takes the files and their packed blocks in list order, on its own
 // thread, where it raises its events as the single-threaded build does.
 //
-// Memory is bounded whatever the files' sizes: at most Window() blocks are
-// read and not yet taken by the writer, each holding at most kBlockSize bytes
-// and the deflated bytes (as many again, at most); each worker keeps one
-// compressor (650 KiB at levels 2 to 9) and a decoder that joins the blocks
-// (about 110 KiB).
+// Small files are handed to the workers, and to the writer, in batches: a
+// hand-off between threads for every file cost more than packing it.
+//
+// Memory is bounded whatever the files' sizes: at most Window() bytes are
+// read and not yet taken by the writer (with the deflated bytes, as many
+// again at most), and at most FilesAhead() files are open or waiting for the
+// writer; each worker keeps one compressor (650 KiB at levels 2 to 9) and a
+// decoder that joins the blocks (about 110 KiB).
 class ZipPackingPipeline {
  public:
   static constexpr std::size_t kBlockSize = ZipBlockDeflater::kBlockSize;
 
+  // Files going to the workers together; a batch closes at this many files
+  // or at kBlockSize bytes.
+  static constexpr std::size_t kBatchFiles = 128;
+
   struct File {
-    std::string path;
-    int level = 0;  // 0 stores
+    std::string_view path;  // the caller's, kept until the pipeline ends
+    int level = 0;          // 0 stores
   };
 
   // whileWaiting runs about every 50 ms while the writer waits for the reader
@@ -44,9 +53,13 @@ class ZipPackingPipeline {
   ZipPackingPipeline(const ZipPackingPipeline&) = delete;
   ZipPackingPipeline& operator=(const ZipPackingPipeline&) = delete;
 
-  std::size_t Window() const { return window_; }
-  // Blocks read and not yet taken by the writer.
-  std::size_t BlocksHeld();
+  std::size_t Window() const { return windowBytes_; }
+  std::size_t FilesAhead() const { return filesAhead_; }
+  // Bytes read (as blocks are sized before they are read) and not yet taken
+  // by the writer.
+  std::size_t BytesHeld();
+  // Files opened and not yet finished by the writer.
+  std::size_t FilesHeld();
 
   // The next file of the list; what was not taken of the one before is dropped.
   const SourceFile& Next();
@@ -63,6 +76,7 @@ class ZipPackingPipeline {
     Entry* entry = nullptr;
     int level = 0;
     bool last = false;
+    std::size_t reserved = 0;  // of the window
     ByteBuffer input;
     std::size_t inputSize = 0;
     ByteBuffer output;
@@ -76,12 +90,29 @@ class ZipPackingPipeline {
     bool ended = false;   // the reader is done with the file
     bool dropped = false; // the writer left it out
   };
+  // What the reader has read and not yet handed over: blocks, and the files
+  // it is done with.
+  struct Batch {
+    std::vector<std::unique_ptr<Block>> blocks;
+    std::vector<std::pair<Entry*, SourceRead>> ended;
+    std::size_t bytes = 0;
+  };
   using Lock = std::unique_lock<std::mutex>;
 
   void StopThreads();
   void ReadFiles();
   void ReadFile(const File& file);
   void ReadBlocks(Entry& entry, platform::InputFile& source);
+  // Room for the reader to take files more and bytes more of the window.
+  bool HasRoom(std::size_t files, std::size_t bytes) const;
+  // Waits until there is room, handing the batch over first when it must
+  // wait; false when the pipeline stops (or, with an entry, it is dropped).
+  bool WaitForRoom(Lock& lock, std::size_t files, std::size_t bytes, const Entry* entry = nullptr);
+  // Hands the batch to the workers and the writer; the lock is held.
+  void HandOver();
+  // Lets the reader go on once there is room for a whole batch, so that it
+  // is not woken for every file the writer takes; the lock is held.
+  void WakeReaderIfRoom();
   void PackBlocks();
   // Waits on ready_ until done() holds, calling whileWaiting_ meanwhile;
   // rethrows a failure of the reader.
@@ -92,7 +123,8 @@ class ZipPackingPipeline {
   void FinishCurrent();
 
   const std::vector<File> files_;
-  const std::size_t window_;
+  const std::size_t windowBytes_;
+  const std::size_t filesAhead_;
   const std::function<void()> whileWaiting_;
 
   std::mutex mutex_;
@@ -100,9 +132,10 @@ class ZipPackingPipeline {
   std::condition_variable work_;     // the workers wait for blocks to pack
   std::condition_variable room_;     // the reader waits for room in the window
   std::deque<Entry> entries_;        // prepared and not yet finished by the writer
-  std::deque<std::unique_ptr<Block>> blocks_;  // read and not yet taken, in list order
-  std::deque<Block*> unpacked_;      // the workers' queue
-  std::size_t blocksHeld_ = 0;       // read and not yet taken by the writer
+  std::deque<std::unique_ptr<Block>> blocks_;  // handed over and not yet taken, in list order
+  std::deque<std::vector<Block*>> unpacked_;   // the workers' queue, a batch at a time
+  std::size_t bytesHeld_ = 0;        // reserved by the reader and not yet taken by the writer
+  Batch batch_;                      // the reader's own
   Entry* current_ = nullptr;
   bool stopping_ = false;
   std::exception_ptr readerError_;

@@ -29,6 +29,18 @@ void TZipReader::SetZipName(const std::string& name) {
   stamp_.reset();
 }
 
+void TZipReader::ReleaseDirectory() {
+  directory_ = {};
+  loaded_ = false;
+  stamp_.reset();
+}
+
+TZipDirectory TZipReader::TakeDirectory() {
+  TZipDirectory taken = std::move(directory_);
+  ReleaseDirectory();
+  return taken;
+}
+
 std::optional<TZipReader::FileStamp> TZipReader::StampOf(const std::string& path) {
   struct stat facts {};
   if (::stat(path.c_str(), &facts) != 0) return std::nullopt;

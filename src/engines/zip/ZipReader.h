@@ -20,6 +20,12 @@ class TZipReader {
   const std::string& ZipName() const { return zipName_; }
   // Another name drops the loaded directory and a pending comment.
   void SetZipName(const std::string& name);
+  // Drops the loaded directory, keeping the name: LoadDirectory reads it
+  // again. A writer's directory of many files is worth memory no longer
+  // once the archive is made.
+  void ReleaseDirectory();
+  // Hands the loaded directory over and releases it.
+  TZipDirectory TakeDirectory();
 
   // Loads the end record and the directory, unless they are loaded and the
   // file has not changed since. An archive without an end record reads as

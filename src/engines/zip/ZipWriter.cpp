@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstring>
 #include <memory>
+#include <string_view>
 #include <unordered_set>
 #include <utility>
 
@@ -69,10 +70,14 @@ struct TZipWriter::Build {
   std::uint64_t& bytesWritten;
   ZipBlockDeflater deflater;  // of the files packed on this thread
   std::unique_ptr<ZipArchiveOutput> output;
-  // Declared after the output: its threads stop before the output is dropped.
+  std::vector<ListedFile> listed;
+  // Declared after the output and the list: its threads, which read the
+  // list's paths, stop before either is dropped.
   std::unique_ptr<ZipPackingPipeline> pipeline;
+  // Room for every listed file is reserved before the first is added, so
+  // the names stay where storedNames sees them.
   TSortedZip written;
-  std::unordered_set<std::string> storedNames;
+  std::unordered_set<std::string_view> storedNames;
   int added = 0;
 };
 
@@ -82,9 +87,17 @@ int TZipWriter::BuildArchive() {
     return 0;
   }
   if (PackLevel < 0 || PackLevel > 9) throw EZipException("PackLevel must be from 0 to 9");
-  const std::vector<std::string> files = std::exchange(FilesList, {});
+  // What the build held per file is given back before the handler runs,
+  // which may test the archive.
+  const int added = WriteArchive();
+  if (OnZipComplete) OnZipComplete(added);
+  return added;
+}
+
+int TZipWriter::WriteArchive() {
   Build build(OnTotalPercentDone, bytesWritten_);
-  const std::vector<ListedFile> listed = CheckList(files, build.progress);
+  build.listed = CheckList(std::exchange(FilesList, {}), build.progress);
+  const std::vector<ListedFile>& listed = build.listed;
 
   const bool updating = MultiZipInfo.MultiMode == mmNone && platform::FileExists(ZipName());
   if (updating) {
@@ -101,8 +114,10 @@ int TZipWriter::BuildArchive() {
     for (const auto& entry : Directory().Entries) build.progress.AddToTotal(entry.CompressedSize);
     build.written = CopyZipEntries(ZipName(), Directory().Entries, *build.output,
                                    [&build](std::uint64_t bytes) { build.progress.Advance(bytes); });
-    for (const auto& entry : build.written) build.storedNames.insert(entry.StoredName);
   }
+  build.written.Reserve(build.written.Count() + listed.size());
+  build.storedNames.reserve(build.written.Count() + listed.size());
+  for (const auto& entry : build.written) build.storedNames.insert(entry.StoredName);
   for (const auto& file : listed) {
     if (AddFile(file, build)) ++build.added;
   }
@@ -115,16 +130,15 @@ int TZipWriter::BuildArchive() {
   // end: before the name, so what it removes is never a named archive's.
   build.progress.Finish();
   AdoptWrittenArchive(build.output->Finish(), std::move(written));
-  if (OnZipComplete) OnZipComplete(build.added);
   return build.added;
 }
 
-std::vector<TZipWriter::ListedFile> TZipWriter::CheckList(const std::vector<std::string>& files,
-                                                           ZipProgress& progress) {
+std::vector<TZipWriter::ListedFile> TZipWriter::CheckList(std::vector<std::string> files, ZipProgress& progress) {
   // Every item is a path: file names here may contain "*", "?", "<", ">" and
   // "|", so nothing is taken for a mask.
   std::vector<ListedFile> listed;
-  for (const auto& path : files) {
+  listed.reserve(files.size());
+  for (auto& path : files) {
     const auto known = ExclusionNames.find(path);
     if (MatchesZipMaskList(known == ExclusionNames.end() ? path : known->second, ExcludeList)) {
       Skipping(srExcludeList, path);
@@ -136,8 +150,8 @@ std::vector<TZipWriter::ListedFile> TZipWriter::CheckList(const std::vector<std:
       continue;
     }
     const bool stored = PackLevel == 0 || MatchesZipMaskList(platform::FileNamePart(path), NoCompressList);
-    listed.push_back({path, facts->size, stored ? 0 : PackLevel});
     progress.AddToTotal(facts->size);
+    listed.push_back({std::move(path), facts->size, stored ? 0 : PackLevel});
   }
   return listed;
 }
@@ -233,9 +247,10 @@ bool TZipWriter::AddFile(const ListedFile& file, Build& build) {
     Message(path, "The file changed while it was read, also when it was read again: the " + held +
                       " bytes the archive holds may mix its old and new content.");
   }
-  build.storedNames.insert(header.StoredName);
-  build.written.Add(header);
-  if (OnEndZip) OnEndZip(path, header.UncompressedSize, header.CompressedSize, build.output->CurrentFileSize());
+  build.written.Add(std::move(header));
+  const TZipHeaderInfo& added = build.written.Back();
+  build.storedNames.insert(added.StoredName);
+  if (OnEndZip) OnEndZip(path, added.UncompressedSize, added.CompressedSize, build.output->CurrentFileSize());
   return true;
 }
 
@@ -261,6 +276,9 @@ PackedEntry TZipWriter::WriteEntry(TZipHeaderInfo& header, const EntryPlan& plan
   header.UncompressedSize = packed.bytesRead;
   header.CompressedSize = packed.bytesWritten;
   build.output->WriteAt(at, EncodeLocalHeader(header, plan.zip64Sizes, header.OtherExtraFields));
+  // The window works after every file, also where many small files fill no
+  // buffer of the output.
+  CallProcessMessages();
   return packed;
 }
 

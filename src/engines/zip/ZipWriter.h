@@ -84,7 +84,9 @@ class TZipWriter : public TZipReader {
   };
   struct Build;
 
-  std::vector<ListedFile> CheckList(const std::vector<std::string>& files, ZipProgress& progress);
+  // The build itself, without the last event; the count of files added.
+  int WriteArchive();
+  std::vector<ListedFile> CheckList(std::vector<std::string> files, ZipProgress& progress);
   std::unique_ptr<ZipArchiveOutput> OpenOutput(bool updating);
   void StartPipeline(const std::vector<ListedFile>& listed, Build& build);
   std::string VolumeName(unsigned partNumber, bool lastPart);

@@ -317,12 +317,12 @@ TEST(ZipPackingPipeline, ReadsNoFurtherAheadThanItsWindowAndJoinsTheBlocksIntoOn
   ZipPackingPipeline pipeline({{large, 6}}, 2, [] {});
   ASSERT_EQ(pipeline.Next().state, SourceFile::State::Open);
   // The writer takes nothing yet: the reader fills the window and waits.
-  for (int i = 0; i < 1000 && pipeline.BlocksHeld() < pipeline.Window(); ++i) {
+  for (int i = 0; i < 1000 && pipeline.BytesHeld() < pipeline.Window(); ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
-  ASSERT_EQ(pipeline.BlocksHeld(), pipeline.Window());
+  ASSERT_EQ(pipeline.BytesHeld(), pipeline.Window());
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  EXPECT_EQ(pipeline.BlocksHeld(), pipeline.Window());
+  EXPECT_EQ(pipeline.BytesHeld(), pipeline.Window());
 
   std::string deflated;
   const PackedEntry packed = pipeline.Pack([&](const char* data, std::size_t size) { deflated.append(data, size); },
