@@ -8,7 +8,10 @@
 #include <optional>
 
 #include "platform/CaseInsensitive.h"
+#include "platform/DateTime.h"
+#include "platform/TextCodec.h"
 #include "remote/FtpListing.h"
+#include "remote/RemoteEntry.h"
 #include "remote/RemoteError.h"
 
 namespace {
@@ -20,6 +23,8 @@ using Clock = std::chrono::steady_clock;
 constexpr std::size_t kKeptReplies = 256;
 // The facts of a machine listing asked for when the server offers them:
 // kind, size and time to fetch by, mode and owner for the remote browser.
+// A server's words in a message are cut to a readable length.
+constexpr std::size_t kShownReplyBytes = 200;
 constexpr std::array<std::string_view, 6> kWantedFacts = {"type", "size", "modify", "unix.mode", "unix.owner",
                                                           "unix.uid"};
 
@@ -106,6 +111,9 @@ std::string MachineListingOptions(std::string_view feature) {
 
 enum class TTake { More, Enough, Fail };
 
+// A reply that refuses: its words say why a request failed.
+bool IsRefusal(const std::string& line) { return !line.empty() && (line[0] == '4' || line[0] == '5'); }
+
 }  // namespace
 
 // What one request sends and collects.
@@ -116,9 +124,16 @@ struct TFtpClient::TRequest {
   std::vector<std::string> After{};   // sent after the transfer
   const char* Command = nullptr;      // the listing command, instead of LIST
   std::function<TTake(const char* data, std::size_t size)> Receive{};
+  // A listing: the library asks for it as text and would turn a lone CR in
+  // a name into a line end. It is asked for as binary and taken as it came.
+  bool Listing = false;
+  bool AskFacts = false;  // the size and time of the file (SIZE, MDTM)
   TFtpProgress Progress{};
   std::vector<std::string> Replies{};
+  std::string Refusal{};      // the server's last reply of a 4xx or 5xx code
   std::string EntryFolder{};  // where the log-in put the connection
+  std::int64_t FileSize = -1;  // what AskFacts brought; -1 when not told
+  std::int64_t FileTime = -1;
   std::string Error{};
   // When the server last sent anything, a reply or data: a server silent for
   // longer than the time-out is given up (the library's own speed check
@@ -129,6 +144,20 @@ struct TFtpClient::TRequest {
   bool TimeUp = false;
   bool Stopped = false;
   bool Enough = false;  // the receiver had all it takes
+  bool Refused = false;  // the receiver took no more
+
+  // Hands bytes that arrived to the receiver; false ends the transfer. No
+  // exception may cross the library's C frames.
+  bool Take(const char* data, std::size_t size) noexcept {
+    try {
+      LastArrival = Clock::now();
+      const TTake take = Receive(data, size);
+      Enough = take == TTake::Enough;
+      return take == TTake::More;
+    } catch (...) {
+      return false;
+    }
+  }
 };
 
 TFtpClient::TFtpClient() : curl_(curl_easy_init()) {}
@@ -175,9 +204,12 @@ int TFtpClient::Perform(TRequest& request) {
   curl_easy_setopt(curl, CURLOPT_NOBODY, request.NoBody ? 1L : 0L);
   // The listed size decides how much of a file is taken, not what the server
   // says just before sending it; and no SIZE command is sent for each file.
-  curl_easy_setopt(curl, CURLOPT_IGNORE_CONTENT_LENGTH, 1L);
+  curl_easy_setopt(curl, CURLOPT_IGNORE_CONTENT_LENGTH, request.AskFacts ? 0L : 1L);
+  curl_easy_setopt(curl, CURLOPT_FILETIME, request.AskFacts ? 1L : 0L);
   curl_easy_setopt(curl, CURLOPT_QUOTE, beforeList.get());
   curl_easy_setopt(curl, CURLOPT_POSTQUOTE, afterList.get());
+  const TCurlList binary = Commands(request.Listing ? std::vector<std::string>{"TYPE I"} : std::vector<std::string>{});
+  curl_easy_setopt(curl, CURLOPT_PREQUOTE, binary.get());
   if (request.Command != nullptr) curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, request.Command);
 
   // No exception may cross the library's C frames: a callback that fails
@@ -187,7 +219,9 @@ int TFtpClient::Perform(TRequest& request) {
     try {
       auto& sent = *static_cast<TRequest*>(context);
       sent.LastArrival = Clock::now();
-      if (sent.Replies.size() < kKeptReplies) sent.Replies.push_back(Trimmed(std::string(data, size)));
+      std::string line = Trimmed(std::string(data, size));
+      if (IsRefusal(line)) sent.Refusal = platform::CutAtCharacter(line, kShownReplyBytes);
+      if (sent.Replies.size() < kKeptReplies) sent.Replies.push_back(std::move(line));
       return size;
     } catch (...) {
       return 0;
@@ -195,20 +229,35 @@ int TFtpClient::Perform(TRequest& request) {
   };
   curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, reply);
   curl_easy_setopt(curl, CURLOPT_HEADERDATA, &request);
-  if (request.Receive) {
+  if (request.Listing) {
+    // The bytes as they came over the wire reach only the debug hook; what
+    // the library makes of them is dropped.
+    using Tap = int (*)(CURL*, curl_infotype, char*, size_t, void*);
+    const Tap tap = [](CURL*, curl_infotype type, char* data, size_t size, void* context) noexcept -> int {
+      auto& sent = *static_cast<TRequest*>(context);
+      if (type == CURLINFO_DATA_IN && !sent.Refused) sent.Refused = !sent.Take(data, size);
+      return 0;
+    };
+    const Sink drop = [](char*, size_t, size_t size, void* context) noexcept -> size_t {
+      return static_cast<TRequest*>(context)->Refused ? 0 : size;
+    };
+    curl_easy_setopt(curl, CURLOPT_VERBOSE, 1L);
+    curl_easy_setopt(curl, CURLOPT_DEBUGFUNCTION, tap);
+    curl_easy_setopt(curl, CURLOPT_DEBUGDATA, &request);
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, drop);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &request);
+  } else if (request.Receive) {
     const Sink receive = [](char* data, size_t, size_t size, void* context) noexcept -> size_t {
-      try {
-        auto& sent = *static_cast<TRequest*>(context);
-        sent.LastArrival = Clock::now();
-        const TTake take = sent.Receive(data, size);
-        sent.Enough = take == TTake::Enough;
-        return take == TTake::More ? size : 0;
-      } catch (...) {
-        return 0;
-      }
+      auto& sent = *static_cast<TRequest*>(context);
+      return sent.Take(data, size) ? size : 0;
     };
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, receive);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &request);
+  } else {
+    // What the library makes of the facts a request asks for would go to
+    // standard output.
+    const Sink drop = [](char*, size_t, size_t size, void*) noexcept -> size_t { return size; };
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, drop);
   }
   // Called at least once a second, also while nothing arrives.
   using Meter = int (*)(void*, curl_off_t, curl_off_t, curl_off_t, curl_off_t);
@@ -229,6 +278,12 @@ int TFtpClient::Perform(TRequest& request) {
   if (curl_easy_getinfo(curl, CURLINFO_FTP_ENTRY_PATH, &entryFolder) == CURLE_OK && entryFolder != nullptr) {
     request.EntryFolder = entryFolder;
   }
+  if (request.AskFacts) {
+    curl_off_t told = -1;
+    if (curl_easy_getinfo(curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &told) == CURLE_OK) request.FileSize = told;
+    told = -1;
+    if (curl_easy_getinfo(curl, CURLINFO_FILETIME_T, &told) == CURLE_OK) request.FileTime = told;
+  }
   // The options point into this request: none may outlive it.
   curl_easy_reset(curl);
   if (result != CURLE_OK) request.Error = *error != '\0' ? error : curl_easy_strerror(result);
@@ -242,9 +297,12 @@ void TFtpClient::Check(const TRequest& request, int result, const std::string& w
     throw ERemoteError(what + ": no data from the server within " + std::to_string(login_.Timeout.count()) + " ms");
   }
   if (request.TimeUp) throw ERemoteError(what + ": the time for the connection is up");
-  if (result != CURLE_OK && !(result == CURLE_WRITE_ERROR && request.Enough)) {
-    throw ERemoteError(what + ": " + request.Error);
-  }
+  if (result == CURLE_OK || (result == CURLE_WRITE_ERROR && request.Enough)) return;
+  const std::string reason =
+      what + ": " + request.Error + (request.Refusal.empty() ? "" : " (the server said \"" + request.Refusal + "\")");
+  // The library's name for a refused CWD.
+  if (result == CURLE_REMOTE_ACCESS_DENIED) throw ERemoteNotFound(reason);
+  throw ERemoteError(reason);
 }
 
 bool TFtpClient::KeepGoing(std::uint64_t received) {
@@ -319,6 +377,7 @@ std::optional<TRemoteListing> TFtpClient::ReadListing(const std::string& folder,
   TFtpListingReader reader(machine ? TFtpListingFormat::Mlsd : TFtpListingFormat::List, listing, platform::Now());
   TRequest request{FolderAddressPath(folder), false};
   request.Command = command;
+  request.Listing = true;
   request.Receive = [&reader](const char* data, std::size_t size) {
     return reader.Feed({data, size}) ? TTake::More : TTake::Enough;
   };
@@ -366,4 +425,32 @@ TFtpGot TFtpClient::Get(const std::string& folder, const std::string& name, std:
   request.Progress = progress;
   Check(request, Perform(request), "cannot fetch " + name);
   return got;
+}
+
+TRemoteItem TFtpClient::Stat(const std::string& folder, const std::string& name, const TFtpProgress& progress) {
+  TRemoteItem item;
+  item.Name = name;
+  item.Kind = TRemoteItemKind::Unknown;
+  item.SizeKnown = false;
+  item.ModifiedKnown = false;
+  TRequest facts{FolderAddressPath(folder) + Escape(name, false), true};
+  facts.AskFacts = true;
+  facts.Progress = progress;
+  const int result = Perform(facts);
+  if (result == CURLE_OK) {
+    item.Kind = TRemoteItemKind::File;
+    item.SizeKnown = facts.FileSize >= 0;
+    item.Size = item.SizeKnown ? static_cast<std::uint64_t>(facts.FileSize) : 0;
+    item.ModifiedKnown = facts.FileTime >= 0;
+    if (item.ModifiedKnown) item.Modified = platform::FromUnixTime(static_cast<std::time_t>(facts.FileTime));
+    return item;
+  }
+  Check(facts, result == CURLE_REMOTE_FILE_NOT_FOUND ? CURLE_OK : result, "cannot ask for " + name);
+  // Neither a size nor a time: a folder when it can be entered.
+  TRequest enter{FolderAddressPath(RemoteFilePath(folder, name)), true};
+  enter.Progress = progress;
+  const int entered = Perform(enter);
+  if (entered == CURLE_OK) item.Kind = TRemoteItemKind::Folder;
+  Check(enter, entered == CURLE_REMOTE_ACCESS_DENIED ? CURLE_OK : entered, "cannot ask for " + name);
+  return item;
 }

@@ -34,7 +34,7 @@ struct TFtpGot {
   bool PastLimit = false;   // the server sent more, and was cut off
 };
 
-// An FTP connection in active mode with binary transfers. The credentials go
+// An FTP connection in active mode with binary transfers, listings included. The credentials go
 // to the library as options, never into an address or a message. Every call
 // but IsConnected and Disconnect throws ERemoteError when it fails.
 class TFtpClient {
@@ -60,6 +60,10 @@ class TFtpClient {
   std::vector<TRemoteItem> List(const std::string& folder, const TFtpProgress& progress = {}) {
     return List(folder, TListingLimits{}, progress).Items;
   }
+  // What the server serves under a name of an absolute folder, through
+  // links: a file with the size and time it tells (SIZE, MDTM), a folder, or
+  // of unknown kind and size when it tells neither.
+  TRemoteItem Stat(const std::string& folder, const std::string& name, const TFtpProgress& progress = {});
   // Fetches a file of an absolute folder, handing its bytes on as they
   // arrive; at most limit bytes: a server that sends more is cut off there.
   TFtpGot Get(const std::string& folder, const std::string& name, std::uint64_t limit, const TFtpReceive& receive,

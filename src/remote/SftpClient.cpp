@@ -137,32 +137,37 @@ void TSftpFileReader::Request(std::uint64_t offset, std::uint32_t length) {
 }
 
 void TSftpFileReader::FillPipeline() {
-  while (inFlight_.size() < kRequestsInFlight && requestedUpTo_ < length_) {
-    const auto length = static_cast<std::uint32_t>(std::min<std::uint64_t>(kRequestLength, length_ - requestedUpTo_));
+  // Nothing is asked for past the end of the file once the server showed it.
+  const std::uint64_t end = std::min(length_, endOfFile_);
+  while (inFlight_.size() < kRequestsInFlight && requestedUpTo_ < end) {
+    const auto length = static_cast<std::uint32_t>(std::min<std::uint64_t>(kRequestLength, end - requestedUpTo_));
     Request(requestedUpTo_, length);
     requestedUpTo_ += length;
   }
 }
 
 std::optional<TSftpBlock> TSftpFileReader::Next() {
-  if (ended_) return std::nullopt;
-  FillPipeline();
-  if (inFlight_.empty()) return std::nullopt;
-  const TRequest request = inFlight_.front();
-  inFlight_.pop_front();
-  int got;
-  {
-    const TServerWait wait(client_.watchdog_);
-    got = sftp_async_read(file_, received_.data(), request.Length, request.Id);
+  for (;;) {
+    FillPipeline();
+    if (inFlight_.empty()) return std::nullopt;
+    const TRequest request = inFlight_.front();
+    inFlight_.pop_front();
+    int got;
+    {
+      const TServerWait wait(client_.watchdog_);
+      got = sftp_async_read(file_, received_.data(), request.Length, request.Id);
+    }
+    if (got < 0) client_.Fail("cannot read");
+    // The end of the file: requests behind it bring nothing either, but a
+    // short answer before it is still asked again at the back.
+    if (got == 0) {
+      endOfFile_ = std::min(endOfFile_, request.Offset);
+      continue;
+    }
+    const auto length = static_cast<std::uint32_t>(got);
+    if (length < request.Length) Request(request.Offset + length, request.Length - length);
+    return TSftpBlock{request.Offset, {received_.data(), length}};
   }
-  if (got < 0) client_.Fail("cannot read");
-  if (got == 0) {
-    ended_ = true;  // the end of the file came before the length asked for
-    return std::nullopt;
-  }
-  const auto length = static_cast<std::uint32_t>(got);
-  if (length < request.Length) Request(request.Offset + length, request.Length - length);
-  return TSftpBlock{request.Offset, {received_.data(), length}};
 }
 
 TRemoteItem TSftpFileReader::Facts() {
@@ -231,6 +236,10 @@ void TSftpClient::Open(const TSftpLogin& login, IHostKeyTrust& trust) {
     Close();
     throw;
   }
+}
+
+bool TSftpClient::IsActive() const {
+  return sftp_ != nullptr && watchdog_.Cut() == TSocketWatchdog::TCut::None && ssh_is_connected(session_) != 0;
 }
 
 void TSftpClient::Close() {
@@ -345,7 +354,14 @@ TRemoteListing TSftpClient::ListFolder(const std::string& path, const TListingLi
   if (sftp_ == nullptr) throw ERemoteError("not connected");
   const TServerWait wait(watchdog_);
   sftp_dir folder = sftp_opendir(sftp_, path.c_str());
-  if (folder == nullptr) Fail("cannot open " + path);
+  if (folder == nullptr) {
+    const int status = sftp_get_error(sftp_);
+    if (watchdog_.Cut() == TSocketWatchdog::TCut::None &&
+        (status == SSH_FX_NO_SUCH_FILE || status == SSH_FX_NO_SUCH_PATH)) {
+      throw ERemoteNotFound("cannot open " + path + ": no such folder");
+    }
+    Fail("cannot open " + path);
+  }
   TRemoteListing listing(limits);
   bool room = true;
   while (room) {

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdint>
 #include <deque>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -55,7 +56,8 @@ class TSftpFileReader {
   TSftpFileReader& operator=(const TSftpFileReader&) = delete;
 
   // The next block; empty once all the length asked for came, or when the
-  // file ended before (it shrank). Throws ERemoteError.
+  // file ended before (it shrank, or its length was not known). Throws
+  // ERemoteError.
   std::optional<TSftpBlock> Next();
   // What the server says of the open file now (size, time, kind); throws
   // ERemoteError.
@@ -79,7 +81,7 @@ class TSftpFileReader {
   std::uint64_t requestedUpTo_ = 0;
   std::deque<TRequest> inFlight_;
   std::vector<char> received_;
-  bool ended_ = false;
+  std::uint64_t endOfFile_ = std::numeric_limits<std::uint64_t>::max();  // where the server said it is
 };
 
 // An SFTP connection over SSH. The configuration files, the agent and the
@@ -96,7 +98,8 @@ class TSftpClient {
   // Connects, checks the host key against the known_hosts file (asking trust
   // about a new or changed key), logs in and starts SFTP.
   void Open(const TSftpLogin& login, IHostKeyTrust& trust);
-  bool IsActive() const { return sftp_ != nullptr; }
+  // False also once the connection was cut or broke.
+  bool IsActive() const;
   void Close();
 
   // The folder's entries, as far as the limits let it be read.

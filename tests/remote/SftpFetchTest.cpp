@@ -106,8 +106,8 @@ TEST_F(SftpFetchTest, AFolderIsListedOnceForEachRunOfItsEntries) {
   fetch.Remote = {one + "/a", one + "/b", two + "/c", "", one + "/missing", one + "/d", none + "/x", one + "/empty"};
 
   EXPECT_EQ(fetch.Fetch(), HostLine() + FolderLine(one) + "a - Ok\r\nb - Ok\r\n" + FolderLine(two) + "c - Ok\r\n" +
-                               FolderLine(one) + "d - Ok\r\nOpening " + none +
-                               " - Not found\r\nempty - Ok\r\n");
+                               FolderLine(one) + "d - Ok\r\nOpening " + none + " - Not found: cannot open " + none +
+                               ": no such folder\r\nempty - Ok\r\n");
   EXPECT_EQ(fetch.Errors, 1);
   const std::vector<std::string> expected{fetch.CopyOf(one) + "a",       fetch.CopyOf(one) + "b",
                                           fetch.CopyOf(two) + "c",       fetch.CopyOf(one) + "missing",
@@ -177,10 +177,14 @@ TEST_F(SftpFetchTest, ACutConnectionLeavesNoPartialCopyAndTheFetchEnds) {
 
   const std::string log = fetch.Fetch();
   EXPECT_TRUE(std::regex_search(log, std::regex("\r\nbig\\.bin - Error download - [0-9]+/8388608\r\n"))) << log;
-  EXPECT_NE(log.find("small.txt - Error open\r\nOpening " + fetch.Served() + "other - Not found\r\n"),
+  // The connection is tried once more, and what it would have brought is named.
+  EXPECT_NE(log.find("\r\nOpening " + server.Address() + " - Error: "), std::string::npos) << log;
+  EXPECT_NE(log.find("\r\n" + folder + "/small.txt - Error: not fetched: the connection was lost and could not be "
+                     "made again\r\n" + fetch.Served() + "other/x - Error: not fetched: the connection was lost and "
+                     "could not be made again\r\n"),
             std::string::npos)
       << log;
-  EXPECT_EQ(fetch.Errors, 3);
+  EXPECT_EQ(fetch.Errors, 4);
   EXPECT_FALSE(Exists(Copy("big.bin")));
 }
 

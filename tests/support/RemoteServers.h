@@ -81,3 +81,20 @@ class TFtpServer {
   int port_ = 0;
   std::unique_ptr<testsupport::TServerProcess> process_;
 };
+
+// vsftpd as Debian ships it, for anonymous log-ins, showing the real file
+// system as it is (absolute paths name real folders; Root() is a folder of
+// its own for the files of a test). It lists with LIST only, links as
+// "name -> target".
+class TVsftpdServer {
+ public:
+  TVsftpdServer();
+
+  std::string Address() const { return "127.0.0.1:" + std::to_string(port_); }
+  std::string Root() const { return folder_ / "root/"; }
+
+ private:
+  testsupport::TempDir folder_;
+  int port_ = 0;
+  std::unique_ptr<testsupport::TServerProcess> process_;
+};

@@ -16,6 +16,10 @@ Each scenario is a way of servers met in the wild:
                        with "LIST -a", as vsftpd does
   refuse-list-options  "LIST -a" is refused
   grow-on-retr         RETR of a "*.log" file first adds a line to it
+  mlsd-without-size    MLSD leaves the size fact out
+  refuse-locked        RETR of a name beginning with "locked" is refused
+  refuse-data          every way of opening a data connection is refused
+  silent-quit          QUIT is never answered
 """
 import logging
 import os
@@ -106,6 +110,20 @@ class ScenarioHandler(FTPHandler):
     def ftp_EPSV(self, line):
         self.respond("502 Active mode only.")
 
+    def ftp_PORT(self, line):
+        if "refuse-data" in SCENARIOS:
+            return self.respond("500 Data connections are not allowed.")
+        return super().ftp_PORT(line)
+
+    def ftp_EPRT(self, line):
+        if "refuse-data" in SCENARIOS:
+            return self.respond("500 Data connections are not allowed.")
+        return super().ftp_EPRT(line)
+
+    def ftp_QUIT(self, line):
+        if "silent-quit" not in SCENARIOS:
+            return super().ftp_QUIT(line)
+
     def respond(self, resp, *args, **kwargs):
         if "slow-replies" in SCENARIOS:
             time.sleep(SLOW_REPLY_SECONDS)
@@ -129,11 +147,15 @@ class ScenarioHandler(FTPHandler):
         return self.push_endless(path, "LIST", lambda n: b"-rw-r--r-- 1 owner group 10 Jan 01  2020 file%d\r\n" % n)
 
     def ftp_MLSD(self, path):
+        if "mlsd-without-size" in SCENARIOS:
+            self._current_facts = [fact for fact in self._current_facts if fact != "size"]
         if "endless-list" not in SCENARIOS:
             return super().ftp_MLSD(path)
         return self.push_endless(path, "MLSD", lambda n: b"type=file;size=10;modify=20200101000000; file%d\r\n" % n)
 
     def ftp_RETR(self, file):
+        if "refuse-locked" in SCENARIOS and os.path.basename(file).startswith("locked"):
+            return self.respond("550 Permission denied.")
         if "grow-on-retr" in SCENARIOS and file.endswith(".log"):
             with open(file, "ab") as log:
                 log.write(b"a line written while the file was listed\n")
