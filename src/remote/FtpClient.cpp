@@ -1,6 +1,7 @@
 #include "remote/FtpClient.h"
 
 #include <curl/curl.h>
+#include <sys/socket.h>
 
 #include <algorithm>
 #include <array>
@@ -9,6 +10,7 @@
 
 #include "platform/CaseInsensitive.h"
 #include "platform/DateTime.h"
+#include "platform/TerminationSignal.h"
 #include "platform/TextCodec.h"
 #include "remote/FtpListing.h"
 #include "remote/RemoteEntry.h"
@@ -162,7 +164,10 @@ struct TFtpClient::TRequest {
 
 TFtpClient::TFtpClient() : curl_(curl_easy_init()) {}
 
-TFtpClient::~TFtpClient() { curl_easy_cleanup(static_cast<CURL*>(curl_)); }
+TFtpClient::~TFtpClient() {
+  Disconnect();
+  curl_easy_cleanup(static_cast<CURL*>(curl_));
+}
 
 int TFtpClient::Perform(TRequest& request) {
   if (curl_ == nullptr) throw ERemoteError("out of memory");
@@ -274,6 +279,9 @@ int TFtpClient::Perform(TRequest& request) {
   request_ = &request;
   const CURLcode result = curl_easy_perform(curl);
   request_ = nullptr;
+  curl_socket_t control = CURL_SOCKET_BAD;
+  const bool open = curl_easy_getinfo(curl, CURLINFO_ACTIVESOCKET, &control) == CURLE_OK && control != CURL_SOCKET_BAD;
+  controlSocket_ = open ? static_cast<int>(control) : -1;
   char* entryFolder = nullptr;
   if (curl_easy_getinfo(curl, CURLINFO_FTP_ENTRY_PATH, &entryFolder) == CURLE_OK && entryFolder != nullptr) {
     request.EntryFolder = entryFolder;
@@ -348,7 +356,16 @@ void TFtpClient::Connect(const TFtpLogin& login, const TFtpProgress& progress) {
 }
 
 void TFtpClient::Disconnect() {
-  if (curl_ != nullptr) curl_easy_cleanup(static_cast<CURL*>(curl_));
+  if (controlSocket_ >= 0) {
+    goodbye_.Watch(controlSocket_, login_.Timeout, login_.Deadline);
+    if (platform::TerminationSignalCount() != 0) shutdown(controlSocket_, SHUT_RDWR);
+  }
+  {
+    const TServerWait wait(goodbye_);
+    if (curl_ != nullptr) curl_easy_cleanup(static_cast<CURL*>(curl_));
+  }
+  goodbye_.Release();
+  controlSocket_ = -1;
   curl_ = curl_easy_init();
   connected_ = false;
   current_.clear();

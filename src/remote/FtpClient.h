@@ -9,6 +9,7 @@
 
 #include "remote/RemoteItem.h"
 #include "remote/RemoteListing.h"
+#include "remote/SocketWatchdog.h"
 
 struct TFtpLogin {
   std::string Host;
@@ -46,6 +47,8 @@ class TFtpClient {
 
   void Connect(const TFtpLogin& login, const TFtpProgress& progress = {});
   bool IsConnected() const { return connected_; }
+  // Says goodbye (QUIT), waiting for the answer no longer than the time-out
+  // or the deadline allow, and not at all once the program is ending.
   void Disconnect();
 
   // The server's current folder; "" when it did not say.
@@ -91,4 +94,8 @@ class TFtpClient {
   std::vector<std::string> sessionOptions_;
   bool sessionLost_ = false;
   TRequest* request_ = nullptr;  // the one being performed
+  // The connection the library keeps open between requests; the goodbye on
+  // it is waited for under the watchdog.
+  int controlSocket_ = -1;
+  TSocketWatchdog goodbye_;
 };

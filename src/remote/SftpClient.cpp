@@ -264,6 +264,8 @@ void TSftpClient::Fail(const std::string& what) const {
       throw ERemoteError(what + ": no answer from the server within " + std::to_string(timeout_.count()) + " ms");
     case TSocketWatchdog::TCut::TimeUp:
       throw ERemoteError(what + ": the time for the connection is up");
+    case TSocketWatchdog::TCut::Ending:
+      throw ERemoteError(what + ": the program is ending");
     case TSocketWatchdog::TCut::None:
       break;
   }

@@ -5,8 +5,11 @@
 
 #include <chrono>
 #include <memory>
+#include <thread>
 
 #include "platform/FileFacts.h"
+#include "platform/TerminationSignal.h"
+#include "remote/FtpClient.h"
 #include "remote/FetchHarness.h"
 #include "support/RandomBytes.h"
 #include "support/RemoteServers.h"
@@ -230,6 +233,26 @@ TEST_F(FtpServerScenarioTest, ANameHoldingACarriageReturnIsRefusedAndNoOtherFile
     EXPECT_EQ(CountOf(log, "\r\ncr?name.txt - Error: not a safe file name\r\n"), 1) << log;
     EXPECT_EQ(fetch->Errors, 1);
   }
+}
+
+TEST_F(FtpServerScenarioTest, AGoodbyeNeverAnsweredIsWaitedForWithinTheTimeoutAndNotPastASignal) {
+  Serve({"silent-quit"});
+  WriteFile(server->Root() + "srv/a.txt", "alpha");
+  fetch->Remote = {"/srv/a.txt"};
+  EXPECT_EQ(fetch->Fetch(), HostLine() + "Opening /srv - Ok\r\na.txt - Ok\r\n");
+  EXPECT_LT(fetch->Took, 5s);
+
+  // However long the time-out, a termination signal ends the wait.
+  TFtpClient client;
+  client.Connect({"127.0.0.1", server->Port(), kTestUser, kTestPassword, 60s});
+  const auto start = std::chrono::steady_clock::now();
+  std::thread signal([] {
+    std::this_thread::sleep_for(300ms);
+    platform::NoteTerminationSignal();
+  });
+  client.Disconnect();
+  signal.join();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 3s);
 }
 
 }  // namespace
