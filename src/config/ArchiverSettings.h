@@ -39,6 +39,9 @@ struct ArchiverSettings {
   std::string RemoteUser;
   std::string RemotePassword;  // plain in memory only
   std::string RemotePrivateKey;
+  // The file whose first line is the private key's passphrase, readable by
+  // its owner only; the passphrase itself is never stored in the settings.
+  std::string RemoteKeyPassphraseFile;
   int RemoteTimeout = 30000;
   bool SkipUnchangedRemote = true;
   bool PeriodsHaveEnd = true;

@@ -53,6 +53,7 @@ const KeyField kArchivingKeys[] = {
     {"User SSH", &ArchiverSettings::RemoteUser},
     {"Pass SSH", EncipheredPassword{}},
     {"PrivKey SSH", &ArchiverSettings::RemotePrivateKey},
+    {"Файл с паролата на ключа", &ArchiverSettings::RemoteKeyPassphraseFile},
     {"TimeOut", &ArchiverSettings::RemoteTimeout},
     {"Архиватор", &ArchiverSettings::ArchiverType},
     {kPeriodsHaveEndKey, &ArchiverSettings::PeriodsHaveEnd},

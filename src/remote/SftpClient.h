@@ -25,12 +25,14 @@ struct TSftpLogin {
   int Port = 22;
   std::string User;
   std::string Password;
-  std::string PrivateKeyPath;  // empty, missing or unloadable: password only
+  std::string PrivateKeyPath;  // empty: no key; a key that cannot be read fails the log-in
   // How long the server may be silent while it is waited for.
   std::chrono::milliseconds Timeout{30000};
   std::string KnownHostsPath;
   // When every wait ends, however steadily the server talks.
   TSocketWatchdog::Clock::time_point Deadline = TSocketWatchdog::Clock::time_point::max();
+  // The file holding the key's passphrase; empty for a key without one.
+  std::string PassphraseFile{};
 };
 
 class TSftpClient;
@@ -84,9 +86,10 @@ class TSftpFileReader {
   std::uint64_t endOfFile_ = std::numeric_limits<std::uint64_t>::max();  // where the server said it is
 };
 
-// An SFTP connection over SSH. The configuration files, the agent and the
-// default keys of the user are never used, so a run from cron connects
-// exactly as the settings dialog does. Every call but IsActive and Close
+// An SFTP connection over SSH. The configuration files and the default keys
+// of the user are never used, so a run from cron connects exactly as the
+// settings dialog does; the user's agent is asked where SSH_AUTH_SOCK names
+// one. Every call but IsActive and Close
 // throws ERemoteError when it fails.
 class TSftpClient {
  public:
@@ -116,6 +119,8 @@ class TSftpClient {
 
   void CheckHostKey(const TSftpLogin& login, IHostKeyTrust& trust);
   void LogIn(const TSftpLogin& login);
+  // The key of the login, or ERemoteError saying plainly why it cannot be read.
+  static ssh_key_struct* ReadPrivateKey(const TSftpLogin& login);
   bool AnswerKeyboardInteractive(const std::string& password);
   [[noreturn]] void Fail(const std::string& what) const;
 

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <functional>
 #include <regex>
+#include <thread>
 #include <utility>
 
 #include "platform/FileFacts.h"
@@ -20,6 +21,8 @@
 #include "support/ScopedUmask.h"
 #include "remote/RemoteEntry.h"
 #include "support/RemoteServers.h"
+#include "support/ServerProcess.h"
+#include "support/ScopedVariable.h"
 #include "support/RandomBytes.h"
 
 using testsupport::RandomBytes;
@@ -326,8 +329,37 @@ TEST_F(SftpFetchTest, ASilentServerIsGivenUpAfterTheTimeout) {
   close(silent);
 }
 
+TEST_F(SftpFetchTest, AKeyWithAPassphraseLogsInWithThePassphraseFromItsFile) {
+  const std::string key = fetch.Served() + "locked.key";
+  testsupport::RunCommand("ssh-keygen -q -t ed25519 -N 'pass phrase' -f " + testsupport::ShellQuote(key));
+  server.Authorize(key + ".pub");
+  const std::string passphrase = fetch.Served() + "key.pass";
+  WriteFile(passphrase, "pass phrase\n");
+  chmod(passphrase.c_str(), 0600);
+  WriteFile(folder + "/a.txt", "alpha");
+  fetch.Remote = {folder + "/a.txt"};
+  fetch.Settings.RemotePrivateKey = key;
+  fetch.Settings.RemoteKeyPassphraseFile = passphrase;
+  EXPECT_EQ(fetch.Fetch(), HostLine() + FolderLine(folder) + "a.txt - Ok\r\n");
+}
+
+TEST_F(SftpFetchTest, TheKeysOfTheUsersAgentLogIn) {
+  const std::string socket = fetch.Served() + "agent.sock";
+  testsupport::TServerProcess agent({"/usr/bin/ssh-agent", "-D", "-a", socket}, fetch.Served() + "agent.log");
+  for (int wait = 0; wait < 100 && !platform::GetFileFacts(socket); ++wait) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  const testsupport::ScopedVariable agentSocket("SSH_AUTH_SOCK", socket);
+  ASSERT_EQ(testsupport::RunCommand("ssh-add -q " + testsupport::ShellQuote(TSshServer::ClientKey("ecdsa"))).exitCode, 0);
+  WriteFile(folder + "/a.txt", "alpha");
+  fetch.Remote = {folder + "/a.txt"};
+  fetch.Settings.RemotePrivateKey.clear();
+  EXPECT_EQ(fetch.Fetch(), HostLine() + FolderLine(folder) + "a.txt - Ok\r\n");
+}
+
 TEST_F(SftpFetchTest, TheUsersSshConfigurationAndKeysAreNeverUsed) {
   // A run from cron must connect exactly as the settings say.
+  const testsupport::ScopedVariable noAgent("SSH_AUTH_SOCK", std::nullopt);
   const std::string ssh = std::string(std::getenv("HOME")) + "/.ssh/";
   WriteFile(ssh + "config", "Host *\n  Ciphers 3des-cbc\n  User nobody\n");
   WriteFile(ssh + "id_ed25519", ReadFile(TSshServer::ClientKey("ed25519")));

@@ -85,6 +85,11 @@ void TSshServer::ChangeHostKey() {
   Start();
 }
 
+void TSshServer::Authorize(const std::string& publicKeyPath) {
+  testsupport::WriteFile(folder_ / "authorized_keys",
+                         testsupport::ReadFile(folder_ / "authorized_keys") + testsupport::ReadFile(publicKeyPath));
+}
+
 std::string TSshServer::UserName() {
   const passwd* user = getpwuid(getuid());
   return user != nullptr ? user->pw_name : "root";

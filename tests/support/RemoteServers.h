@@ -30,6 +30,9 @@ class TSshServer {
   void ChangeHostKey();
   testsupport::TServerProcess& Process() { return *process_; }
 
+  // Lets a further client key log in, given its public half.
+  void Authorize(const std::string& publicKeyPath);
+
   static std::string UserName();
   // A private key of the type ("rsa", "ecdsa", "ed25519") as ssh-keygen makes
   // it without options, made once per test program.

@@ -69,6 +69,9 @@ TRemoteTab::TRemoteTab(const TSettingsTexts& texts, const TSettingsDialogInput& 
   edtPassword->setEchoMode(QLineEdit::Password);
   edtPrivateKey = LabelledBox(this, "edtPrivateKey", QStringLiteral("Фаил  с ключ за оторизация:"));
   auto* keyPicker = ImageButton(this, "btnPrivateKey", QStyle::SP_DirOpenIcon, QString());
+  // Holds the passphrase of the key: the settings keep only where it is.
+  edtKeyPassphraseFile =
+      LabelledBox(this, "edtKeyPassphraseFile", QStringLiteral("Файл с паролата на ключа (само за собственика):"));
   edtTimeOut = LabelledBox(this, "edtTimeOut", QStringLiteral("Timeout:"));
   btnConect = Button(this, "btnConect", QString());
   // Its caption comes from its table.
@@ -96,14 +99,14 @@ TRemoteTab::TRemoteTab(const TSettingsTexts& texts, const TSettingsDialogInput& 
   server->addWidget(Label(this, "Label21", QStringLiteral("Протокол:"), cbProtocol), 0, 0);
   server->addWidget(cbProtocol, 0, 1);
   int row = 1;
-  for (QLineEdit* box : {edtHost, edtUsername, edtPassword, edtPrivateKey, edtTimeOut}) {
+  for (QLineEdit* box : {edtHost, edtUsername, edtPassword, edtPrivateKey, edtKeyPassphraseFile, edtTimeOut}) {
     server->addWidget(CaptionOf(*box), row, 0);
     server->addWidget(box, row++, 1);
   }
   server->addWidget(keyPicker, 4, 2);
-  server->addWidget(Label(this, "Label22", QStringLiteral("ms")), 5, 2);
-  server->addWidget(btnConect, 5, 3);
-  server->addWidget(lblWaiting, 6, 1, 1, 3);
+  server->addWidget(Label(this, "Label22", QStringLiteral("ms")), 6, 2);
+  server->addWidget(btnConect, 6, 3);
+  server->addWidget(lblWaiting, 7, 1, 1, 3);
   server->setColumnStretch(1, 1);
   QBoxLayout* buttons = remote_->EditRow();
   buttons->addWidget(btn5);
@@ -130,6 +133,7 @@ void TRemoteTab::Fill(const ArchiverSettings& settings, const RemoteList& remote
   edtUsername->setText(QString::fromStdString(settings.RemoteUser));
   edtPassword->setText(QString::fromStdString(settings.RemotePassword));
   edtPrivateKey->setText(QString::fromStdString(settings.RemotePrivateKey));
+  edtKeyPassphraseFile->setText(QString::fromStdString(settings.RemoteKeyPassphraseFile));
   edtTimeOut->setText(QString::number(settings.RemoteTimeout));
   remote_->SetRows(remote);
   CheckBox4->setChecked(settings.SkipUnchangedRemote);
@@ -143,7 +147,8 @@ std::optional<TBoxProblem> TRemoteTab::Take(TSettingsChoice& choice) const {
   ArchiverSettings& settings = choice.Settings;
   for (const auto& [box, target] : {std::pair{edtHost, &settings.RemoteHost}, std::pair{edtUsername, &settings.RemoteUser},
                                     std::pair{edtPassword, &settings.RemotePassword},
-                                    std::pair{edtPrivateKey, &settings.RemotePrivateKey}}) {
+                                    std::pair{edtPrivateKey, &settings.RemotePrivateKey},
+                                    std::pair{edtKeyPassphraseFile, &settings.RemoteKeyPassphraseFile}}) {
     if (auto problem = TakeText(*box, texts_.DialogText, *target)) return problem;
   }
   if (const auto refusal = input_.Kript.Encipher(settings.RemotePassword).Refusal; !refusal.empty()) {
@@ -211,7 +216,9 @@ std::optional<std::string> TRemoteTab::ConnectSftp() {
                          edtPassword->text().toStdString(),
                          edtPrivateKey->text().toStdString(),
                          TestTimeout(*edtTimeOut),
-                         input_.KnownHostsPath};
+                         input_.KnownHostsPath,
+                         TSocketWatchdog::Clock::time_point::max(),
+                         edtKeyPassphraseFile->text().toStdString()};
   try {
     session_.Call([login, questions = hostKeys_](TRemoteClients& clients) mutable { clients.Sftp.Open(login, questions); });
   } catch (const std::exception& error) {

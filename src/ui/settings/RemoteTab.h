@@ -58,6 +58,7 @@ class TRemoteTab : public QWidget {
   QLineEdit* edtUsername;
   QLineEdit* edtPassword;
   QLineEdit* edtPrivateKey;
+  QLineEdit* edtKeyPassphraseFile;
   QLineEdit* edtTimeOut;
   QPushButton* btnConect;
   QLabel* lblWaiting;  // while a request to the server is under way
