@@ -43,6 +43,9 @@ struct ArchiverSettings {
   // its owner only; the passphrase itself is never stored in the settings.
   std::string RemoteKeyPassphraseFile;
   int RemoteTimeout = 30000;
+  // FTP data connections: the program connects to the server (passive), or,
+  // in active mode, the server connects back to the program.
+  bool RemoteFtpActiveMode = false;
   bool SkipUnchangedRemote = true;
   bool PeriodsHaveEnd = true;
   std::vector<TPeriod> Periods;

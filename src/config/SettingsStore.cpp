@@ -55,6 +55,7 @@ const KeyField kArchivingKeys[] = {
     {"PrivKey SSH", &ArchiverSettings::RemotePrivateKey},
     {"Файл с паролата на ключа", &ArchiverSettings::RemoteKeyPassphraseFile},
     {"TimeOut", &ArchiverSettings::RemoteTimeout},
+    {"FTP активен режим", &ArchiverSettings::RemoteFtpActiveMode},
     {"Архиватор", &ArchiverSettings::ArchiverType},
     {kPeriodsHaveEndKey, &ArchiverSettings::PeriodsHaveEnd},
     {"Тестване на архива", &ArchiverSettings::TestArchiveAfterRun},

@@ -1,6 +1,8 @@
 #include "remote/FtpClient.h"
 
 #include <curl/curl.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <sys/socket.h>
 
 #include <algorithm>
@@ -113,6 +115,20 @@ std::string MachineListingOptions(std::string_view feature) {
 
 enum class TTake { More, Enough, Fail };
 
+// The address a socket is connected to, as the library writes addresses.
+std::string PeerAddress(int socket) {
+  sockaddr_storage peer{};
+  socklen_t length = sizeof peer;
+  if (getpeername(socket, reinterpret_cast<sockaddr*>(&peer), &length) != 0) return {};
+  char text[INET6_ADDRSTRLEN] = "";
+  if (peer.ss_family == AF_INET) {
+    inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in&>(peer).sin_addr, text, sizeof text);
+  } else if (peer.ss_family == AF_INET6) {
+    inet_ntop(AF_INET6, &reinterpret_cast<const sockaddr_in6&>(peer).sin6_addr, text, sizeof text);
+  }
+  return text;
+}
+
 // A reply that refuses: its words say why a request failed.
 bool IsRefusal(const std::string& line) { return !line.empty() && (line[0] == '4' || line[0] == '5'); }
 
@@ -197,7 +213,25 @@ int TFtpClient::Perform(TRequest& request) {
     curl_easy_setopt(curl, CURLOPT_USERNAME, login_.User.c_str());
     curl_easy_setopt(curl, CURLOPT_PASSWORD, login_.Password.c_str());
   }
-  curl_easy_setopt(curl, CURLOPT_FTPPORT, "-");
+  if (login_.ActiveMode) {
+    curl_easy_setopt(curl, CURLOPT_FTPPORT, "-");
+    // The library takes whatever connects to the port it names; a stranger
+    // could hand in data of its own.
+    using SocketCheck = int (*)(void*, curl_socket_t, curlsocktype);
+    const SocketCheck fromServerOnly = [](void* context, curl_socket_t socket, curlsocktype purpose) noexcept -> int {
+      if (purpose != CURLSOCKTYPE_ACCEPT) return CURL_SOCKOPT_OK;
+      char* server = nullptr;
+      const bool same = curl_easy_getinfo(static_cast<CURL*>(context), CURLINFO_PRIMARY_IP, &server) == CURLE_OK &&
+                        server != nullptr && PeerAddress(socket) == server;
+      return same ? CURL_SOCKOPT_OK : CURL_SOCKOPT_ERROR;
+    };
+    curl_easy_setopt(curl, CURLOPT_SOCKOPTFUNCTION, fromServerOnly);
+    curl_easy_setopt(curl, CURLOPT_SOCKOPTDATA, curl);
+  } else {
+    // A server behind NAT names an address of its own network; the data
+    // connection goes where the control connection went.
+    curl_easy_setopt(curl, CURLOPT_FTP_SKIP_PASV_IP, 1L);
+  }
   curl_easy_setopt(curl, CURLOPT_FTP_FILEMETHOD, static_cast<long>(CURLFTPMETHOD_SINGLECWD));
   // Silence is measured by KeepGoing, from each reply and each block on. The
   // library's limits on connecting and on a reply would take the whole

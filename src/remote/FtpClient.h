@@ -21,6 +21,9 @@ struct TFtpLogin {
   std::chrono::milliseconds Timeout{30000};
   // When every request ends, however steadily the server talks.
   std::chrono::steady_clock::time_point Deadline = std::chrono::steady_clock::time_point::max();
+  // The server connects back for data (PORT); only a connection from the
+  // server's own address is taken.
+  bool ActiveMode = false;
 };
 
 // Called while a request waits or transfers, with the bytes received so far;
@@ -35,7 +38,9 @@ struct TFtpGot {
   bool PastLimit = false;   // the server sent more, and was cut off
 };
 
-// An FTP connection in active mode with binary transfers, listings included. The credentials go
+// An FTP connection in passive mode (the address of the server's answer
+// ignored for the one connected to) or active mode, with binary transfers,
+// listings included. The credentials go
 // to the library as options, never into an address or a message. Every call
 // but IsConnected and Disconnect throws ERemoteError when it fails.
 class TFtpClient {

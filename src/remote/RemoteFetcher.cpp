@@ -36,7 +36,7 @@ void TRemoteFetcher::FetchRemoteFiles(TFetchContext& runContext) {
     source = std::make_unique<TFtpFetchSource>(
         ftp_,
         TFtpLogin{address.Host, address.Port, settings.RemoteUser, settings.RemotePassword, silence,
-                  report.Deadline()},
+                  report.Deadline(), settings.RemoteFtpActiveMode},
         limits_.Listing, report);
   } else {
     return;

@@ -209,7 +209,7 @@ TEST_F(SettingsStoreTest, SavesKeysInOrderAndPeriodsWithOrWithoutEnds) {
                                       "Файлове без архивиране", "Не сваля непромемени файлове", "Ниво на компресия",
                                       "Приоритет", "Солиден архив", "Тип на блока", "Размер на блока", "Protocol",
                                       "Host SSH", "User SSH", "Pass SSH", "PrivKey SSH", "Файл с паролата на ключа",
-                                      "TimeOut", "Архиватор",
+                                      "TimeOut", "FTP активен режим", "Архиватор",
                                       "Час до", "Тестване на архива"}));
   struct stat st {};
   ASSERT_EQ(stat(IniPath().c_str(), &st), 0);
@@ -238,6 +238,7 @@ TEST_F(SettingsStoreTest, SavedSettingsLoadBackTheSame) {
   s.RemotePassword = "S3cr.t!@#";
   s.RemotePrivateKey = "/home/иван/.ssh/id_ed25519";
   s.RemoteKeyPassphraseFile = "/home/иван/.ssh/id_ed25519.pass";
+  s.RemoteFtpActiveMode = true;
   s.RemoteTimeout = 12345;
   s.SkipUnchangedRemote = false;
   what.sources = {"/home/иван/документи/*/*.odt", "/srv/données/日本/*.txt", "/srv/données/日本/*.txt", "relative/*.c"};

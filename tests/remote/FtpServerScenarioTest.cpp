@@ -33,6 +33,10 @@ class FtpServerScenarioTest : public ::testing::Test {
     fetch->Settings.RemoteUser = kTestUser;
     fetch->Settings.RemotePassword = kTestPassword;
     fetch->Settings.RemoteTimeout = 1000;
+    // What these servers do is not about the data connection. In passive
+    // mode libcurl 7.88 may notice a data connection only at its next
+    // one-second wake-up, which a time-out this short would take for silence.
+    fetch->Settings.RemoteFtpActiveMode = true;
   }
   std::string HostLine() const { return "Opening " + server->Address() + " - Ok\r\n"; }
   std::string Copy(const std::string& name) const { return fetch->Tmp() + "srv/" + name; }
@@ -253,6 +257,35 @@ TEST_F(FtpServerScenarioTest, AGoodbyeNeverAnsweredIsWaitedForWithinTheTimeoutAn
   client.Disconnect();
   signal.join();
   EXPECT_LT(std::chrono::steady_clock::now() - start, 3s);
+}
+
+TEST_F(FtpServerScenarioTest, DataConnectionsArePassiveUnlessSetActiveAndThenComeOnlyFromTheServer) {
+  const struct {
+    std::vector<std::string> scenarios;
+    bool activeMode;
+    bool fetched;
+  } cases[] = {
+      {{"passive-only"}, false, true},
+      {{"pasv-elsewhere"}, false, true},  // the address of the answer is not what is connected to
+      {{"active-only"}, true, true},
+      {{"data-from-elsewhere"}, true, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.scenarios.front());
+    Serve(c.scenarios);
+    WriteFile(server->Root() + "srv/a.txt", "alpha");
+    fetch->Settings.RemoteTimeout = 10000;
+    fetch->Settings.RemoteFtpActiveMode = c.activeMode;
+    fetch->Remote = {"/srv/a.txt"};
+    const std::string log = fetch->Fetch();
+    if (c.fetched) {
+      EXPECT_EQ(log, HostLine() + "Opening /srv - Ok\r\na.txt - Ok\r\n");
+      EXPECT_EQ(ReadFile(Copy("a.txt")), "alpha");
+    } else {
+      EXPECT_EQ(log.find(HostLine() + "Opening /srv - Error: cannot list /srv: "), 0u) << log;
+      EXPECT_FALSE(Exists(Copy("a.txt")));
+    }
+  }
 }
 
 }  // namespace

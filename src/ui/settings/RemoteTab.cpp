@@ -90,6 +90,8 @@ TRemoteTab::TRemoteTab(const TSettingsTexts& texts, const TSettingsDialogInput& 
   btn5->setEnabled(false);
   CheckBox4 = new QCheckBox(QStringLiteral("Не сваляй непроменените файлове"), this);
   CheckBox4->setObjectName(QStringLiteral("CheckBox4"));
+  cbFtpActiveMode = new QCheckBox(QStringLiteral("FTP в активен режим (сървърът се свързва към програмата)"), this);
+  cbFtpActiveMode->setObjectName(QStringLiteral("cbFtpActiveMode"));
   connect(btnConect, &QPushButton::clicked, this, &TRemoteTab::btnConectClick);
   connect(keyPicker, &QToolButton::clicked, this, &TRemoteTab::btnPrivateKeyClick);
   connect(btn5, &QPushButton::clicked, this, &TRemoteTab::OpenBrowser);
@@ -118,6 +120,7 @@ TRemoteTab::TRemoteTab(const TSettingsTexts& texts, const TSettingsDialogInput& 
   layout->addWidget(list.Box, 3, 0);
   layout->addLayout(buttons, 4, 0);
   layout->addWidget(CheckBox4, 5, 0, 1, 2);
+  layout->addWidget(cbFtpActiveMode, 6, 0, 1, 2);
 }
 
 TRemoteTab::~TRemoteTab() {
@@ -137,6 +140,7 @@ void TRemoteTab::Fill(const ArchiverSettings& settings, const RemoteList& remote
   edtTimeOut->setText(QString::number(settings.RemoteTimeout));
   remote_->SetRows(remote);
   CheckBox4->setChecked(settings.SkipUnchangedRemote);
+  cbFtpActiveMode->setChecked(settings.RemoteFtpActiveMode);
 }
 
 void TRemoteTab::RefreshConnectCaption() {
@@ -161,6 +165,7 @@ std::optional<TBoxProblem> TRemoteTab::Take(TSettingsChoice& choice) const {
   }
   if (cbProtocol->currentIndex() >= 0) settings.RemoteProtocol = cbProtocol->currentIndex();
   settings.SkipUnchangedRemote = CheckBox4->isChecked();
+  settings.RemoteFtpActiveMode = cbFtpActiveMode->isChecked();
   choice.Remote = remote_->Rows();
   return std::nullopt;
 }
@@ -232,8 +237,13 @@ std::optional<std::string> TRemoteTab::ConnectFtp() {
     ShowMessageBox(this, QMessageBox::Warning, i18n::ToQt(texts_.DialogText[dtFtpNotConfigured]));
   }
   const TRemoteAddress address = ParseRemoteHost(edtHost->text().toStdString(), kFtpPort);
-  const TFtpLogin login{address.Host, address.Port, edtUsername->text().toStdString(),
-                        edtPassword->text().toStdString(), TestTimeout(*edtTimeOut)};
+  const TFtpLogin login{address.Host,
+                        address.Port,
+                        edtUsername->text().toStdString(),
+                        edtPassword->text().toStdString(),
+                        TestTimeout(*edtTimeOut),
+                        std::chrono::steady_clock::time_point::max(),
+                        cbFtpActiveMode->isChecked()};
   try {
     session_.Call([login](TRemoteClients& clients) {
       clients.Ftp.Disconnect();

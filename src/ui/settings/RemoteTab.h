@@ -65,4 +65,5 @@ class TRemoteTab : public QWidget {
   QLineEdit* edt1;
   QPushButton* btn5;
   QCheckBox* CheckBox4;
+  QCheckBox* cbFtpActiveMode;
 };
