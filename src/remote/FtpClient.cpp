@@ -115,6 +115,29 @@ std::string MachineListingOptions(std::string_view feature) {
 
 enum class TTake { More, Enough, Fail };
 
+// How long the loop below sleeps at most before it looks again.
+constexpr int kLongestSleepMs = 20;
+
+// Runs a request of a handle added to the multi handle. The library's own
+// loop (curl_easy_perform) sleeps up to a second before it notices that a
+// passive data connection is made (libcurl 7.88): one request a file would
+// take that second for many small files.
+CURLcode Transfer(CURLM* multi, CURL* curl) {
+  if (multi == nullptr || curl_multi_add_handle(multi, curl) != CURLM_OK) return CURLE_OUT_OF_MEMORY;
+  for (int running = 1; running != 0;) {
+    if (curl_multi_perform(multi, &running) != CURLM_OK) return CURLE_RECV_ERROR;
+    if (running != 0 && curl_multi_poll(multi, nullptr, 0, kLongestSleepMs, nullptr) != CURLM_OK) {
+      return CURLE_RECV_ERROR;
+    }
+  }
+  CURLcode result = CURLE_RECV_ERROR;
+  int left = 0;
+  while (const CURLMsg* message = curl_multi_info_read(multi, &left)) {
+    if (message->msg == CURLMSG_DONE && message->easy_handle == curl) result = message->data.result;
+  }
+  return result;
+}
+
 // The address a socket is connected to, as the library writes addresses.
 std::string PeerAddress(int socket) {
   sockaddr_storage peer{};
@@ -178,10 +201,11 @@ struct TFtpClient::TRequest {
   }
 };
 
-TFtpClient::TFtpClient() : curl_(curl_easy_init()) {}
+TFtpClient::TFtpClient() : curl_(curl_easy_init()), multi_(curl_multi_init()) {}
 
 TFtpClient::~TFtpClient() {
   Disconnect();
+  curl_multi_cleanup(static_cast<CURLM*>(multi_));
   curl_easy_cleanup(static_cast<CURL*>(curl_));
 }
 
@@ -311,11 +335,14 @@ int TFtpClient::Perform(TRequest& request) {
   curl_easy_setopt(curl, CURLOPT_XFERINFODATA, this);
   curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
   request_ = &request;
-  const CURLcode result = curl_easy_perform(curl);
+  CURLM* multi = static_cast<CURLM*>(multi_);
+  const CURLcode result = Transfer(multi, curl);
   request_ = nullptr;
+  // The connection stays with the multi handle for the next request.
   curl_socket_t control = CURL_SOCKET_BAD;
   const bool open = curl_easy_getinfo(curl, CURLINFO_ACTIVESOCKET, &control) == CURLE_OK && control != CURL_SOCKET_BAD;
   controlSocket_ = open ? static_cast<int>(control) : -1;
+  curl_multi_remove_handle(multi, curl);
   char* entryFolder = nullptr;
   if (curl_easy_getinfo(curl, CURLINFO_FTP_ENTRY_PATH, &entryFolder) == CURLE_OK && entryFolder != nullptr) {
     request.EntryFolder = entryFolder;
@@ -396,10 +423,12 @@ void TFtpClient::Disconnect() {
   }
   {
     const TServerWait wait(goodbye_);
-    if (curl_ != nullptr) curl_easy_cleanup(static_cast<CURL*>(curl_));
+    curl_multi_cleanup(static_cast<CURLM*>(multi_));
   }
   goodbye_.Release();
   controlSocket_ = -1;
+  multi_ = curl_multi_init();
+  curl_easy_cleanup(static_cast<CURL*>(curl_));
   curl_ = curl_easy_init();
   connected_ = false;
   current_.clear();

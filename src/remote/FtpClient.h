@@ -90,6 +90,7 @@ class TFtpClient {
   bool KeepGoing(std::uint64_t received);
 
   void* curl_;
+  void* multi_;  // holds the connection between requests
   TFtpLogin login_;
   bool connected_ = false;
   std::string current_;

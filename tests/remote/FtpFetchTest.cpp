@@ -123,9 +123,6 @@ TEST_F(FtpFetchTest, ACutConnectionLeavesNoPartialCopy) {
 TEST_F(FtpFetchTest, ASilentServerIsGivenUpAfterTheTimeout) {
   using namespace std::chrono;
   fetch.Settings.RemoteTimeout = 1000;
-  // Passive data connections may be noticed only at libcurl's next wake-up, a
-  // second on: too close to this time-out.
-  fetch.Settings.RemoteFtpActiveMode = true;
   WriteFile(server.Root() + "big.bin", RandomBytes(16 * 1048576));
   fetch.Remote = {"/big.bin"};
   fetch.OnBlock = [this] { server.Process().Signal(SIGSTOP); };

@@ -33,10 +33,6 @@ class FtpServerScenarioTest : public ::testing::Test {
     fetch->Settings.RemoteUser = kTestUser;
     fetch->Settings.RemotePassword = kTestPassword;
     fetch->Settings.RemoteTimeout = 1000;
-    // What these servers do is not about the data connection. In passive
-    // mode libcurl 7.88 may notice a data connection only at its next
-    // one-second wake-up, which a time-out this short would take for silence.
-    fetch->Settings.RemoteFtpActiveMode = true;
   }
   std::string HostLine() const { return "Opening " + server->Address() + " - Ok\r\n"; }
   std::string Copy(const std::string& name) const { return fetch->Tmp() + "srv/" + name; }
@@ -219,7 +215,7 @@ TEST_F(FtpServerScenarioTest, AListingThatFailsSaysWhy) {
   fetch->Remote = {"/srv/a.txt", "/nowhere/b.txt"};
   const std::string log = fetch->Fetch();
   EXPECT_NE(log.find("Opening /srv - Error: cannot list /srv: "), std::string::npos) << log;
-  EXPECT_NE(log.find("(the server said \"500 Data connections are not allowed.\")\r\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("(the server said \"500 Passive mode is not allowed.\")\r\n"), std::string::npos) << log;
   EXPECT_NE(log.find("Opening /nowhere - Not found: cannot list /nowhere: "), std::string::npos) << log;
   EXPECT_EQ(fetch->Errors, 2);
 }
