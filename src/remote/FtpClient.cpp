@@ -116,7 +116,7 @@ std::string MachineListingOptions(std::string_view feature) {
 enum class TTake { More, Enough, Fail };
 
 // How long the loop below sleeps at most before it looks again.
-constexpr int kLongestSleepMs = 20;
+constexpr int kLongestSleepMs = 5;
 
 // Runs a request of a handle added to the multi handle. The library's own
 // loop (curl_easy_perform) sleeps up to a second before it notices that a
