@@ -7,6 +7,8 @@
 
 #include <QGuiApplication>
 
+#include "platform/TerminationSignal.h"
+
 namespace {
 
 // Only a write is safe inside a signal handler; the notifier picks it up on
@@ -14,6 +16,7 @@ namespace {
 int g_signalWriteEnd = -1;
 
 void OnTerminationSignal(int) {
+  platform::NoteTerminationSignal();
   const char byte = 1;
   [[maybe_unused]] const auto written = write(g_signalWriteEnd, &byte, 1);
 }

@@ -39,7 +39,13 @@ struct ArchiverSettings {
   std::string RemoteUser;
   std::string RemotePassword;  // plain in memory only
   std::string RemotePrivateKey;
+  // The file whose first line is the private key's passphrase, readable by
+  // its owner only; the passphrase itself is never stored in the settings.
+  std::string RemoteKeyPassphraseFile;
   int RemoteTimeout = 30000;
+  // FTP data connections: the program connects to the server (passive), or,
+  // in active mode, the server connects back to the program.
+  bool RemoteFtpActiveMode = false;
   bool SkipUnchangedRemote = true;
   bool PeriodsHaveEnd = true;
   std::vector<TPeriod> Periods;

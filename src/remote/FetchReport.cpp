@@ -42,11 +42,15 @@ void TFetchReport::EndTransfer() {
   if (context_.ShowProgress) context_.ShowProgress(false, 0);
 }
 
-bool TFetchReport::Transferred(const std::string& name, std::uint64_t done, std::uint64_t size) {
+bool TFetchReport::Transferred(const TRemoteFile& file, std::uint64_t done) {
+  if (!file.SizeKnown) {
+    ShowName(file.Name + " (" + std::to_string(done) + ")");
+    return KeepWaiting();
+  }
   // An empty file, or one that grew past its listed size, shows a full bar.
-  const std::uint64_t position = done >= size ? kFullBar : done * kFullBar / size;
+  const std::uint64_t position = done >= file.Size ? kFullBar : done * kFullBar / file.Size;
   if (context_.ShowProgress) context_.ShowProgress(true, static_cast<int>(position));
-  ShowName(name + " (" + std::to_string(done) + "/" + std::to_string(size) + ")");
+  ShowName(file.Name + " (" + std::to_string(done) + "/" + std::to_string(file.Size) + ")");
   return KeepWaiting();
 }
 

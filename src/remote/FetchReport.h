@@ -16,6 +16,8 @@ struct TRemoteFile {
   std::string RemotePath;
   std::uint64_t Size = 0;
   TDateTime Modified = 0;  // as listed
+  // A file whose size the server did not tell is read to its end.
+  bool SizeKnown = true;
   bool ModifiedKnown = true;
 };
 
@@ -53,7 +55,7 @@ class TFetchReport {
   void EndTransfer();
   // Shows how far a transfer is and lets the window work; false once the
   // user asked to stop or the time is up.
-  bool Transferred(const std::string& name, std::uint64_t done, std::uint64_t size);
+  bool Transferred(const TRemoteFile& file, std::uint64_t done);
   // Lets the window work while the server is waited for; false as above.
   bool KeepWaiting();
   bool StopRequested() const;

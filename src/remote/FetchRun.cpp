@@ -10,7 +10,7 @@
 namespace {
 
 constexpr std::string_view kTimeUp = "the fetch took longer than its limit";
-constexpr std::string_view kEarlierFailure = "a file of its folder failed before it";
+constexpr std::string_view kConnectionLost = "the connection was lost and could not be made again";
 constexpr std::string_view kStopped = "the download was stopped";
 
 bool MayBeFile(TRemoteItemKind kind) {
@@ -86,6 +86,10 @@ std::vector<std::string> TFetchRun::FetchEntry(const std::string& line) {
     report_.FailLine(line + " - Error: not a safe file name");
     return {};
   }
+  if (!StayConnected()) {
+    report_.FailLine(line + " - Error: not fetched: " + std::string(kConnectionLost));
+    return {};
+  }
   const std::string folderPath = RemoteFolderPath(entry.Folder);
   if (listedFolder_ != folderPath && !ListFolder(folderPath)) return {};
   const std::string localFolder = LocalFolderOf(folderPath);
@@ -114,8 +118,11 @@ bool TFetchRun::ListFolder(const std::string& folderPath) {
   TRemoteListing listing;
   try {
     listing = source_.ListFolder(folderPath);
-  } catch (const ERemoteError&) {
-    report_.Fail(" - Not found");
+  } catch (const ERemoteNotFound& error) {
+    report_.Fail(std::string(" - Not found: ") + error.what());
+    return false;
+  } catch (const ERemoteError& error) {
+    report_.Fail(std::string(" - Error: ") + error.what());
     OutOfTime();
     return false;
   }
@@ -156,17 +163,24 @@ std::vector<std::string> TFetchRun::FetchAll(const TLocalFolders& folders) {
       report_.FailLine(listed.Name + " - Error: not a safe file name");
       continue;
     }
-    // Links count as the files they stand for.
-    const TRemoteItem item = source_.Resolve(folders.FolderPath, listed);
-    if (item.Kind != TRemoteItemKind::File || RefusedForUnknownSize(item)) continue;
-    const TFetchOutcome outcome = FetchFile(item, folders);
-    if (outcome == TFetchOutcome::Failed) {
-      NameNotFetched(index + 1, report_.StopRequested() ? kStopped : kEarlierFailure);
+    if (!StayConnected()) {
+      NameNotFetched(index, kConnectionLost);
       break;
     }
-    arrived.push_back(folders.Copies + item.Name);
+    // Links count as the files they stand for.
+    const TRemoteItem item = source_.Resolve(folders.FolderPath, listed);
+    if (item.Kind != TRemoteItemKind::File) continue;
+    // One file that fails costs that file: the folder goes on.
+    if (FetchFile(item, folders) != TFetchOutcome::Failed) arrived.push_back(folders.Copies + item.Name);
   }
   return arrived;
+}
+
+bool TFetchRun::StayConnected() {
+  if (source_.IsConnected()) return true;
+  // A server that could not be reached again is not waited for at every line.
+  connectionGone_ = connectionGone_ || !Connect();
+  return !connectionGone_;
 }
 
 void TFetchRun::NameNotFetched(std::size_t from, std::string_view why) {
@@ -186,15 +200,15 @@ void TFetchRun::FetchNamed(const TLocalFolders& folders, const std::string& name
       report_.FailLine(name + " - Error: not a regular file");
       return;
     }
-    if (RefusedForUnknownSize(item)) return;
     FetchFile(item, folders);
     return;
   }
 }
 
 TFetchOutcome TFetchRun::FetchFile(const TRemoteItem& item, const TLocalFolders& folders) {
-  const TRemoteFile file{folders.FolderPath, item.Name, RemoteFilePath(folders.FolderPath, item.Name), item.Size,
-                         item.Modified, item.ModifiedKnown};
+  const TRemoteFile file{folders.FolderPath, item.Name,     RemoteFilePath(folders.FolderPath, item.Name),
+                         item.Size,          item.Modified, item.SizeKnown,
+                         item.ModifiedKnown};
   const std::string copy = folders.Copies + item.Name;
   if (copiesMade_.contains(copy)) return TFetchOutcome::Fetched;
   report_.ShowName(file.Name);
@@ -214,16 +228,9 @@ TFetchOutcome TFetchRun::FetchFile(const TRemoteItem& item, const TLocalFolders&
   return outcome;
 }
 
-bool TFetchRun::RefusedForUnknownSize(const TRemoteItem& item) {
-  // A file is read to its size: without one, its copy would be empty.
-  if (item.SizeKnown) return false;
-  report_.FailLine(item.Name + " - Error: the server does not tell the size of the file");
-  return true;
-}
-
 bool TFetchRun::IsUnchanged(const TRemoteFile& file, const TCopyFolder& previous) const {
-  // Without the server's time a changed file of the same size would pass.
-  if (!file.ModifiedKnown) return false;
+  // Without the server's size and time a changed file would pass.
+  if (!file.SizeKnown || !file.ModifiedKnown) return false;
   const auto facts = previous.Facts(file.Name);
   return facts && S_ISREG(facts->st_mode) && static_cast<std::uint64_t>(facts->st_size) == file.Size &&
          platform::ToDosDateTime(platform::FromUnixTime(facts->st_mtime)) == platform::ToDosDateTime(file.Modified);

@@ -44,8 +44,9 @@ class TFetchRun {
   std::vector<std::string> FetchAll(const TLocalFolders& folders);
   void FetchNamed(const TLocalFolders& folders, const std::string& name);
   TFetchOutcome FetchFile(const TRemoteItem& item, const TLocalFolders& folders);
-  // A file whose size the server does not tell is named and counted, not fetched.
-  bool RefusedForUnknownSize(const TRemoteItem& item);
+  // Connects again when a failure ended the connection; false, said in the
+  // log, when that fails.
+  bool StayConnected();
   bool IsUnchanged(const TRemoteFile& file, const TCopyFolder& previous) const;
   // True once the fetch's time is up; the first time, the log says so.
   bool OutOfTime();
@@ -62,4 +63,5 @@ class TFetchRun {
   // a wildcard too, keeps its first copy.
   std::unordered_set<std::string> copiesMade_;
   bool timeUpSaid_ = false;
+  bool connectionGone_ = false;
 };

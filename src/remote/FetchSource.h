@@ -14,6 +14,8 @@ class IFetchSource {
   virtual ~IFetchSource() = default;
   virtual void Connect() = 0;
   virtual void Close() = 0;
+  // False once a failure ended the connection.
+  virtual bool IsConnected() const = 0;
   virtual TRemoteListing ListFolder(const std::string& folderPath) = 0;
   // What a listed item is: a link what it stands for and an item of unknown
   // kind what the server says of it, where the protocol can ask; an item

@@ -1,6 +1,9 @@
 #include "remote/FtpClient.h"
 
 #include <curl/curl.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 
 #include <algorithm>
 #include <array>
@@ -8,7 +11,11 @@
 #include <optional>
 
 #include "platform/CaseInsensitive.h"
+#include "platform/DateTime.h"
+#include "platform/TerminationSignal.h"
+#include "platform/TextCodec.h"
 #include "remote/FtpListing.h"
+#include "remote/RemoteEntry.h"
 #include "remote/RemoteError.h"
 
 namespace {
@@ -20,6 +27,8 @@ using Clock = std::chrono::steady_clock;
 constexpr std::size_t kKeptReplies = 256;
 // The facts of a machine listing asked for when the server offers them:
 // kind, size and time to fetch by, mode and owner for the remote browser.
+// A server's words in a message are cut to a readable length.
+constexpr std::size_t kShownReplyBytes = 200;
 constexpr std::array<std::string_view, 6> kWantedFacts = {"type", "size", "modify", "unix.mode", "unix.owner",
                                                           "unix.uid"};
 
@@ -106,6 +115,46 @@ std::string MachineListingOptions(std::string_view feature) {
 
 enum class TTake { More, Enough, Fail };
 
+// How long the loop below sleeps at most before it looks again.
+constexpr int kLongestSleepMs = 5;
+
+// Runs a request of a handle added to the multi handle. The library's own
+// loop (curl_easy_perform) sleeps up to a second before it notices that a
+// passive data connection is made (libcurl 7.88): one request a file would
+// take that second for many small files.
+CURLcode Transfer(CURLM* multi, CURL* curl) {
+  if (multi == nullptr || curl_multi_add_handle(multi, curl) != CURLM_OK) return CURLE_OUT_OF_MEMORY;
+  for (int running = 1; running != 0;) {
+    if (curl_multi_perform(multi, &running) != CURLM_OK) return CURLE_RECV_ERROR;
+    if (running != 0 && curl_multi_poll(multi, nullptr, 0, kLongestSleepMs, nullptr) != CURLM_OK) {
+      return CURLE_RECV_ERROR;
+    }
+  }
+  CURLcode result = CURLE_RECV_ERROR;
+  int left = 0;
+  while (const CURLMsg* message = curl_multi_info_read(multi, &left)) {
+    if (message->msg == CURLMSG_DONE && message->easy_handle == curl) result = message->data.result;
+  }
+  return result;
+}
+
+// The address a socket is connected to, as the library writes addresses.
+std::string PeerAddress(int socket) {
+  sockaddr_storage peer{};
+  socklen_t length = sizeof peer;
+  if (getpeername(socket, reinterpret_cast<sockaddr*>(&peer), &length) != 0) return {};
+  char text[INET6_ADDRSTRLEN] = "";
+  if (peer.ss_family == AF_INET) {
+    inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in&>(peer).sin_addr, text, sizeof text);
+  } else if (peer.ss_family == AF_INET6) {
+    inet_ntop(AF_INET6, &reinterpret_cast<const sockaddr_in6&>(peer).sin6_addr, text, sizeof text);
+  }
+  return text;
+}
+
+// A reply that refuses: its words say why a request failed.
+bool IsRefusal(const std::string& line) { return !line.empty() && (line[0] == '4' || line[0] == '5'); }
+
 }  // namespace
 
 // What one request sends and collects.
@@ -116,9 +165,16 @@ struct TFtpClient::TRequest {
   std::vector<std::string> After{};   // sent after the transfer
   const char* Command = nullptr;      // the listing command, instead of LIST
   std::function<TTake(const char* data, std::size_t size)> Receive{};
+  // A listing: the library asks for it as text and would turn a lone CR in
+  // a name into a line end. It is asked for as binary and taken as it came.
+  bool Listing = false;
+  bool AskFacts = false;  // the size and time of the file (SIZE, MDTM)
   TFtpProgress Progress{};
   std::vector<std::string> Replies{};
+  std::string Refusal{};      // the server's last reply of a 4xx or 5xx code
   std::string EntryFolder{};  // where the log-in put the connection
+  std::int64_t FileSize = -1;  // what AskFacts brought; -1 when not told
+  std::int64_t FileTime = -1;
   std::string Error{};
   // When the server last sent anything, a reply or data: a server silent for
   // longer than the time-out is given up (the library's own speed check
@@ -129,11 +185,29 @@ struct TFtpClient::TRequest {
   bool TimeUp = false;
   bool Stopped = false;
   bool Enough = false;  // the receiver had all it takes
+  bool Refused = false;  // the receiver took no more
+
+  // Hands bytes that arrived to the receiver; false ends the transfer. No
+  // exception may cross the library's C frames.
+  bool Take(const char* data, std::size_t size) noexcept {
+    try {
+      LastArrival = Clock::now();
+      const TTake take = Receive(data, size);
+      Enough = take == TTake::Enough;
+      return take == TTake::More;
+    } catch (...) {
+      return false;
+    }
+  }
 };
 
-TFtpClient::TFtpClient() : curl_(curl_easy_init()) {}
+TFtpClient::TFtpClient() : curl_(curl_easy_init()), multi_(curl_multi_init()) {}
 
-TFtpClient::~TFtpClient() { curl_easy_cleanup(static_cast<CURL*>(curl_)); }
+TFtpClient::~TFtpClient() {
+  Disconnect();
+  curl_multi_cleanup(static_cast<CURLM*>(multi_));
+  curl_easy_cleanup(static_cast<CURL*>(curl_));
+}
 
 int TFtpClient::Perform(TRequest& request) {
   if (curl_ == nullptr) throw ERemoteError("out of memory");
@@ -163,7 +237,25 @@ int TFtpClient::Perform(TRequest& request) {
     curl_easy_setopt(curl, CURLOPT_USERNAME, login_.User.c_str());
     curl_easy_setopt(curl, CURLOPT_PASSWORD, login_.Password.c_str());
   }
-  curl_easy_setopt(curl, CURLOPT_FTPPORT, "-");
+  if (login_.ActiveMode) {
+    curl_easy_setopt(curl, CURLOPT_FTPPORT, "-");
+    // The library takes whatever connects to the port it names; a stranger
+    // could hand in data of its own.
+    using SocketCheck = int (*)(void*, curl_socket_t, curlsocktype);
+    const SocketCheck fromServerOnly = [](void* context, curl_socket_t socket, curlsocktype purpose) noexcept -> int {
+      if (purpose != CURLSOCKTYPE_ACCEPT) return CURL_SOCKOPT_OK;
+      char* server = nullptr;
+      const bool same = curl_easy_getinfo(static_cast<CURL*>(context), CURLINFO_PRIMARY_IP, &server) == CURLE_OK &&
+                        server != nullptr && PeerAddress(socket) == server;
+      return same ? CURL_SOCKOPT_OK : CURL_SOCKOPT_ERROR;
+    };
+    curl_easy_setopt(curl, CURLOPT_SOCKOPTFUNCTION, fromServerOnly);
+    curl_easy_setopt(curl, CURLOPT_SOCKOPTDATA, curl);
+  } else {
+    // A server behind NAT names an address of its own network; the data
+    // connection goes where the control connection went.
+    curl_easy_setopt(curl, CURLOPT_FTP_SKIP_PASV_IP, 1L);
+  }
   curl_easy_setopt(curl, CURLOPT_FTP_FILEMETHOD, static_cast<long>(CURLFTPMETHOD_SINGLECWD));
   // Silence is measured by KeepGoing, from each reply and each block on. The
   // library's limits on connecting and on a reply would take the whole
@@ -175,9 +267,12 @@ int TFtpClient::Perform(TRequest& request) {
   curl_easy_setopt(curl, CURLOPT_NOBODY, request.NoBody ? 1L : 0L);
   // The listed size decides how much of a file is taken, not what the server
   // says just before sending it; and no SIZE command is sent for each file.
-  curl_easy_setopt(curl, CURLOPT_IGNORE_CONTENT_LENGTH, 1L);
+  curl_easy_setopt(curl, CURLOPT_IGNORE_CONTENT_LENGTH, request.AskFacts ? 0L : 1L);
+  curl_easy_setopt(curl, CURLOPT_FILETIME, request.AskFacts ? 1L : 0L);
   curl_easy_setopt(curl, CURLOPT_QUOTE, beforeList.get());
   curl_easy_setopt(curl, CURLOPT_POSTQUOTE, afterList.get());
+  const TCurlList binary = Commands(request.Listing ? std::vector<std::string>{"TYPE I"} : std::vector<std::string>{});
+  curl_easy_setopt(curl, CURLOPT_PREQUOTE, binary.get());
   if (request.Command != nullptr) curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, request.Command);
 
   // No exception may cross the library's C frames: a callback that fails
@@ -187,7 +282,9 @@ int TFtpClient::Perform(TRequest& request) {
     try {
       auto& sent = *static_cast<TRequest*>(context);
       sent.LastArrival = Clock::now();
-      if (sent.Replies.size() < kKeptReplies) sent.Replies.push_back(Trimmed(std::string(data, size)));
+      std::string line = Trimmed(std::string(data, size));
+      if (IsRefusal(line)) sent.Refusal = platform::CutAtCharacter(line, kShownReplyBytes);
+      if (sent.Replies.size() < kKeptReplies) sent.Replies.push_back(std::move(line));
       return size;
     } catch (...) {
       return 0;
@@ -195,20 +292,35 @@ int TFtpClient::Perform(TRequest& request) {
   };
   curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, reply);
   curl_easy_setopt(curl, CURLOPT_HEADERDATA, &request);
-  if (request.Receive) {
+  if (request.Listing) {
+    // The bytes as they came over the wire reach only the debug hook; what
+    // the library makes of them is dropped.
+    using Tap = int (*)(CURL*, curl_infotype, char*, size_t, void*);
+    const Tap tap = [](CURL*, curl_infotype type, char* data, size_t size, void* context) noexcept -> int {
+      auto& sent = *static_cast<TRequest*>(context);
+      if (type == CURLINFO_DATA_IN && !sent.Refused) sent.Refused = !sent.Take(data, size);
+      return 0;
+    };
+    const Sink drop = [](char*, size_t, size_t size, void* context) noexcept -> size_t {
+      return static_cast<TRequest*>(context)->Refused ? 0 : size;
+    };
+    curl_easy_setopt(curl, CURLOPT_VERBOSE, 1L);
+    curl_easy_setopt(curl, CURLOPT_DEBUGFUNCTION, tap);
+    curl_easy_setopt(curl, CURLOPT_DEBUGDATA, &request);
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, drop);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &request);
+  } else if (request.Receive) {
     const Sink receive = [](char* data, size_t, size_t size, void* context) noexcept -> size_t {
-      try {
-        auto& sent = *static_cast<TRequest*>(context);
-        sent.LastArrival = Clock::now();
-        const TTake take = sent.Receive(data, size);
-        sent.Enough = take == TTake::Enough;
-        return take == TTake::More ? size : 0;
-      } catch (...) {
-        return 0;
-      }
+      auto& sent = *static_cast<TRequest*>(context);
+      return sent.Take(data, size) ? size : 0;
     };
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, receive);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &request);
+  } else {
+    // What the library makes of the facts a request asks for would go to
+    // standard output.
+    const Sink drop = [](char*, size_t, size_t size, void*) noexcept -> size_t { return size; };
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, drop);
   }
   // Called at least once a second, also while nothing arrives.
   using Meter = int (*)(void*, curl_off_t, curl_off_t, curl_off_t, curl_off_t);
@@ -223,11 +335,23 @@ int TFtpClient::Perform(TRequest& request) {
   curl_easy_setopt(curl, CURLOPT_XFERINFODATA, this);
   curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
   request_ = &request;
-  const CURLcode result = curl_easy_perform(curl);
+  CURLM* multi = static_cast<CURLM*>(multi_);
+  const CURLcode result = Transfer(multi, curl);
   request_ = nullptr;
+  // The connection stays with the multi handle for the next request.
+  curl_socket_t control = CURL_SOCKET_BAD;
+  const bool open = curl_easy_getinfo(curl, CURLINFO_ACTIVESOCKET, &control) == CURLE_OK && control != CURL_SOCKET_BAD;
+  controlSocket_ = open ? static_cast<int>(control) : -1;
+  curl_multi_remove_handle(multi, curl);
   char* entryFolder = nullptr;
   if (curl_easy_getinfo(curl, CURLINFO_FTP_ENTRY_PATH, &entryFolder) == CURLE_OK && entryFolder != nullptr) {
     request.EntryFolder = entryFolder;
+  }
+  if (request.AskFacts) {
+    curl_off_t told = -1;
+    if (curl_easy_getinfo(curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &told) == CURLE_OK) request.FileSize = told;
+    told = -1;
+    if (curl_easy_getinfo(curl, CURLINFO_FILETIME_T, &told) == CURLE_OK) request.FileTime = told;
   }
   // The options point into this request: none may outlive it.
   curl_easy_reset(curl);
@@ -242,9 +366,12 @@ void TFtpClient::Check(const TRequest& request, int result, const std::string& w
     throw ERemoteError(what + ": no data from the server within " + std::to_string(login_.Timeout.count()) + " ms");
   }
   if (request.TimeUp) throw ERemoteError(what + ": the time for the connection is up");
-  if (result != CURLE_OK && !(result == CURLE_WRITE_ERROR && request.Enough)) {
-    throw ERemoteError(what + ": " + request.Error);
-  }
+  if (result == CURLE_OK || (result == CURLE_WRITE_ERROR && request.Enough)) return;
+  const std::string reason =
+      what + ": " + request.Error + (request.Refusal.empty() ? "" : " (the server said \"" + request.Refusal + "\")");
+  // The library's name for a refused CWD.
+  if (result == CURLE_REMOTE_ACCESS_DENIED) throw ERemoteNotFound(reason);
+  throw ERemoteError(reason);
 }
 
 bool TFtpClient::KeepGoing(std::uint64_t received) {
@@ -290,7 +417,18 @@ void TFtpClient::Connect(const TFtpLogin& login, const TFtpProgress& progress) {
 }
 
 void TFtpClient::Disconnect() {
-  if (curl_ != nullptr) curl_easy_cleanup(static_cast<CURL*>(curl_));
+  if (controlSocket_ >= 0) {
+    goodbye_.Watch(controlSocket_, login_.Timeout, login_.Deadline);
+    if (platform::TerminationSignalCount() != 0) shutdown(controlSocket_, SHUT_RDWR);
+  }
+  {
+    const TServerWait wait(goodbye_);
+    curl_multi_cleanup(static_cast<CURLM*>(multi_));
+  }
+  goodbye_.Release();
+  controlSocket_ = -1;
+  multi_ = curl_multi_init();
+  curl_easy_cleanup(static_cast<CURL*>(curl_));
   curl_ = curl_easy_init();
   connected_ = false;
   current_.clear();
@@ -319,6 +457,7 @@ std::optional<TRemoteListing> TFtpClient::ReadListing(const std::string& folder,
   TFtpListingReader reader(machine ? TFtpListingFormat::Mlsd : TFtpListingFormat::List, listing, platform::Now());
   TRequest request{FolderAddressPath(folder), false};
   request.Command = command;
+  request.Listing = true;
   request.Receive = [&reader](const char* data, std::size_t size) {
     return reader.Feed({data, size}) ? TTake::More : TTake::Enough;
   };
@@ -366,4 +505,32 @@ TFtpGot TFtpClient::Get(const std::string& folder, const std::string& name, std:
   request.Progress = progress;
   Check(request, Perform(request), "cannot fetch " + name);
   return got;
+}
+
+TRemoteItem TFtpClient::Stat(const std::string& folder, const std::string& name, const TFtpProgress& progress) {
+  TRemoteItem item;
+  item.Name = name;
+  item.Kind = TRemoteItemKind::Unknown;
+  item.SizeKnown = false;
+  item.ModifiedKnown = false;
+  TRequest facts{FolderAddressPath(folder) + Escape(name, false), true};
+  facts.AskFacts = true;
+  facts.Progress = progress;
+  const int result = Perform(facts);
+  if (result == CURLE_OK) {
+    item.Kind = TRemoteItemKind::File;
+    item.SizeKnown = facts.FileSize >= 0;
+    item.Size = item.SizeKnown ? static_cast<std::uint64_t>(facts.FileSize) : 0;
+    item.ModifiedKnown = facts.FileTime >= 0;
+    if (item.ModifiedKnown) item.Modified = platform::FromUnixTime(static_cast<std::time_t>(facts.FileTime));
+    return item;
+  }
+  Check(facts, result == CURLE_REMOTE_FILE_NOT_FOUND ? CURLE_OK : result, "cannot ask for " + name);
+  // Neither a size nor a time: a folder when it can be entered.
+  TRequest enter{FolderAddressPath(RemoteFilePath(folder, name)), true};
+  enter.Progress = progress;
+  const int entered = Perform(enter);
+  if (entered == CURLE_OK) item.Kind = TRemoteItemKind::Folder;
+  Check(enter, entered == CURLE_REMOTE_ACCESS_DENIED ? CURLE_OK : entered, "cannot ask for " + name);
+  return item;
 }

@@ -9,6 +9,7 @@
 
 #include "remote/RemoteItem.h"
 #include "remote/RemoteListing.h"
+#include "remote/SocketWatchdog.h"
 
 struct TFtpLogin {
   std::string Host;
@@ -20,6 +21,9 @@ struct TFtpLogin {
   std::chrono::milliseconds Timeout{30000};
   // When every request ends, however steadily the server talks.
   std::chrono::steady_clock::time_point Deadline = std::chrono::steady_clock::time_point::max();
+  // The server connects back for data (PORT); only a connection from the
+  // server's own address is taken.
+  bool ActiveMode = false;
 };
 
 // Called while a request waits or transfers, with the bytes received so far;
@@ -34,7 +38,9 @@ struct TFtpGot {
   bool PastLimit = false;   // the server sent more, and was cut off
 };
 
-// An FTP connection in active mode with binary transfers. The credentials go
+// An FTP connection in passive mode (the address of the server's answer
+// ignored for the one connected to) or active mode, with binary transfers,
+// listings included. The credentials go
 // to the library as options, never into an address or a message. Every call
 // but IsConnected and Disconnect throws ERemoteError when it fails.
 class TFtpClient {
@@ -46,6 +52,8 @@ class TFtpClient {
 
   void Connect(const TFtpLogin& login, const TFtpProgress& progress = {});
   bool IsConnected() const { return connected_; }
+  // Says goodbye (QUIT), waiting for the answer no longer than the time-out
+  // or the deadline allow, and not at all once the program is ending.
   void Disconnect();
 
   // The server's current folder; "" when it did not say.
@@ -60,6 +68,10 @@ class TFtpClient {
   std::vector<TRemoteItem> List(const std::string& folder, const TFtpProgress& progress = {}) {
     return List(folder, TListingLimits{}, progress).Items;
   }
+  // What the server serves under a name of an absolute folder, through
+  // links: a file with the size and time it tells (SIZE, MDTM), a folder, or
+  // of unknown kind and size when it tells neither.
+  TRemoteItem Stat(const std::string& folder, const std::string& name, const TFtpProgress& progress = {});
   // Fetches a file of an absolute folder, handing its bytes on as they
   // arrive; at most limit bytes: a server that sends more is cut off there.
   TFtpGot Get(const std::string& folder, const std::string& name, std::uint64_t limit, const TFtpReceive& receive,
@@ -78,6 +90,7 @@ class TFtpClient {
   bool KeepGoing(std::uint64_t received);
 
   void* curl_;
+  void* multi_;  // holds the connection between requests
   TFtpLogin login_;
   bool connected_ = false;
   std::string current_;
@@ -87,4 +100,8 @@ class TFtpClient {
   std::vector<std::string> sessionOptions_;
   bool sessionLost_ = false;
   TRequest* request_ = nullptr;  // the one being performed
+  // The connection the library keeps open between requests; the goodbye on
+  // it is waited for under the watchdog.
+  int controlSocket_ = -1;
+  TSocketWatchdog goodbye_;
 };

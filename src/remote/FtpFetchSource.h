@@ -12,9 +12,10 @@ class TFtpFetchSource final : public IFetchSource {
 
   void Connect() override;
   void Close() override { client_.Disconnect(); }
+  // The library connects again by itself when a failure ended the connection.
+  bool IsConnected() const override { return client_.IsConnected(); }
   TRemoteListing ListFolder(const std::string& folderPath) override;
-  // The listing cannot tell what a link stands for; links are not fetched
-  // by a wildcard.
+  // A link is asked for what the server serves under its name.
   TRemoteItem Resolve(const std::string& folderPath, const TRemoteItem& item) override;
   TFetchOutcome Download(const TRemoteFile& file, const TCopyFolder& into) override;
 

@@ -246,6 +246,9 @@ TListLine ParseMlsdLine(std::string_view line, TDateTime now) {
   TRemoteItem& item = parsed.Item;
   item.Kind = TRemoteItemKind::Unknown;
   item.Modified = now;
+  // Both facts are optional.
+  item.SizeKnown = false;
+  item.ModifiedKnown = false;
   item.Name = std::string(line.substr(space + 1));
   std::optional<std::uint32_t> mode;
   std::string_view facts = line.substr(0, space);
@@ -266,10 +269,12 @@ TListLine ParseMlsdLine(std::string_view line, TDateTime now) {
       const auto size = ParseNumber<std::uint64_t>(value);
       if (!size) return {};
       item.Size = *size;
+      item.SizeKnown = true;
     } else if (name == "modify") {
       const auto modified = ParseMlsdTime(value);
       if (!modified) return {};
       item.Modified = *modified;
+      item.ModifiedKnown = true;
     } else if (name == "unix.mode") {
       mode = ParseNumber<std::uint32_t>(value, 8);
     } else if (name == "unix.owner") {

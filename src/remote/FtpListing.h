@@ -25,8 +25,8 @@ struct TListLine {
 TListLine ParseFtpListLine(std::string_view line, TDateTime now);
 
 // One line of a machine listing (MLSD, RFC 3659): "fact=value;...; name".
-// Its UTC time comes back as local time; an item without one is given now, so
-// that it is never taken for unchanged.
+// Its UTC time comes back as local time; an item without one is given now.
+// Size and time are optional there: the item says which were told.
 TListLine ParseMlsdLine(std::string_view line, TDateTime now);
 
 enum class TFtpListingFormat { List, Mlsd };

@@ -8,3 +8,10 @@ class ERemoteError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
 };
+
+// The server says that what was asked for is not there: a folder that cannot
+// be entered, a path without a file.
+class ERemoteNotFound : public ERemoteError {
+ public:
+  using ERemoteError::ERemoteError;
+};

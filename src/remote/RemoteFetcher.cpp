@@ -28,15 +28,15 @@ void TRemoteFetcher::FetchRemoteFiles(TFetchContext& runContext) {
     const TRemoteAddress address = ParseRemoteHost(settings.RemoteHost, kSftpPort);
     source = std::make_unique<TSftpFetchSource>(
         sftp_,
-        TSftpLogin{address.Host, address.Port, settings.RemoteUser, settings.RemotePassword,
-                   settings.RemotePrivateKey, silence, knownHostsPath_, report.Deadline()},
+        TSftpLogin{address.Host, address.Port, settings.RemoteUser, settings.RemotePassword, settings.RemotePrivateKey,
+                   silence, knownHostsPath_, report.Deadline(), settings.RemoteKeyPassphraseFile},
         limits_.Listing, trust_, report);
   } else if (settings.RemoteProtocol == kProtocolFtp) {
     const TRemoteAddress address = ParseRemoteHost(settings.RemoteHost, kFtpPort);
     source = std::make_unique<TFtpFetchSource>(
         ftp_,
         TFtpLogin{address.Host, address.Port, settings.RemoteUser, settings.RemotePassword, silence,
-                  report.Deadline()},
+                  report.Deadline(), settings.RemoteFtpActiveMode},
         limits_.Listing, report);
   } else {
     return;

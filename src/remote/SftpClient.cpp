@@ -6,9 +6,12 @@
 #include <libssh/sftp.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <utility>
 
+#include "config/SecretFile.h"
 #include "platform/UserFolders.h"
 #include "remote/KnownHostsFile.h"
 #include "remote/RemoteError.h"
@@ -137,32 +140,37 @@ void TSftpFileReader::Request(std::uint64_t offset, std::uint32_t length) {
 }
 
 void TSftpFileReader::FillPipeline() {
-  while (inFlight_.size() < kRequestsInFlight && requestedUpTo_ < length_) {
-    const auto length = static_cast<std::uint32_t>(std::min<std::uint64_t>(kRequestLength, length_ - requestedUpTo_));
+  // Nothing is asked for past the end of the file once the server showed it.
+  const std::uint64_t end = std::min(length_, endOfFile_);
+  while (inFlight_.size() < kRequestsInFlight && requestedUpTo_ < end) {
+    const auto length = static_cast<std::uint32_t>(std::min<std::uint64_t>(kRequestLength, end - requestedUpTo_));
     Request(requestedUpTo_, length);
     requestedUpTo_ += length;
   }
 }
 
 std::optional<TSftpBlock> TSftpFileReader::Next() {
-  if (ended_) return std::nullopt;
-  FillPipeline();
-  if (inFlight_.empty()) return std::nullopt;
-  const TRequest request = inFlight_.front();
-  inFlight_.pop_front();
-  int got;
-  {
-    const TServerWait wait(client_.watchdog_);
-    got = sftp_async_read(file_, received_.data(), request.Length, request.Id);
+  for (;;) {
+    FillPipeline();
+    if (inFlight_.empty()) return std::nullopt;
+    const TRequest request = inFlight_.front();
+    inFlight_.pop_front();
+    int got;
+    {
+      const TServerWait wait(client_.watchdog_);
+      got = sftp_async_read(file_, received_.data(), request.Length, request.Id);
+    }
+    if (got < 0) client_.Fail("cannot read");
+    // The end of the file: requests behind it bring nothing either, but a
+    // short answer before it is still asked again at the back.
+    if (got == 0) {
+      endOfFile_ = std::min(endOfFile_, request.Offset);
+      continue;
+    }
+    const auto length = static_cast<std::uint32_t>(got);
+    if (length < request.Length) Request(request.Offset + length, request.Length - length);
+    return TSftpBlock{request.Offset, {received_.data(), length}};
   }
-  if (got < 0) client_.Fail("cannot read");
-  if (got == 0) {
-    ended_ = true;  // the end of the file came before the length asked for
-    return std::nullopt;
-  }
-  const auto length = static_cast<std::uint32_t>(got);
-  if (length < request.Length) Request(request.Offset + length, request.Length - length);
-  return TSftpBlock{request.Offset, {received_.data(), length}};
 }
 
 TRemoteItem TSftpFileReader::Facts() {
@@ -233,6 +241,10 @@ void TSftpClient::Open(const TSftpLogin& login, IHostKeyTrust& trust) {
   }
 }
 
+bool TSftpClient::IsActive() const {
+  return sftp_ != nullptr && watchdog_.Cut() == TSocketWatchdog::TCut::None && ssh_is_connected(session_) != 0;
+}
+
 void TSftpClient::Close() {
   if (sftp_ != nullptr) {
     const TServerWait wait(watchdog_);
@@ -255,6 +267,8 @@ void TSftpClient::Fail(const std::string& what) const {
       throw ERemoteError(what + ": no answer from the server within " + std::to_string(timeout_.count()) + " ms");
     case TSocketWatchdog::TCut::TimeUp:
       throw ERemoteError(what + ": the time for the connection is up");
+    case TSocketWatchdog::TCut::Ending:
+      throw ERemoteError(what + ": the program is ending");
     case TSocketWatchdog::TCut::None:
       break;
   }
@@ -301,30 +315,66 @@ void TSftpClient::CheckHostKey(const TSftpLogin& login, IHostKeyTrust& trust) {
 }
 
 void TSftpClient::LogIn(const TSftpLogin& login) {
+  // A key the user named and that cannot be read is said so before anything
+  // else is tried, so a password never stands in for it unseen.
+  const TFreeOnExit<ssh_key_struct, ssh_key_free> key{login.PrivateKeyPath.empty() ? nullptr : ReadPrivateKey(login)};
   const TServerWait wait(watchdog_);
   int result = ssh_userauth_none(session_, nullptr);
   if (result == SSH_AUTH_SUCCESS) return;
   if (result == SSH_AUTH_ERROR) Fail("cannot log in");
   const int methods = ssh_userauth_list(session_, nullptr);
-  ssh_key key = nullptr;
-  const std::string keyPath = platform::ExpandHomeFolder(login.PrivateKeyPath);
-  if (!keyPath.empty() && ssh_pki_import_privkey_file(keyPath.c_str(), nullptr, nullptr, nullptr, &key) != SSH_OK) {
-    key = nullptr;
-  }
-  const TFreeOnExit<ssh_key_struct, ssh_key_free> freeKey{key};
-  if (key != nullptr && (methods & SSH_AUTH_METHOD_PUBLICKEY) != 0) {
-    result = ssh_userauth_publickey(session_, nullptr, key);
-    if (result == SSH_AUTH_SUCCESS) return;
-    if (result == SSH_AUTH_ERROR) Fail("cannot log in");
+  std::vector<std::string> tried;
+  if ((methods & SSH_AUTH_METHOD_PUBLICKEY) != 0) {
+    if (key.Value != nullptr) {
+      tried.push_back("the key " + login.PrivateKeyPath);
+      result = ssh_userauth_publickey(session_, nullptr, key.Value);
+      if (result == SSH_AUTH_SUCCESS) return;
+      if (result == SSH_AUTH_ERROR) Fail("cannot log in");
+    }
+    if (const char* agent = std::getenv("SSH_AUTH_SOCK"); agent != nullptr && *agent != '\0') {
+      tried.push_back("the keys of the SSH agent");
+      result = ssh_userauth_agent(session_, nullptr);
+      if (result == SSH_AUTH_SUCCESS) return;
+      if (result == SSH_AUTH_ERROR) Fail("cannot log in");
+    }
   }
   if ((methods & SSH_AUTH_METHOD_PASSWORD) != 0) {
+    tried.push_back("the password");
     result = ssh_userauth_password(session_, nullptr, login.Password.c_str());
     if (result == SSH_AUTH_SUCCESS) return;
     if (result == SSH_AUTH_ERROR) Fail("cannot log in");
-  } else if ((methods & SSH_AUTH_METHOD_INTERACTIVE) != 0 && AnswerKeyboardInteractive(login.Password)) {
-    return;
+  } else if ((methods & SSH_AUTH_METHOD_INTERACTIVE) != 0) {
+    tried.push_back("the password");
+    if (AnswerKeyboardInteractive(login.Password)) return;
   }
-  throw ERemoteError("the server refused the log-in of " + login.User);
+  std::string ways;
+  for (const auto& way : tried) ways += (ways.empty() ? "" : ", ") + way;
+  throw ERemoteError("the server refused the log-in of " + login.User +
+                     (ways.empty() ? " (it offers no way this program knows)" : " (tried " + ways + ")"));
+}
+
+ssh_key TSftpClient::ReadPrivateKey(const TSftpLogin& login) {
+  const std::string path = platform::ExpandHomeFolder(login.PrivateKeyPath);
+  const std::string what = "cannot read the private key " + login.PrivateKeyPath + ": ";
+  if (access(path.c_str(), R_OK) != 0) throw ERemoteError(what + std::strerror(errno));
+  // The library asks for a passphrase only for a key that has one.
+  bool asked = false;
+  const ssh_auth_callback noteAsked = [](const char*, char*, size_t, int, int, void* context) {
+    *static_cast<bool*>(context) = true;
+    return -1;
+  };
+  ssh_key key = nullptr;
+  if (ssh_pki_import_privkey_file(path.c_str(), nullptr, noteAsked, &asked, &key) == SSH_OK) return key;
+  if (!asked) throw ERemoteError(what + "it is not a private key this program can read");
+  if (login.PassphraseFile.empty()) {
+    throw ERemoteError(what + "it is protected by a passphrase; name a file that holds it in the settings");
+  }
+  const TSecretFile passphrase = ReadSecretFile(platform::ExpandHomeFolder(login.PassphraseFile));
+  if (!passphrase.Secret) throw ERemoteError(what + passphrase.Problem);
+  if (ssh_pki_import_privkey_file(path.c_str(), passphrase.Secret->c_str(), nullptr, nullptr, &key) != SSH_OK) {
+    throw ERemoteError(what + "the passphrase in " + login.PassphraseFile + " does not open it");
+  }
+  return key;
 }
 
 bool TSftpClient::AnswerKeyboardInteractive(const std::string& password) {
@@ -345,7 +395,14 @@ TRemoteListing TSftpClient::ListFolder(const std::string& path, const TListingLi
   if (sftp_ == nullptr) throw ERemoteError("not connected");
   const TServerWait wait(watchdog_);
   sftp_dir folder = sftp_opendir(sftp_, path.c_str());
-  if (folder == nullptr) Fail("cannot open " + path);
+  if (folder == nullptr) {
+    const int status = sftp_get_error(sftp_);
+    if (watchdog_.Cut() == TSocketWatchdog::TCut::None &&
+        (status == SSH_FX_NO_SUCH_FILE || status == SSH_FX_NO_SUCH_PATH)) {
+      throw ERemoteNotFound("cannot open " + path + ": no such folder");
+    }
+    Fail("cannot open " + path);
+  }
   TRemoteListing listing(limits);
   bool room = true;
   while (room) {

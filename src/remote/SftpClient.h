@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdint>
 #include <deque>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -24,12 +25,14 @@ struct TSftpLogin {
   int Port = 22;
   std::string User;
   std::string Password;
-  std::string PrivateKeyPath;  // empty, missing or unloadable: password only
+  std::string PrivateKeyPath;  // empty: no key; a key that cannot be read fails the log-in
   // How long the server may be silent while it is waited for.
   std::chrono::milliseconds Timeout{30000};
   std::string KnownHostsPath;
   // When every wait ends, however steadily the server talks.
   TSocketWatchdog::Clock::time_point Deadline = TSocketWatchdog::Clock::time_point::max();
+  // The file holding the key's passphrase; empty for a key without one.
+  std::string PassphraseFile{};
 };
 
 class TSftpClient;
@@ -55,7 +58,8 @@ class TSftpFileReader {
   TSftpFileReader& operator=(const TSftpFileReader&) = delete;
 
   // The next block; empty once all the length asked for came, or when the
-  // file ended before (it shrank). Throws ERemoteError.
+  // file ended before (it shrank, or its length was not known). Throws
+  // ERemoteError.
   std::optional<TSftpBlock> Next();
   // What the server says of the open file now (size, time, kind); throws
   // ERemoteError.
@@ -79,12 +83,13 @@ class TSftpFileReader {
   std::uint64_t requestedUpTo_ = 0;
   std::deque<TRequest> inFlight_;
   std::vector<char> received_;
-  bool ended_ = false;
+  std::uint64_t endOfFile_ = std::numeric_limits<std::uint64_t>::max();  // where the server said it is
 };
 
-// An SFTP connection over SSH. The configuration files, the agent and the
-// default keys of the user are never used, so a run from cron connects
-// exactly as the settings dialog does. Every call but IsActive and Close
+// An SFTP connection over SSH. The configuration files and the default keys
+// of the user are never used, so a run from cron connects exactly as the
+// settings dialog does; the user's agent is asked where SSH_AUTH_SOCK names
+// one. Every call but IsActive and Close
 // throws ERemoteError when it fails.
 class TSftpClient {
  public:
@@ -96,7 +101,8 @@ class TSftpClient {
   // Connects, checks the host key against the known_hosts file (asking trust
   // about a new or changed key), logs in and starts SFTP.
   void Open(const TSftpLogin& login, IHostKeyTrust& trust);
-  bool IsActive() const { return sftp_ != nullptr; }
+  // False also once the connection was cut or broke.
+  bool IsActive() const;
   void Close();
 
   // The folder's entries, as far as the limits let it be read.
@@ -113,6 +119,8 @@ class TSftpClient {
 
   void CheckHostKey(const TSftpLogin& login, IHostKeyTrust& trust);
   void LogIn(const TSftpLogin& login);
+  // The key of the login, or ERemoteError saying plainly why it cannot be read.
+  static ssh_key_struct* ReadPrivateKey(const TSftpLogin& login);
   bool AnswerKeyboardInteractive(const std::string& password);
   [[noreturn]] void Fail(const std::string& what) const;
 

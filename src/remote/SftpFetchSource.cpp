@@ -1,5 +1,7 @@
 #include "remote/SftpFetchSource.h"
 
+#include <limits>
+
 #include "remote/RemoteEntry.h"
 #include "remote/RemoteError.h"
 
@@ -8,7 +10,7 @@ namespace {
 // What differs between the file as listed and as it was when read to its
 // listed end: it grew or shrank, or was written meanwhile.
 std::string_view DifferenceOf(const TRemoteFile& file, const TRemoteItem& now) {
-  if (now.Size != file.Size) return kSizeDiffers;
+  if (file.SizeKnown && now.Size != file.Size) return kSizeDiffers;
   if (file.ModifiedKnown && now.Modified != file.Modified) return kChangedWhileRead;
   return {};
 }
@@ -33,12 +35,14 @@ TRemoteItem TSftpFetchSource::Resolve(const std::string& folderPath, const TRemo
 
 bool TSftpFetchSource::Read(TSftpFileReader& reader, TPendingCopy& copy, const TRemoteFile& file,
                             std::uint64_t& done) {
-  while (done < file.Size) {
-    // No block before the listed size is read: the file shrank since the listing.
+  while (!file.SizeKnown || done < file.Size) {
     const auto block = reader.Next();
-    if (!block || !copy.WriteAt(block->Offset, block->Bytes.data(), block->Bytes.size())) return false;
+    // A file of unknown size ends where the server says it does; one that
+    // ends before its listed size shrank since the listing.
+    if (!block) return !file.SizeKnown;
+    if (!copy.WriteAt(block->Offset, block->Bytes.data(), block->Bytes.size())) return false;
     done += block->Bytes.size();
-    if (!report_.Transferred(file.Name, done, file.Size)) return false;
+    if (!report_.Transferred(file, done)) return false;
   }
   return true;
 }
@@ -46,7 +50,8 @@ bool TSftpFetchSource::Read(TSftpFileReader& reader, TPendingCopy& copy, const T
 TFetchOutcome TSftpFetchSource::Download(const TRemoteFile& file, const TCopyFolder& into) {
   std::unique_ptr<TSftpFileReader> reader;
   try {
-    reader = client_.OpenFile(file.RemotePath, file.Size);
+    reader = client_.OpenFile(file.RemotePath,
+                              file.SizeKnown ? file.Size : std::numeric_limits<std::uint64_t>::max());
   } catch (const ERemoteError&) {
     report_.Fail(" - Error open");
     return TFetchOutcome::Failed;
@@ -70,7 +75,8 @@ TFetchOutcome TSftpFetchSource::Download(const TRemoteFile& file, const TCopyFol
   }
   report_.EndTransfer();
   if (!complete) {
-    report_.Fail(" - Error download - " + std::to_string(done) + "/" + std::to_string(file.Size));
+    report_.Fail(" - Error download - " + std::to_string(done) + "/" +
+                 (file.SizeKnown ? std::to_string(file.Size) : std::string("?")));
     return TFetchOutcome::Failed;
   }
   return report_.Finish(copy, file, difference);

@@ -13,6 +13,7 @@ class TSftpFetchSource final : public IFetchSource {
 
   void Connect() override { client_.Open(login_, trust_); }
   void Close() override { client_.Close(); }
+  bool IsConnected() const override { return client_.IsActive(); }
   TRemoteListing ListFolder(const std::string& folderPath) override {
     return client_.ListFolder(folderPath, limits_);
   }

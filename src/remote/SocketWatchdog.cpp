@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cstddef>
 
+#include "platform/TerminationSignal.h"
+
 namespace {
 
 // How often a watched socket is looked at: the most a wait may last beyond
@@ -63,6 +65,7 @@ void TSocketWatchdog::Arm() {
   const std::lock_guard lock(mutex_);
   armed_ = true;
   quietSince_ = Clock::now();
+  signalsSeen_ = platform::TerminationSignalCount();
   if (socket_ >= 0) received_ = BytesReceived(socket_);
 }
 
@@ -99,7 +102,9 @@ void TSocketWatchdog::Run() {
       received_ = received;
       quietSince_ = now;
     }
-    if (now >= deadline_) {
+    if (platform::TerminationSignalCount() != signalsSeen_) {
+      CutSocket(TCut::Ending);
+    } else if (now >= deadline_) {
       CutSocket(TCut::TimeUp);
     } else if (now - quietSince_ >= silence_) {
       CutSocket(TCut::Silence);

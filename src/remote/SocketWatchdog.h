@@ -10,11 +10,12 @@
 // waited for when its time is up. Once connected, the SSH library waits for
 // an answer without a time limit; shutting the socket down from here makes
 // that wait end with an error. Silence is time without a byte from the
-// server: a server that answers slowly but steadily is not cut.
+// server: a server that answers slowly but steadily is not cut. A
+// termination signal cuts a wait at once.
 class TSocketWatchdog {
  public:
   using Clock = std::chrono::steady_clock;
-  enum class TCut { None, Silence, TimeUp };
+  enum class TCut { None, Silence, TimeUp, Ending };
 
   TSocketWatchdog();
   ~TSocketWatchdog();
@@ -44,6 +45,7 @@ class TSocketWatchdog {
   Clock::time_point deadline_ = Clock::time_point::max();
   Clock::time_point quietSince_;
   std::uint64_t received_ = 0;
+  std::uint64_t signalsSeen_ = 0;
   bool armed_ = false;
   TCut cut_ = TCut::None;
   bool ending_ = false;

@@ -11,6 +11,7 @@
 #include "platform/FileFacts.h"
 #include "runs/ArchiveNaming.h"
 #include "runs/ArchiveTestAfterRun.h"
+#include "runs/FetchDisplay.h"
 #include "runs/FolderSnapshot.h"
 #include "runs/FormatText.h"
 #include "runs/RunLogFormat.h"
@@ -20,6 +21,8 @@
 namespace {
 
 constexpr int kRetriesOfLockedFile = 5;
+// Five updates a second are as many as a person can follow.
+constexpr std::chrono::milliseconds kFetchDisplayInterval{200};
 // The archive, its volumes and its temporary file.
 constexpr std::initializer_list<ArchiveFileKind> kEveryFileOfTheRun = {
     ArchiveFileKind::Archive, ArchiveFileKind::Volume, ArchiveFileKind::Temporary};
@@ -195,18 +198,21 @@ void TArchiveRun::FetchRemoteFiles() {
   log_.WriteLine("Download files...");
   const int protocol = s_.Settings.RemoteProtocol;
   if (s_.RemoteFetch && (protocol == kProtocolSftp || protocol == kProtocolFtp)) {
+    // A hundred thousand small files must not become as many updates of the
+    // window: each one queues work for it.
+    TFetchDisplay display(s_.View, s_.Ticks, kFetchDisplayInterval);
     TFetchContext context{
         s_.Settings,
         s_.Remote,
         log_,
         errorCount_,
-        [this](const std::string& text) { s_.View.ShowStatus(text, false, StatusImage::Downloading); },
-        [this](bool shown, int position) {
-          s_.View.SetProgress(position, kProgressMaximum);
-          s_.View.ShowProgressBar(shown);
-        },
+        [&display](const std::string& text) { display.Status(text); },
+        [&display](bool shown, int position) { display.Progress(shown, position); },
         // Nothing is thrown through the fetch: a stop ends it after its block.
-        [this] { PumpMessages(); },
+        [this, &display] {
+          display.Flush();
+          PumpMessages();
+        },
         [this] { return stopRequested_; },
     };
     // A long download can be stopped; what was fetched until then is archived.
@@ -220,6 +226,7 @@ void TArchiveRun::FetchRemoteFiles() {
       log_.WriteLine("Download files - Error: " + std::string(error.what()));
       ++errorCount_;
     }
+    display.End();
     s_.View.EnableCommand(ArchiverCommand::Stop, false);
   }
   log_.EndOpenLine();

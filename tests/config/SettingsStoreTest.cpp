@@ -208,7 +208,8 @@ TEST_F(SettingsStoreTest, SavesKeysInOrderAndPeriodsWithOrWithoutEnds) {
                                       "Нарастване на архива", "Нарастване на архива (тип)", "Файлове без компресия",
                                       "Файлове без архивиране", "Не сваля непромемени файлове", "Ниво на компресия",
                                       "Приоритет", "Солиден архив", "Тип на блока", "Размер на блока", "Protocol",
-                                      "Host SSH", "User SSH", "Pass SSH", "PrivKey SSH", "TimeOut", "Архиватор",
+                                      "Host SSH", "User SSH", "Pass SSH", "PrivKey SSH", "Файл с паролата на ключа",
+                                      "TimeOut", "FTP активен режим", "Архиватор",
                                       "Час до", "Тестване на архива"}));
   struct stat st {};
   ASSERT_EQ(stat(IniPath().c_str(), &st), 0);
@@ -236,6 +237,8 @@ TEST_F(SettingsStoreTest, SavedSettingsLoadBackTheSame) {
   s.RemoteUser = "архиватор";
   s.RemotePassword = "S3cr.t!@#";
   s.RemotePrivateKey = "/home/иван/.ssh/id_ed25519";
+  s.RemoteKeyPassphraseFile = "/home/иван/.ssh/id_ed25519.pass";
+  s.RemoteFtpActiveMode = true;
   s.RemoteTimeout = 12345;
   s.SkipUnchangedRemote = false;
   what.sources = {"/home/иван/документи/*/*.odt", "/srv/données/日本/*.txt", "/srv/données/日本/*.txt", "relative/*.c"};

@@ -26,6 +26,7 @@ class TListedSource : public IFetchSource {
 
   void Connect() override {}
   void Close() override {}
+  bool IsConnected() const override { return true; }
   TRemoteListing ListFolder(const std::string&) override {
     TRemoteListing listing;
     for (const auto& item : items_) listing.Add(item);
@@ -83,24 +84,22 @@ TFetchOnce Fetch(const std::string& archiveFolder, const RemoteList& remote) {
   return once;
 }
 
-TEST(FetchRunTest, AFileWithoutSizeIsNamedAndAFileWithoutTimeIsNeverTakenForUnchanged) {
+TEST(FetchRunTest, AFileWithoutSizeOrTimeIsFetchedAndNeverTakenForUnchanged) {
   for (const auto& remote : {RemoteList{"/srv/*"}, RemoteList{"/srv/whole.txt", "/srv/timeless.txt", "/srv/sizeless.txt"}}) {
     SCOPED_TRACE(remote.front());
     const testsupport::TempDir folder;
     const std::string archiveFolder = folder / "archive/";
     ASSERT_TRUE(std::filesystem::create_directory(archiveFolder));
     const TFetchOnce first = Fetch(archiveFolder, remote);
-    EXPECT_EQ(first.Downloaded, (std::vector<std::string>{"whole.txt", "timeless.txt"})) << first.Log;
-    EXPECT_NE(first.Log.find("sizeless.txt - Error: the server does not tell the size of the file\r\n"), std::string::npos)
-        << first.Log;
-    EXPECT_EQ(first.Errors, 1);
-    EXPECT_EQ(ReadFile(archiveFolder + "tmp/srv/timeless.txt"), kContent);
+    EXPECT_EQ(first.Downloaded, (std::vector<std::string>{"whole.txt", "timeless.txt", "sizeless.txt"})) << first.Log;
+    EXPECT_EQ(first.Errors, 0);
+    EXPECT_EQ(ReadFile(archiveFolder + "tmp/srv/sizeless.txt"), kContent);
 
-    // The next connection keeps the copy whose time the server told.
+    // The next connection keeps only the copy whose size and time the server told.
     const TFetchOnce second = Fetch(archiveFolder, remote);
-    EXPECT_EQ(second.Downloaded, std::vector<std::string>{"timeless.txt"}) << second.Log;
+    EXPECT_EQ(second.Downloaded, (std::vector<std::string>{"timeless.txt", "sizeless.txt"})) << second.Log;
     EXPECT_NE(second.Log.find("whole.txt - Not modified\r\n"), std::string::npos) << second.Log;
-    EXPECT_EQ(second.Errors, 1);
+    EXPECT_EQ(second.Errors, 0);
   }
 }
 

@@ -51,7 +51,7 @@ TEST_F(FtpFetchTest, NamedAndWildcardEntriesWithTheirFolders) {
   EXPECT_EQ(log.find(HostLine() + "Opening / - Ok\r\ntop.txt - Ok\r\nOpening /srv - Ok\r\n"), 0u) << log;
   EXPECT_EQ(CountOf(log, "a.txt - Ok\r\n"), 1) << log;
   EXPECT_EQ(CountOf(log, "b.bin - Ok\r\n"), 1) << log;
-  EXPECT_NE(log.find("Opening /nowhere - Not found\r\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("Opening /nowhere - Not found: cannot list /nowhere: "), std::string::npos) << log;
   EXPECT_EQ(CountOf(log, "\r\n"), 7) << log;
   EXPECT_EQ(fetch.Errors, 1);
   EXPECT_EQ(ReadFile(fetch.Tmp() + "top.txt"), "at the root");  // a root entry lands in tmp itself

@@ -5,8 +5,11 @@
 
 #include <chrono>
 #include <memory>
+#include <thread>
 
 #include "platform/FileFacts.h"
+#include "platform/TerminationSignal.h"
+#include "remote/FtpClient.h"
 #include "remote/FetchHarness.h"
 #include "support/RandomBytes.h"
 #include "support/RemoteServers.h"
@@ -164,6 +167,121 @@ TEST_F(FtpServerScenarioTest, AFileThatGrowsAfterTheListingIsKeptAsListedAndTheF
   EXPECT_EQ(fetch->Errors, 1);
   EXPECT_EQ(ReadFile(Copy("app.log")), "first line\n");
   EXPECT_EQ(*fetch->Fetcher.FetchedFiles(), (std::vector<std::string>{Copy("app.log"), Copy("zebra.txt")}));
+}
+
+TEST_F(FtpServerScenarioTest, AFileListedWithoutSizeIsFetchedWholeAndNeverTakenForUnchanged) {
+  Serve({"mlsd-without-size"});
+  const std::string large = testsupport::RandomBytes(300000);
+  WriteFile(server->Root() + "srv/a.bin", large);
+  WriteFile(server->Root() + "srv/b.txt", "beta");
+  fetch->Settings.SkipUnchangedRemote = true;
+  fetch->Remote = {"/srv/*"};
+  for (int run = 1; run <= 2; ++run) {
+    SCOPED_TRACE(run);
+    const std::string log = fetch->Fetch();
+    EXPECT_EQ(CountOf(log, " - Ok\r\n"), 4) << log;
+    EXPECT_EQ(fetch->Errors, 0);
+    EXPECT_EQ(fetch->Transfers, 2 * run);
+    EXPECT_EQ(ReadFile(Copy("a.bin")), large);
+    EXPECT_EQ(ReadFile(Copy("b.txt")), "beta");
+  }
+}
+
+TEST_F(FtpServerScenarioTest, OneFileTheServerRefusesCostsThatFileAlone) {
+  Serve({"refuse-locked"});
+  WriteFile(server->Root() + "srv/a.txt", "alpha");
+  WriteFile(server->Root() + "srv/locked.txt", "refused");
+  WriteFile(server->Root() + "srv/z.txt", "zeta");
+  fetch->Remote = {"/srv/*"};
+  // In every backup alike.
+  fetch->Settings.SkipUnchangedRemote = false;
+  for (int run = 1; run <= 2; ++run) {
+    SCOPED_TRACE(run);
+    const std::string log = fetch->Fetch();
+    EXPECT_EQ(CountOf(log, "\r\n"), 5) << log;
+    for (const char* line : {"a.txt - Ok\r\n", "locked.txt - Error download\r\n", "z.txt - Ok\r\n"}) {
+      EXPECT_EQ(CountOf(log, line), 1) << log;
+    }
+    EXPECT_EQ(fetch->Errors, run);
+    EXPECT_EQ(fetch->Fetcher.FetchedFiles()->size(), 2u);
+    EXPECT_EQ(ReadFile(Copy("a.txt")), "alpha");
+    EXPECT_EQ(ReadFile(Copy("z.txt")), "zeta");
+  }
+}
+
+TEST_F(FtpServerScenarioTest, AListingThatFailsSaysWhy) {
+  Serve({"refuse-data"});
+  WriteFile(server->Root() + "srv/a.txt", "alpha");
+  fetch->Remote = {"/srv/a.txt", "/nowhere/b.txt"};
+  const std::string log = fetch->Fetch();
+  EXPECT_NE(log.find("Opening /srv - Error: cannot list /srv: "), std::string::npos) << log;
+  EXPECT_NE(log.find("(the server said \"500 Passive mode is not allowed.\")\r\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("Opening /nowhere - Not found: cannot list /nowhere: "), std::string::npos) << log;
+  EXPECT_EQ(fetch->Errors, 2);
+}
+
+TEST_F(FtpServerScenarioTest, ANameHoldingACarriageReturnIsRefusedAndNoOtherFileIsAskedFor) {
+  for (const auto& scenarios : {std::vector<std::string>{}, {"no-mlst"}}) {
+    SCOPED_TRACE(scenarios.size());
+    Serve(scenarios);
+    WriteFile(server->Root() + "srv/cr", "another file");
+    WriteFile(server->Root() + "srv/cr\rname.txt", "a name with a carriage return");
+    fetch->Remote = {"/srv/*"};
+    const std::string log = fetch->Fetch();
+    EXPECT_EQ(CountOf(log, "\r\n"), 4) << log;
+    EXPECT_EQ(CountOf(log, "\r\ncr - Ok\r\n"), 1) << log;
+    EXPECT_EQ(CountOf(log, "\r\ncr?name.txt - Error: not a safe file name\r\n"), 1) << log;
+    EXPECT_EQ(fetch->Errors, 1);
+  }
+}
+
+TEST_F(FtpServerScenarioTest, AGoodbyeNeverAnsweredIsWaitedForWithinTheTimeoutAndNotPastASignal) {
+  Serve({"silent-quit"});
+  WriteFile(server->Root() + "srv/a.txt", "alpha");
+  fetch->Remote = {"/srv/a.txt"};
+  EXPECT_EQ(fetch->Fetch(), HostLine() + "Opening /srv - Ok\r\na.txt - Ok\r\n");
+  EXPECT_LT(fetch->Took, 5s);
+
+  // However long the time-out, a termination signal ends the wait.
+  TFtpClient client;
+  client.Connect({"127.0.0.1", server->Port(), kTestUser, kTestPassword, 60s});
+  const auto start = std::chrono::steady_clock::now();
+  std::thread signal([] {
+    std::this_thread::sleep_for(300ms);
+    platform::NoteTerminationSignal();
+  });
+  client.Disconnect();
+  signal.join();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 3s);
+}
+
+TEST_F(FtpServerScenarioTest, DataConnectionsArePassiveUnlessSetActiveAndThenComeOnlyFromTheServer) {
+  const struct {
+    std::vector<std::string> scenarios;
+    bool activeMode;
+    bool fetched;
+  } cases[] = {
+      {{"passive-only"}, false, true},
+      {{"pasv-elsewhere"}, false, true},  // the address of the answer is not what is connected to
+      {{"active-only"}, true, true},
+      {{"data-from-elsewhere"}, true, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.scenarios.front());
+    Serve(c.scenarios);
+    WriteFile(server->Root() + "srv/a.txt", "alpha");
+    fetch->Settings.RemoteTimeout = 10000;
+    fetch->Settings.RemoteFtpActiveMode = c.activeMode;
+    fetch->Remote = {"/srv/a.txt"};
+    const std::string log = fetch->Fetch();
+    if (c.fetched) {
+      EXPECT_EQ(log, HostLine() + "Opening /srv - Ok\r\na.txt - Ok\r\n");
+      EXPECT_EQ(ReadFile(Copy("a.txt")), "alpha");
+    } else {
+      EXPECT_EQ(log.find(HostLine() + "Opening /srv - Error: cannot list /srv: "), 0u) << log;
+      EXPECT_FALSE(Exists(Copy("a.txt")));
+    }
+  }
 }
 
 }  // namespace

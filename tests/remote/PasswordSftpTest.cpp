@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include "platform/FileFacts.h"
 #include "remote/FetchHarness.h"
 #include "support/RemoteServers.h"
@@ -24,20 +26,42 @@ class PasswordSftpTest : public ::testing::Test {
   const std::string folder = fetch.Served() + "srv";
 };
 
-TEST_F(PasswordSftpTest, ThePasswordLogsInWhateverTheKeyFileIs) {
+TEST_F(PasswordSftpTest, AKeyThatCannotBeReadIsSaidSoAndNeverReplacedByThePassword) {
   const TPasswordSftpServer server(kTestUser, kTestPassword);
   UseServer(server);
-  WriteFile(fetch.Served() + "garbage.key", "-----BEGIN OPENSSH PRIVATE KEY-----\nnot a key\n");
   fetch.Settings.SkipUnchangedRemote = false;
+  const std::string garbage = fetch.Served() + "garbage.key";
+  WriteFile(garbage, "-----BEGIN OPENSSH PRIVATE KEY-----\nnot a key\n");
   const std::string locked = fetch.Served() + "locked.key";
-  testsupport::RunCommand("ssh-keygen -q -t ed25519 -N 'passphrase' -f " + testsupport::ShellQuote(locked));
-  for (const std::string& key : {std::string(), fetch.Served() + "missing.key", fetch.Served() + "garbage.key", locked,
-                                 fetch.Served()}) {
-    fetch.Settings.RemotePrivateKey = key;
-    const std::string log = fetch.Fetch();
-    EXPECT_EQ(log, "Opening " + server.Address() + " - Ok\r\nOpening " + folder + " - Ok\r\na.txt - Ok\r\n") << key;
+  testsupport::RunCommand("ssh-keygen -q -t ed25519 -N 'pass phrase' -f " + testsupport::ShellQuote(locked));
+  const std::string right = fetch.Served() + "right.pass";
+  const std::string wrong = fetch.Served() + "wrong.pass";
+  const std::string open = fetch.Served() + "open.pass";
+  for (const auto& [path, text] : {std::pair{right, "pass phrase\n"}, {wrong, "other"}, {open, "pass phrase"}}) {
+    WriteFile(path, text);
+    chmod(path.c_str(), path == open ? 0644 : 0600);
   }
-  EXPECT_EQ(fetch.Errors, 0);
+  const struct {
+    std::string key, passphraseFile, why;  // why the key cannot be read; empty when it can
+  } cases[] = {
+      {"", "", ""},
+      {locked, right, ""},
+      {fetch.Served() + "missing.key", "", "No such file or directory"},
+      {garbage, "", "it is not a private key this program can read"},
+      {locked, "", "it is protected by a passphrase; name a file that holds it in the settings"},
+      {locked, wrong, "the passphrase in " + wrong + " does not open it"},
+      {locked, open, "the password file " + open + " may be read or changed by others; make it readable by its "
+                     "owner only (chmod 600)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.key + " " + c.passphraseFile);
+    fetch.Settings.RemotePrivateKey = c.key;
+    fetch.Settings.RemoteKeyPassphraseFile = c.passphraseFile;
+    const std::string log = fetch.Fetch();
+    EXPECT_EQ(log, c.why.empty() ? "Opening " + server.Address() + " - Ok\r\nOpening " + folder + " - Ok\r\na.txt - Ok\r\n"
+                                 : "Opening " + server.Address() + " - Error: cannot read the private key " + c.key +
+                                       ": " + c.why + "\r\n");
+  }
 }
 
 TEST_F(PasswordSftpTest, AKeyboardInteractivePromptIsAnsweredWithThePassword) {

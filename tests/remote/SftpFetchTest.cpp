@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <functional>
 #include <regex>
+#include <thread>
 #include <utility>
 
 #include "platform/FileFacts.h"
@@ -20,6 +21,8 @@
 #include "support/ScopedUmask.h"
 #include "remote/RemoteEntry.h"
 #include "support/RemoteServers.h"
+#include "support/ServerProcess.h"
+#include "support/ScopedVariable.h"
 #include "support/RandomBytes.h"
 
 using testsupport::RandomBytes;
@@ -106,8 +109,8 @@ TEST_F(SftpFetchTest, AFolderIsListedOnceForEachRunOfItsEntries) {
   fetch.Remote = {one + "/a", one + "/b", two + "/c", "", one + "/missing", one + "/d", none + "/x", one + "/empty"};
 
   EXPECT_EQ(fetch.Fetch(), HostLine() + FolderLine(one) + "a - Ok\r\nb - Ok\r\n" + FolderLine(two) + "c - Ok\r\n" +
-                               FolderLine(one) + "d - Ok\r\nOpening " + none +
-                               " - Not found\r\nempty - Ok\r\n");
+                               FolderLine(one) + "d - Ok\r\nOpening " + none + " - Not found: cannot open " + none +
+                               ": no such folder\r\nempty - Ok\r\n");
   EXPECT_EQ(fetch.Errors, 1);
   const std::vector<std::string> expected{fetch.CopyOf(one) + "a",       fetch.CopyOf(one) + "b",
                                           fetch.CopyOf(two) + "c",       fetch.CopyOf(one) + "missing",
@@ -177,10 +180,14 @@ TEST_F(SftpFetchTest, ACutConnectionLeavesNoPartialCopyAndTheFetchEnds) {
 
   const std::string log = fetch.Fetch();
   EXPECT_TRUE(std::regex_search(log, std::regex("\r\nbig\\.bin - Error download - [0-9]+/8388608\r\n"))) << log;
-  EXPECT_NE(log.find("small.txt - Error open\r\nOpening " + fetch.Served() + "other - Not found\r\n"),
+  // The connection is tried once more, and what it would have brought is named.
+  EXPECT_NE(log.find("\r\nOpening " + server.Address() + " - Error: "), std::string::npos) << log;
+  EXPECT_NE(log.find("\r\n" + folder + "/small.txt - Error: not fetched: the connection was lost and could not be "
+                     "made again\r\n" + fetch.Served() + "other/x - Error: not fetched: the connection was lost and "
+                     "could not be made again\r\n"),
             std::string::npos)
       << log;
-  EXPECT_EQ(fetch.Errors, 3);
+  EXPECT_EQ(fetch.Errors, 4);
   EXPECT_FALSE(Exists(Copy("big.bin")));
 }
 
@@ -322,8 +329,37 @@ TEST_F(SftpFetchTest, ASilentServerIsGivenUpAfterTheTimeout) {
   close(silent);
 }
 
+TEST_F(SftpFetchTest, AKeyWithAPassphraseLogsInWithThePassphraseFromItsFile) {
+  const std::string key = fetch.Served() + "locked.key";
+  testsupport::RunCommand("ssh-keygen -q -t ed25519 -N 'pass phrase' -f " + testsupport::ShellQuote(key));
+  server.Authorize(key + ".pub");
+  const std::string passphrase = fetch.Served() + "key.pass";
+  WriteFile(passphrase, "pass phrase\n");
+  chmod(passphrase.c_str(), 0600);
+  WriteFile(folder + "/a.txt", "alpha");
+  fetch.Remote = {folder + "/a.txt"};
+  fetch.Settings.RemotePrivateKey = key;
+  fetch.Settings.RemoteKeyPassphraseFile = passphrase;
+  EXPECT_EQ(fetch.Fetch(), HostLine() + FolderLine(folder) + "a.txt - Ok\r\n");
+}
+
+TEST_F(SftpFetchTest, TheKeysOfTheUsersAgentLogIn) {
+  const std::string socket = fetch.Served() + "agent.sock";
+  testsupport::TServerProcess agent({"/usr/bin/ssh-agent", "-D", "-a", socket}, fetch.Served() + "agent.log");
+  for (int wait = 0; wait < 100 && !platform::GetFileFacts(socket); ++wait) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  const testsupport::ScopedVariable agentSocket("SSH_AUTH_SOCK", socket);
+  ASSERT_EQ(testsupport::RunCommand("ssh-add -q " + testsupport::ShellQuote(TSshServer::ClientKey("ecdsa"))).exitCode, 0);
+  WriteFile(folder + "/a.txt", "alpha");
+  fetch.Remote = {folder + "/a.txt"};
+  fetch.Settings.RemotePrivateKey.clear();
+  EXPECT_EQ(fetch.Fetch(), HostLine() + FolderLine(folder) + "a.txt - Ok\r\n");
+}
+
 TEST_F(SftpFetchTest, TheUsersSshConfigurationAndKeysAreNeverUsed) {
   // A run from cron must connect exactly as the settings say.
+  const testsupport::ScopedVariable noAgent("SSH_AUTH_SOCK", std::nullopt);
   const std::string ssh = std::string(std::getenv("HOME")) + "/.ssh/";
   WriteFile(ssh + "config", "Host *\n  Ciphers 3des-cbc\n  User nobody\n");
   WriteFile(ssh + "id_ed25519", ReadFile(TSshServer::ClientKey("ed25519")));

@@ -83,8 +83,8 @@ TEST_F(SftpServerScenarioTest, AServerThatGivesNoRoomForRequestsIsGivenUpWithinT
 
   const std::string log = fetch->Fetch();
   EXPECT_TRUE(std::regex_search(log, std::regex("\r\nbig\\.bin - Error download - [0-9]+/16777216\r\n"))) << log;
-  // The connection was cut: the next file fails at once.
-  EXPECT_NE(log.find("next.txt - Error open\r\n"), std::string::npos) << log;
+  // The connection was cut: it is made again for the next file.
+  EXPECT_NE(log.find("\r\nOpening " + server->Address() + " - Ok\r\nnext.txt - Ok\r\n"), std::string::npos) << log;
   EXPECT_LT(fetch->Took, 8s);
   EXPECT_FALSE(Exists(Copy("big.bin")));
 }
@@ -115,6 +115,22 @@ TEST_F(SftpServerScenarioTest, EntriesWithoutAFileTypeAreFetchedAsFiles) {
   EXPECT_EQ(fetch->Errors, 0);
   EXPECT_EQ(ReadFile(Copy("b.nomode")), "no mode at all");
   EXPECT_FALSE(Exists(Copy("sub")));
+}
+
+TEST_F(SftpServerScenarioTest, AFileThatStallsCostsThatFileAloneAndTheConnectionIsMadeAgain) {
+  Serve("stall-named");
+  WriteFile(folder + "/a.txt", "alpha");
+  WriteFile(folder + "/stalled.txt", "never sent");
+  WriteFile(folder + "/z.txt", "zeta");
+  fetch->Remote = {folder + "/*", folder + "/a.txt"};
+  const std::string log = fetch->Fetch();
+  const std::string host = "Opening " + server->Address() + " - Ok\r\n";
+  EXPECT_EQ(CountOf(log, host), 2) << log;
+  EXPECT_EQ(CountOf(log, "stalled.txt - Error download - 0/10\r\n"), 1) << log;
+  EXPECT_EQ(CountOf(log, "z.txt - Ok\r\n"), 1) << log;
+  EXPECT_EQ(fetch->Errors, 1);
+  EXPECT_EQ(ReadFile(Copy("z.txt")), "zeta");
+  EXPECT_LT(fetch->Took, 20s);
 }
 
 }  // namespace

@@ -727,6 +727,50 @@ TEST_F(ArchiveRunTest, FetchedFilesFollowTheLocalOnesAndTheirErrorsCount) {
   }
 }
 
+// Reports as a fetch of many small files does, each file in a millisecond.
+class ManySmallFiles : public IRemoteFetch {
+ public:
+  explicit ManySmallFiles(std::chrono::steady_clock::time_point& ticks) : ticks_(ticks) {}
+  void FetchRemoteFiles(TFetchContext& context) override {
+    for (int file = 0; file < kFiles; ++file) {
+      const std::string name = "f" + std::to_string(file);
+      context.ShowStatus(name);
+      context.ShowProgress(true, 0);
+      context.ShowStatus(name + " (100/100)");
+      context.ShowProgress(true, 100);
+      context.ProcessMessages();
+      context.ShowProgress(false, 0);
+      ticks_ += std::chrono::milliseconds(1);
+    }
+    fetched_ = std::vector<std::string>{};
+  }
+  const std::optional<std::vector<std::string>>& FetchedFiles() const override { return fetched_; }
+  void ForgetFetchedFiles() override { fetched_.reset(); }
+  static constexpr int kFiles = 20000;
+
+ private:
+  std::chrono::steady_clock::time_point& ticks_;
+  std::optional<std::vector<std::string>> fetched_;
+};
+
+TEST_F(ArchiveRunTest, AFetchOfManyFilesTellsTheWindowAFewTimesASecond) {
+  WriteFile(source + "local.txt", "l");
+  tickStep = std::chrono::steady_clock::duration::zero();  // only the files move the clock
+  ManySmallFiles remote(ticks);
+  options.RemoteFetch = &remote;
+  TArchiver& archiver = Archiver();
+  archiver.Remote = {"/srv/*"};
+  archiver.RunArchive("many");
+  // 20 s of files: five updates a second, not five per file.
+  const auto fetchStatuses = std::count_if(view.statuses.begin(), view.statuses.end(), [](const auto& status) {
+    return status.image == StatusImage::Downloading;
+  });
+  EXPECT_LE(fetchStatuses, 110);
+  EXPECT_GE(fetchStatuses, 90);
+  EXPECT_LE(view.progressChanges, 300);
+  EXPECT_FALSE(view.progressShown);
+}
+
 TEST_F(ArchiveRunTest, CommentOfAZipArchiveIsChangedInPlace) {
   WriteFile(source + "a.txt", "a");
   TArchiver& archiver = Archiver();

@@ -27,10 +27,14 @@ class RecordingView : public IArchiverView {
     statuses.push_back({text, red, image});
   }
   void ShowCatalogueTotals(const TCatalogueTotals& shown) override { totals = shown; }
-  void ShowProgressBar(bool shown) override { progressShown = shown; }
+  void ShowProgressBar(bool shown) override {
+    progressShown = shown;
+    ++progressChanges;
+  }
   void SetProgress(int position, int maximum) override {
     progressPosition = position;
     progressMaximum = maximum;
+    ++progressChanges;
   }
   void SetTrayIcons(TrayIconSet set, bool cycling) override {
     traySet = set;
@@ -66,6 +70,7 @@ class RecordingView : public IArchiverView {
   bool progressShown = false;
   int progressPosition = 0;
   int progressMaximum = 100;
+  int progressChanges = 0;  // bar shown, hidden or moved
   TrayIconSet traySet = TrayIconSet::Normal;
   bool trayCycling = false;
   std::vector<std::string> hints;

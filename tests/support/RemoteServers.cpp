@@ -16,6 +16,7 @@ using namespace std::chrono_literals;
 // Debian's interpreter: its packages (paramiko, pyftpdlib) are where it looks.
 const std::string kPython = "/usr/bin/python3";
 const std::string kSshd = "/usr/sbin/sshd";
+const std::string kVsftpd = "/usr/sbin/vsftpd";
 
 void MakeKey(const std::string& type, const std::string& path) {
   const std::string typeOption = type == "rsa" ? "" : " -t " + type;
@@ -84,6 +85,11 @@ void TSshServer::ChangeHostKey() {
   Start();
 }
 
+void TSshServer::Authorize(const std::string& publicKeyPath) {
+  testsupport::WriteFile(folder_ / "authorized_keys",
+                         testsupport::ReadFile(folder_ / "authorized_keys") + testsupport::ReadFile(publicKeyPath));
+}
+
 std::string TSshServer::UserName() {
   const passwd* user = getpwuid(getuid());
   return user != nullptr ? user->pw_name : "root";
@@ -122,4 +128,31 @@ TFtpServer::TFtpServer(const std::string& user, const std::string& password,
   arguments.insert(arguments.end(), scenarios.begin(), scenarios.end());
   process_ = std::make_unique<testsupport::TServerProcess>(arguments, log, user + "\n" + password + "\n");
   port_ = ReadPort(*process_, log);
+}
+
+TVsftpdServer::TVsftpdServer() {
+  mkdir(Root().c_str(), 0755);
+  mkdir((folder_ / "empty").c_str(), 0755);
+  port_ = testsupport::FreePort();
+  const std::string config = folder_ / "vsftpd.conf";
+  testsupport::WriteFile(config, "listen=YES\n"
+                                 "listen_address=127.0.0.1\n"
+                                 "listen_port=" + std::to_string(port_) + "\n"
+                                 "background=NO\n"
+                                 "run_as_launching_user=YES\n"
+                                 "anonymous_enable=YES\n"
+                                 "no_anon_password=YES\n"
+                                 "anon_root=" + Root() + "\n"
+                                 "local_enable=NO\n"
+                                 "write_enable=NO\n"
+                                 "seccomp_sandbox=NO\n"
+                                 "xferlog_enable=NO\n"
+                                 "secure_chroot_dir=" + folder_ / "empty" + "\n");
+  // vsftpd refuses a configuration file others may write.
+  chmod(config.c_str(), 0600);
+  const std::string log = folder_ / "vsftpd.log";
+  process_ = std::make_unique<testsupport::TServerProcess>(std::vector<std::string>{kVsftpd, config}, log);
+  if (!testsupport::WaitForPort(port_, 20s)) {
+    throw std::runtime_error("vsftpd did not start: " + testsupport::ReadFile(log));
+  }
 }

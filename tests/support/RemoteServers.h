@@ -30,6 +30,9 @@ class TSshServer {
   void ChangeHostKey();
   testsupport::TServerProcess& Process() { return *process_; }
 
+  // Lets a further client key log in, given its public half.
+  void Authorize(const std::string& publicKeyPath);
+
   static std::string UserName();
   // A private key of the type ("rsa", "ecdsa", "ed25519") as ssh-keygen makes
   // it without options, made once per test program.
@@ -75,6 +78,23 @@ class TFtpServer {
   std::string Address() const { return "127.0.0.1:" + std::to_string(port_); }
   std::string Root() const { return folder_ / "root/"; }
   testsupport::TServerProcess& Process() { return *process_; }
+
+ private:
+  testsupport::TempDir folder_;
+  int port_ = 0;
+  std::unique_ptr<testsupport::TServerProcess> process_;
+};
+
+// vsftpd as Debian ships it, for anonymous log-ins, showing the real file
+// system as it is (absolute paths name real folders; Root() is a folder of
+// its own for the files of a test). It lists with LIST only, links as
+// "name -> target".
+class TVsftpdServer {
+ public:
+  TVsftpdServer();
+
+  std::string Address() const { return "127.0.0.1:" + std::to_string(port_); }
+  std::string Root() const { return folder_ / "root/"; }
 
  private:
   testsupport::TempDir folder_;

@@ -1,6 +1,5 @@
 """An FTP server for the tests: serves a folder as "/" on 127.0.0.1 at a free
-port, which it prints on a line of its own. It refuses passive mode, so only
-a client in active mode gets any data.
+port, which it prints on a line of its own.
 
 Standard input: the user name and the password, one a line.
 Arguments: ROOT_FOLDER [SCENARIO]...
@@ -16,6 +15,14 @@ Each scenario is a way of servers met in the wild:
                        with "LIST -a", as vsftpd does
   refuse-list-options  "LIST -a" is refused
   grow-on-retr         RETR of a "*.log" file first adds a line to it
+  mlsd-without-size    MLSD leaves the size fact out
+  refuse-locked        RETR of a name beginning with "locked" is refused
+  refuse-data          every way of opening a data connection is refused
+  silent-quit          QUIT is never answered
+  active-only          PASV and EPSV are refused
+  passive-only         PORT and EPRT are refused
+  pasv-elsewhere       PASV names an address the server is not at
+  data-from-elsewhere  in active mode, data comes from 127.0.0.2
 """
 import logging
 import os
@@ -24,7 +31,7 @@ import time
 
 from pyftpdlib.authorizers import DummyAuthorizer
 from pyftpdlib.filesystems import AbstractedFS
-from pyftpdlib.handlers import FTPHandler
+from pyftpdlib.handlers import ActiveDTP, FTPHandler
 from pyftpdlib.servers import FTPServer
 
 ROOT = sys.argv[1]
@@ -100,11 +107,32 @@ class ScenarioHandler(FTPHandler):
     if "no-mlst" in SCENARIOS:
         proto_cmds = {name: facts for name, facts in FTPHandler.proto_cmds.items() if name not in ("MLST", "MLSD")}
 
+    if "pasv-elsewhere" in SCENARIOS:
+        masquerade_address = "10.255.255.1"
+
     def ftp_PASV(self, line):
-        self.respond("502 Active mode only.")
+        if SCENARIOS & {"refuse-data", "active-only"}:
+            return self.respond("500 Passive mode is not allowed.")
+        return super().ftp_PASV(line)
 
     def ftp_EPSV(self, line):
-        self.respond("502 Active mode only.")
+        if SCENARIOS & {"refuse-data", "active-only", "pasv-elsewhere"}:
+            return self.respond("500 Passive mode is not allowed.")
+        return super().ftp_EPSV(line)
+
+    def ftp_PORT(self, line):
+        if SCENARIOS & {"refuse-data", "passive-only"}:
+            return self.respond("500 Data connections are not allowed.")
+        return super().ftp_PORT(line)
+
+    def ftp_EPRT(self, line):
+        if SCENARIOS & {"refuse-data", "passive-only"}:
+            return self.respond("500 Data connections are not allowed.")
+        return super().ftp_EPRT(line)
+
+    def ftp_QUIT(self, line):
+        if "silent-quit" not in SCENARIOS:
+            return super().ftp_QUIT(line)
 
     def respond(self, resp, *args, **kwargs):
         if "slow-replies" in SCENARIOS:
@@ -129,11 +157,15 @@ class ScenarioHandler(FTPHandler):
         return self.push_endless(path, "LIST", lambda n: b"-rw-r--r-- 1 owner group 10 Jan 01  2020 file%d\r\n" % n)
 
     def ftp_MLSD(self, path):
+        if "mlsd-without-size" in SCENARIOS:
+            self._current_facts = [fact for fact in self._current_facts if fact != "size"]
         if "endless-list" not in SCENARIOS:
             return super().ftp_MLSD(path)
         return self.push_endless(path, "MLSD", lambda n: b"type=file;size=10;modify=20200101000000; file%d\r\n" % n)
 
     def ftp_RETR(self, file):
+        if "refuse-locked" in SCENARIOS and os.path.basename(file).startswith("locked"):
+            return self.respond("550 Permission denied.")
         if "grow-on-retr" in SCENARIOS and file.endswith(".log"):
             with open(file, "ab") as log:
                 log.write(b"a line written while the file was listed\n")
@@ -145,6 +177,14 @@ class ScenarioHandler(FTPHandler):
             return file
         return super().ftp_RETR(file)
 
+
+if "data-from-elsewhere" in SCENARIOS:
+    connect_from = ActiveDTP.connect_af_unspecified
+
+    def connect_from_elsewhere(self, address, source_address=None):
+        return connect_from(self, address, ("127.0.0.2", 0))
+
+    ActiveDTP.connect_af_unspecified = connect_from_elsewhere
 
 logging.basicConfig(level=logging.WARNING)
 authorizer = DummyAuthorizer()

@@ -15,6 +15,8 @@ Arguments: HOST_KEY_FILE [--keyboard-interactive] [--extra-name NAME]... [--scen
                       to send requests in
       untyped         regular files are listed and stated without type bits,
                       those named "*.nomode" without any mode
+      stall-named     a read of a file whose name begins with "stall" is never
+                      answered
 """
 import os
 import socket
@@ -113,6 +115,9 @@ class Handle(paramiko.SFTPHandle):
         self.readfile = file
 
     def read(self, offset, length):
+        if ("stall-named" in SCENARIOS and self.readfile is not None
+                and os.path.basename(self.readfile.name).startswith("stall")):
+            time.sleep(3600)
         if "drip" in SCENARIOS:
             time.sleep(DRIP_SECONDS)
             length = 1

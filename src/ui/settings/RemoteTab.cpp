@@ -74,6 +74,9 @@ TRemoteTab::TRemoteTab(const TSettingsTexts& texts, const TSettingsDialogInput& 
   edtPassword->setEchoMode(QLineEdit::Password);
   edtPrivateKey = LabelledBox(this, "edtPrivateKey", QStringLiteral("Фаил  с ключ за оторизация:"));
   auto* keyPicker = ImageButton(this, "btnPrivateKey", QStyle::SP_DirOpenIcon, QString());
+  // Holds the passphrase of the key: the settings keep only where it is.
+  edtKeyPassphraseFile =
+      LabelledBox(this, "edtKeyPassphraseFile", QStringLiteral("Файл с паролата на ключа (само за собственика):"));
   edtTimeOut = LabelledBox(this, "edtTimeOut", QStringLiteral("Timeout:"));
   btnConect = Button(this, "btnConect", QString());
   // Its caption comes from its table.
@@ -91,6 +94,8 @@ TRemoteTab::TRemoteTab(const TSettingsTexts& texts, const TSettingsDialogInput& 
   btn5->setToolTip(QStringLiteral("Показва файловете на сървъра"));
   CheckBox4 = new QCheckBox(QStringLiteral("Не сваляй непроменените файлове"), this);
   CheckBox4->setObjectName(QStringLiteral("CheckBox4"));
+  cbFtpActiveMode = new QCheckBox(QStringLiteral("FTP в активен режим (сървърът се свързва към програмата)"), this);
+  cbFtpActiveMode->setObjectName(QStringLiteral("cbFtpActiveMode"));
   connect(btnConect, &QPushButton::clicked, this, &TRemoteTab::btnConectClick);
   connect(keyPicker, &QToolButton::clicked, this, &TRemoteTab::btnPrivateKeyClick);
   connect(btn5, &QPushButton::clicked, this, &TRemoteTab::btn5Click);
@@ -100,16 +105,16 @@ TRemoteTab::TRemoteTab(const TSettingsTexts& texts, const TSettingsDialogInput& 
   server->addWidget(Label(this, "Label21", QStringLiteral("Протокол:"), cbProtocol), 0, 0);
   server->addWidget(cbProtocol, 0, 1);
   int row = 1;
-  for (QLineEdit* box : {edtHost, edtUsername, edtPassword, edtPrivateKey, edtTimeOut}) {
+  for (QLineEdit* box : {edtHost, edtUsername, edtPassword, edtPrivateKey, edtKeyPassphraseFile, edtTimeOut}) {
     server->addWidget(CaptionOf(*box), row, 0);
     server->addWidget(box, row++, 1);
   }
   server->addWidget(CaptionOf(*edtPort), 1, 2);
   server->addWidget(edtPort, 1, 3);
   server->addWidget(keyPicker, 4, 2);
-  server->addWidget(Label(this, "Label22", QStringLiteral("ms")), 5, 2);
-  server->addWidget(btnConect, 5, 3);
-  server->addWidget(lblWaiting, 6, 1, 1, 3);
+  server->addWidget(Label(this, "Label22", QStringLiteral("ms")), 6, 2);
+  server->addWidget(btnConect, 6, 3);
+  server->addWidget(lblWaiting, 7, 1, 1, 3);
   server->setColumnStretch(1, 1);
   QBoxLayout* buttons = remote_->EditRow();
   buttons->addWidget(btn5);
@@ -121,6 +126,7 @@ TRemoteTab::TRemoteTab(const TSettingsTexts& texts, const TSettingsDialogInput& 
   layout->addWidget(list.Box, 3, 0);
   layout->addLayout(buttons, 4, 0);
   layout->addWidget(CheckBox4, 5, 0, 1, 2);
+  layout->addWidget(cbFtpActiveMode, 6, 0, 1, 2);
 }
 
 TRemoteTab::~TRemoteTab() {
@@ -140,9 +146,11 @@ void TRemoteTab::Fill(const ArchiverSettings& settings, const RemoteList& remote
   edtUsername->setText(QString::fromStdString(settings.RemoteUser));
   edtPassword->setText(QString::fromStdString(settings.RemotePassword));
   edtPrivateKey->setText(QString::fromStdString(settings.RemotePrivateKey));
+  edtKeyPassphraseFile->setText(QString::fromStdString(settings.RemoteKeyPassphraseFile));
   edtTimeOut->setText(QString::number(settings.RemoteTimeout));
   remote_->SetRows(remote);
   CheckBox4->setChecked(settings.SkipUnchangedRemote);
+  cbFtpActiveMode->setChecked(settings.RemoteFtpActiveMode);
 }
 
 void TRemoteTab::RefreshConnectCaption() {
@@ -170,7 +178,8 @@ std::optional<TBoxProblem> TRemoteTab::Take(TSettingsChoice& choice) const {
   settings.RemoteHost = HostAndPort();
   for (const auto& [box, target] : {std::pair{edtUsername, &settings.RemoteUser},
                                     std::pair{edtPassword, &settings.RemotePassword},
-                                    std::pair{edtPrivateKey, &settings.RemotePrivateKey}}) {
+                                    std::pair{edtPrivateKey, &settings.RemotePrivateKey},
+                                    std::pair{edtKeyPassphraseFile, &settings.RemoteKeyPassphraseFile}}) {
     if (auto problem = TakeText(*box, texts_.DialogText, *target)) return problem;
   }
   if (const auto refusal = input_.Kript.Encipher(settings.RemotePassword).Refusal; !refusal.empty()) {
@@ -183,6 +192,7 @@ std::optional<TBoxProblem> TRemoteTab::Take(TSettingsChoice& choice) const {
   }
   if (cbProtocol->currentIndex() >= 0) settings.RemoteProtocol = cbProtocol->currentIndex();
   settings.SkipUnchangedRemote = CheckBox4->isChecked();
+  settings.RemoteFtpActiveMode = cbFtpActiveMode->isChecked();
   choice.Remote = remote_->Rows();
   return std::nullopt;
 }
@@ -245,7 +255,9 @@ std::optional<std::string> TRemoteTab::ConnectSftp() {
                          edtPassword->text().toStdString(),
                          edtPrivateKey->text().toStdString(),
                          TestTimeout(*edtTimeOut),
-                         input_.KnownHostsPath};
+                         input_.KnownHostsPath,
+                         TSocketWatchdog::Clock::time_point::max(),
+                         edtKeyPassphraseFile->text().toStdString()};
   try {
     session_.Call([login, questions = hostKeys_](TRemoteClients& clients) mutable { clients.Sftp.Open(login, questions); });
   } catch (const std::exception& error) {
@@ -259,8 +271,13 @@ std::optional<std::string> TRemoteTab::ConnectFtp() {
     ShowMessageBox(this, QMessageBox::Warning, i18n::ToQt(texts_.DialogText[dtFtpNotConfigured]));
   }
   const TRemoteAddress address = ParseRemoteHost(HostAndPort(), kFtpPort);
-  const TFtpLogin login{address.Host, address.Port, edtUsername->text().toStdString(),
-                        edtPassword->text().toStdString(), TestTimeout(*edtTimeOut)};
+  const TFtpLogin login{address.Host,
+                        address.Port,
+                        edtUsername->text().toStdString(),
+                        edtPassword->text().toStdString(),
+                        TestTimeout(*edtTimeOut),
+                        std::chrono::steady_clock::time_point::max(),
+                        cbFtpActiveMode->isChecked()};
   try {
     session_.Call([login](TRemoteClients& clients) {
       clients.Ftp.Disconnect();

@@ -63,10 +63,12 @@ class TRemoteTab : public QWidget {
   QLineEdit* edtUsername;
   QLineEdit* edtPassword;
   QLineEdit* edtPrivateKey;
+  QLineEdit* edtKeyPassphraseFile;
   QLineEdit* edtTimeOut;
   QPushButton* btnConect;
   QLabel* lblWaiting;  // while a request to the server is under way
   QLineEdit* edt1;
   QPushButton* btn5;
   QCheckBox* CheckBox4;
+  QCheckBox* cbFtpActiveMode;
 };
