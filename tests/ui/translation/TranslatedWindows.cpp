@@ -41,7 +41,8 @@ std::unique_ptr<QWidget> MakeCheckedUpdateForm(TWindowWorld& world) {
 
 QStringList WebUpdateFormTexts(QWidget& window) {
   auto& form = static_cast<TWebUpdateForm&>(window);
-  return TableTexts(form.ButtonText) + TableTexts(form.InfoText) + TableTexts(form.MsgText);
+  return TableTexts(form.ButtonText) + TableTexts(form.InfoText) + TableTexts(form.MsgText) +
+         TableTexts(form.NoticeText);
 }
 
 QStringList OverwriteFormTexts(QWidget& window) {
