@@ -22,6 +22,9 @@ enum RemoteProtocolKind { kProtocolSftp = 0, kProtocolFtp = 1 };
 // when the settings dialog is confirmed. The defaults are a fresh installation's.
 struct ArchiverSettings {
   std::string ArchiveFolder;  // ends with "/" unless empty
+  // False while the settings file names no folder and a default stands in:
+  // a missing folder then is one the user never chose, not an unmounted disk.
+  bool ArchiveFolderChosen = true;
   int ArchiverType = kArchiverZip;
   int CompressionLevel = 3;
   int Priority = 1;

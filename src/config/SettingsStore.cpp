@@ -94,6 +94,7 @@ void ReadArchivingKeys(const SettingsFiles& files, ArchiverSettings& settings) {
                },
                member);
   }
+  settings.ArchiveFolderChosen = !files.Ini.ReadString(kArchiving, kArchiveFolderKey, "").empty();
   settings.ArchiveFolder = platform::WithTrailingSlash(settings.ArchiveFolder);
 }
 

@@ -144,6 +144,7 @@ std::optional<std::string> TArchiveRun::FolderRefusal(const platform::TFolderLoc
   using State = platform::TFolderLock::State;
   switch (lock.Status()) {
     case State::Missing:
+      if (!s_.Settings.ArchiveFolderChosen) return s_.RunText[rtNoFolderChosen];
       // An unmounted disk: the archive must not fill the mount point instead.
       return FormatText(s_.RunText[rtFolderMissing], {folder});
     case State::Busy:

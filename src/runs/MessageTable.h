@@ -88,6 +88,7 @@ enum RunTextIndex : std::size_t {
   rtAllowanceTooSmall = 20,
   rtStopping = 21,
   rtNoSources = 22,
+  rtNoFolderChosen = 23,
 };
 
 TMessageTable BuiltInRunText();

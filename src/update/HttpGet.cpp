@@ -101,6 +101,22 @@ void Configure(CURL* easy, const std::string& address, const THttpOptions& optio
   curl_easy_setopt(easy, CURLOPT_WRITEDATA, &transfer);
 }
 
+bool NoServerReached(CURL* easy, CURLcode code) {
+  switch (code) {
+    case CURLE_COULDNT_RESOLVE_PROXY:
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_CONNECT:
+      return true;
+    case CURLE_OPERATION_TIMEDOUT: {
+      // A server that answered and then went quiet was reached.
+      curl_off_t connected = 0;
+      return curl_easy_getinfo(easy, CURLINFO_CONNECT_TIME_T, &connected) == CURLE_OK && connected == 0;
+    }
+    default:
+      return false;
+  }
+}
+
 // The outcome of a transfer that ran to its end.
 void Conclude(CURL* easy, CURLcode code, const char* errorText, THttpResult& result) {
   long status = 0;
@@ -108,6 +124,7 @@ void Conclude(CURL* easy, CURLcode code, const char* errorText, THttpResult& res
   result.ContentLength = AnnouncedLength(easy);
   if (code != CURLE_OK) {
     if (result.Error.empty()) result.Error = errorText[0] != '\0' ? errorText : curl_easy_strerror(code);
+    result.Unreachable = NoServerReached(easy, code);
   } else if (status < 200 || status > 299) {
     result.Error = "the server answered " + std::to_string(status);
   } else if (result.ContentLength >= 0 && result.Received != result.ContentLength) {

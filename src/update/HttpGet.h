@@ -23,6 +23,9 @@ struct THttpResult {
   // No error, a success status, and every announced byte arrived.
   bool Ok = false;
   bool Stopped = false;
+  // Nothing answered at all: no network, a name that does not resolve, nobody
+  // listening, or no connection made in time.
+  bool Unreachable = false;
   std::string Error;
   // -1 when the server announced no length.
   std::int64_t ContentLength = -1;

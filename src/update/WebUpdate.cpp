@@ -68,6 +68,7 @@ bool TWebUpdate::Check(const std::string& informationAddress, const std::string&
 bool TWebUpdate::FetchInformation(std::string address) {
   const TBusyScope busy(busy_);
   info_ = {};
+  unreachableReason_.clear();
   const auto deadline = std::chrono::steady_clock::now() + options_.InformationTimeLimit;
   for (int redirections = 0;; ++redirections) {
     const auto timeLeft =
@@ -82,6 +83,7 @@ bool TWebUpdate::FetchInformation(std::string address) {
         },
         [this](std::int64_t total, std::int64_t received) { ReportProgress(total, received); }, timeLeft);
     stopped_ = result.Stopped;
+    if (result.Unreachable) unreachableReason_ = result.Error;
     if (!result.Ok || body.empty()) return false;
     info_ = ParseUpdateInfo(body);
     const std::string next = info_.Text(kRedirectionTag);
@@ -161,18 +163,22 @@ std::optional<TOpenedFile> TWebUpdate::OpenVerified(const std::string& path) con
   return file;
 }
 
-bool CheckServers(TWebUpdate& web, const std::array<std::string, 3>& servers, const std::string& productKey,
-                  const std::function<void(const std::string& serverName)>& onServer) {
-  if (web.Busy()) return false;
+TServersChecked CheckServers(TWebUpdate& web, const std::array<std::string, 3>& servers, const std::string& productKey,
+                             const std::function<void(const std::string& serverName)>& onServer) {
+  TServersChecked checked;
+  if (web.Busy()) return checked;
+  bool noneReached = true;
   for (std::size_t i = 0; i < servers.size(); ++i) {
     onServer(ServerDisplayName(servers[i]));
-    if (web.Check(servers[i] + productKey, productKey)) return true;
-    if (web.Stopped()) return false;
+    checked.UpdateFound = web.Check(servers[i] + productKey, productKey);
+    if (checked.UpdateFound || web.Stopped()) return checked;
+    noneReached = noneReached && !web.UnreachableReason().empty();
     // The first server's answer is confirmed by the second; the third stands in
     // only for a second that did not answer.
-    if (i == 1 && web.Info().HasProductAndVersion()) return false;
+    if (i == 1 && web.Info().HasProductAndVersion()) return checked;
   }
-  return false;
+  if (noneReached) checked.UnreachableReason = web.UnreachableReason();
+  return checked;
 }
 
 }  // namespace update

@@ -62,6 +62,8 @@ class TWebUpdate {
   bool Busy() const { return busy_; }
   // The last fetch ended because Stop was called.
   bool Stopped() const { return stopped_; }
+  // Why the last check reached no server at all; empty when one answered.
+  const std::string& UnreachableReason() const { return unreachableReason_; }
   // Why the last download could not begin in the update folder (which folder,
   // what is wrong with it); empty when the folder was fine.
   const std::string& FolderRefusal() const { return folderRefusal_; }
@@ -94,13 +96,21 @@ class TWebUpdate {
   std::optional<TSignedRelease> release_;
   bool busy_ = false;
   bool stopped_ = false;
+  std::string unreachableReason_;
   std::string folderRefusal_;
+};
+
+struct TServersChecked {
+  bool UpdateFound = false;
+  // Not one server asked could be reached: the last one's reason. Empty when
+  // one answered or the check was stopped.
+  std::string UnreachableReason;
 };
 
 // The check of the three servers in order: stops when one reports an update,
 // after the second when that one delivered product and version, or when the
 // check was stopped. onServer names the server before it is asked.
-bool CheckServers(TWebUpdate& web, const std::array<std::string, 3>& servers, const std::string& productKey,
+TServersChecked CheckServers(TWebUpdate& web, const std::array<std::string, 3>& servers, const std::string& productKey,
                   const std::function<void(const std::string& serverName)>& onServer);
 
 }  // namespace update

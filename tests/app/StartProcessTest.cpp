@@ -119,6 +119,18 @@ TEST(StartProcess, AStartThatEndsWithoutAnArchiveSaysWhyOnStderrAndNothingElse) 
   EXPECT_EQ(ended.err, "");
 }
 
+TEST(StartProcess, AFirstStartOfAnInstalledCopySaysToChooseAFolderNotToMountADisk) {
+  TProgramWorld world;
+  // Found by its own rule: the per-user folder, whose default archive folder
+  // under the home was never made.
+  world.UnsetVariable(QStringLiteral("NOLT2_HOME"));
+  const TProgramWorld::Ended ended = world.RunToEnd({QStringLiteral("START")}, 30s);
+  EXPECT_EQ(ended.exitCode, 1);
+  EXPECT_EQ(ended.out, "");
+  EXPECT_EQ(ended.err,
+            "Още не е избрана папка за архивите. Изберете я в Настройки: \"Папка в която да се създават архивите\".\n");
+}
+
 TEST(StartProcess, AStartWhileTheProgramRunsIsMadeByTheRunningCopy) {
   TProgramWorld world;
   world.ConfigureArchiving();

@@ -95,6 +95,7 @@ TEST_F(SettingsStoreTest, FreshInstallationGivesTheDefaults) {
   const Loaded loaded = Load();
   ArchiverSettings expected;
   expected.ArchiveFolder = folder_;
+  expected.ArchiveFolderChosen = false;  // the program folder only stands in
   EXPECT_EQ(loaded.settings, expected);
   EXPECT_EQ(loaded.settings.CompressionLevel, 3);
   EXPECT_EQ(loaded.settings.BlockSize, 1457600);
@@ -117,6 +118,7 @@ TEST_F(SettingsStoreTest, BadValuesGiveDefaultsAndLoadingGoesOn) {
   EXPECT_TRUE(loaded.settings.PeriodsHaveEnd);
   EXPECT_FALSE(loaded.settings.SolidArchive);
   EXPECT_EQ(loaded.settings.ArchiveFolder, "/srv/архиви/");
+  EXPECT_TRUE(loaded.settings.ArchiveFolderChosen);
   EXPECT_EQ(loaded.settings.Periods, (std::vector<TPeriod>{{At(7, 30, 0), At(8, 0, 0)}}));
 }
 

@@ -376,19 +376,24 @@ TEST_F(ArchiveRunTest, AMissingOrUnwritableFolderStopsTheRunBeforePacking) {
   WriteFile(source + "a.txt", "a");
   struct Case {
     std::string folder;
+    bool chosen;
     std::string status;
   };
   const Case cases[] = {
       // An unmounted disk: nothing is created in its place.
-      {dir / "no such folder/",
+      {dir / "no such folder/", true,
        "Папката с архивите " + dir / "no such folder/" + " не съществува. Монтиран ли е дискът?"},
-      {"/sys/", "Log файлът /sys/Data01.log не може да бъде създаден: Permission denied"},
+      // A first start: no disk to mount, a folder to choose.
+      {dir / "no such folder/", false,
+       "Още не е избрана папка за архивите.\rИзберете я в Настройки: \"Папка в която да се създават архивите\"."},
+      {"/sys/", true, "Log файлът /sys/Data01.log не може да бъде създаден: Permission denied"},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.folder);
+    SCOPED_TRACE(c.folder + (c.chosen ? "" : ", never chosen"));
     Remake();
     TArchiver& archiver = Archiver();
     archiver.Settings.ArchiveFolder = c.folder;
+    archiver.Settings.ArchiveFolderChosen = c.chosen;
     archiver.RunArchive("c");
     EXPECT_EQ(view.LastStatus().text, c.status);
     EXPECT_TRUE(view.LastStatus().red);

@@ -9,6 +9,7 @@
 #include "support/RandomBytes.h"
 #include "support/TempDir.h"
 #include "support/ScopedVariable.h"
+#include "support/ServerProcess.h"
 #include "update/HttpGet.h"
 #include "update/HttpServerProcess.h"
 #include "update/TestSigningKey.h"
@@ -90,6 +91,25 @@ TEST_F(HttpGetTest, RefusesWhatItShouldNotFetch) {
     EXPECT_FALSE(fetched.Result.Error.empty()) << c.name;
     EXPECT_LT(fetched.Body.size(), content.size()) << c.name;
   }
+}
+
+TEST_F(HttpGetTest, AServerNobodyAnswersForIsToldFromOneThatFailed) {
+  const int closed = testsupport::FreePort();
+  const TFetched unanswered = Fetch("http://127.0.0.1:" + std::to_string(closed) + "/setup.bin");
+  EXPECT_FALSE(unanswered.Result.Ok);
+  EXPECT_TRUE(unanswered.Result.Unreachable);
+  EXPECT_NE(unanswered.Result.Error.find("port " + std::to_string(closed)), std::string::npos)
+      << unanswered.Result.Error;
+
+  const TFetched missing = Fetch(server.Url("missing.bin"));
+  EXPECT_FALSE(missing.Result.Ok);
+  EXPECT_FALSE(missing.Result.Unreachable);
+  THttpServerProcess silent(THttpServerProcess::Misbehaving({"silent"}), folder / "silent.log");
+  THttpOptions impatient;
+  impatient.StallTimeout = std::chrono::seconds(1);
+  const TFetched timedOut = Fetch(silent.Url("info.txt"), 1 << 20, impatient);
+  EXPECT_FALSE(timedOut.Result.Ok);
+  EXPECT_FALSE(timedOut.Result.Unreachable) << timedOut.Result.Error;
 }
 
 TEST_F(HttpGetTest, RedirectionsAreFollowedOnlyToTheWeb) {

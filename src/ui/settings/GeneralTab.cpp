@@ -244,6 +244,7 @@ std::optional<TBoxProblem> TGeneralTab::TakeArchiveFolder(TSettingsChoice& choic
     return TBoxProblem{Edit2, FormatText(texts_.DialogText[dtArchiveFolderIsAFile], {folder})};
   }
   choice.Settings.ArchiveFolder = platform::WithTrailingSlash(folder);
+  choice.Settings.ArchiveFolderChosen = true;
   return std::nullopt;
 }
 

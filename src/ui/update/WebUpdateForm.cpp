@@ -86,11 +86,12 @@ update::TWebUpdateOptions WebOptions(const TWebUpdateFormOptions& form, const up
 }  // namespace
 
 // What lblBytes advises in a state of the button.
-WebInfoTextIndex TWebUpdateForm::AdviceFor(ButtonState state, Outcome outcome) {
-  if (state == ButtonState::Download) return wiPressDownload;
-  if (state == ButtonState::Install) return wiPressInstall;
-  if (outcome == Outcome::Error) return wiTryLater;
-  return outcome == Outcome::NoUpdate ? wiCheckAnotherTime : wiPressCheck;
+const std::string& TWebUpdateForm::Advice(ButtonState state, Outcome outcome) const {
+  if (state == ButtonState::Download) return InfoText[wiPressDownload];
+  if (state == ButtonState::Install) return InfoText[wiPressInstall];
+  if (outcome == Outcome::Unreachable) return NoticeText[ntCheckNetwork];
+  if (outcome == Outcome::Error) return InfoText[wiTryLater];
+  return InfoText[outcome == Outcome::NoUpdate ? wiCheckAnotherTime : wiPressCheck];
 }
 
 TWebUpdateForm::TWebUpdateForm(platform::TMyRegFile& store, const ILocaleFormat& locale,
@@ -239,7 +240,7 @@ void TWebUpdateForm::SetState(ButtonState state, Outcome outcome) {
   }
   const bool runActive = options_.RunActive();
   btnUpdate_->setEnabled(!runActive);
-  lblBytes_->setText(i18n::ToQt(runActive ? NoticeText[ntRunActive] : InfoText[AdviceFor(state, outcome)]));
+  lblBytes_->setText(i18n::ToQt(runActive ? NoticeText[ntRunActive] : Advice(state, outcome)));
   lblPercent_->clear();
 }
 
@@ -397,8 +398,16 @@ void TWebUpdateForm::ShowUnexpectedError(const std::exception& error) {
 }
 
 bool TWebUpdateForm::CheckServers() {
-  return update::CheckServers(web_, settings_.Servers, productKey_,
-                              [this](const std::string& serverName) { serverName_ = serverName; });
+  const TServersChecked checked = update::CheckServers(
+      web_, settings_.Servers, productKey_, [this](const std::string& serverName) { serverName_ = serverName; });
+  if (!checked.UnreachableReason.empty()) {
+    // The user can mend the network, not the servers.
+    ShowFileText([this, reason = checked.UnreachableReason] {
+      return i18n::ToQt(FormatText(NoticeText[ntServersUnreachable], {reason}));
+    });
+    SetState(ButtonState::Check, Outcome::Unreachable);
+  }
+  return checked.UpdateFound;
 }
 
 void TWebUpdateForm::DownloadSetup() {

@@ -85,14 +85,14 @@ class TWebUpdateForm : public tBaseTranslatedForm {
 
  private:
   // The text lblBytes shows while the button checks.
-  enum class Outcome { None, Error, NoUpdate };
+  enum class Outcome { None, Error, Unreachable, NoUpdate };
 
   void BuildWindow();
   void ConnectEvents();
   void SetState(ButtonState state, Outcome outcome = Outcome::None);
   // lblFile's text, made again from the tables after a change of language.
   void ShowFileText(std::function<QString()> text);
-  static update::WebInfoTextIndex AdviceFor(ButtonState state, Outcome outcome);
+  const std::string& Advice(ButtonState state, Outcome outcome) const;
   // The state the window first opens in, with no result shown.
   void ShowInitialState();
   void Timer1Timer();

@@ -31,7 +31,12 @@ enum MsgTextIndex : std::size_t { mtDownloadAgain = 0, mtRestart = 1, mtUpdateQu
 TMessageTable BuiltInMsgText();
 
 // Texts for what "InfoText" has no entry for, translated as "NoticeText".
-enum NoticeTextIndex : std::size_t { ntNoSignedUpdate = 0, ntRunActive = 1 };
+enum NoticeTextIndex : std::size_t {
+  ntNoSignedUpdate = 0,
+  ntRunActive = 1,
+  ntServersUnreachable = 2,
+  ntCheckNetwork = 3,
+};
 TMessageTable BuiltInNoticeText();
 
 }  // namespace update

@@ -158,6 +158,7 @@ TEST_F(SettingsFormTest, OnASmallScreenTheTabsScrollAndOkStaysInSight) {
 TEST_F(SettingsFormTest, AMissingArchiveFolderIsMadeOnlyWhenTheUserSaysSo) {
   // A first start suggests a folder of its own.
   const std::string missing = folder / "backups/nolt";
+  settings.ArchiveFolderChosen = false;
   input.SuggestedArchiveFolder = missing;
   EXPECT_EQ(Find<QLineEdit>("Edit2").text().toStdString(), missing);
   const QStringList asked = ClickAnswering("btnOK", QMessageBox::Cancel);
@@ -171,6 +172,8 @@ TEST_F(SettingsFormTest, AMissingArchiveFolderIsMadeOnlyWhenTheUserSaysSo) {
   EXPECT_TRUE(Accepted());
   EXPECT_FALSE(std::filesystem::exists(missing));
   EXPECT_EQ(Form().Choice().Settings.ArchiveFolder, missing + "/");
+  // Confirmed: missing from now on, it is on a disk that is not plugged in.
+  EXPECT_TRUE(Form().Choice().Settings.ArchiveFolderChosen);
 
   ResetForm();
   Type("Edit2", QStringLiteral("~/backups/"));

@@ -32,7 +32,7 @@ QStringList TableTexts(const TMessageTable& table) {
   return texts;
 }
 
-// The update window after a check that found no server: its status line says so.
+// The update window after a failed check: its status line says so.
 std::unique_ptr<QWidget> MakeCheckedUpdateForm(TWindowWorld& world) {
   auto form = std::make_unique<TWebUpdateForm>(world.Store, world.Locale, TWebUpdateFormOptions{});
   form->btnUpdate()->click();
@@ -41,7 +41,8 @@ std::unique_ptr<QWidget> MakeCheckedUpdateForm(TWindowWorld& world) {
 
 QStringList WebUpdateFormTexts(QWidget& window) {
   auto& form = static_cast<TWebUpdateForm&>(window);
-  return TableTexts(form.ButtonText) + TableTexts(form.InfoText) + TableTexts(form.MsgText);
+  return TableTexts(form.ButtonText) + TableTexts(form.InfoText) + TableTexts(form.MsgText) +
+         TableTexts(form.NoticeText);
 }
 
 QStringList OverwriteFormTexts(QWidget& window) {
@@ -124,9 +125,11 @@ TWindowWorld::TWindowWorld() : Archive(Folder / "archive/Data01.zip") {
                TAutostartEntry::ForThisProgram(), false);
   Context.ArchiverOptions.Now = [] { return kNow; };
   Context.ArchiverOptions.FreeBytes = [](const std::string&) { return std::optional<std::int64_t>(std::int64_t{1} << 34); };
-  // The update check finds no server at once.
+  // The update check fails at once, and in the program's words alone: an
+  // unreachable server would add the system's reason, which is English in
+  // either language.
   for (const char* server : {"Server1", "Server2", "Server3"}) {
-    Store.WriteString(update::kUpdateSection, server, "http://127.0.0.1:1/");
+    Store.WriteString(update::kUpdateSection, server, "ftp://127.0.0.1:1/");
   }
 }
 

@@ -16,6 +16,7 @@
 #include "app/ModalAnswer.h"
 #include "platform/FileFacts.h"
 #include "runs/FormatText.h"
+#include "support/ServerProcess.h"
 #include "support/TempDir.h"
 #include "support/TestApplication.h"
 #include "ui/update/WebUpdateForm.h"
@@ -216,6 +217,37 @@ TEST_F(WebUpdateFormTest, ServersAreAskedInTheirOrder) {
     EXPECT_EQ(form->lblBytes()->text(), Shown(infoText, c.lblBytes)) << c.name;
     EXPECT_TRUE(form->ProgressBar1()->isHidden() == (c.state == State::Check)) << c.name;
   }
+}
+
+TEST_F(WebUpdateFormTest, ServersNobodyAnswersForAskToCheckTheNetwork) {
+  // Three ports nobody listens on, told apart by their numbers.
+  std::vector<int> closed;
+  while (closed.size() < 3) {
+    const int port = testsupport::FreePort();
+    if (std::find(closed.begin(), closed.end(), port) == closed.end()) closed.push_back(port);
+  }
+  const auto closedServer = [&closed](int number) {
+    return "http://127.0.0.1:" + std::to_string(closed[number - 1]) + "/" + ServerFolder(number);
+  };
+  const QString lastReason = QStringLiteral("port %1").arg(closed[2]);
+  const QString unreachable = Shown(noticeText, ntServersUnreachable).section(QStringLiteral("%s"), 0, 0);
+
+  for (int i = 1; i <= 3; ++i) store.WriteString(kUpdateSection, "Server" + std::to_string(i), closedServer(i));
+  const auto offline = MakeForm();
+  Click(*offline);
+  EXPECT_EQ(offline->State(), State::Check);
+  EXPECT_TRUE(offline->lblFile()->text().startsWith(unreachable)) << offline->lblFile()->text().toStdString();
+  EXPECT_TRUE(offline->lblFile()->text().contains(lastReason)) << offline->lblFile()->text().toStdString();
+  EXPECT_EQ(offline->lblBytes()->text(), Shown(noticeText, ntCheckNetwork));
+  EXPECT_TRUE(offline->btnUpdate()->isEnabled());
+
+  // One server answered, if only to say it has nothing: the network is up.
+  store.WriteString(kUpdateSection, "Server2", server.Url(ServerFolder(2)));
+  const auto online = MakeForm();
+  Click(*online);
+  EXPECT_EQ(server.RequestsFor(InformationPath(2)), 1);
+  EXPECT_EQ(online->lblFile()->text(), Shown(infoText, wiInformationError));
+  EXPECT_EQ(online->lblBytes()->text(), Shown(infoText, wiTryLater));
 }
 
 TEST_F(WebUpdateFormTest, RedirectedInformationReplacesTheFirst) {
