@@ -40,6 +40,19 @@ class MainFormRunTest : public MainFormFixture {
     return offered;
   }
 
+  // Two archives made by hand, commented "първи" and "втори", the second the newest.
+  std::unique_ptr<TMainForm> FormWithTwoArchives() {
+    testsupport::WriteFile(source + "a.txt", "a");
+    auto form = MakeForm();
+    form->Commands().acShow->trigger();
+    RunByHand(*form, QStringLiteral("първи"));
+    RunByHand(*form, QStringLiteral("втори"));
+    const TDateTime now = platform::Now();
+    platform::SetLastWriteTime(archive + "Data01.zip", now - 2);
+    platform::SetLastWriteTime(archive + "Data02.zip", now - 1);
+    return form;
+  }
+
   std::string ZipComment(const std::string& path) const {
     return testsupport::RunCommand("python3 -c \"import zipfile,sys; print(zipfile.ZipFile(sys.argv[1]).comment.decode())\" " +
                                    testsupport::ShellQuote(path))
@@ -298,14 +311,8 @@ TEST_F(MainFormRunTest, DeleteActsOnTheArchiveNamedInItsQuestion) {
 }
 
 TEST_F(MainFormRunTest, ACommentGoesToTheArchiveNamedInItsBox) {
-  testsupport::WriteFile(source + "a.txt", "a");
-  const auto form = MakeForm();
-  form->Commands().acShow->trigger();
-  RunByHand(*form, QStringLiteral("първи"));
-  RunByHand(*form, QStringLiteral("втори"));
+  const auto form = FormWithTwoArchives();
   const TDateTime now = platform::Now();
-  platform::SetLastWriteTime(archive + "Data01.zip", now - 2);
-  platform::SetLastWriteTime(archive + "Data02.zip", now - 1);
   form->Archiver().RescanCatalogue();  // Data02 is the newest and selected
 
   WhenDialogOpens([&](QWidget* dialog) {
@@ -338,14 +345,7 @@ TEST_F(MainFormRunTest, AChangedCommentShowsInPanelTwoAtOnce) {
 }
 
 TEST_F(MainFormRunTest, PanelTwoShowsTheCommentOfTheArchiveSelectedAfterADeletion) {
-  testsupport::WriteFile(source + "a.txt", "a");
-  const auto form = MakeForm();
-  form->Commands().acShow->trigger();
-  RunByHand(*form, QStringLiteral("първи"));
-  RunByHand(*form, QStringLiteral("втори"));
-  const TDateTime now = platform::Now();
-  platform::SetLastWriteTime(archive + "Data01.zip", now - 2);
-  platform::SetLastWriteTime(archive + "Data02.zip", now - 1);
+  const auto form = FormWithTwoArchives();
   form->Archiver().RescanCatalogue();
   const TStatusPanels& status = form->StatusPanels();
   form->ListView1().clearSelection();

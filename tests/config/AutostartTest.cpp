@@ -99,7 +99,7 @@ TEST(Autostart, ACopyWithANamedProgramFolderStartsWithIt) {
   const std::string program = dir / "my programs/nolt2";
   WriteFile(program, "#!/bin/sh\nprintf '%s' \"$NOLT2_HOME\" > \"$0.home\"\n");
   chmod(program.c_str(), 0755);
-  for (const std::string home : {dir / "settings/", dir / "иван's \"$HOME\" `x` \\ folder/"}) {
+  for (const std::string& home : {dir / "settings/", dir / "иван's \"$HOME\" `x` \\ folder/"}) {
     SCOPED_TRACE(home);
     const TAutostartEntry entry(dir / "user", dir / "system", program, home);
     ASSERT_TRUE(entry.Write(true));
