@@ -30,9 +30,11 @@ namespace {
 
 std::string SourceFolder(const TProgramWorld& world) { return world.ArchiveFolder() + "../source/"; }
 
+// Enough for a run to last while a second process starts and reaches it,
+// also where the packing uses every core of a quiet machine.
 void AddLargeSources(const TProgramWorld& world) {
   for (int i = 0; i < 8; ++i) {
-    testsupport::WriteFile(SourceFolder(world) + "large" + std::to_string(i) + ".bin", testsupport::RandomBytes(3 << 20, i));
+    testsupport::WriteFile(SourceFolder(world) + "large" + std::to_string(i) + ".bin", testsupport::RandomBytes(16 << 20, i));
   }
 }
 
