@@ -65,9 +65,9 @@ std::unique_ptr<IArchiveEngine> OpenArchiveEngine(const std::string& path,
   try {
     switch (kind) {
       case TKind::Zip:
-        return std::make_unique<TZipArchiveEngine>(archive, processMessages);
+        return std::make_unique<TZipArchiveEngine>(archive, processMessages, password);
       case TKind::SevenZip:
-        return std::make_unique<TSevenZipArchiveEngine>(archive);
+        return std::make_unique<TSevenZipArchiveEngine>(archive, password);
       case TKind::Unknown:
         break;
     }

@@ -11,6 +11,8 @@
 // "Data01.7z" and its volumes "Data01.7z.001", ...; a name without a known
 // extension is taken by its first bytes. Raises ERestoreError when there is no
 // such archive or it cannot be read; processMessages runs while a long
-// directory is read.
+// directory is read. password opens an encrypted archive (empty: none given);
+// EArchivePasswordError says when it is missing or wrong.
 std::unique_ptr<IArchiveEngine> OpenArchiveEngine(const std::string& path,
-                                                  const std::function<void()>& processMessages);
+                                                  const std::function<void()>& processMessages,
+                                                  const std::string& password = {});

@@ -103,7 +103,8 @@ class TReceiverSink final : public ISevenZipExtractSink {
 
 }  // namespace
 
-TSevenZipArchiveEngine::TSevenZipArchiveEngine(const std::string& path) {
+TSevenZipArchiveEngine::TSevenZipArchiveEngine(const std::string& path,
+                                               [[maybe_unused]] const std::string& password) {
   sevenZip_.SZFileName = path;
   const auto items = sevenZip_.ListItems();
   if (!items) {

@@ -12,7 +12,8 @@ class TSevenZipArchiveEngine final : public IArchiveEngine {
  public:
   // Lists the archive at path, any volume of a set; raises ERestoreError when
   // it cannot be opened, ESevenZipException when the library is missing.
-  explicit TSevenZipArchiveEngine(const std::string& path);
+  // password decrypts an encrypted archive (empty: none given).
+  TSevenZipArchiveEngine(const std::string& path, const std::string& password);
 
   const std::vector<TArchiveItem>& Items() const override { return items_; }
   std::vector<std::string> Files() const override;

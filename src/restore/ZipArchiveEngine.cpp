@@ -62,7 +62,8 @@ TArchiveItem ItemOf(const TZipHeaderInfo& entry, std::size_t index) {
 
 }  // namespace
 
-TZipArchiveEngine::TZipArchiveEngine(const std::string& path, const std::function<void()>& processMessages)
+TZipArchiveEngine::TZipArchiveEngine(const std::string& path, const std::function<void()>& processMessages,
+                                     [[maybe_unused]] const std::string& password)
     : path_(path) {
   TZipReader reader;
   // What can be found of a cut-off archive is still worth restoring.

@@ -14,8 +14,10 @@
 class TZipArchiveEngine final : public IArchiveEngine {
  public:
   // Reads the directory of the archive at path, the last volume of a set;
-  // raises EZipException when nothing of it can be read.
-  TZipArchiveEngine(const std::string& path, const std::function<void()>& processMessages);
+  // raises EZipException when nothing of it can be read. password decrypts
+  // encrypted entries (empty: none given).
+  TZipArchiveEngine(const std::string& path, const std::function<void()>& processMessages,
+                    const std::string& password);
 
   const std::vector<TArchiveItem>& Items() const override { return items_; }
   std::vector<std::string> Files() const override;

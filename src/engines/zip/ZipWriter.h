@@ -49,6 +49,8 @@ class TZipWriter : public TZipReader {
   std::unordered_map<std::string, std::string> ExclusionNames;
   std::vector<std::string> NoCompressList;  // masks of files stored as they are
   int PackLevel = 6;                        // 0 stores, 1..9 deflate
+  // Not empty: every entry is encrypted with AES-256 under this password (UTF-8).
+  std::string Password;
   // Threads that pack: 0 for every processor the process may use; with 1
   // everything happens on the caller's thread.
   int Threads = 0;
