@@ -2,57 +2,18 @@
 // certificates are made here with openssl.
 #include <gtest/gtest.h>
 
+#include "platform/FileFacts.h"
 #include "remote/FetchHarness.h"
 #include "remote/FtpClient.h"
 #include "remote/KnownHostsFile.h"
-#include "platform/FileFacts.h"
 #include "remote/RemoteError.h"
 #include "support/RemoteServers.h"
+#include "support/TlsCertificates.h"
 
 using testsupport::ReadFile;
-using testsupport::RunCommand;
-using testsupport::ShellQuote;
 using testsupport::WriteFile;
 
 namespace {
-
-void Run(const std::string& command) {
-  const auto done = RunCommand(command + " 2>&1");
-  if (done.exitCode != 0) throw std::runtime_error(command + ": " + done.output);
-}
-
-// A key and a certificate for 127.0.0.1 in a folder: self-signed, or signed
-// by an authority made beside them ("ca.pem").
-struct TCertificates {
-  explicit TCertificates(bool signedByAuthority) {
-    const std::string at = folder / "";
-    const std::string subject = " -subj /CN=127.0.0.1 -addext subjectAltName=IP:127.0.0.1";
-    if (!signedByAuthority) {
-      Run("openssl req -x509 -newkey rsa:2048 -nodes -days 2 -keyout " + at + "key.pem -out " + at + "cert.pem" +
-          subject);
-      return;
-    }
-    Run("openssl req -x509 -newkey rsa:2048 -nodes -days 2 -keyout " + at + "ca.key -out " + at +
-        "ca.pem -subj /CN=Test-Authority");
-    Run("openssl req -newkey rsa:2048 -nodes -keyout " + at + "key.pem -out " + at + "cert.csr" + subject);
-    WriteFile(at + "ext", "subjectAltName=IP:127.0.0.1\n");
-    Run("openssl x509 -req -days 2 -in " + at + "cert.csr -CA " + at + "ca.pem -CAkey " + at +
-        "ca.key -CAcreateserial -extfile " + at + "ext -out " + at + "cert.pem");
-  }
-  // vsftpd's lines: anonymous log-ins and their data only over TLS.
-  std::string ServerConfig() const {
-    return "ssl_enable=YES\nallow_anon_ssl=YES\nforce_anon_logins_ssl=YES\nforce_anon_data_ssl=YES\n"
-           "rsa_cert_file=" + folder / "cert.pem" + "\nrsa_private_key_file=" + folder / "key.pem" + "\n";
-  }
-  // Base64 of the SHA-256 of the certificate's public key, as openssl makes it.
-  std::string KeyHash() const {
-    const auto hashed = RunCommand("openssl x509 -in " + ShellQuote(folder / "cert.pem") +
-                                   " -pubkey -noout | openssl pkey -pubin -outform der | "
-                                   "openssl dgst -sha256 -binary | base64");
-    return hashed.output.substr(0, hashed.output.find('\n'));
-  }
-  testsupport::TempDir folder;
-};
 
 class FtpsFetchTest : public ::testing::Test {
  protected:
@@ -61,8 +22,8 @@ class FtpsFetchTest : public ::testing::Test {
 };
 
 TEST_F(FtpsFetchTest, ASelfSignedServersKeyIsKeptOnFirstUseAndAnotherKeyRefusedAfter) {
-  const TCertificates certificates(false);
-  TVsftpdServer server(certificates.ServerConfig());
+  const testsupport::TTlsCertificates certificates(false);
+  TVsftpdServer server(certificates.VsftpdConfig());
   WriteFile(server.Root() + "srv/a.txt", "alpha");
   fetch.Settings.RemoteProtocol = kProtocolFtps;
   fetch.Settings.RemoteHost = server.Address();
@@ -92,8 +53,8 @@ TEST_F(FtpsFetchTest, ASelfSignedServersKeyIsKeptOnFirstUseAndAnotherKeyRefusedA
 }
 
 TEST_F(FtpsFetchTest, AServerThatTakesOnlyTlsIsNamedAsSuchWhenAskedWithout) {
-  const TCertificates certificates(false);
-  TVsftpdServer server(certificates.ServerConfig());
+  const testsupport::TTlsCertificates certificates(false);
+  TVsftpdServer server(certificates.VsftpdConfig());
   fetch.Settings.RemoteProtocol = kProtocolFtp;
   fetch.Settings.RemoteHost = server.Address();
   fetch.Remote = {server.Root() + "*"};
@@ -104,15 +65,15 @@ TEST_F(FtpsFetchTest, AServerThatTakesOnlyTlsIsNamedAsSuchWhenAskedWithout) {
 }
 
 TEST_F(FtpsFetchTest, ACertificateAnAuthorityVouchesForIsTakenAndNoKeyKept) {
-  const TCertificates certificates(true);
-  TVsftpdServer server(certificates.ServerConfig());
+  const testsupport::TTlsCertificates certificates(true);
+  TVsftpdServer server(certificates.VsftpdConfig());
   WriteFile(server.Root() + "b.txt", "bravo");
   TFtpLogin login;
   login.Host = "127.0.0.1";
   login.Port = std::stoi(server.Address().substr(10));
   login.Tls = true;
   login.KnownKeysPath = KnownTlsHosts();
-  login.Authorities = certificates.folder / "ca.pem";
+  login.Authorities = certificates.Authority();
   TFtpClient client;
   client.Connect(login);
   std::string got;
