@@ -119,18 +119,24 @@ enum class TTake { More, Enough, Fail };
 
 // How long the loop below sleeps at most before it looks again.
 constexpr int kLongestSleepMs = 5;
+// Looks without sleeping after a step of the library before it sleeps.
+constexpr int kLooksBeforeSleeping = 2;
 
 // Runs a request of a handle added to the multi handle. The library's own
 // loop (curl_easy_perform) sleeps up to a second before it notices that a
 // passive data connection is made (libcurl 7.88): one request a file would
-// take that second for many small files.
+// take that second for many small files. Between the answer to EPSV and the
+// connection to its port the library has no socket to wait on, and a sleep
+// there would cost every file that much: it is called again at once, and
+// sleeps only when nothing happened since.
 CURLcode Transfer(CURLM* multi, CURL* curl) {
   if (multi == nullptr || curl_multi_add_handle(multi, curl) != CURLM_OK) return CURLE_OUT_OF_MEMORY;
-  for (int running = 1; running != 0;) {
+  for (int running = 1, idle = 0; running != 0;) {
     if (curl_multi_perform(multi, &running) != CURLM_OK) return CURLE_RECV_ERROR;
-    if (running != 0 && curl_multi_poll(multi, nullptr, 0, kLongestSleepMs, nullptr) != CURLM_OK) {
-      return CURLE_RECV_ERROR;
-    }
+    int events = 0;
+    const int sleep = idle < kLooksBeforeSleeping ? 0 : kLongestSleepMs;
+    if (running != 0 && curl_multi_poll(multi, nullptr, 0, sleep, &events) != CURLM_OK) return CURLE_RECV_ERROR;
+    idle = events == 0 ? idle + 1 : 0;
   }
   CURLcode result = CURLE_RECV_ERROR;
   int left = 0;
