@@ -1,16 +1,21 @@
-// Time of the remote fetch as a run makes it (TRemoteFetcher into "tmp", with
-// its log) against peer clients fetching the same 200 MB from local servers:
-// OpenSSH's sftp in batch mode from sshd, and wget from the same FTP server
-// (pyftpdlib) our FTP fetch uses. One large file, then 2 000 small ones by a
-// wildcard. Prints the median times of alternating rounds and their ratios.
-#include <algorithm>
-#include <chrono>
+// Times the remote fetch as the user runs it: the program with its main
+// window on the offscreen platform making a New archive (`nolt2 START`, a ZIP
+// at the default level, tested after it is made) of files on a server, end
+// to end, with its peak memory; beside it the fetch alone, in this process
+// (TRemoteFetcher into "tmp"). The peers fetch the same files from the same
+// local servers: OpenSSH's sftp in batch mode from sshd, and wget in passive
+// mode, as ours, from the FTP server (pyftpdlib). Rows: one file of 160 MiB
+// and 2 000 files of 20 KiB over each, and 100 000 files of 100 B over SFTP.
+//
+// Run: remote_bench [--rounds N] [--part sftp|ftp|many|all] [--program nolt2]
 #include <cstdio>
 #include <filesystem>
-#include <functional>
 #include <string>
 #include <vector>
 
+#include "BenchCompare.h"
+#include "ProgramWorld.h"
+#include "config/Kript.h"
 #include "remote/RemoteFetcher.h"
 #include "runs/RunLog.h"
 #include "support/RandomBytes.h"
@@ -19,47 +24,61 @@
 namespace {
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
 using testsupport::ShellQuote;
 
-constexpr int kRounds = 3;
 constexpr std::size_t kLargeSize = 160u * 1048576u;
 constexpr int kSmallCount = 2000;
 constexpr std::size_t kSmallSize = 20u * 1024u;
+constexpr int kManyCount = 100000;
+constexpr std::size_t kManySize = 100;
+constexpr int kDefaultLevel = 3;
+// The stored FTP password is enciphered with the key of the per-user store.
+constexpr const char* kCipherKey = "remote-bench";
 
-double Seconds(Clock::duration duration) { return std::chrono::duration<double>(duration).count(); }
-
-double Median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
-}
-
-// Seconds a command takes; a failure is said on stderr.
-double TimeCommand(const std::string& command, const char* peer) {
-  const auto start = Clock::now();
-  const auto result = testsupport::RunCommand(command);
-  const double seconds = Seconds(Clock::now() - start);
-  if (result.exitCode != 0) std::fprintf(stderr, "%s failed: %s\n", peer, result.output.c_str());
-  return seconds;
+void MakeFiles(const std::string& folder, int count, std::size_t size) {
+  fs::create_directories(folder);
+  for (int index = 0; index < count; ++index) {
+    testsupport::WriteFile(folder + "/f" + std::to_string(index) + ".dat",
+                           testsupport::RandomBytes(size, static_cast<unsigned>(index + 11)));
+  }
 }
 
 class TBench {
  public:
-  TBench() {
+  explicit TBench(const std::string& program) : world_(work_ / "world", MakeLocalSource(), program) {
     // The FTP server's folder holds the files; sshd serves them by their full paths.
-    fs::create_directories(ftp_.Root() + "small");
     testsupport::WriteFile(ftp_.Root() + "large.bin", testsupport::RandomBytes(kLargeSize, 7));
-    for (int index = 0; index < kSmallCount; ++index) {
-      testsupport::WriteFile(ftp_.Root() + "small/f" + std::to_string(index) + ".dat",
-                             testsupport::RandomBytes(kSmallSize, static_cast<unsigned>(index + 11)));
-    }
+    MakeFiles(ftp_.Root() + "small", kSmallCount, kSmallSize);
     settings_.ArchiveFolder = work_ / "archive/";
     fs::create_directories(settings_.ArchiveFolder);
     settings_.SkipUnchangedRemote = false;  // every round downloads
+    testsupport::WriteFile(work_ / "world/config/Corvalen/Nolt2.conf",
+                           std::string("[WebUpdateForm]\nAutoCheck=0\n[General]\nCipherKey=") + kCipherKey + "\n");
   }
 
-  // Seconds our fetch takes for one line of the remote list.
-  double Ours(int protocol, const std::string& line) {
+  void MakeManyFiles() { MakeFiles(ftp_.Root() + "many", kManyCount, kManySize); }
+
+  // The program's New archive of one line of the remote list.
+  bench::Cost Program(int protocol, const std::string& line) {
+    testsupport::WriteFile(work_ / "world/program/NoltSSH.lst", line + "\r\n");
+    std::vector<std::string> settings{"Protocol=" + std::to_string(protocol), "TimeOut=30000",
+                                      "Не сваля непромемени файлове=0"};
+    if (protocol == kProtocolSftp) {
+      settings.push_back("Host SSH=" + sshd_.Address());
+      settings.push_back("User SSH=" + TSshServer::UserName());
+      settings.push_back("PrivKey SSH=" + TSshServer::ClientKey("ed25519"));
+    } else {
+      TKript kript;
+      kript.SetKod(kCipherKey);
+      settings.push_back("Host SSH=" + ftp_.Address());
+      settings.push_back(std::string("User SSH=") + kTestUser);
+      settings.push_back("Pass SSH=" + *kript.Encipher(kTestPassword).Stored);
+    }
+    return world_.Start(kArchiverZip, kDefaultLevel, settings);
+  }
+
+  // The fetch alone, in this process.
+  bench::Cost Fetch(int protocol, const std::string& line) {
     if (protocol == kProtocolSftp) {
       settings_.RemoteHost = sshd_.Address();
       settings_.RemoteUser = TSshServer::UserName();
@@ -75,48 +94,37 @@ class TBench {
     log.Create(work_ / "fetch.log");
     std::int64_t errors = 0;
     TFetchContext context{settings_, remote, log, errors, {}, {}, {}, {}};
-    const auto start = Clock::now();
-    fetcher_.FetchRemoteFiles(context);
-    const double seconds = Seconds(Clock::now() - start);
+    const bench::Cost cost = bench::TimeOf([&] { fetcher_.FetchRemoteFiles(context); });
     if (errors != 0) std::fprintf(stderr, "the fetch counted %lld errors\n", static_cast<long long>(errors));
-    return seconds;
+    fs::remove_all(settings_.ArchiveFolder + "tmp");
+    return cost;
   }
 
-  // Seconds sftp -b takes for one "get" of the same files.
-  double Sftp(const std::string& relative) {
+  // sftp -b with one "get" of the same files.
+  bench::Cost Sftp(const std::string& relative) {
     const std::string target = PeerTarget();
     testsupport::WriteFile(work_ / "batch", "get " + Served(relative) + " " + target + "\n");
-    return TimeCommand("sftp -q -b " + ShellQuote(work_ / "batch") + " -i " +
-                           ShellQuote(TSshServer::ClientKey("ed25519")) + " -P " + std::to_string(sshd_.Port()) +
-                           " -o StrictHostKeyChecking=no -o UserKnownHostsFile=" + ShellQuote(work_ / "peer_hosts") +
-                           " " + TSshServer::UserName() + "@127.0.0.1 > /dev/null",
-                       "sftp");
+    return bench::RunCommand({"sftp", "-q", "-b", work_ / "batch", "-i", TSshServer::ClientKey("ed25519"), "-P",
+                              std::to_string(sshd_.Port()), "-o", "StrictHostKeyChecking=no", "-o",
+                              "UserKnownHostsFile=" + work_ / "peer_hosts", TSshServer::UserName() + "@127.0.0.1"},
+                             work_.Path(), bench::InheritedEnvironment());
   }
 
-  // Seconds wget takes for the same files over FTP, in active mode as ours.
-  double Wget(const std::string& relative) {
-    return TimeCommand("wget -q --no-passive-ftp -nd -P " + ShellQuote(PeerTarget()) + " --user=" + kTestUser +
-                           " --password=" + ShellQuote(kTestPassword) + " " +
-                           ShellQuote("ftp://" + ftp_.Address() + "/" + relative),
-                       "wget");
-  }
-
-  void Compare(const char* what, const std::function<double()>& ours, const char* peerName,
-               const std::function<double()>& peer, double target) {
-    std::vector<double> oursTimes;
-    std::vector<double> peerTimes;
-    for (int round = 0; round < kRounds; ++round) {
-      oursTimes.push_back(ours());
-      peerTimes.push_back(peer());
-    }
-    const double ratio = Median(oursTimes) / Median(peerTimes);
-    std::printf("%-34s ours %6.2f s  %-7s %6.2f s  ratio %.2f (target <= %.1f)\n", what, Median(oursTimes), peerName,
-                Median(peerTimes), ratio, target);
+  // wget of the same files over FTP, in passive mode as ours.
+  bench::Cost Wget(const std::string& relative) {
+    return bench::RunCommand({"wget", "-q", "-nd", "-P", PeerTarget(), std::string("--user=") + kTestUser,
+                              std::string("--password=") + kTestPassword, "ftp://" + ftp_.Address() + "/" + relative},
+                             work_.Path(), bench::InheritedEnvironment());
   }
 
   std::string Served(const std::string& relative) const { return ftp_.Root() + relative; }
 
  private:
+  std::string MakeLocalSource() {
+    testsupport::WriteFile(work_ / "local/docs/readme.txt", "the local part of the archive\n");
+    return work_ / "local";
+  }
+
   std::string PeerTarget() {
     const std::string target = work_ / "peer/";
     fs::remove_all(target);
@@ -125,30 +133,50 @@ class TBench {
   }
 
   testsupport::TempDir work_;
+  bench::ProgramWorld world_;
   TFtpServer ftp_{kTestUser, kTestPassword};
   TSshServer sshd_;
   ArchiverSettings settings_;
   TRemoteFetcher fetcher_{work_ / "known_hosts"};
 };
 
+// A row: the peer first, then the program with the window, then the fetch alone.
+void Row(const std::string& title, int rounds, double target, std::function<bench::Cost()> peer,
+         const std::string& peerName, std::function<bench::Cost()> program, std::function<bench::Cost()> fetch) {
+  std::vector<bench::Side> sides{{peerName, std::move(peer)},
+                                 {"nolt2 START with the window", std::move(program), target},
+                                 {"the fetch alone", std::move(fetch)}};
+  bench::Compare(title, sides, rounds);
+}
+
 }  // namespace
 
-int main() {
-  TBench bench;
-  std::printf("%d rounds each, alternating; medians\n", kRounds);
+int main(int argc, char** argv) {
+  const bench::Arguments arguments(argc, argv);
+  const int rounds = arguments.Rounds(3);
+  TBench bench(arguments.Value("program", NOLT2_EXECUTABLE));
   const std::string large = bench.Served("large.bin");
   const std::string small = bench.Served("small/*");
-  bench.Compare(
-      "SFTP: one file of 160 MiB", [&] { return bench.Ours(kProtocolSftp, large); }, "sftp -b",
-      [&] { return bench.Sftp("large.bin"); }, 1.5);
-  bench.Compare(
-      "SFTP: 2 000 files of 20 KiB", [&] { return bench.Ours(kProtocolSftp, small); }, "sftp -b",
-      [&] { return bench.Sftp("small/*"); }, 2.0);
-  bench.Compare(
-      "FTP: one file of 160 MiB", [&] { return bench.Ours(kProtocolFtp, "/large.bin"); }, "wget",
-      [&] { return bench.Wget("large.bin"); }, 1.5);
-  bench.Compare(
-      "FTP: 2 000 files of 20 KiB", [&] { return bench.Ours(kProtocolFtp, "/small/*"); }, "wget",
-      [&] { return bench.Wget("small/*"); }, 1.5);
+  if (arguments.Runs("sftp")) {
+    Row("SFTP: one file of 160 MiB", rounds, 1.0, [&] { return bench.Sftp("large.bin"); }, "sftp -b",
+        [&] { return bench.Program(kProtocolSftp, large); }, [&] { return bench.Fetch(kProtocolSftp, large); });
+    Row("SFTP: 2 000 files of 20 KiB", rounds, 1.5, [&] { return bench.Sftp("small/*"); }, "sftp -b",
+        [&] { return bench.Program(kProtocolSftp, small); }, [&] { return bench.Fetch(kProtocolSftp, small); });
+  }
+  if (arguments.Runs("ftp")) {
+    Row("FTP: one file of 160 MiB", rounds, 1.0, [&] { return bench.Wget("large.bin"); }, "wget",
+        [&] { return bench.Program(kProtocolFtp, "/large.bin"); },
+        [&] { return bench.Fetch(kProtocolFtp, "/large.bin"); });
+    Row("FTP: 2 000 files of 20 KiB", rounds, 1.5, [&] { return bench.Wget("small/*"); }, "wget",
+        [&] { return bench.Program(kProtocolFtp, "/small/*"); },
+        [&] { return bench.Fetch(kProtocolFtp, "/small/*"); });
+  }
+  if (arguments.Runs("many")) {
+    bench.MakeManyFiles();
+    const std::string many = bench.Served("many/*");
+    // Peak memory: at most 100 MB.
+    Row("SFTP: 100 000 files of 100 B", rounds, 1.5, [&] { return bench.Sftp("many/*"); }, "sftp -b",
+        [&] { return bench.Program(kProtocolSftp, many); }, [&] { return bench.Fetch(kProtocolSftp, many); });
+  }
   return 0;
 }

@@ -16,7 +16,9 @@ struct TPeriod {
 
 enum ArchiverKind { kArchiverZip = 0, kArchiverSevenZip = 1 };
 enum GrowthUnitKind { kGrowthPercent = 0, kGrowthBytes = 1, kGrowthKB = 2, kGrowthMB = 3 };
-enum RemoteProtocolKind { kProtocolSftp = 0, kProtocolFtp = 1 };
+// FTPS is FTP with explicit TLS (AUTH TLS), its data protected too.
+enum RemoteProtocolKind { kProtocolSftp = 0, kProtocolFtp = 1, kProtocolFtps = 2 };
+inline bool IsFtpProtocol(int protocol) { return protocol == kProtocolFtp || protocol == kProtocolFtps; }
 
 // Everything the archiver is configured with; loaded once at start and replaced
 // when the settings dialog is confirmed. The defaults are a fresh installation's.

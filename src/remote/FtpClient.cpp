@@ -15,8 +15,10 @@
 #include "platform/TerminationSignal.h"
 #include "platform/TextCodec.h"
 #include "remote/FtpListing.h"
+#include "remote/KnownHostsFile.h"
 #include "remote/RemoteEntry.h"
 #include "remote/RemoteError.h"
+#include "remote/TlsCertificate.h"
 
 namespace {
 
@@ -117,18 +119,24 @@ enum class TTake { More, Enough, Fail };
 
 // How long the loop below sleeps at most before it looks again.
 constexpr int kLongestSleepMs = 5;
+// Looks without sleeping after a step of the library before it sleeps.
+constexpr int kLooksBeforeSleeping = 2;
 
 // Runs a request of a handle added to the multi handle. The library's own
 // loop (curl_easy_perform) sleeps up to a second before it notices that a
 // passive data connection is made (libcurl 7.88): one request a file would
-// take that second for many small files.
+// take that second for many small files. Between the answer to EPSV and the
+// connection to its port the library has no socket to wait on, and a sleep
+// there would cost every file that much: it is called again at once, and
+// sleeps only when nothing happened since.
 CURLcode Transfer(CURLM* multi, CURL* curl) {
   if (multi == nullptr || curl_multi_add_handle(multi, curl) != CURLM_OK) return CURLE_OUT_OF_MEMORY;
-  for (int running = 1; running != 0;) {
+  for (int running = 1, idle = 0; running != 0;) {
     if (curl_multi_perform(multi, &running) != CURLM_OK) return CURLE_RECV_ERROR;
-    if (running != 0 && curl_multi_poll(multi, nullptr, 0, kLongestSleepMs, nullptr) != CURLM_OK) {
-      return CURLE_RECV_ERROR;
-    }
+    int events = 0;
+    const int sleep = idle < kLooksBeforeSleeping ? 0 : kLongestSleepMs;
+    if (running != 0 && curl_multi_poll(multi, nullptr, 0, sleep, &events) != CURLM_OK) return CURLE_RECV_ERROR;
+    idle = events == 0 ? idle + 1 : 0;
   }
   CURLcode result = CURLE_RECV_ERROR;
   int left = 0;
@@ -155,6 +163,33 @@ std::string PeerAddress(int socket) {
 // A reply that refuses: its words say why a request failed.
 bool IsRefusal(const std::string& line) { return !line.empty() && (line[0] == '4' || line[0] == '5'); }
 
+// The handshake ended on a certificate no authority vouches for, or on a key
+// other than the one kept.
+bool IsCertificateRefusal(int result) {
+  return result == CURLE_PEER_FAILED_VERIFICATION || result == CURLE_SSL_PINNEDPUBKEYNOTMATCH;
+}
+
+// A key no server has: a handshake pinned to it ends as soon as the server
+// has shown its certificate, before any command goes over the connection.
+constexpr std::string_view kNoKey = "AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA=";
+
+// "[host]:port", as known_hosts names a server.
+std::string KnownHostName(const TFtpLogin& login) { return "[" + login.Host + "]:" + std::to_string(login.Port); }
+
+// The certificate of the server, first of the chain the library read.
+std::string ServerCertificate(CURL* curl) {
+  curl_certinfo* chain = nullptr;
+  if (curl_easy_getinfo(curl, CURLINFO_CERTINFO, &chain) != CURLE_OK || chain == nullptr || chain->num_of_certs < 1) {
+    return {};
+  }
+  constexpr std::string_view kField = "Cert:";
+  for (const curl_slist* field = chain->certinfo[0]; field != nullptr; field = field->next) {
+    const std::string_view text = field->data;
+    if (text.starts_with(kField)) return std::string(text.substr(kField.size()));
+  }
+  return {};
+}
+
 }  // namespace
 
 // What one request sends and collects.
@@ -169,6 +204,10 @@ struct TFtpClient::TRequest {
   // a name into a line end. It is asked for as binary and taken as it came.
   bool Listing = false;
   bool AskFacts = false;  // the size and time of the file (SIZE, MDTM)
+  // Only the server's certificate is wanted: the handshake is pinned to no
+  // key, and nothing is sent after it.
+  bool Probe = false;
+  std::string Certificate{};  // PEM, what a probe brought
   TFtpProgress Progress{};
   std::vector<std::string> Replies{};
   std::string Refusal{};      // the server's last reply of a 4xx or 5xx code
@@ -233,7 +272,7 @@ int TFtpClient::Perform(TRequest& request) {
   curl_easy_setopt(curl, CURLOPT_CURLU, address.get());
   curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "ftp");
   curl_easy_setopt(curl, CURLOPT_PATH_AS_IS, 1L);
-  if (!login_.User.empty()) {
+  if (!login_.User.empty() && !request.Probe) {
     curl_easy_setopt(curl, CURLOPT_USERNAME, login_.User.c_str());
     curl_easy_setopt(curl, CURLOPT_PASSWORD, login_.Password.c_str());
   }
@@ -257,6 +296,20 @@ int TFtpClient::Perform(TRequest& request) {
     curl_easy_setopt(curl, CURLOPT_FTP_SKIP_PASV_IP, 1L);
   }
   curl_easy_setopt(curl, CURLOPT_FTP_FILEMETHOD, static_cast<long>(CURLFTPMETHOD_SINGLECWD));
+  // Every request of a connection sets the same TLS options: the library
+  // takes the open connection again only then.
+  const std::string pin = "sha256//" + (request.Probe ? std::string(kNoKey) : keptKey_);
+  if (login_.Tls || request.Probe) {
+    curl_easy_setopt(curl, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_ALL));
+    if (!login_.Authorities.empty()) curl_easy_setopt(curl, CURLOPT_CAINFO, login_.Authorities.c_str());
+    // A kept key stands for the server whoever signed its certificate.
+    if (request.Probe || !keptKey_.empty()) {
+      curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 0L);
+      curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 0L);
+      curl_easy_setopt(curl, CURLOPT_PINNEDPUBLICKEY, pin.c_str());
+    }
+    curl_easy_setopt(curl, CURLOPT_CERTINFO, request.Probe ? 1L : 0L);
+  }
   // Silence is measured by KeepGoing, from each reply and each block on. The
   // library's limits on connecting and on a reply would take the whole
   // log-in, or every command before a transfer, for one wait; its defaults
@@ -347,6 +400,7 @@ int TFtpClient::Perform(TRequest& request) {
   if (curl_easy_getinfo(curl, CURLINFO_FTP_ENTRY_PATH, &entryFolder) == CURLE_OK && entryFolder != nullptr) {
     request.EntryFolder = entryFolder;
   }
+  if (request.Probe) request.Certificate = ServerCertificate(curl);
   if (request.AskFacts) {
     curl_off_t told = -1;
     if (curl_easy_getinfo(curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &told) == CURLE_OK) request.FileSize = told;
@@ -391,15 +445,38 @@ bool TFtpClient::KeepGoing(std::uint64_t received) {
   return !request.TimeUp && !request.Stalled && !request.Stopped;
 }
 
-void TFtpClient::Connect(const TFtpLogin& login, const TFtpProgress& progress) {
+void TFtpClient::Connect(const TFtpLogin& login, const TFtpProgress& progress, IHostKeyTrust* trust) {
   Disconnect();
   login_ = login;
   const std::string what = "cannot connect to " + login_.Host + ":" + std::to_string(login_.Port);
+  if (login_.Tls) {
+    const auto kept = StoredHostKey(login_.KnownKeysPath, KnownHostName(login_));
+    constexpr std::string_view kKind = "sha256 ";
+    if (kept && kept->starts_with(kKind)) keptKey_ = kept->substr(kKind.size());
+  }
   // FEAT tells whether names may be sent as UTF-8 and whether there is a
   // machine listing; "*" lets a server that does not know the command pass.
-  TRequest request{"/", true, {"*FEAT"}};
-  request.Progress = progress;
-  Check(request, Perform(request), what);
+  const auto feat = [&progress] {
+    TRequest request{"/", true, {"*FEAT"}};
+    request.Progress = progress;
+    return request;
+  };
+  TRequest request = feat();
+  int result = Perform(request);
+  if (login_.Tls && IsCertificateRefusal(result)) {
+    TrustCertificate(trust, progress, what);
+    request = feat();
+    result = Perform(request);
+  }
+  // A server that wants TLS refuses the user name itself, before a password
+  // is asked for.
+  const bool userRefused = std::none_of(request.Replies.begin(), request.Replies.end(), [](const std::string& line) {
+    return line.starts_with("331") || line.starts_with("332") || line.starts_with("230");
+  });
+  if (!login_.Tls && result == CURLE_LOGIN_DENIED && userRefused && SpeaksTls(progress)) {
+    throw ERemoteError(what + ": the server accepts only TLS: choose FTPS");
+  }
+  Check(request, result, what);
   current_ = request.EntryFolder;
   connected_ = true;
   for (const auto& line : request.Replies) {
@@ -414,6 +491,42 @@ void TFtpClient::Connect(const TFtpLogin& login, const TFtpProgress& progress) {
   TRequest options{"/", true, sessionOptions_};
   options.Progress = progress;
   Check(options, Perform(options), what);
+}
+
+void TFtpClient::TrustCertificate(IHostKeyTrust* trust, const TFtpProgress& progress, const std::string& what) {
+  TRequest probe{"/", true};
+  probe.Probe = true;
+  probe.Progress = progress;
+  const int result = Perform(probe);
+  const auto key = PublicKeyOfPem(probe.Certificate);
+  if (!key) {
+    Check(probe, result, what);
+    throw ERemoteError(what + ": the server showed no certificate");
+  }
+  const std::string where = KnownHostName(login_);
+  THostKeyFacts facts{login_.Host, login_.Port, "TLS " + key->Algorithm, ShownFingerprint(key->Sha256), {}};
+  if (!keptKey_.empty()) {
+    facts.StoredFingerprint = ShownFingerprint(keptKey_);
+    if (trust == nullptr || !trust->ReplaceChangedKey(facts)) {
+      throw ERemoteError("the certificate key of " + where + " has changed (stored " + facts.StoredFingerprint +
+                         ", shown now " + facts.Fingerprint + "); the connection is refused");
+    }
+  } else if (trust == nullptr || !trust->TrustNewHost(facts)) {
+    throw ERemoteError("the certificate of " + where + " (" + facts.Fingerprint +
+                       ") is signed by no known authority and is not trusted");
+  }
+  // A key that could not be kept would be asked about again, whatever it is.
+  if (!StoreKnownHost(login_.KnownKeysPath, where + " sha256 " + key->Sha256)) {
+    throw ERemoteError("cannot store the host key in " + login_.KnownKeysPath);
+  }
+  keptKey_ = key->Sha256;
+}
+
+bool TFtpClient::SpeaksTls(const TFtpProgress& progress) {
+  TRequest probe{"/", true};
+  probe.Probe = true;
+  probe.Progress = progress;
+  return Perform(probe) == CURLE_SSL_PINNEDPUBKEYNOTMATCH;
 }
 
 void TFtpClient::Disconnect() {
@@ -436,6 +549,7 @@ void TFtpClient::Disconnect() {
   listHidden_ = true;
   sessionOptions_.clear();
   sessionLost_ = false;
+  keptKey_.clear();
 }
 
 const std::string& TFtpClient::ChangeDirectory(const std::string& path, const TFtpProgress& progress) {

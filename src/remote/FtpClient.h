@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "remote/HostKeyTrust.h"
 #include "remote/RemoteItem.h"
 #include "remote/RemoteListing.h"
 #include "remote/SocketWatchdog.h"
@@ -24,6 +25,12 @@ struct TFtpLogin {
   // The server connects back for data (PORT); only a connection from the
   // server's own address is taken.
   bool ActiveMode = false;
+  // Explicit TLS (AUTH TLS), the data protected too (PROT P). The server's
+  // certificate is verified against the authorities, or its key must be the
+  // one kept for the server in KnownKeysPath (see KnownTlsHostsFileBeside).
+  bool Tls = false;
+  std::string KnownKeysPath;
+  std::string Authorities;  // a file of certificates; empty: the system's
 };
 
 // Called while a request waits or transfers, with the bytes received so far;
@@ -50,7 +57,9 @@ class TFtpClient {
   TFtpClient(const TFtpClient&) = delete;
   TFtpClient& operator=(const TFtpClient&) = delete;
 
-  void Connect(const TFtpLogin& login, const TFtpProgress& progress = {});
+  // Over TLS, a certificate no authority vouches for is put to the trust,
+  // which may keep its key; without one it is refused.
+  void Connect(const TFtpLogin& login, const TFtpProgress& progress = {}, IHostKeyTrust* trust = nullptr);
   bool IsConnected() const { return connected_; }
   // Says goodbye (QUIT), waiting for the answer no longer than the time-out
   // or the deadline allow, and not at all once the program is ending.
@@ -86,6 +95,11 @@ class TFtpClient {
   // Empty when the server took the folder but refused the command.
   std::optional<TRemoteListing> ReadListing(const std::string& folder, const char* command, bool machine,
                                             const TListingLimits& limits, const TFtpProgress& progress);
+  // Asks the trust about the key the server shows now and keeps it; throws
+  // when it is not trusted.
+  void TrustCertificate(IHostKeyTrust* trust, const TFtpProgress& progress, const std::string& what);
+  // The server takes AUTH TLS: asked without it, its refusal is explained.
+  bool SpeaksTls(const TFtpProgress& progress);
   // The request's progress; false ends it.
   bool KeepGoing(std::uint64_t received);
 
@@ -99,6 +113,7 @@ class TFtpClient {
   // Sent again after the library had to open a new connection.
   std::vector<std::string> sessionOptions_;
   bool sessionLost_ = false;
+  std::string keptKey_;  // Base64 of the SHA-256 of the server's key; empty: none kept
   TRequest* request_ = nullptr;  // the one being performed
   // The connection the library keeps open between requests; the goodbye on
   // it is waited for under the watchdog.

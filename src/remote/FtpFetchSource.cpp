@@ -8,7 +8,7 @@ TFtpProgress TFtpFetchSource::Waiting() {
   return [this](std::uint64_t) { return report_.KeepWaiting(); };
 }
 
-void TFtpFetchSource::Connect() { client_.Connect(login_, Waiting()); }
+void TFtpFetchSource::Connect() { client_.Connect(login_, Waiting(), &trust_); }
 
 TRemoteListing TFtpFetchSource::ListFolder(const std::string& folderPath) {
   return client_.List(folderPath, limits_, Waiting());

@@ -7,8 +7,9 @@
 // and Stop is heard.
 class TFtpFetchSource final : public IFetchSource {
  public:
-  TFtpFetchSource(TFtpClient& client, TFtpLogin login, TListingLimits limits, TFetchReport& report)
-      : client_(client), login_(std::move(login)), limits_(limits), report_(report) {}
+  TFtpFetchSource(TFtpClient& client, TFtpLogin login, TListingLimits limits, IHostKeyTrust& trust,
+                  TFetchReport& report)
+      : client_(client), login_(std::move(login)), limits_(limits), trust_(trust), report_(report) {}
 
   void Connect() override;
   void Close() override { client_.Disconnect(); }
@@ -25,5 +26,6 @@ class TFtpFetchSource final : public IFetchSource {
   TFtpClient& client_;
   TFtpLogin login_;
   TListingLimits limits_;
+  IHostKeyTrust& trust_;
   TFetchReport& report_;
 };

@@ -4,6 +4,7 @@
 
 #include "remote/FetchRun.h"
 #include "remote/FtpFetchSource.h"
+#include "remote/KnownHostsFile.h"
 #include "remote/RemoteHost.h"
 #include "remote/SftpFetchSource.h"
 
@@ -31,13 +32,19 @@ void TRemoteFetcher::FetchRemoteFiles(TFetchContext& runContext) {
         TSftpLogin{address.Host, address.Port, settings.RemoteUser, settings.RemotePassword, settings.RemotePrivateKey,
                    silence, knownHostsPath_, report.Deadline(), settings.RemoteKeyPassphraseFile},
         limits_.Listing, trust_, report);
-  } else if (settings.RemoteProtocol == kProtocolFtp) {
+  } else if (IsFtpProtocol(settings.RemoteProtocol)) {
     const TRemoteAddress address = ParseRemoteHost(settings.RemoteHost, kFtpPort);
-    source = std::make_unique<TFtpFetchSource>(
-        ftp_,
-        TFtpLogin{address.Host, address.Port, settings.RemoteUser, settings.RemotePassword, silence,
-                  report.Deadline(), settings.RemoteFtpActiveMode},
-        limits_.Listing, report);
+    TFtpLogin login{address.Host,
+                    address.Port,
+                    settings.RemoteUser,
+                    settings.RemotePassword,
+                    silence,
+                    report.Deadline(),
+                    settings.RemoteFtpActiveMode,
+                    settings.RemoteProtocol == kProtocolFtps,
+                    KnownTlsHostsFileBeside(knownHostsPath_),
+                    {}};
+    source = std::make_unique<TFtpFetchSource>(ftp_, std::move(login), limits_.Listing, trust_, report);
   } else {
     return;
   }

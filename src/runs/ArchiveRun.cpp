@@ -198,7 +198,7 @@ void TArchiveRun::FetchRemoteFiles() {
   ShowPhase(s_.InfoText[itDownloading], StatusImage::Downloading);
   log_.WriteLine("Download files...");
   const int protocol = s_.Settings.RemoteProtocol;
-  if (s_.RemoteFetch && (protocol == kProtocolSftp || protocol == kProtocolFtp)) {
+  if (s_.RemoteFetch && (protocol == kProtocolSftp || IsFtpProtocol(protocol))) {
     // A hundred thousand small files must not become as many updates of the
     // window: each one queues work for it.
     TFetchDisplay display(s_.View, s_.Ticks, kFetchDisplayInterval);

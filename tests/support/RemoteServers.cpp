@@ -130,7 +130,7 @@ TFtpServer::TFtpServer(const std::string& user, const std::string& password,
   port_ = ReadPort(*process_, log);
 }
 
-TVsftpdServer::TVsftpdServer() {
+TVsftpdServer::TVsftpdServer(const std::string& extraConfig) {
   mkdir(Root().c_str(), 0755);
   mkdir((folder_ / "empty").c_str(), 0755);
   port_ = testsupport::FreePort();
@@ -147,7 +147,7 @@ TVsftpdServer::TVsftpdServer() {
                                  "write_enable=NO\n"
                                  "seccomp_sandbox=NO\n"
                                  "xferlog_enable=NO\n"
-                                 "secure_chroot_dir=" + folder_ / "empty" + "\n");
+                                 "secure_chroot_dir=" + folder_ / "empty" + "\n" + extraConfig);
   // vsftpd refuses a configuration file others may write.
   chmod(config.c_str(), 0600);
   const std::string log = folder_ / "vsftpd.log";

@@ -88,10 +88,10 @@ class TFtpServer {
 // vsftpd as Debian ships it, for anonymous log-ins, showing the real file
 // system as it is (absolute paths name real folders; Root() is a folder of
 // its own for the files of a test). It lists with LIST only, links as
-// "name -> target".
+// "name -> target". The extra configuration lines are added to its own.
 class TVsftpdServer {
  public:
-  TVsftpdServer();
+  explicit TVsftpdServer(const std::string& extraConfig = {});
 
   std::string Address() const { return "127.0.0.1:" + std::to_string(port_); }
   std::string Root() const { return folder_ / "root/"; }

@@ -245,7 +245,7 @@ void TfrSSH::Refresh() {
   try {
     const int protocol = link_.Protocol();
     if (protocol == kProtocolSftp) RefreshSftp();
-    if (protocol == kProtocolFtp) RefreshFtp();
+    if (IsFtpProtocol(protocol)) RefreshFtp();
   } catch (const std::exception&) {
     // A failed listing leaves the list empty; the browser shows no messages.
   }
@@ -287,7 +287,7 @@ void TfrSSH::ShowItems(std::vector<TRemoteItem> items) {
   items_ = std::move(items);
   const QIcon folderIcon = style()->standardIcon(QStyle::SP_DirIcon);
   const QIcon fileIcon = style()->standardIcon(QStyle::SP_FileIcon);
-  const bool ftp = link_.Protocol() == kProtocolFtp;
+  const bool ftp = IsFtpProtocol(link_.Protocol());
   QList<QTreeWidgetItem*> rows;
   for (const TRemoteItem& item : items_) {
     std::string name = item.Name;
@@ -328,7 +328,7 @@ void TfrSSH::Enter(const TRemoteItem& item) {
       } else {
         PickFile(item);
       }
-    } else if (protocol == kProtocolFtp) {
+    } else if (IsFtpProtocol(protocol)) {
       if (IsFolder(item)) {
         EnterFtpFolder(item);
       } else {

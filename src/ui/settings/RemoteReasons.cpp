@@ -51,6 +51,12 @@ constexpr std::pair<std::string_view, std::string_view> kPhrases[] = {
     {"after", "след"},
     // An FTP server's answer to a user name or password it does not accept.
     {"Access denied: 530", "сървърът не прие името на потребителя или паролата (530)"},
+    // What FTPS adds.
+    {"the server accepts only TLS: choose FTPS", "сървърът приема само връзки с TLS: изберете FTPS"},
+    {"the certificate key of", "ключът на сертификата на"},
+    {"the certificate of", "сертификатът на"},
+    {"is signed by no known authority and", "не е подписан от позната институция и"},
+    {"the server showed no certificate", "сървърът не показа сертификат"},
 };
 
 bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }

@@ -13,6 +13,7 @@
 
 #include "platform/FileFacts.h"
 #include "platform/UserFolders.h"
+#include "remote/KnownHostsFile.h"
 #include "remote/RemoteHost.h"
 #include "runs/FormatText.h"
 #include "ui/remote-browser/RemoteBrowser.h"
@@ -64,7 +65,7 @@ TRemoteTab::TRemoteTab(const TSettingsTexts& texts, const TSettingsDialogInput& 
   setObjectName(QStringLiteral("TabSheet4"));
   cbProtocol = new QComboBox(this);
   cbProtocol->setObjectName(QStringLiteral("cbProtocol"));
-  cbProtocol->addItems({QStringLiteral("SSH"), QStringLiteral("FTP")});
+  cbProtocol->addItems({QStringLiteral("SSH"), QStringLiteral("FTP"), QStringLiteral("FTPS")});
   edtHost = LabelledBox(this, "edtHost", QStringLiteral("Адрес:"));
   edtPort = LabelledBox(this, "edtPort", QStringLiteral("Порт:"));
   edtPort->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,5}")), edtPort));
@@ -158,7 +159,7 @@ void TRemoteTab::RefreshConnectCaption() {
 }
 
 void TRemoteTab::ShowDefaultPort() {
-  edtPort->setPlaceholderText(QString::number(cbProtocol->currentIndex() == kProtocolFtp ? kFtpPort : kSftpPort));
+  edtPort->setPlaceholderText(QString::number(IsFtpProtocol(cbProtocol->currentIndex()) ? kFtpPort : kSftpPort));
 }
 
 std::string TRemoteTab::HostAndPort() const {
@@ -211,7 +212,7 @@ void TRemoteTab::btnConectClick() {
     return;
   }
   const std::optional<std::string> failure =
-      cbProtocol->currentIndex() == kProtocolFtp ? ConnectFtp() : ConnectSftp();
+      IsFtpProtocol(cbProtocol->currentIndex()) ? ConnectFtp() : ConnectSftp();
   // Given up by closing the dialog: nothing more to say.
   if (session_.Abandoned()) return;
   if (failure) {
@@ -277,11 +278,14 @@ std::optional<std::string> TRemoteTab::ConnectFtp() {
                         edtPassword->text().toStdString(),
                         TestTimeout(*edtTimeOut),
                         std::chrono::steady_clock::time_point::max(),
-                        cbFtpActiveMode->isChecked()};
+                        cbFtpActiveMode->isChecked(),
+                        cbProtocol->currentIndex() == kProtocolFtps,
+                        KnownTlsHostsFileBeside(input_.KnownHostsPath),
+                        {}};
   try {
-    session_.Call([login](TRemoteClients& clients) {
+    session_.Call([login, questions = hostKeys_](TRemoteClients& clients) mutable {
       clients.Ftp.Disconnect();
-      clients.Ftp.Connect(login);
+      clients.Ftp.Connect(login, {}, &questions);
     });
   } catch (const std::exception& error) {
     return error.what();

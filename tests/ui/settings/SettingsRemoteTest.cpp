@@ -12,6 +12,7 @@
 #include "platform/UserFolders.h"
 #include "remote/RemoteHost.h"
 #include "support/RemoteServers.h"
+#include "support/TlsCertificates.h"
 #include "ui/remote-browser/RemoteBrowser.h"
 #include "ui/settings/RemoteTab.h"
 #include "ui/settings/SettingsFormFixture.h"
@@ -309,6 +310,32 @@ TEST_F(SettingsRemoteTest, OverFtpTheBrowserEntersFoldersAndPicksFolderAndName) 
   EXPECT_TRUE(Names(browser).contains("srv"));
   DoubleClick(browser, "..");
   EXPECT_EQ(browser.CurrentFolder(), "/");
+}
+
+TEST_F(SettingsRemoteTest, OverFtpsTheConnectionTestAsksAboutACertificateNoAuthoritySigned) {
+  const testsupport::TTlsCertificates certificates(false);
+  TVsftpdServer server(certificates.VsftpdConfig());
+  testsupport::WriteFile(server.Root() + "a.txt", "a");
+  ASSERT_EQ(Find<QComboBox>("cbProtocol").itemText(kProtocolFtps), "FTPS");
+  ServerIs(server.Address(), "", kProtocolFtps);
+  const std::string knownKeys = folder / "known_tls_hosts";
+  const std::string hash = certificates.KeyHash();
+  const QString fingerprint = QString::fromStdString("SHA256:" + hash.substr(0, hash.find('=')));
+
+  // Anonymous: the warning, then the question, then why the test failed.
+  const QStringList refused = ClickAnswering("btnConect", QMessageBox::No);
+  ASSERT_EQ(refused.size(), 3);
+  EXPECT_TRUE(refused[1].contains(fingerprint)) << refused[1].toStdString();
+  EXPECT_TRUE(refused[2].contains("сертификатът на")) << refused[2].toStdString();
+  EXPECT_TRUE(refused[2].contains("не е приет")) << refused[2].toStdString();
+  EXPECT_FALSE(std::filesystem::exists(knownKeys));
+  EXPECT_TRUE(Browsers().isEmpty());
+
+  ASSERT_EQ(ClickAnswering("btnConect", QMessageBox::Yes).size(), 2);
+  EXPECT_NE(testsupport::ReadFile(knownKeys).find(" sha256 " + hash), std::string::npos);
+  ASSERT_EQ(Browsers().size(), 1);
+  WaitForListing(*Browsers().front());
+  EXPECT_TRUE(Names(*Browsers().front()).contains("a.txt"));
 }
 
 TEST_F(SettingsRemoteTest, ThePortHasABoxOfItsOwnAndTheSettingKeepsHostAndPort) {

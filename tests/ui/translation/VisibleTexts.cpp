@@ -69,7 +69,7 @@ bool HasCyrillic(const QString& text) {
 
 QStringList EnglishWords(const QString& text) {
   // The original Bulgarian program writes these in Latin letters too.
-  static const QStringList kTerms = {"OK", "ZIP", "Zip", "LZMA", "SSH", "SFTP", "FTP", "KB", "MB", "ms", "sec",
+  static const QStringList kTerms = {"OK", "ZIP", "Zip", "LZMA", "SSH", "SFTP", "FTP", "FTPS", "TLS", "KB", "MB", "ms", "sec",
                                      "Min", "Max", "Timeout", "log", "Log", "bytes", "Nolt", "Corvalen", "Ltd", "CD"};
   static const QRegularExpression kWord(QStringLiteral("[A-Za-z]+"));
   QStringList words;
