@@ -82,6 +82,7 @@ TEST_F(Package, HoldsTheProgramWhereTheDesktopLooksForIt) {
   // Folders readable by all although the package was built under umask 077.
   const std::map<std::string, std::string> files = {
       {"./usr/bin/nolt2", "-rwxr-xr-x"},
+      {"./usr/bin/nolt2-start", "-rwxr-xr-x"},
       {"./usr/bin/nolt2-tray", "-rwxr-xr-x"},
       {"./usr/lib/systemd/user/nolt2.service", "-rw-r--r--"},
       {"./usr/lib/systemd/user/nolt2.timer", "-rw-r--r--"},
@@ -93,6 +94,7 @@ TEST_F(Package, HoldsTheProgramWhereTheDesktopLooksForIt) {
       {"./usr/share/doc/nolt2/copyright", "-rw-r--r--"},
       {"./usr/share/doc/nolt2/changelog.gz", "-rw-r--r--"},
       {"./usr/share/man/man1/nolt2.1.gz", "-rw-r--r--"},
+      {"./usr/share/man/man1/nolt2-start.1.gz", "-rw-r--r--"},
       {"./usr/share/man/man1/nolt2-tray.1.gz", "-rw-r--r--"},
       {"./usr/share/metainfo/bg.corvalen.nolt2.metainfo.xml", "-rw-r--r--"},
   };
@@ -134,14 +136,20 @@ TEST_F(Package, NamesItsVersionAndEveryPackageTheProgramNeeds) {
     EXPECT_TRUE(depends.count(loaded)) << loaded;
   }
 
-  // The command is made without the desktop's libraries; the tray program needs them.
-  const std::set<std::string> command = NeededLibraries(Program());
+  // The command and its start program are made without the desktop's
+  // libraries (a listing's start loads no network library either); the
+  // tray program needs them.
+  std::set<std::string> libraries;
+  for (const char* program : {"nolt2", "nolt2-start"}) {
+    const std::set<std::string> needed = NeededLibraries(Unpacked(std::string("usr/bin/") + program));
+    ASSERT_TRUE(needed.count("libQt6Core.so.6")) << program;
+    EXPECT_FALSE(needed.count("libQt6Gui.so.6")) << program;
+    EXPECT_FALSE(needed.count("libQt6Widgets.so.6")) << program;
+    libraries.insert(needed.begin(), needed.end());
+  }
+  EXPECT_FALSE(NeededLibraries(Program()).count("libQt6Network.so.6"));
   const std::set<std::string> tray = NeededLibraries(Unpacked("usr/bin/nolt2-tray"));
-  ASSERT_TRUE(command.count("libQt6Core.so.6"));
-  EXPECT_FALSE(command.count("libQt6Gui.so.6"));
-  EXPECT_FALSE(command.count("libQt6Widgets.so.6"));
   ASSERT_TRUE(tray.count("libQt6Widgets.so.6"));
-  std::set<std::string> libraries = command;
   libraries.insert(tray.begin(), tray.end());
   for (const std::string& library : libraries) {
     const std::set<std::string> owners = OwnersOf(library);

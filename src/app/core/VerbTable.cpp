@@ -4,7 +4,7 @@
 #include <iostream>
 #include <string_view>
 
-#include "app/core/StartVerb.h"
+#include "app/core/SiblingProgram.h"
 #include "platform/CaseInsensitive.h"
 #include "restore/RestoreCommandLine.h"
 
@@ -15,6 +15,12 @@ int RunRestoreVerb(int, char**, const std::vector<std::string>& arguments) {
   return RunRestoreCommand(arguments, std::cout, std::cerr).value_or(1);
 }
 
+// START needs the remote fetch and the meeting place of the copies, whose
+// libraries would slow every listing's start: it has a program of its own.
+int RunStartProgram(int, char** argv, const std::vector<std::string>&) {
+  return ExecSiblingProgram(kStartProgramName, argv);
+}
+
 struct TVerb {
   std::string_view Name;  // upper case
   int (*Run)(int argc, char** argv, const std::vector<std::string>& arguments);
@@ -22,7 +28,7 @@ struct TVerb {
 
 // A new verb is one line here.
 constexpr std::array kVerbs = {
-    TVerb{"START", RunStartVerb},
+    TVerb{"START", RunStartProgram},
     TVerb{"LIST", RunRestoreVerb},
     TVerb{"TEST", RunRestoreVerb},
     TVerb{"EXTRACT", RunRestoreVerb},
