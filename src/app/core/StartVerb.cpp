@@ -14,6 +14,7 @@
 #include "app/core/SingleInstance.h"
 #include "app/core/StartHandOver.h"
 #include "app/core/StartOutcome.h"
+#include "config/FolderDefaults.h"
 #include "config/Kript.h"
 #include "config/SettingsStore.h"
 #include "config/StoreValues.h"
@@ -71,7 +72,7 @@ int RunStartVerb(int argc, char** argv, const std::vector<std::string>& argument
   platform::TMyIniFile settingsFile(programFolder + "Nolt2.ini");
   TKript kript;
   kript.SetKod(ReadCipherKey(store));
-  const SettingsFiles files{settingsFile, programFolder, kript};
+  const SettingsFiles files{settingsFile, programFolder, kript, DefaultArchiveFolder(located)};
   if (const std::string refusal = ProgramSettingsRefusal(files); !refusal.empty()) {
     std::cerr << refusal << '\n';
     return 1;
