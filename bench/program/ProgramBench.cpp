@@ -5,10 +5,14 @@
 // end once told to terminate (SIGTERM, as a shutdown does) halfway, against
 // the peer tool told the same. The part "small" packs 100 000 files of 100
 // bytes with both engines, with and without the test after the run, where
-// the cost per file rules. The sides of a part take turns in every round,
-// so a change of machine load falls on all of them.
+// the cost per file rules. The part "lean" weighs, in one run, what the
+// command costs beyond its work: the peak memory of a 7z START against
+// `7z a`, that of a ZIP START against its engine alone, and the time of
+// `nolt2 LIST` of a one-entry archive against `unzip -l` (its start-up). The
+// sides of a part take turns in every round, so a change of machine load
+// falls on all of them.
 //
-// Run: program_bench [--rounds N] [--part zip|7z|small|threads|sigterm|all]
+// Run: program_bench [--rounds N] [--part zip|7z|small|threads|sigterm|lean|all]
 //                    [--program another built nolt2] [--setting KEY=VALUE]...
 //                    [--corpus a folder to pack instead of the generated one]
 //                    [work folder]
@@ -192,6 +196,38 @@ void CompareTermination(const EngineComparison& c, const bench::ProgramWorld& wo
               bench::Median(ratios));
 }
 
+// Peak memory of whole runs against a peer and against the engine alone,
+// and the start-up of a verb against unzip's.
+void CompareLean(const EngineComparison& zip, const EngineComparison& sevenZip, const bench::ProgramWorld& world,
+                 const fs::path& work, const fs::path& corpus, int rounds) {
+  const fs::path peer = work / "peer.7z";
+  const std::vector<std::string> peerCommand = PeerCommand(sevenZip.peerCommand, peer, corpus);
+  std::vector<bench::Side> sevenZipSides{
+      {sevenZip.peerName, [&] { return PeerCost(peerCommand, peer); }},
+      {sevenZip.runName, [&] { return world.Start(sevenZip.archiver, sevenZip.level); }},
+  };
+  bench::Compare("Lean: 7z START against 7z a (target: peak memory at most 1.03 x)", sevenZipSides, rounds);
+
+  const fs::path list = work / "zip.lst";
+  WriteLines(list, Collected(corpus, zip.archiver));
+  std::vector<bench::Side> zipSides{
+      {"ZIP engine alone", [&] { return EngineCost(zip.engine, list, work / "engine.zip"); }},
+      {zip.runName, [&] { return world.Start(zip.archiver, zip.level); }},
+  };
+  bench::Compare("Lean: ZIP START against its engine alone (target: peak memory at most 1.5 x)", zipSides, rounds);
+
+  const fs::path one = work / "one";
+  fs::create_directories(one);
+  std::ofstream(one / "notes.txt") << "kept safe\n";
+  const fs::path archive = work / "one.zip";
+  bench::RunCommand({"zip", "-q", archive.string(), "notes.txt"}, one, bench::InheritedEnvironment());
+  std::vector<bench::Side> listSides{
+      {"unzip -l", [&] { return bench::RunCommand({"unzip", "-l", archive.string()}, work, bench::InheritedEnvironment()); }},
+      {"nolt2 LIST", [&] { return world.Run({"LIST", archive.string()}); }, 4.0},
+  };
+  bench::Compare("Lean: LIST of a one-entry archive against unzip -l", listSides, rounds * 10);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -229,6 +265,11 @@ int main(int argc, char** argv) {
       };
       bench::Compare("Threads", sides, rounds);
     }
+  }
+  if (arguments.Runs("lean")) {
+    const fs::path corpus = bench::ProgramCorpus(arguments, work);
+    const bench::ProgramWorld world(work / "lean-world", corpus, program);
+    CompareLean(zip, sevenZip, world, work, corpus, rounds);
   }
   if (arguments.Runs("small")) {
     const fs::path corpus = bench::SmallFilesCorpus(work);

@@ -65,6 +65,10 @@ ProgramWorld::ProgramWorld(const fs::path& folder, const fs::path& corpus, const
   fs::create_directories(ArchiveFolder());
   executable_ = folder / "bin" / ("nolt2-bench-" + std::to_string(getpid()));
   fs::copy_file(program, executable_);
+  // The command hands START and a plain start to the programs beside it.
+  for (const char* sibling : {"nolt2-start", "nolt2-tray"}) {
+    if (fs::exists(program.parent_path() / sibling)) fs::copy_file(program.parent_path() / sibling, folder / "bin" / sibling);
+  }
   WriteText(folder / "config/Corvalen/Nolt2.conf", "[WebUpdateForm]\nAutoCheck=0\n");
   WriteText(folder / "program/Nolt.lst", (corpus / "*" / "*.*").string() + "\r\n");
 }

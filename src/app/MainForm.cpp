@@ -17,7 +17,6 @@
 #include "app/MainFormState.h"
 #include "app/MainMenuBar.h"
 #include "app/MainToolbar.h"
-#include "app/ProgramExitCode.h"
 #include "app/ProgramIcons.h"
 #include "app/StatusPanels.h"
 #include "app/TrayIcon.h"
@@ -71,7 +70,6 @@ TMainForm::TMainForm(TProgramContext& context, QWidget* parent)
     ShowStatus(refusal, true, StatusImage::Error);
     ShowBalloon(archiver_.InfoText[itAttentionTitle], refusal, BalloonIcon::Warning, kBalloonSeconds);
   }
-  archiver_.StartupArchiveRequested = IsStartupArchiveRequested(context_.Arguments);
   RestoreMainFormState(context_.Store, StateParts());
   commands_.acInfo->setChecked(!infoPanel_->isHidden());
   const int textMode = ToolbarTextMode(*toolbar_);
@@ -79,8 +77,6 @@ TMainForm::TMainForm(TProgramContext& context, QWidget* parent)
   commands_.acToolbarTextSel->setChecked(textMode == kToolbarTextSome);
   commands_.acToolbarTextNone->setChecked(textMode == kToolbarTextNone);
   archiver_.Start();
-  // A start-up archive's tick comes as soon as the program runs, not a second later.
-  if (archiver_.StartupArchiveRequested) QTimer::singleShot(0, this, [this] { archiver_.SchedulerTick(); });
   UpdateArchiveCommands();
   tray_->SetDefaultItem(commands_.acShow);
   TWebUpdateFormOptions updateOptions;
@@ -88,10 +84,9 @@ TMainForm::TMainForm(TProgramContext& context, QWidget* parent)
   // acRun is disabled exactly while a run is in progress.
   updateOptions.RunActive = [this] { return !commands_.acRun->isEnabled(); };
   webUpdateForm_ = std::make_unique<TWebUpdateForm>(context_.Store, locale_, std::move(updateOptions));
-  // A start-up archive runs unattended, so only an interactive first start
-  // asks; it asks after the first schedule tick, whose start-up checks show
-  // the window, so the dialog opens in front of it.
-  if (context_.FirstStart && !archiver_.StartupArchiveRequested) {
+  // A first start asks after the first schedule tick, whose start-up checks
+  // show the window, so the dialog opens in front of it.
+  if (context_.FirstStart) {
     connect(
         &timer1_, &QTimer::timeout, this,
         [this] {

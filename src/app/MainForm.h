@@ -13,7 +13,7 @@
 #include "app/MainCommands.h"
 #include "app/MainTexts.h"
 #include "app/ProgramContext.h"
-#include "app/QtLocaleFormat.h"
+#include "app/core/QtLocaleFormat.h"
 #include "runs/Archiver.h"
 #include "ui/dialogs/CommentDialog.h"
 

@@ -118,7 +118,10 @@ TAutostartEntry::TAutostartEntry(std::string userFolder, std::string systemFolde
 
 TAutostartEntry TAutostartEntry::ForThisProgram() {
   const platform::TProgramFolder folder = platform::LocateProgramFolder();
-  return TAutostartEntry(platform::ConfigHomeFolder() + "autostart/", "/etc/xdg/autostart/", platform::ExecutablePath(),
+  // The command `nolt2` beside the tray program starts it, and names it in
+  // the entries of earlier versions.
+  const std::string command = platform::FolderPart(platform::ExecutablePath()) + "nolt2";
+  return TAutostartEntry(platform::ConfigHomeFolder() + "autostart/", "/etc/xdg/autostart/", command,
                          folder.Kind == platform::ProgramFolderKind::Named ? folder.Path : std::string());
 }
 

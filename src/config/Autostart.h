@@ -14,7 +14,8 @@ class TAutostartEntry {
   TAutostartEntry(std::string userFolder, std::string systemFolder, std::string executablePath,
                   std::string programHome = {});
   // $XDG_CONFIG_HOME/autostart/ (or ~/.config/autostart/), /etc/xdg/autostart/,
-  // the running executable and the program folder NOLT2_HOME names.
+  // the command `nolt2` beside the running executable and the program folder
+  // NOLT2_HOME names.
   static TAutostartEntry ForThisProgram();
 
   // True when the session starts this executable with this program home;

@@ -5,7 +5,6 @@
 #include <system_error>
 
 #include "i18n/LanguageFile.h"
-#include "i18n/LanguageIcon.h"
 #include "platform/CaseInsensitive.h"
 #include "platform/FileFacts.h"
 #include "platform/FileSearch.h"
@@ -46,7 +45,7 @@ std::vector<TLanguage> BuildLanguageList(const std::vector<std::string>& folders
       if (Known(languages, code)) continue;
       std::string name = i18n::HeaderValue(*lines, "LANGUAGE_UI");
       if (name.empty()) name = entry.name.substr(0, entry.name.size() - 4);
-      languages.push_back({code, path, name, DecodeLanguageIcon(i18n::HeaderValue(*lines, "LANGUAGE_ICON"))});
+      languages.push_back({code, path, name, i18n::HeaderValue(*lines, "LANGUAGE_ICON")});
     }
   }
   std::stable_sort(languages.begin(), languages.end(), [](const TLanguage& a, const TLanguage& b) {

@@ -1,16 +1,15 @@
 #pragma once
 
-#include <QImage>
 #include <string>
 #include <vector>
 
 // One language that can be chosen: its code, its file, the name the language
-// box shows, and its flag (null when it has none).
+// box shows, and its flag as the file gives it (the windows draw it).
 struct TLanguage {
   std::string Code;
   std::string Path;  // full path of the file; empty for the built-in language without a file
   std::string DisplayName;
-  QImage Picture;
+  std::string PictureText;  // the "LANGUAGE_ICON" value, empty when it has none
 
   // The file's name without its folder.
   std::string FileName() const { return Path.substr(Path.rfind('/') + 1); }

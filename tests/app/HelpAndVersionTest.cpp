@@ -2,7 +2,7 @@
 
 #include <sstream>
 
-#include "app/HelpAndVersion.h"
+#include "app/core/HelpAndVersion.h"
 
 namespace {
 

@@ -44,9 +44,11 @@ TProgramWorld::TProgramWorld() {
   mkdir((folder_ / "bin").c_str(), 0700);
   executable_ = folder_ / ("bin/" + WorldName());
   LinkOrCopy(NOLT2_EXECUTABLE, executable_);
-  // The language files the build puts beside the executable.
+  // The sibling programs and the language files the build puts beside the executable.
   for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(NOLT2_EXECUTABLE).parent_path())) {
-    if (entry.path().extension() == ".lng") LinkOrCopy(entry.path(), folder_ / ("bin/" + entry.path().filename().string()));
+    if (entry.path().extension() == ".lng" || entry.path().filename().string().starts_with("nolt2-")) {
+      LinkOrCopy(entry.path(), folder_ / ("bin/" + entry.path().filename().string()));
+    }
   }
 }
 

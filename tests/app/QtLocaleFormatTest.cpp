@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "app/QtLocaleFormat.h"
+#include "app/core/QtLocaleFormat.h"
 
 TEST(QtLocaleFormat, FollowsTheUsersLocaleWithoutTimeZone) {
   const TDateTime moment = platform::EncodeDateTime({2026, 3, 9, 7, 5, 9, 0});

@@ -12,8 +12,8 @@
 #include <functional>
 #include <string>
 
-#include "app/SingleInstance.h"
-#include "app/StartHandOver.h"
+#include "app/core/SingleInstance.h"
+#include "app/core/StartHandOver.h"
 #include "platform/RuntimeFolder.h"
 #include "support/ScopedUmask.h"
 #include "support/TempDir.h"

@@ -2,7 +2,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <QImage>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
@@ -10,7 +9,6 @@
 #include "i18n/LanguageList.h"
 #include "i18n/SelectLang.h"
 #include "support/TempDir.h"
-#include "support/TestApplication.h"
 
 namespace {
 
@@ -30,7 +28,6 @@ constexpr char kTwoPixelBitmap[] = "Qk0+AAAAAAAAADYAAAAoAAAAAgAAAAEAAAABABgAAAAA
 }  // namespace
 
 TEST(LanguageList, ListsLanguagesInFileNameOrderWithTheirNamesAndPictures) {
-  TestApplication();
   const testsupport::TempDir folder;
   testsupport::WriteFile(folder / "English.lng", LanguageFile("ENG", "A English", std::string("LANGUAGE_ICON=") + kTwoPixelBitmap));
   testsupport::WriteFile(folder / "bulgarian.LNG", LanguageFile("BLG", "Z Bulgarian (Български)", "LANGUAGE_ICON=not base64!"));
@@ -41,13 +38,9 @@ TEST(LanguageList, ListsLanguagesInFileNameOrderWithTheirNamesAndPictures) {
   ASSERT_EQ(Codes(languages), (std::vector<std::string>{"BLG", "DEU", "ENG"}));
   EXPECT_EQ(languages[0].DisplayName, "Z Bulgarian (Български)");
   EXPECT_EQ(languages[0].FileName(), "bulgarian.LNG");
-  EXPECT_TRUE(languages[0].Picture.isNull());
+  EXPECT_EQ(languages[0].PictureText, "not base64!");
   EXPECT_EQ(languages[1].DisplayName, "Deutsch");  // no display name: the file's
-  const QImage& flag = languages[2].Picture;
-  ASSERT_FALSE(flag.isNull());
-  EXPECT_EQ(flag.size(), QSize(16, 16));
-  EXPECT_EQ(qAlpha(flag.pixel(0, 0)), 0);  // white is transparent
-  EXPECT_EQ(flag.pixel(15, 0), qRgb(255, 0, 0));
+  EXPECT_EQ(languages[2].PictureText, kTwoPixelBitmap);
   EXPECT_FALSE(std::filesystem::exists(folder / "Bulgarian.lng"));
 }
 

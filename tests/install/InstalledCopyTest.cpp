@@ -44,9 +44,9 @@ class InstalledCopyTest : public ::testing::TestWithParam<std::string> {
 
   std::string Executable() const { return installtest::InstalledExecutable(root_.Path()); }
   std::string ProgramsFolder() const { return root_ / "usr/bin/"; }
-  // The installed program and the world's link to it.
+  // The installed programs and the world's link to the command.
   static std::set<std::string> ProgramsOf(const TProgramWorld& world) {
-    return {"nolt2", std::filesystem::path(world.Executable()).filename()};
+    return {"nolt2", "nolt2-start", "nolt2-tray", std::filesystem::path(world.Executable()).filename()};
   }
 
  private:

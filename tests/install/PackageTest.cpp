@@ -44,6 +44,17 @@ std::set<std::string> OwnersOf(const std::string& soname) {
   return owners;
 }
 
+// The libraries an executable names as needed.
+std::set<std::string> NeededLibraries(const std::string& executable) {
+  std::set<std::string> libraries;
+  for (const std::string& line : Lines(RunCommand("objdump -p " + ShellQuote(executable)).output)) {
+    std::istringstream fields(line);
+    std::string tag, soname;
+    if (fields >> tag >> soname && tag == "NEEDED") libraries.insert(soname);
+  }
+  return libraries;
+}
+
 // The package of this build, built under umask 077 and unpacked as dpkg places it.
 class Package : public ::testing::Test {
  protected:
@@ -71,6 +82,10 @@ TEST_F(Package, HoldsTheProgramWhereTheDesktopLooksForIt) {
   // Folders readable by all although the package was built under umask 077.
   const std::map<std::string, std::string> files = {
       {"./usr/bin/nolt2", "-rwxr-xr-x"},
+      {"./usr/bin/nolt2-start", "-rwxr-xr-x"},
+      {"./usr/bin/nolt2-tray", "-rwxr-xr-x"},
+      {"./usr/lib/systemd/user/nolt2.service", "-rw-r--r--"},
+      {"./usr/lib/systemd/user/nolt2.timer", "-rw-r--r--"},
       {"./usr/share/applications/nolt2.desktop", "-rw-r--r--"},
       {"./usr/share/icons/hicolor/scalable/apps/nolt2.svg", "-rw-r--r--"},
       {"./usr/share/nolt2/lang/Bulgarian.lng", "-rw-r--r--"},
@@ -79,6 +94,8 @@ TEST_F(Package, HoldsTheProgramWhereTheDesktopLooksForIt) {
       {"./usr/share/doc/nolt2/copyright", "-rw-r--r--"},
       {"./usr/share/doc/nolt2/changelog.gz", "-rw-r--r--"},
       {"./usr/share/man/man1/nolt2.1.gz", "-rw-r--r--"},
+      {"./usr/share/man/man1/nolt2-start.1.gz", "-rw-r--r--"},
+      {"./usr/share/man/man1/nolt2-tray.1.gz", "-rw-r--r--"},
       {"./usr/share/metainfo/bg.corvalen.nolt2.metainfo.xml", "-rw-r--r--"},
   };
   std::map<std::string, std::string> listed;
@@ -119,14 +136,21 @@ TEST_F(Package, NamesItsVersionAndEveryPackageTheProgramNeeds) {
     EXPECT_TRUE(depends.count(loaded)) << loaded;
   }
 
-  const std::string program = ShellQuote(Program());
+  // The command and its start program are made without the desktop's
+  // libraries (a listing's start loads no network library either); the
+  // tray program needs them.
   std::set<std::string> libraries;
-  for (const std::string& line : Lines(RunCommand("objdump -p " + program).output)) {
-    std::istringstream fields(line);
-    std::string tag, soname;
-    if (fields >> tag >> soname && tag == "NEEDED") libraries.insert(soname);
+  for (const char* program : {"nolt2", "nolt2-start"}) {
+    const std::set<std::string> needed = NeededLibraries(Unpacked(std::string("usr/bin/") + program));
+    ASSERT_TRUE(needed.count("libQt6Core.so.6")) << program;
+    EXPECT_FALSE(needed.count("libQt6Gui.so.6")) << program;
+    EXPECT_FALSE(needed.count("libQt6Widgets.so.6")) << program;
+    libraries.insert(needed.begin(), needed.end());
   }
-  ASSERT_TRUE(libraries.count("libQt6Widgets.so.6"));
+  EXPECT_FALSE(NeededLibraries(Program()).count("libQt6Network.so.6"));
+  const std::set<std::string> tray = NeededLibraries(Unpacked("usr/bin/nolt2-tray"));
+  ASSERT_TRUE(tray.count("libQt6Widgets.so.6"));
+  libraries.insert(tray.begin(), tray.end());
   for (const std::string& library : libraries) {
     const std::set<std::string> owners = OwnersOf(library);
     bool listed = false;
@@ -176,6 +200,22 @@ TEST_F(Package, CarriesItsLicenceChangelogManualPageAndMetadata) {
   EXPECT_NE(metadataText.find("<launchable type=\"desktop-id\">nolt2.desktop</launchable>"), std::string::npos);
   EXPECT_NE(metadataText.find("<release version=\"" NOLT2_VERSION "\""), std::string::npos) << metadataText;
   EXPECT_NE(metadataText.find("<screenshot type=\"default\">"), std::string::npos) << metadataText;
+}
+
+TEST_F(Package, ItsSystemdUnitsPassVerification) {
+  // The units as a user's manager reads them, with the manual page they name
+  // found in the package.
+  testsupport::TempDir runtime;
+  const std::string units = Unpacked("usr/lib/systemd/user/");
+  const auto verified =
+      RunCommand("MANPATH=" + ShellQuote(Unpacked("usr/share/man")) + " XDG_RUNTIME_DIR=" + ShellQuote(runtime.Path()) +
+                 " systemd-analyze verify --user " + ShellQuote(units + "nolt2.service") + " " +
+                 ShellQuote(units + "nolt2.timer") + " 2>&1");
+  EXPECT_EQ(verified.exitCode, 0) << verified.output;
+  EXPECT_EQ(verified.output, "");
+  const std::string service = testsupport::ReadFile(units + "nolt2.service");
+  EXPECT_NE(service.find("\nExecStart=/usr/bin/env nolt2 START\n"), std::string::npos) << service;
+  EXPECT_NE(testsupport::ReadFile(units + "nolt2.timer").find("\nWantedBy=timers.target\n"), std::string::npos);
 }
 
 TEST_F(Package, PassesLintianAndItsProgramIsHardened) {

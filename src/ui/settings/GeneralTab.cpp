@@ -21,6 +21,7 @@
 #include "ui/settings/DialogControls.h"
 #include "ui/settings/VolumeSize.h"
 #include "ui/translation/ControlTexts.h"
+#include "ui/translation/LanguageIcon.h"
 #include "ui/translation/Translation.h"
 #include "ui/translation/WidgetWalk.h"
 
@@ -170,7 +171,8 @@ void TGeneralTab::FillLanguages() {
   const tTranslation* translation = tTranslation::Current();
   if (translation == nullptr) return;
   for (const TLanguage& language : translation->Languages()) {
-    const QIcon picture = language.Picture.isNull() ? QIcon() : QIcon(QPixmap::fromImage(language.Picture));
+    const QImage flag = DecodeLanguageIcon(language.PictureText);
+    const QIcon picture = flag.isNull() ? QIcon() : QIcon(QPixmap::fromImage(flag));
     ComboBox2->addItem(picture, QString::fromStdString(language.DisplayName), QString::fromStdString(language.Code));
   }
 }

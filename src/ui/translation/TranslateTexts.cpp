@@ -17,12 +17,7 @@ void TranslateQtText(const std::string& key, QString& text) {
 void TranslateTable(const QWidget& form, std::string_view tableName, TMessageTable& table) {
   tTranslation* translation = tTranslation::Current();
   if (translation == nullptr) return;
-  const std::string prefix = i18n::ComponentKey(&form, tableName);
-  for (std::size_t i = 0; i < table.Count(); ++i) {
-    std::string text = table[i];
-    translation->TranslateText(prefix + "[" + std::to_string(i) + "]", text);
-    table.Replace(i, std::move(text));
-  }
+  translation->Dictionary().TranslateTable(i18n::ComponentKey(&form, tableName), table);
 }
 
 void TranslateVariable(const QWidget* form, std::string_view keyName, std::string& text) {

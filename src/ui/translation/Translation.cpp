@@ -1,11 +1,8 @@
 #include "ui/translation/Translation.h"
 
 #include <QCoreApplication>
-#include <algorithm>
 
-#include "i18n/LanguageFile.h"
 #include "i18n/QtTranslations.h"
-#include "platform/CaseInsensitive.h"
 #include "ui/translation/PlainToolTips.h"
 #include "ui/translation/StandardTexts.h"
 
@@ -16,7 +13,7 @@ tTranslation* current = nullptr;
 }  // namespace
 
 tTranslation::tTranslation(const std::vector<std::string>& folders)
-    : languages_(BuildLanguageList(folders)),
+    : dictionary_(folders),
       buttonTranslator_(std::make_unique<tStandardButtonTranslator>()),
       qtTranslations_(std::make_unique<tQtTranslations>()),
       plainToolTips_(std::make_unique<tPlainToolTips>()) {
@@ -40,31 +37,15 @@ tTranslation::~tTranslation() {
 tTranslation* tTranslation::Current() { return current; }
 
 void tTranslation::SetLanguage(const std::string& code) {
-  code_ = code;
-  const auto language = std::find_if(languages_.begin(), languages_.end(), [&code](const TLanguage& candidate) {
-    return platform::EqualsIgnoringCase(candidate.Code, code);
-  });
-  if (language != languages_.end() && !language->Path.empty()) {
-    if (auto lines = i18n::ReadLanguageFile(language->Path)) strings_ = tLangStrings(std::move(*lines));
-  }
+  const TLanguage* language = dictionary_.SetLanguage(code);
   const auto texts = StandardTexts();
   for (std::size_t i = 0; i < texts.size(); ++i) TranslateText(texts[i].Key, standardTexts_[i]);
-  if (language != languages_.end()) {
+  if (language != nullptr) {
     InstallQtTranslations(QtLanguageOf(*language));
   } else if (!qtTranslations_->Installed()) {
     InstallQtTranslations(QLocale::Bulgarian);  // the built-in texts stay
   }
   emit LanguageChanged();
-}
-
-bool tTranslation::TranslateText(std::string_view key, std::string& text) {
-  std::string value = strings_.LookUp(key);
-  if (value.empty()) {
-    strings_.Store(key, text);
-    return false;
-  }
-  text = std::move(value);
-  return true;
 }
 
 void tTranslation::InstallQtTranslations(QLocale::Language language) {

@@ -7,15 +7,14 @@
 #include <string_view>
 #include <vector>
 
-#include "i18n/LangStrings.h"
-#include "i18n/LanguageList.h"
+#include "i18n/LanguageDictionary.h"
 
 class tPlainToolTips;
 class tQtTranslations;
 class tStandardButtonTranslator;
 
-// The process's translation system: the language list, the dictionary of the
-// current language and the current code. It is made at start before the first
+// The windows' translation system: the dictionary of the current language,
+// with the standard texts and Qt's own texts following it. It is made at start before the first
 // window and lives until exit; while none exists, every translation does
 // nothing and the built-in texts stay.
 class tTranslation : public QObject {
@@ -30,8 +29,8 @@ class tTranslation : public QObject {
 
   static tTranslation* Current();
 
-  const std::vector<TLanguage>& Languages() const { return languages_; }
-  const std::string& CurrentCode() const { return code_; }
+  const std::vector<TLanguage>& Languages() const { return dictionary_.Languages(); }
+  const std::string& CurrentCode() const { return dictionary_.CurrentCode(); }
 
   // The code becomes current and its file, when it can be read, replaces the
   // dictionary; otherwise the dictionary stays as it is. Then the standard
@@ -39,11 +38,10 @@ class tTranslation : public QObject {
   // LanguageChanged is sent, so that the open windows translate themselves.
   void SetLanguage(const std::string& code);
 
-  const tLangStrings& Strings() const { return strings_; }
-  // The common step of every translation, on text whose line breaks are
-  // carriage returns: the key's value replaces the text; when the key has no
-  // value, the text is stored under it. True when the key had a value.
-  bool TranslateText(std::string_view key, std::string& text);
+  const tLangStrings& Strings() const { return dictionary_.Strings(); }
+  TLanguageDictionary& Dictionary() { return dictionary_; }
+  // The common step of every translation (TLanguageDictionary::TranslateText).
+  bool TranslateText(std::string_view key, std::string& text) { return dictionary_.TranslateText(key, text); }
 
   // A standard message-box title or button text ("MsgDlg.OK") or "Area".
   const std::string& StandardText(std::string_view key) const;
@@ -56,9 +54,7 @@ class tTranslation : public QObject {
  private:
   void InstallQtTranslations(QLocale::Language language);
 
-  std::vector<TLanguage> languages_;
-  tLangStrings strings_;
-  std::string code_ = kBuiltInLanguageCode;
+  TLanguageDictionary dictionary_;
   std::vector<std::string> standardTexts_;  // in the order of StandardTexts()
   std::unique_ptr<tStandardButtonTranslator> buttonTranslator_;
   std::unique_ptr<tQtTranslations> qtTranslations_;

@@ -1,37 +1,35 @@
-// The program entry: the start sequence up to the message loop.
+// The tray program's entry: the start sequence up to the message loop. The
+// command `nolt2` starts it for every command line without a verb; given a
+// verb it serves it as `nolt2` does, without ever making the application.
 #include <QApplication>
 #include <QStringList>
 #include <QSystemTrayIcon>
 #include <QTimer>
 #include <iostream>
-#include <optional>
 #include <string>
 #include <vector>
 
 #include "app/DisplayPlatform.h"
-#include "app/HelpAndVersion.h"
 #include "app/MainForm.h"
 #include "app/ProgramContext.h"
-#include "app/ProgramExitCode.h"
 #include "app/ProgramIcons.h"
-#include "app/QtMessages.h"
-#include "app/SessionEnd.h"
-#include "app/SingleInstance.h"
-#include "app/StartHandOver.h"
+#include "app/core/HelpAndVersion.h"
+#include "app/core/ProgramSettingsCheck.h"
+#include "app/core/SessionEnd.h"
+#include "app/core/SingleInstance.h"
+#include "app/core/VerbTable.h"
 #include "config/FolderDefaults.h"
 #include "config/Kript.h"
 #include "config/SettingsStore.h"
 #include "config/StoreValues.h"
 #include "i18n/SelectLang.h"
 #include "platform/IniFile.h"
-#include "platform/OthersAccess.h"
 #include "platform/ProgramFolder.h"
 #include "platform/RegFile.h"
 #include "platform/RuntimeFolder.h"
 #include "platform/StartDelay.h"
 #include "remote/KnownHostsFile.h"
 #include "remote/RemoteFetcher.h"
-#include "restore/RestoreCommandLine.h"
 #include "runs/ArchiverView.h"
 #include "ui/translation/MessageBox.h"
 #include "ui/translation/Translation.h"
@@ -39,21 +37,7 @@
 
 namespace {
 
-// Running copies that may end one after another while a START waits.
-constexpr int kHandOverAttempts = 10;
-
-// The program folder's files decide what is packed, where it goes and which
-// servers are trusted: while another user could change one of them, none is
-// followed.
-std::string ProgramSettingsRefusal(const SettingsFiles& files) {
-  for (const std::string& file : {files.Ini.FileName(), files.SourceListFile(), files.RemoteListFile(),
-                                  KnownHostsFileIn(files.ProgramFolder)}) {
-    if (const auto open = platform::FindOpenToOthers(file)) return open->Refusal(file);
-  }
-  return {};
-}
-
-// Where someone can see a box: a START answers on stderr alone.
+// Where someone can see a box.
 void ShowRefusal(const std::string& refusal, QWidget* parent) {
   if (QGuiApplication::platformName() == QLatin1String("offscreen")) return;
   ShowMessageBox(parent, QMessageBox::Warning, QString::fromStdString(refusal));
@@ -64,17 +48,14 @@ void ShowRefusal(const std::string& refusal, QWidget* parent) {
 int main(int argc, char** argv) {
   const std::vector<std::string> arguments(argv + 1, argv + argc);
   if (const auto answered = AnswerStandardOptions(arguments, std::cout, std::cerr)) return *answered;
-  // LIST, TEST and EXTRACT need no window, no settings and no running copy.
-  if (const auto exitCode = RunRestoreCommand(arguments, std::cout, std::cerr)) return *exitCode;
+  if (const auto exitCode = RunVerb(argc, argv)) return *exitCode;
   const platform::TProgramFolder located = platform::LocateProgramFolder();
   const std::string& programFolder = located.Path;
   const bool firstStart = IsFirstStart(located);
   // Without its folder the program still runs on the defaults; saving reports the failure.
   platform::MakeProgramFolder(located);
   platform::HonourStartDelay(arguments);
-  const bool startupArchive = IsStartupArchiveRequested(arguments);
-
-  if (UseOffscreenPlatformWithoutDisplay() && startupArchive) KeepQtNotesOffStderr();
+  UseOffscreenPlatformWithoutDisplay();
   QApplication application(argc, argv);
   QApplication::setApplicationDisplayName(QString::fromUtf8(kProgramTitle));
   QApplication::setWindowIcon(ProgramIcon());
@@ -88,7 +69,7 @@ int main(int argc, char** argv) {
   // Settings another user could have written are not followed; the user is told what to do.
   if (const std::string refusal = ProgramSettingsRefusal({settingsFile, programFolder, kript}); !refusal.empty()) {
     std::cerr << refusal << '\n';
-    if (!startupArchive) ShowRefusal(refusal, nullptr);
+    ShowRefusal(refusal, nullptr);
     return 1;
   }
   if (!store.Refusal().empty()) std::cerr << store.Refusal() << '\n';
@@ -105,19 +86,11 @@ int main(int argc, char** argv) {
   // Without it this copy still runs, but alone: two copies of one folder may then run.
   if (!meetingPlace.Problem.empty()) std::cerr << meetingPlace.Problem << '\n';
   TSingleInstance instance(programFolder, meetingPlace.Path);
-  // A running copy that is ending lets the request go: the next claim finds
-  // the copy after it, or makes this one the running copy.
-  for (int attempt = 0; instance.Claim(QApplication::arguments().mid(1)) == TSingleInstance::Role::Second; ++attempt) {
-    // The running copy shows itself, or makes the start-up archive asked of this one.
-    if (!startupArchive) return 0;
-    std::optional<TStartOutcome> outcome = AwaitStartAnswer(instance.RunningCopy(), NoAnswerText());
-    if (!outcome && attempt + 1 == kHandOverAttempts) outcome = TStartOutcome{1, NoAnswerText()};
-    if (!outcome) continue;
-    PrintStartOutcome(*outcome);
-    return outcome->ExitCode;
-  }
+  // The running copy shows itself.
+  if (instance.Claim(QApplication::arguments().mid(1)) == TSingleInstance::Role::Second) return 0;
   // Only the running copy ends at the session's end; until here the signals end the process.
   TSessionEnd sessionEnd;
+  QObject::connect(&application, &QGuiApplication::commitDataRequest, &sessionEnd, &TSessionEnd::Ending);
 
   TMainForm mainForm(context);
   // Without a notification area the window is the only way to reach the program.
@@ -129,14 +102,10 @@ int main(int argc, char** argv) {
   QObject::connect(&sessionEnd, &TSessionEnd::Ending, &mainForm.WebUpdateForm(), &TWebUpdateForm::StopForExit);
   mainForm.WebUpdateForm().StartAutoCheck();
   instance.Listen();
-  if (!store.Refusal().empty() && !startupArchive) {
+  if (!store.Refusal().empty()) {
     QTimer::singleShot(0, &mainForm, [&mainForm, &store] { ShowRefusal(store.Refusal(), &mainForm); });
   }
 
   QApplication::exec();
-  if (!startupArchive) return 0;
-  const TArchiver& archiver = mainForm.Archiver();
-  const TStartOutcome outcome = DescribeStartOutcome(archiver.LastRun(), archiver.RunText);
-  PrintStartOutcome(outcome);
-  return outcome.ExitCode;
+  return 0;
 }

@@ -1,9 +1,9 @@
-#include "app/StartOutcome.h"
+#include "app/core/StartOutcome.h"
 
 #include <algorithm>
 #include <cstdio>
 
-#include "app/ProgramExitCode.h"
+#include "app/core/ProgramExitCode.h"
 #include "platform/FileFacts.h"
 
 TStartOutcome DescribeStartOutcome(const TArchiveRun& run, const TMessageTable& runText) {

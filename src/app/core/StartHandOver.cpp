@@ -1,11 +1,11 @@
-#include "app/StartHandOver.h"
+#include "app/core/StartHandOver.h"
 
 #include <QDataStream>
 #include <QIODevice>
 #include <cstdio>
 
-#include "runs/MessageTable.h"
-#include "ui/translation/TranslateTexts.h"
+#include "runs/Archiver.h"
+
 
 namespace {
 
@@ -47,12 +47,6 @@ std::optional<TStartOutcome> AwaitStartAnswer(QLocalSocket* runningCopy, const s
   return outcome;
 }
 
-std::string NoAnswerText() {
-  std::string text = BuiltInRunText()[rtNoAnswer];
-  TranslateVariable(nullptr, "MainForm.RunText[" + std::to_string(rtNoAnswer) + "]", text);
-  return text;
-}
-
 void TStartRequest::Accept() {
   QByteArray message;
   QDataStream(&message, QIODevice::WriteOnly) << kAccepted;
@@ -75,4 +69,14 @@ bool TStartRequest::Send(const QByteArray& message) {
   laterCopy_->write(message);
   laterCopy_->flush();
   return true;
+}
+
+void MakeHandedOverArchive(TArchiver& archiver, QLocalSocket* laterCopy) {
+  TStartRequest request(laterCopy);
+  request.Accept();
+  if (!archiver.RunArchive(archiver.ManualRunComment())) {
+    request.Answer({1, archiver.RunText[rtRunInProgress]});
+    return;
+  }
+  request.Answer(DescribeStartOutcome(archiver.LastRun(), archiver.RunText));
 }

@@ -1,4 +1,4 @@
-#include "app/QtMessages.h"
+#include "app/core/QtMessages.h"
 
 #include <QString>
 #include <QtGlobal>

@@ -1,11 +1,9 @@
-#include "app/SessionEnd.h"
+#include "app/core/SessionEnd.h"
 
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
-
-#include <QGuiApplication>
 
 #include "platform/TerminationSignal.h"
 
@@ -35,7 +33,6 @@ TSessionEnd::TSessionEnd(QObject* parent) : QObject(parent) {
     sigaction(SIGTERM, &action, nullptr);
     sigaction(SIGHUP, &action, nullptr);
   }
-  connect(qGuiApp, &QGuiApplication::commitDataRequest, this, &TSessionEnd::Ending);
 }
 
 TSessionEnd::~TSessionEnd() {

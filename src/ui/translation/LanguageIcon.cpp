@@ -1,4 +1,4 @@
-#include "i18n/LanguageIcon.h"
+#include "ui/translation/LanguageIcon.h"
 
 #include <QByteArray>
 

@@ -3,9 +3,10 @@
 #include <QObject>
 #include <QSocketNotifier>
 
-// The session is ending: the session manager asks to save (logout, shutdown)
-// or the process got SIGTERM or SIGHUP. The program then ends without a
-// question. Make one, before anything else can receive those signals.
+// The process got SIGTERM or SIGHUP (a logout or shutdown sends them): the
+// program then ends without a question. Make one, before anything else can
+// receive those signals. The windows also connect the session manager's
+// request to save (logout, shutdown) to Ending.
 class TSessionEnd : public QObject {
   Q_OBJECT
 

@@ -1,14 +1,12 @@
-#include "app/HelpAndVersion.h"
+#include "app/core/HelpAndVersion.h"
 
 #include <array>
 #include <ostream>
 #include <string_view>
 
-#include "platform/CaseInsensitive.h"
+#include "app/core/VerbTable.h"
 
 namespace {
-
-constexpr std::array<std::string_view, 4> kVerbs = {"START", "LIST", "TEST", "EXTRACT"};
 
 // The toolkit's own options, which QApplication takes from the command line
 // after this check: a session manager restarts the program with
@@ -69,7 +67,7 @@ constexpr std::string_view kVersion =
 }  // namespace
 
 TStandardOptionFound FindStandardOption(const std::vector<std::string>& arguments) {
-  if (!arguments.empty() && Holds(kVerbs, platform::ToUpperAscii(arguments.front()))) return {};
+  if (!arguments.empty() && IsVerb(arguments.front())) return {};
   for (std::size_t index = 0; index < arguments.size(); ++index) {
     const std::string& argument = arguments[index];
     if (argument == "--help" || argument == "-h") return {TStandardOption::Help, argument};

@@ -1,4 +1,4 @@
-#include "app/ProgramExitCode.h"
+#include "app/core/ProgramExitCode.h"
 
 #include "platform/CaseInsensitive.h"
 

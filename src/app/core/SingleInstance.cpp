@@ -1,4 +1,4 @@
-#include "app/SingleInstance.h"
+#include "app/core/SingleInstance.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -17,7 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "app/ProgramExitCode.h"
+#include "app/core/ProgramExitCode.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "app/QtLocaleFormat.h"
+#include "app/core/QtLocaleFormat.h"
 
 #include <QDateTime>
 #include <QRegularExpression>

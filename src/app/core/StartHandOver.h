@@ -5,7 +5,9 @@
 #include <optional>
 #include <string>
 
-#include "app/StartOutcome.h"
+#include "app/core/StartOutcome.h"
+
+class TArchiver;
 
 // A START given to a later copy while the program runs is handed to the
 // running copy, which makes the archive; the later copy waits for the outcome
@@ -18,8 +20,6 @@
 // let the request go without taking it (it is ending): the later copy asks
 // again, and finds the next running copy or makes the archive itself.
 std::optional<TStartOutcome> AwaitStartAnswer(QLocalSocket* runningCopy, const std::string& noAnswer);
-// That line, in the language set: the later copy has no window to translate it.
-std::string NoAnswerText();
 
 // Running copy: the request of one later copy, answered once. The later copy
 // may have gone meanwhile; then nobody hears the answer, and a line on
@@ -38,3 +38,8 @@ class TStartRequest {
 
   QPointer<QLocalSocket> laterCopy_;
 };
+
+// Running copy, free to run: makes the archive of a handed-over START as the
+// New archive command does (without its comment box) and answers with its
+// outcome, or that a run is already in progress.
+void MakeHandedOverArchive(TArchiver& archiver, QLocalSocket* laterCopy);

@@ -1,0 +1,5 @@
+#include "app/core/HeadlessView.h"
+
+#include <QCoreApplication>
+
+void THeadlessView::ProcessMessages() { QCoreApplication::processEvents(); }

@@ -1,0 +1,91 @@
+// The verbs as a server or cron runs them: no display, no session bus, no
+// runtime folder, in a C or a Bulgarian or an English locale; their process
+// never maps the desktop's libraries.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QProcess>
+#include <regex>
+#include <sstream>
+
+#include "app/ProgramProcess.h"
+
+using namespace std::chrono_literals;
+using testing::HasSubstr;
+
+namespace {
+
+// Libraries and plug-ins only a window needs.
+const std::regex kDesktopLibrary(
+    R"(libQt6(Gui|Widgets|XcbQpa|OpenGL)|libX11|libxcb|libGL|libEGL|libOpenGL|libwayland|libfontconfig|libfreetype|/platforms/)");
+
+// A run's libraries that a window needs, one per line; empty when none.
+std::string DesktopLibrariesIn(const std::string& maps) {
+  std::string found;
+  std::istringstream lines(maps);
+  for (std::string line; std::getline(lines, line);) {
+    if (std::regex_search(line, kDesktopLibrary)) found += line + "\n";
+  }
+  return found;
+}
+
+// A world without anything a desktop session gives, whose copies leave
+// their map at the end.
+void WithoutSession(TProgramWorld& world, const std::string& mapsLog) {
+  for (const char* name : {"XDG_RUNTIME_DIR", "DBUS_SESSION_BUS_ADDRESS", "XAUTHORITY", "XDG_SESSION_TYPE"}) {
+    world.UnsetVariable(QString::fromLatin1(name));
+  }
+  world.SetVariable(QStringLiteral("LD_PRELOAD"), QStringLiteral(MAPS_SPY_LIBRARY));
+  world.SetVariable(QStringLiteral("MAPS_SPY_LOG"), QString::fromStdString(mapsLog));
+}
+
+}  // namespace
+
+TEST(HeadlessVerbs, StartMakesTheArchiveInTheUsersLanguageWithoutAnyDesktopLibrary) {
+  const struct {
+    const char* locale;
+    const char* outcome;
+  } cases[] = {{"C", "Data01.zip: В архива са добавени 1 файла"},
+               {"bg_BG.UTF-8", "Data01.zip: В архива са добавени 1 файла"},
+               {"en_GB.UTF-8", "Data01.zip: Files added to the archive: 1"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.locale);
+    TProgramWorld world;
+    world.ConfigureArchiving();
+    world.Locale = c.locale;
+    const std::string mapsLog = world.ArchiveFolder() + "../maps";
+    WithoutSession(world, mapsLog);
+    const TProgramWorld::Ended ended = world.RunToEnd({QStringLiteral("START")}, 30s);
+    ASSERT_EQ(ended.exitCode, 0) << ended.err;
+    EXPECT_THAT(ended.out, HasSubstr(c.outcome));
+    const std::string maps = testsupport::ReadFile(mapsLog);
+    ASSERT_THAT(maps, HasSubstr("libQt6Core"));
+    EXPECT_EQ(DesktopLibrariesIn(maps), "");
+  }
+}
+
+TEST(HeadlessVerbs, ListTestAndExtractMapNoDesktopLibrary) {
+  TProgramWorld world;
+  world.ConfigureArchiving();
+  ASSERT_EQ(world.Run({QStringLiteral("START")}, 30s), 0);
+  const QString archive = QString::fromStdString(world.ArchiveFolder() + "Data01.zip");
+  const QString destination = QString::fromStdString(world.ArchiveFolder() + "../restored");
+  const std::string mapsLog = world.ArchiveFolder() + "../maps";
+  WithoutSession(world, mapsLog);
+  const struct {
+    QStringList arguments;
+    const char* said;
+  } cases[] = {{{QStringLiteral("LIST"), archive}, "notes.txt"},
+               {{QStringLiteral("test"), archive}, "1 files OK"},
+               {{QStringLiteral("EXTRACT"), archive, destination}, "1 restored"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.arguments.join(' ').toStdString());
+    const TProgramWorld::Ended ended = world.RunToEnd(c.arguments, 30s);
+    ASSERT_EQ(ended.exitCode, 0) << ended.err;
+    EXPECT_THAT(ended.out, HasSubstr(c.said));
+    const std::string maps = testsupport::ReadFile(mapsLog);
+    ASSERT_THAT(maps, HasSubstr("libQt6Core"));
+    EXPECT_EQ(DesktopLibrariesIn(maps), "");
+  }
+}
