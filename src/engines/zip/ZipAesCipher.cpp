@@ -6,13 +6,12 @@
 #include <openssl/rand.h>
 
 #include <algorithm>
-#include <memory>
 
+#include "engines/zip/ZipAesKeys.h"
 #include "engines/zip/ZipErrors.h"
 
 namespace {
 
-constexpr int kKeyIterations = 1000;
 constexpr std::size_t kMaxKeySize = 32;
 
 std::size_t KeySize(std::uint8_t strength) { return 8 + 8 * static_cast<std::size_t>(strength); }
@@ -76,11 +75,7 @@ ZipAesCipher::ZipAesCipher(std::string_view password, std::string_view salt, std
   if (SaltSize(strength) == 0 || salt.size() != SaltSize(strength)) Fail("unknown strength");
   KeyMaterial keys;
   const std::size_t derived = 2 * keySize + kVerifierSize;
-  if (PKCS5_PBKDF2_HMAC(password.data(), static_cast<int>(password.size()),
-                        reinterpret_cast<const unsigned char*>(salt.data()), static_cast<int>(salt.size()),
-                        kKeyIterations, EVP_sha1(), static_cast<int>(derived), keys.bytes.data()) != 1) {
-    Fail("no keys");
-  }
+  DeriveZipAesKeys(password, salt, keys.bytes.data(), derived);
   std::copy_n(keys.bytes.data() + 2 * keySize, kVerifierSize, verifier_.begin());
 
   aes_ = EVP_CIPHER_CTX_new();
