@@ -59,6 +59,21 @@ bench::Cost RunWriter(const std::vector<std::string>& files, const std::string& 
   return cost;
 }
 
+// The writer at level 6 on every core, encrypting with a password that is
+// not empty; the size is the archive's.
+bench::Cost RunWriterOnEveryCore(const std::vector<std::string>& files, const std::string& archive,
+                                 const std::string& password) {
+  TZipWriter writer;
+  writer.SetZipName(archive);
+  writer.FilesList = files;
+  writer.StorePaths = true;
+  writer.Password = password;
+  bench::Cost cost = bench::TimeOf([&] { writer.BuildArchive(); });
+  cost.size = fs::file_size(archive);
+  fs::remove(archive);
+  return cost;
+}
+
 // Raw deflate (window bits -15, memory level 8) of every file's bytes,
 // already in memory, into a discarded buffer.
 bench::Cost RunRawZlib(const std::vector<std::string>& contents, int level) {
@@ -102,17 +117,7 @@ void CompareWithInfoZip(const fs::path& work, int rounds) {
          fs::remove(theirs);
          return cost;
        }},
-      {"writer level 6, every core", [&] {
-         TZipWriter writer;
-         writer.SetZipName(ours);
-         writer.FilesList = files;
-         writer.StorePaths = true;
-         bench::Cost cost = bench::TimeOf([&] { writer.BuildArchive(); });
-         cost.size = fs::file_size(ours);
-         fs::remove(ours);
-         return cost;
-       },
-       0.35},
+      {"writer level 6, every core", [&] { return RunWriterOnEveryCore(files, ours, {}); }, 0.35},
   };
   bench::Compare("Corpus of " + std::to_string(files.size()) + " files, " +
                      std::to_string(maker.Total() / 1000000) + " MB",
@@ -147,20 +152,10 @@ void CompareLevels(const fs::path& work, int rounds) {
 void CompareEncryption(const std::string& title, const fs::path& corpus, const fs::path& work, int rounds) {
   const std::vector<std::string> files = bench::FilesUnder(corpus);
   const std::string archive = (work / "encryption.zip").string();
-  const auto pack = [&](const std::string& password) {
-    TZipWriter writer;
-    writer.SetZipName(archive);
-    writer.FilesList = files;
-    writer.StorePaths = true;
-    writer.Password = password;
-    bench::Cost cost = bench::TimeOf([&] { writer.BuildArchive(); });
-    cost.size = fs::file_size(archive);
-    fs::remove(archive);
-    return cost;
-  };
   std::vector<bench::Side> sides{
-      {"writer level 6, every core", [&] { return pack({}); }},
-      {"the same with AES-256", [&] { return pack("a password for the benchmark"); }, 1.10},
+      {"writer level 6, every core", [&] { return RunWriterOnEveryCore(files, archive, {}); }},
+      {"the same with AES-256",
+       [&] { return RunWriterOnEveryCore(files, archive, "a password for the benchmark"); }, 1.10},
   };
   bench::Compare(title, sides, rounds);
 }

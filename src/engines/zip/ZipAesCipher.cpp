@@ -6,6 +6,7 @@
 #include <openssl/rand.h>
 
 #include <algorithm>
+#include <cstring>
 
 #include "engines/zip/ZipAesKeys.h"
 #include "engines/zip/ZipErrors.h"
@@ -46,6 +47,20 @@ const FetchedAlgorithms& Algorithms() {
 const EVP_CIPHER* AesOf(std::uint8_t strength) {
   const FetchedAlgorithms& algorithms = Algorithms();
   return strength == 1 ? algorithms.aes128 : strength == 2 ? algorithms.aes192 : algorithms.aes256;
+}
+
+// A word at a time: byte by byte, the XOR cost as much as the MAC.
+void XorInto(char* data, const unsigned char* key, std::size_t size) {
+  std::size_t i = 0;
+  for (; i + sizeof(std::uint64_t) <= size; i += sizeof(std::uint64_t)) {
+    std::uint64_t word;
+    std::uint64_t keyWord;
+    std::memcpy(&word, data + i, sizeof word);
+    std::memcpy(&keyWord, key + i, sizeof keyWord);
+    word ^= keyWord;
+    std::memcpy(data + i, &word, sizeof word);
+  }
+  for (; i < size; ++i) data[i] = static_cast<char>(data[i] ^ key[i]);
 }
 
 void Fail(const char* what) { throw EZipException(std::string("AES encryption failed: ") + what); }
@@ -125,8 +140,7 @@ void ZipAesCipher::ApplyKeystream(char* data, std::size_t size) {
   for (std::size_t done = 0; done < size;) {
     if (keystreamUsed_ == keystream_.size()) RefillKeystream();
     const std::size_t piece = std::min(size - done, keystream_.size() - keystreamUsed_);
-    const unsigned char* key = keystream_.data() + keystreamUsed_;
-    for (std::size_t i = 0; i < piece; ++i) data[done + i] = static_cast<char>(data[done + i] ^ key[i]);
+    XorInto(data + done, keystream_.data() + keystreamUsed_, piece);
     done += piece;
     keystreamUsed_ += piece;
   }
