@@ -66,7 +66,7 @@ TArchiveItem ItemOf(const TZipHeaderInfo& entry, std::size_t index) {
 
 TZipArchiveEngine::TZipArchiveEngine(const std::string& path, const std::function<void()>& processMessages,
                                      const std::string& password)
-    : path_(path), password_(password) {
+    : path_(path) {
   TZipReader reader;
   // What can be found of a cut-off archive is still worth restoring.
   reader.IncompleteZipMode = izAssumeBad;
@@ -81,6 +81,8 @@ TZipArchiveEngine::TZipArchiveEngine(const std::string& path, const std::functio
   for (std::size_t i = 0; i < entries_.Count(); ++i) items_.push_back(ItemOf(entries_[i], i));
   refusals_.resize(entries_.Count());
   CheckLayout();
+  // Taken only now: a constructor that fails leaves no copy to wipe.
+  password_ = password;
   if (!password_.empty()) CheckPassword();
 }
 
@@ -95,6 +97,7 @@ void TZipArchiveEngine::CheckPassword() {
   // An entry that cannot be checked (damaged, or encrypted otherwise) is
   // judged when it is read.
   if (data.CheckPassword(entries_[encrypted->EngineIndex]) == TZipDataFault::WrongPassword) {
+    OPENSSL_cleanse(password_.data(), password_.size());
     throw EArchivePasswordError(EArchivePasswordError::TReason::Wrong,
                                 "The password is not the one the archive " + path_ + " was encrypted with");
   }
