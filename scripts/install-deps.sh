@@ -21,6 +21,8 @@ packages=(
   # test peers
   openssh-server openssh-client vsftpd python3 python3-pyftpdlib python3-paramiko
   zip unzip xvfb x11-utils imagemagick
+  # bsdtar, a second reader of encrypted ZIP archives
+  libarchive-tools
   # the remote benchmark's FTP peer
   wget
   # signing update setup programs (scripts/sign-update.sh) and test certificates

@@ -1,8 +1,11 @@
 // Compares the ZIP writer at level 6 with Info-ZIP "zip -6 -r", side by side;
 // at every level 1 to 9, the writer on one thread with raw zlib deflate of the
 // same bytes at that level (time and deflated size); and measures the
-// writer's peak memory for a 10 MB and a 1 GB file.
-// Run: zip_bench [--rounds N] [--part zip|levels|memory|all] [work folder];
+// writer's peak memory for a 10 MB and a 1 GB file; and the writer with a
+// password against the writer without one, on every core, over the program
+// benchmarks' corpus (or --corpus) and over their 100 000 small files.
+// Run: zip_bench [--rounds N] [--part zip|levels|memory|encryption|all]
+//                [--corpus folder] [work folder];
 // nothing is left behind.
 #include <unistd.h>
 #include <zlib.h>
@@ -16,6 +19,7 @@
 
 #include "BenchCompare.h"
 #include "BenchCorpus.h"
+#include "ProgramWorld.h"
 #include "engines/zip/ZipWriter.h"
 
 namespace fs = std::filesystem;
@@ -51,6 +55,21 @@ bench::Cost RunWriter(const std::vector<std::string>& files, const std::string& 
   writer.StorePaths = true;
   bench::Cost cost = bench::TimeOf([&] { writer.BuildArchive(); });
   for (int i = 0; i < writer.EntryCount(); ++i) cost.size += writer.EntryCompressedSize(i);
+  fs::remove(archive);
+  return cost;
+}
+
+// The writer at level 6 on every core, encrypting with a password that is
+// not empty; the size is the archive's.
+bench::Cost RunWriterOnEveryCore(const std::vector<std::string>& files, const std::string& archive,
+                                 const std::string& password) {
+  TZipWriter writer;
+  writer.SetZipName(archive);
+  writer.FilesList = files;
+  writer.StorePaths = true;
+  writer.Password = password;
+  bench::Cost cost = bench::TimeOf([&] { writer.BuildArchive(); });
+  cost.size = fs::file_size(archive);
   fs::remove(archive);
   return cost;
 }
@@ -98,17 +117,7 @@ void CompareWithInfoZip(const fs::path& work, int rounds) {
          fs::remove(theirs);
          return cost;
        }},
-      {"writer level 6, every core", [&] {
-         TZipWriter writer;
-         writer.SetZipName(ours);
-         writer.FilesList = files;
-         writer.StorePaths = true;
-         bench::Cost cost = bench::TimeOf([&] { writer.BuildArchive(); });
-         cost.size = fs::file_size(ours);
-         fs::remove(ours);
-         return cost;
-       },
-       0.35},
+      {"writer level 6, every core", [&] { return RunWriterOnEveryCore(files, ours, {}); }, 0.35},
   };
   bench::Compare("Corpus of " + std::to_string(files.size()) + " files, " +
                      std::to_string(maker.Total() / 1000000) + " MB",
@@ -136,6 +145,19 @@ void CompareLevels(const fs::path& work, int rounds) {
     bench::Compare("Level " + std::to_string(level), sides, rounds);
   }
   fs::remove_all(corpus);
+}
+
+// Encryption (keys for every entry, AES, the MAC) may cost the writer at
+// most a tenth of its time.
+void CompareEncryption(const std::string& title, const fs::path& corpus, const fs::path& work, int rounds) {
+  const std::vector<std::string> files = bench::FilesUnder(corpus);
+  const std::string archive = (work / "encryption.zip").string();
+  std::vector<bench::Side> sides{
+      {"writer level 6, every core", [&] { return RunWriterOnEveryCore(files, archive, {}); }},
+      {"the same with AES-256",
+       [&] { return RunWriterOnEveryCore(files, archive, "a password for the benchmark"); }, 1.10},
+  };
+  bench::Compare(title, sides, rounds);
 }
 
 // Peak resident memory in KiB of a fresh process that packs one file, as the
@@ -188,6 +210,10 @@ int main(int argc, char** argv) {
     const long largePeak = PeakMemoryPacking(large, (work / "large.zip").string());
     std::printf("\npeak memory packing 10 MB: %ld KiB, 1 GB: %ld KiB, difference %ld KiB (target within 4096)\n",
                 smallPeak, largePeak, largePeak - smallPeak);
+  }
+  if (arguments.Runs("encryption")) {
+    CompareEncryption("Encryption, program corpus", bench::ProgramCorpus(arguments, work), work, rounds);
+    CompareEncryption("Encryption, 100 000 small files", bench::SmallFilesCorpus(work), work, rounds);
   }
   fs::remove_all(work);
   return 0;

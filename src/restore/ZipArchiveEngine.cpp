@@ -1,5 +1,6 @@
 #include "restore/ZipArchiveEngine.h"
 
+#include <openssl/crypto.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -11,6 +12,7 @@
 #include "platform/DateTime.h"
 #include "platform/FileFacts.h"
 #include "platform/ProcessorCount.h"
+#include "restore/RestoreError.h"
 
 using namespace zipformat;
 
@@ -63,7 +65,7 @@ TArchiveItem ItemOf(const TZipHeaderInfo& entry, std::size_t index) {
 }  // namespace
 
 TZipArchiveEngine::TZipArchiveEngine(const std::string& path, const std::function<void()>& processMessages,
-                                     [[maybe_unused]] const std::string& password)
+                                     const std::string& password)
     : path_(path) {
   TZipReader reader;
   // What can be found of a cut-off archive is still worth restoring.
@@ -79,6 +81,26 @@ TZipArchiveEngine::TZipArchiveEngine(const std::string& path, const std::functio
   for (std::size_t i = 0; i < entries_.Count(); ++i) items_.push_back(ItemOf(entries_[i], i));
   refusals_.resize(entries_.Count());
   CheckLayout();
+  // Taken only now: a constructor that fails leaves no copy to wipe.
+  password_ = password;
+  if (!password_.empty()) CheckPassword();
+}
+
+TZipArchiveEngine::~TZipArchiveEngine() { OPENSSL_cleanse(password_.data(), password_.size()); }
+
+void TZipArchiveEngine::CheckPassword() {
+  const auto encrypted = std::find_if(items_.begin(), items_.end(), [this](const TArchiveItem& item) {
+    return item.Encrypted && refusals_[item.EngineIndex].empty();
+  });
+  if (encrypted == items_.end()) return;
+  TZipEntryData data(path_, lastDisk_, password_);
+  // An entry that cannot be checked (damaged, or encrypted otherwise) is
+  // judged when it is read.
+  if (data.CheckPassword(entries_[encrypted->EngineIndex]) == TZipDataFault::WrongPassword) {
+    OPENSSL_cleanse(password_.data(), password_.size());
+    throw EArchivePasswordError(EArchivePasswordError::TReason::Wrong,
+                                "The password is not the one the archive " + path_ + " was encrypted with");
+  }
 }
 
 std::vector<std::string> TZipArchiveEngine::Files() const {
@@ -146,7 +168,7 @@ void TZipArchiveEngine::Read(const std::vector<std::size_t>& indexes, bool, bool
   if (indexes.empty()) return;
   std::atomic<std::size_t> next{0};
   const auto work = [&] {
-    TZipEntryData data(path_, lastDisk_);
+    TZipEntryData data(path_, lastDisk_, password_);
     for (;;) {
       const std::size_t position = next++;
       if (position >= indexes.size() || receiver.Stopped()) return;

@@ -15,9 +15,14 @@ class TZipArchiveEngine final : public IArchiveEngine {
  public:
   // Reads the directory of the archive at path, the last volume of a set;
   // raises EZipException when nothing of it can be read. password decrypts
-  // encrypted entries (empty: none given).
+  // encrypted entries (empty: none given); one that does not match the
+  // first encrypted entry raises EArchivePasswordError (Wrong).
   TZipArchiveEngine(const std::string& path, const std::function<void()>& processMessages,
                     const std::string& password);
+  // The password is wiped.
+  ~TZipArchiveEngine() override;
+  TZipArchiveEngine(const TZipArchiveEngine&) = delete;
+  TZipArchiveEngine& operator=(const TZipArchiveEngine&) = delete;
 
   const std::vector<TArchiveItem>& Items() const override { return items_; }
   std::vector<std::string> Files() const override;
@@ -32,8 +37,12 @@ class TZipArchiveEngine final : public IArchiveEngine {
   // start inside an earlier entry's data are refused too: a forged archive
   // could make one piece of data count for many large files.
   void CheckLayout();
+  // Against the first encrypted entry's verifier, which costs only its
+  // local header and salt.
+  void CheckPassword();
 
   std::string path_;
+  std::string password_;
   std::uint32_t lastDisk_ = 0;
   TSortedZip entries_;
   std::vector<std::string> refusals_;  // per entry; empty when it may be read

@@ -1,5 +1,6 @@
 #include "engines/zip/ZipEntryData.h"
 
+#include <openssl/crypto.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -69,14 +70,24 @@ std::string LocalHeaderDifference(const TZipHeaderInfo& local, const TZipHeaderI
   return {};
 }
 
-// The sizes and the CRC once every byte is out.
-TZipDataCheck Verified(const TZipHeaderInfo& entry, TZipDataCheck check) {
+// The sizes and, where the entry has one, the CRC once every byte is out.
+TZipDataCheck Verified(const TZipHeaderInfo& entry, bool hasCrc, TZipDataCheck check) {
   if (check.Produced != entry.UncompressedSize) {
     check.Fault = TZipDataFault::SizeMismatch;
-  } else if (check.Crc32 != entry.Crc32) {
+  } else if (hasCrc && check.Crc32 != entry.Crc32) {
     check.Fault = TZipDataFault::CrcMismatch;
   }
   return check;
+}
+
+// The AES record of an entry encrypted in a way this reader knows.
+std::optional<TAesExtra> AesEncryptionOf(const TZipHeaderInfo& entry) {
+  if ((entry.Flags & kFlagStrongEncryption) != 0 || entry.CompressionMethod != kMethodAes) return std::nullopt;
+  const auto aes = AesExtraOf(entry.OtherExtraFields);
+  if (!aes || ZipAesCipher::SaltSize(aes->Strength) == 0 || aes->VendorVersion < 1 || aes->VendorVersion > 2) {
+    return std::nullopt;
+  }
+  return aes;
 }
 
 }  // namespace
@@ -88,8 +99,14 @@ std::string DescribeZipDataFault(const TZipDataCheck& check, const TZipHeaderInf
   switch (check.Fault) {
     case TZipDataFault::None:
       return {};
-    case TZipDataFault::Encrypted:
-      return "the entry is encrypted, which this program cannot read";
+    case TZipDataFault::NoPassword:
+      return "the entry is encrypted and no password was given";
+    case TZipDataFault::UnsupportedEncryption:
+      return "the entry is encrypted otherwise than with AES, which this program cannot read";
+    case TZipDataFault::WrongPassword:
+      return "the password is not the one the entry was encrypted with";
+    case TZipDataFault::Unauthentic:
+      return "the encrypted data is damaged or was altered: its authentication code does not match";
     case TZipDataFault::UnsupportedMethod:
       return "the compression method " + std::to_string(entry.CompressionMethod) + " is not supported";
     case TZipDataFault::Unreadable:
@@ -136,23 +153,86 @@ class TZipEntryData::InflateStream {
   z_stream stream_{};
 };
 
-TZipEntryData::TZipEntryData(const std::string& archivePath, std::uint32_t lastDisk)
-    : input_(archivePath, lastDisk), compressed_(kCompressedPiece), uncompressed_(kUncompressedPiece) {}
+TZipEntryData::TZipEntryData(const std::string& archivePath, std::uint32_t lastDisk, std::string_view password)
+    : input_(archivePath, lastDisk), password_(password), compressed_(kCompressedPiece), uncompressed_(kUncompressedPiece) {}
 
 TZipEntryData::~TZipEntryData() = default;
 
 TZipDataCheck TZipEntryData::Read(const TZipHeaderInfo& entry, const TZipDataOutput& output) {
-  if ((entry.Flags & (kFlagEncrypted | kFlagStrongEncryption)) != 0) return Fault(TZipDataFault::Encrypted);
-  if (entry.CompressionMethod != kMethodStored && entry.CompressionMethod != kMethodDeflated) {
-    return Fault(TZipDataFault::UnsupportedMethod);
+  std::optional<TAesExtra> aes;
+  if ((entry.Flags & (kFlagEncrypted | kFlagStrongEncryption)) != 0) {
+    aes = AesEncryptionOf(entry);
+    if (!aes) return Fault(TZipDataFault::UnsupportedEncryption);
+    if (password_.empty()) return Fault(TZipDataFault::NoPassword);
   }
+  const std::uint16_t method = aes ? aes->Method : entry.CompressionMethod;
+  if (method != kMethodStored && method != kMethodDeflated) return Fault(TZipDataFault::UnsupportedMethod);
   try {
     if (TZipDataCheck sought = SeekData(entry); sought.Fault != TZipDataFault::None) return sought;
-    return entry.CompressionMethod == kMethodStored ? ReadStored(entry, output) : ReadDeflated(entry, output);
+    if (!aes) {
+      compressedLeft_ = entry.CompressedSize;
+      return ReadPlain(entry, method, true, output);
+    }
+    if (const TZipDataFault fault = StartDecrypting(entry, *aes); fault != TZipDataFault::None) return Fault(fault);
+    // AE-2 leaves the CRC out: the MAC stands for it.
+    TZipDataCheck check = ReadPlain(entry, method, aes->VendorVersion == kAesVersionAe1, output);
+    // A MAC that does not match explains whatever else is wrong with the data.
+    if (check.Fault != TZipDataFault::Stopped && check.Fault != TZipDataFault::CutShort && !MacMatches()) {
+      check.Fault = TZipDataFault::Unauthentic;
+      check.Detail.clear();
+    }
+    cipher_.reset();
+    return check;
   } catch (const EZipException& error) {
+    cipher_.reset();
     // A volume that is missing or not a file.
     return Fault(TZipDataFault::Unreadable, error.what());
   }
+}
+
+TZipDataFault TZipEntryData::CheckPassword(const TZipHeaderInfo& entry) {
+  const std::optional<TAesExtra> aes = AesEncryptionOf(entry);
+  if (!aes) return TZipDataFault::UnsupportedEncryption;
+  try {
+    if (const TZipDataCheck sought = SeekData(entry); sought.Fault != TZipDataFault::None) return sought.Fault;
+    const TZipDataFault fault = StartDecrypting(entry, *aes);
+    cipher_.reset();
+    return fault;
+  } catch (const EZipException&) {
+    cipher_.reset();
+    return TZipDataFault::Unreadable;
+  }
+}
+
+TZipDataFault TZipEntryData::StartDecrypting(const TZipHeaderInfo& entry, const TAesExtra& aes) {
+  if (entry.CompressedSize < ZipAesCipher::Overhead(aes.Strength)) return TZipDataFault::Damaged;
+  std::string salt(ZipAesCipher::SaltSize(aes.Strength), '\0');
+  std::array<char, ZipAesCipher::kVerifierSize> verifier{};
+  if (!input_.ReadAcross(salt.data(), salt.size()) || !input_.ReadAcross(verifier.data(), verifier.size())) {
+    return TZipDataFault::CutShort;
+  }
+  cipher_ = std::make_unique<ZipAesCipher>(password_, salt, aes.Strength);
+  if (cipher_->Verifier() != std::string_view(verifier.data(), verifier.size())) {
+    cipher_.reset();
+    return TZipDataFault::WrongPassword;
+  }
+  compressedLeft_ = entry.CompressedSize - ZipAesCipher::Overhead(aes.Strength);
+  return TZipDataFault::None;
+}
+
+TZipDataCheck TZipEntryData::ReadPlain(const TZipHeaderInfo& entry, std::uint16_t method, bool hasCrc,
+                                       const TZipDataOutput& output) {
+  return method == kMethodStored ? ReadStored(entry, hasCrc, output) : ReadDeflated(entry, hasCrc, output);
+}
+
+bool TZipEntryData::MacMatches() {
+  while (compressedLeft_ > 0) {
+    if (ReadCompressed() == 0) return false;
+  }
+  std::array<char, ZipAesCipher::kMacSize> stored{};
+  if (!input_.ReadAcross(stored.data(), stored.size())) return false;
+  const std::string computed = cipher_->Mac();
+  return CRYPTO_memcmp(computed.data(), stored.data(), stored.size()) == 0;
 }
 
 TZipDataCheck TZipEntryData::SeekData(const TZipHeaderInfo& entry) {
@@ -181,32 +261,32 @@ TZipDataCheck TZipEntryData::SeekData(const TZipHeaderInfo& entry) {
   return {};
 }
 
-std::size_t TZipEntryData::ReadCompressed(std::uint64_t left) {
-  const auto size = static_cast<std::size_t>(std::min<std::uint64_t>(left, compressed_.size()));
-  return input_.ReadAcross(compressed_.data(), size) ? size : 0;
+std::size_t TZipEntryData::ReadCompressed() {
+  const auto size = static_cast<std::size_t>(std::min<std::uint64_t>(compressedLeft_, compressed_.size()));
+  if (!input_.ReadAcross(compressed_.data(), size)) return 0;
+  if (cipher_) cipher_->Decrypt(compressed_.data(), size);
+  compressedLeft_ -= size;
+  return size;
 }
 
-TZipDataCheck TZipEntryData::ReadStored(const TZipHeaderInfo& entry, const TZipDataOutput& output) {
+TZipDataCheck TZipEntryData::ReadStored(const TZipHeaderInfo& entry, bool hasCrc, const TZipDataOutput& output) {
   TZipDataCheck check;
-  for (std::uint64_t left = entry.CompressedSize; left > 0;) {
-    const std::size_t size = ReadCompressed(left);
+  while (compressedLeft_ > 0) {
+    const std::size_t size = ReadCompressed();
     if (size == 0) return Fault(TZipDataFault::CutShort);
     if (!Deliver(entry, compressed_.data(), size, output, check)) return check;
-    left -= size;
   }
-  return Verified(entry, check);
+  return Verified(entry, hasCrc, check);
 }
 
-TZipDataCheck TZipEntryData::ReadDeflated(const TZipHeaderInfo& entry, const TZipDataOutput& output) {
+TZipDataCheck TZipEntryData::ReadDeflated(const TZipHeaderInfo& entry, bool hasCrc, const TZipDataOutput& output) {
   TZipDataCheck check;
   if (!inflater_) inflater_ = std::make_unique<InflateStream>();
   z_stream& stream = inflater_->Reset();
-  std::uint64_t left = entry.CompressedSize;
   for (;;) {
-    if (stream.avail_in == 0 && left > 0) {
-      const std::size_t size = ReadCompressed(left);
+    if (stream.avail_in == 0 && compressedLeft_ > 0) {
+      const std::size_t size = ReadCompressed();
       if (size == 0) return Fault(TZipDataFault::CutShort);
-      left -= size;
       stream.next_in = reinterpret_cast<Bytef*>(compressed_.data());
       stream.avail_in = static_cast<uInt>(size);
     }
@@ -215,8 +295,8 @@ TZipDataCheck TZipEntryData::ReadDeflated(const TZipHeaderInfo& entry, const TZi
     const int result = inflate(&stream, Z_NO_FLUSH);
     const std::size_t produced = uncompressed_.size() - stream.avail_out;
     if (!Deliver(entry, uncompressed_.data(), produced, output, check)) return check;
-    if (result == Z_STREAM_END) return Verified(entry, check);
-    if (result == Z_BUF_ERROR && stream.avail_in == 0 && left == 0) {
+    if (result == Z_STREAM_END) return Verified(entry, hasCrc, check);
+    if (result == Z_BUF_ERROR && stream.avail_in == 0 && compressedLeft_ == 0) {
       check.Fault = TZipDataFault::Damaged;
       check.Detail = "it ends before its last block";
       return check;

@@ -5,15 +5,20 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engines/zip/ZipRecords.h"
+#include "engines/zip/ZipAesCipher.h"
 #include "engines/zip/ZipVolumeInput.h"
 
 // Why an entry's data did not come back whole.
 enum class TZipDataFault {
   None,
-  Encrypted,          // this engine has no password to read it with
+  NoPassword,         // encrypted, and no password was given
+  UnsupportedEncryption, // encrypted otherwise than with AES
+  WrongPassword,      // its password verifier does not match the password
+  Unauthentic,        // the MAC of its encrypted data does not match
   UnsupportedMethod,  // neither stored nor deflated
   Unreadable,         // its volume is missing or cannot be read
   NoLocalHeader,      // nothing valid where the directory puts it
@@ -40,32 +45,54 @@ std::string DescribeZipDataFault(const TZipDataCheck& check, const TZipHeaderInf
 using TZipDataOutput = std::function<bool(const char* data, std::size_t size)>;
 
 // Reads the data of the entries of one archive (the last volume of a set and
-// the volumes before it): inflated with zlib or copied when stored, checked
-// against the directory's sizes and CRC-32, and each local header against
-// its directory entry (a reader that lost the directory goes by them). Never hands out more bytes than
-// the directory announces, so a forged entry cannot fill a disk. Each reader
-// has files of its own: several may read one archive at the same time.
+// the volumes before it): decrypted when AES-encrypted, inflated with zlib or
+// copied when stored, checked against the directory's sizes and CRC-32 (and
+// the MAC of encrypted data), and each local header against its directory
+// entry (a reader that lost the directory goes by them). Never hands out more
+// bytes than the directory announces, so a forged entry cannot fill a disk.
+// Each reader has files of its own: several may read one archive at the same
+// time.
 class TZipEntryData {
  public:
-  TZipEntryData(const std::string& archivePath, std::uint32_t lastDisk);
+  // password (the caller's, kept while the reader lives) decrypts; empty
+  // when none was given.
+  TZipEntryData(const std::string& archivePath, std::uint32_t lastDisk, std::string_view password = {});
   ~TZipEntryData();
   TZipEntryData(const TZipEntryData&) = delete;
   TZipEntryData& operator=(const TZipEntryData&) = delete;
 
   TZipDataCheck Read(const TZipHeaderInfo& entry, const TZipDataOutput& output);
+  // Whether the password matches the verifier of an AES-encrypted entry,
+  // which reads only its local header and salt; a fault other than
+  // WrongPassword when that cannot be told.
+  TZipDataFault CheckPassword(const TZipHeaderInfo& entry);
 
  private:
   class InflateStream;
 
-  TZipDataCheck ReadStored(const TZipHeaderInfo& entry, const TZipDataOutput& output);
-  TZipDataCheck ReadDeflated(const TZipHeaderInfo& entry, const TZipDataOutput& output);
+  // An encrypted entry's cipher from its salt, once its verifier matches;
+  // the input is then at its encrypted data.
+  TZipDataFault StartDecrypting(const TZipHeaderInfo& entry, const zipformat::TAesExtra& aes);
+  // The data as it was before encryption, read from where the input stands;
+  // the CRC is checked when the entry has one.
+  TZipDataCheck ReadPlain(const TZipHeaderInfo& entry, std::uint16_t method, bool hasCrc,
+                          const TZipDataOutput& output);
+  // Reads the rest of the encrypted data into the MAC, and compares the MAC
+  // that follows it.
+  bool MacMatches();
+  TZipDataCheck ReadStored(const TZipHeaderInfo& entry, bool hasCrc, const TZipDataOutput& output);
+  TZipDataCheck ReadDeflated(const TZipHeaderInfo& entry, bool hasCrc, const TZipDataOutput& output);
   // Positions the input at the entry's data, after checking the local header
   // there against the directory's entry; a fault when it is missing or differs.
   TZipDataCheck SeekData(const TZipHeaderInfo& entry);
-  // The next piece of compressed data, at most left bytes; empty at a fault.
-  std::size_t ReadCompressed(std::uint64_t left);
+  // The next piece of compressed data, decrypted where the entry is
+  // encrypted; at most compressedLeft_ bytes, 0 at a fault.
+  std::size_t ReadCompressed();
 
   ZipVolumeInput input_;
+  std::string_view password_;
+  std::unique_ptr<ZipAesCipher> cipher_;  // of the encrypted entry being read
+  std::uint64_t compressedLeft_ = 0;      // of the entry being read
   bool opened_ = false;
   std::vector<char> compressed_;
   std::vector<char> uncompressed_;

@@ -7,6 +7,7 @@
 #include <limits>
 #include <string_view>
 
+#include "engines/zip/ZipAesCipher.h"
 #include "engines/zip/ZipBlockDeflater.h"
 
 namespace {
@@ -86,20 +87,40 @@ std::uint32_t Crc32(std::uint32_t crc, const ByteBuffer& bytes) {
   return libdeflate_crc32(crc, bytes.data(), bytes.size());
 }
 
+void SealPiece(std::unique_ptr<ZipAesCipher>& cipher, std::string_view password, ByteBuffer& piece, bool last) {
+  std::string opening;
+  if (!cipher) {
+    const std::string salt = ZipAesCipher::NewSalt();
+    cipher = std::make_unique<ZipAesCipher>(password, salt, ZipAesCipher::kStrength256);
+    opening = salt + std::string(cipher->Verifier());
+  }
+  cipher->Encrypt(piece.data(), piece.size());
+  if (!opening.empty()) piece.insert(piece.begin(), opening.begin(), opening.end());
+  if (last) {
+    const std::string mac = cipher->Mac();
+    piece.insert(piece.end(), mac.begin(), mac.end());
+    cipher.reset();
+  }
+}
+
 PackedEntry PackEntryData(platform::InputFile& source, const EntryPlan& plan, ZipBlockDeflater& deflater,
-                          const PackedOutput& write, const std::function<void(std::size_t)>& onRead) {
+                          std::string_view password, const PackedOutput& write,
+                          const std::function<void(std::size_t)>& onRead) {
   PackedEntry packed;
   ByteBuffer input;
   ByteBuffer deflated;
+  std::unique_ptr<ZipAesCipher> cipher;
   const bool stored = plan.level == 0;
   for (bool last = false; !last;) {
     last = ReadSourceBlock(source, input, stored ? kStorePiece : ZipBlockDeflater::kBlockSize, plan, packed);
+    const std::size_t bytesRead = input.size();
     packed.crc32 = Crc32(packed.crc32, input);
     if (!stored) deflater.Deflate(plan.level, {input.data(), input.size()}, last, deflated);
-    const ByteBuffer& output = stored ? input : deflated;
+    ByteBuffer& output = stored ? input : deflated;
+    if (!password.empty()) SealPiece(cipher, password, output, last);
     if (!output.empty()) write(output.data(), output.size());
     packed.bytesWritten += output.size();
-    if (!input.empty()) onRead(input.size());
+    if (bytesRead > 0) onRead(bytesRead);
   }
   return packed;
 }

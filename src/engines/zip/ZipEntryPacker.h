@@ -3,12 +3,15 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
+#include <string_view>
 
 #include "engines/zip/ZipByteBuffer.h"
 #include "platform/FileFacts.h"
 #include "platform/InputFile.h"
 
+class ZipAesCipher;
 class ZipBlockDeflater;
 
 // A file this large when it is opened gets room for Zip64 sizes in its local
@@ -75,8 +78,16 @@ struct PackedEntry : SourceRead {
 
 using PackedOutput = std::function<void(const char* data, std::size_t size)>;
 
+// Encrypts an entry's next packed piece in place, in the entry's order. The
+// first piece makes the cipher, with a fresh salt, and gets the salt and the
+// password verifier before it; the last gets the MAC after it, and ends the
+// cipher.
+void SealPiece(std::unique_ptr<ZipAesCipher>& cipher, std::string_view password, ByteBuffer& piece, bool last);
+
 // Reads the source to its end (at most plan.readLimit bytes) and stores it
 // (level 0) or deflates it as one raw stream in blocks with the deflater,
-// computing the CRC-32 of what was read. onRead runs after every piece read.
+// computing the CRC-32 of what was read; encrypted when a password is given.
+// onRead runs after every piece read.
 PackedEntry PackEntryData(platform::InputFile& source, const EntryPlan& plan, ZipBlockDeflater& deflater,
-                          const PackedOutput& write, const std::function<void(std::size_t)>& onRead);
+                          std::string_view password, const PackedOutput& write,
+                          const std::function<void(std::size_t)>& onRead);

@@ -14,8 +14,10 @@ constexpr auto kWaitSlice = std::chrono::milliseconds(50);
 
 }  // namespace
 
-ZipPackingPipeline::ZipPackingPipeline(std::vector<File> files, int workers, std::function<void()> whileWaiting)
+ZipPackingPipeline::ZipPackingPipeline(std::vector<File> files, int workers, std::string_view password,
+                                       std::function<void()> whileWaiting)
     : files_(std::move(files)),
+      password_(password),
       // Enough blocks for every worker to have one at hand while the writer
       // writes another, and batches of small files as many.
       windowBytes_((2 * static_cast<std::size_t>(std::max(workers, 1)) + 2) * kBlockSize),
@@ -72,8 +74,9 @@ void ZipPackingPipeline::ReadFile(const File& file) {
   Entry* entry = nullptr;
   {
     const Lock lock(mutex_);
-    entries_.push_back({found, {}, !open, false});
-    entry = &entries_.back();
+    entry = &entries_.emplace_back();
+    entry->found = found;
+    entry->ended = !open;
   }
   if (open) ReadBlocks(*entry, source);
 }
@@ -134,6 +137,7 @@ void ZipPackingPipeline::HandOver() {
   work.reserve(batch_.blocks.size());
   for (auto& block : batch_.blocks) {
     work.push_back(block.get());
+    if (!password_.empty()) block->entry->unsealed.push_back(block.get());
     blocks_.push_back(std::move(block));
   }
   for (const auto& [entry, read] : batch_.ended) {
@@ -181,12 +185,51 @@ void ZipPackingPipeline::PackBlocks() {
       }
       block.input = {};
     }
-    {
-      const Lock lock(mutex_);
-      for (Block* block : batch) block->packed = true;
+    FinishBatch(batch);
+  }
+}
+
+void ZipPackingPipeline::FinishBatch(const std::vector<Block*>& batch) {
+  std::vector<Entry*> claimed;
+  {
+    const Lock lock(mutex_);
+    for (Block* block : batch) {
+      block->compressed = true;
+      block->packed = password_.empty();
     }
+    // An entry another worker is sealing gets these blocks sealed too: it
+    // looks for more under the lock before it lets go of the entry.
+    for (Block* block : batch) {
+      Entry* entry = block->entry;
+      if (!password_.empty() && !entry->sealing && entry->unsealed.front()->compressed) {
+        entry->sealing = true;
+        claimed.push_back(entry);
+      }
+    }
+  }
+  ready_.notify_all();
+  for (Entry* entry : claimed) SealInTurn(*entry);
+}
+
+void ZipPackingPipeline::SealInTurn(Entry& entry) {
+  Lock lock(mutex_);
+  while (!entry.unsealed.empty() && entry.unsealed.front()->compressed) {
+    Block& block = *entry.unsealed.front();
+    entry.unsealed.pop_front();
+    const bool wanted = !entry.dropped && !block.error;
+    lock.unlock();
+    if (wanted) {
+      try {
+        SealPiece(entry.cipher, password_, block.output, block.last);
+      } catch (...) {
+        block.error = std::current_exception();
+      }
+    }
+    lock.lock();
+    block.packed = true;
     ready_.notify_all();
   }
+  entry.sealing = false;
 }
 
 void ZipPackingPipeline::WaitForWriter(Lock& lock, const std::function<bool()>& done) {

@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "engines/zip/ZipAesCipher.h"
 #include "engines/zip/ZipBlockDeflater.h"
 #include "engines/zip/ZipEntryPacker.h"
 
@@ -26,6 +27,11 @@
 //
 // Small files are handed to the workers, and to the writer, in batches: a
 // hand-off between threads for every file cost more than packing it.
+//
+// With a password the workers also encrypt (and derive each entry's keys,
+// which costs more than packing a small file): an entry's blocks are
+// encrypted in order, each by the worker that finds it next in turn once
+// packed.
 //
 // Memory is bounded whatever the files' sizes: at most Window() bytes are
 // read and not yet taken by the writer (with the deflated bytes, as many
@@ -46,8 +52,10 @@ class ZipPackingPipeline {
   };
 
   // whileWaiting runs about every 50 ms while the writer waits for the reader
-  // or the workers.
-  ZipPackingPipeline(std::vector<File> files, int workers, std::function<void()> whileWaiting);
+  // or the workers. Not empty, password (the caller's, kept until the
+  // pipeline ends) encrypts every entry.
+  ZipPackingPipeline(std::vector<File> files, int workers, std::string_view password,
+                     std::function<void()> whileWaiting);
   // Stops the threads; what they hold is dropped.
   ~ZipPackingPipeline();
   ZipPackingPipeline(const ZipPackingPipeline&) = delete;
@@ -81,7 +89,8 @@ class ZipPackingPipeline {
     std::size_t inputSize = 0;
     ByteBuffer output;
     std::uint32_t crc32 = 0;
-    bool packed = false;
+    bool compressed = false;  // by a worker; encrypted next where there is a password
+    bool packed = false;      // ready for the writer
     std::exception_ptr error;
   };
   struct Entry {
@@ -89,6 +98,11 @@ class ZipPackingPipeline {
     SourceRead read;      // once ended
     bool ended = false;   // the reader is done with the file
     bool dropped = false; // the writer left it out
+    // Blocks handed over and not yet encrypted, in order; while sealing, one
+    // worker encrypts them, and the entry cannot end before it is done.
+    std::deque<Block*> unsealed;
+    bool sealing = false;
+    std::unique_ptr<ZipAesCipher> cipher;
   };
   // What the reader has read and not yet handed over: blocks, and the files
   // it is done with.
@@ -114,6 +128,11 @@ class ZipPackingPipeline {
   // is not woken for every file the writer takes; the lock is held.
   void WakeReaderIfRoom();
   void PackBlocks();
+  // Marks the worker's packed batch, and encrypts what that makes ready.
+  void FinishBatch(const std::vector<Block*>& batch);
+  // Encrypts the entry's blocks that are packed and next in turn; the entry
+  // was claimed (sealing) under the lock.
+  void SealInTurn(Entry& entry);
   // Waits on ready_ until done() holds, calling whileWaiting_ meanwhile;
   // rethrows a failure of the reader.
   void WaitForWriter(Lock& lock, const std::function<bool()>& done);
@@ -123,6 +142,7 @@ class ZipPackingPipeline {
   void FinishCurrent();
 
   const std::vector<File> files_;
+  const std::string_view password_;
   const std::size_t windowBytes_;
   const std::size_t filesAhead_;
   const std::function<void()> whileWaiting_;

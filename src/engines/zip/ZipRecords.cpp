@@ -24,6 +24,8 @@ namespace {
 
 constexpr std::uint16_t kZip64ExtraTag = 0x0001;
 constexpr std::uint16_t kExtendedTimestampTag = 0x5455;
+constexpr std::uint16_t kAesExtraTag = 0x9901;
+constexpr std::uint16_t kAesExtraSize = 7;
 constexpr unsigned char kTimestampHasModification = 0x01;
 
 std::uint32_t Field32(std::uint64_t value) {
@@ -238,13 +240,19 @@ void ApplyExtraField(std::string_view extra, TZipHeaderInfo& header) {
   });
 }
 
-std::string WithoutZip64Record(std::string_view extra) {
+namespace {
+
+std::string WithoutRecordsTagged(std::string_view extra, std::uint16_t dropped) {
   std::string kept;
-  ForEachExtraRecord(extra, [&kept](std::uint16_t tag, std::string_view record) {
-    if (tag != kZip64ExtraTag) kept.append(record);
+  ForEachExtraRecord(extra, [&kept, dropped](std::uint16_t tag, std::string_view record) {
+    if (tag != dropped) kept.append(record);
   });
   return kept;
 }
+
+}  // namespace
+
+std::string WithoutZip64Record(std::string_view extra) { return WithoutRecordsTagged(extra, kZip64ExtraTag); }
 
 std::optional<std::int64_t> ExtendedModificationTime(std::string_view extra) {
   std::optional<std::int64_t> modified;
@@ -269,6 +277,30 @@ std::string ExtendedTimestampRecord(std::int64_t modifiedUnix) {
   Put32(record, static_cast<std::uint32_t>(static_cast<std::int32_t>(modifiedUnix)));
   return record;
 }
+
+std::optional<TAesExtra> AesExtraOf(std::string_view extra) {
+  std::optional<TAesExtra> aes;
+  ForEachExtraRecord(extra, [&aes](std::uint16_t tag, std::string_view record) {
+    if (tag != kAesExtraTag || record.size() != 4u + kAesExtraSize || record.substr(6, 2) != "AE") return;
+    const auto* data = reinterpret_cast<const unsigned char*>(record.data()) + 4;
+    aes = TAesExtra{Get16(data), data[4], Get16(data + 5)};
+  });
+  return aes;
+}
+
+std::string AesExtraRecord(std::uint16_t method) {
+  const TAesExtra aes;
+  std::string record;
+  Put16(record, kAesExtraTag);
+  Put16(record, kAesExtraSize);
+  Put16(record, aes.VendorVersion);
+  record += "AE";
+  record += static_cast<char>(aes.Strength);
+  Put16(record, method);
+  return record;
+}
+
+std::string WithoutAesRecord(std::string_view extra) { return WithoutRecordsTagged(extra, kAesExtraTag); }
 
 void DecodeStoredName(TZipHeaderInfo& header) {
   // A name that is not valid UTF-8 is taken as CP866 even when bit 11 claims

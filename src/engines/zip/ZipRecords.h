@@ -39,6 +39,9 @@ constexpr std::uint16_t kFlagUtf8Name = 0x0800;
 
 constexpr std::uint16_t kMethodStored = 0;
 constexpr std::uint16_t kMethodDeflated = 8;
+// AES encryption: the method of the headers; the extra record holds the real one.
+constexpr std::uint16_t kMethodAes = 99;
+constexpr std::uint16_t kVersionNeededAes = 51;
 
 constexpr std::uint32_t kAllOnes32 = 0xFFFFFFFF;
 constexpr std::uint16_t kAllOnes16 = 0xFFFF;
@@ -143,6 +146,21 @@ std::optional<std::int64_t> ExtendedModificationTime(std::string_view extra);
 // The extended timestamp record with the modification time alone, as both
 // headers carry it; empty for a time its signed 32 bits cannot hold.
 std::string ExtendedTimestampRecord(std::int64_t modifiedUnix);
+
+// The AES extra record (0x9901): AE-1 keeps the CRC-32 in the headers, AE-2
+// leaves it 0.
+struct TAesExtra {
+  std::uint16_t VendorVersion = 2;
+  std::uint8_t Strength = 3;
+  std::uint16_t Method = kMethodStored;  // of the data before it was encrypted
+};
+constexpr std::uint16_t kAesVersionAe1 = 1;
+// The entry's AES record, when its extra field has a well-formed one.
+std::optional<TAesExtra> AesExtraOf(std::string_view extra);
+// An AE-2 record for AES-256 over data packed with method.
+std::string AesExtraRecord(std::uint16_t method);
+// The extra records without any AES record.
+std::string WithoutAesRecord(std::string_view extra);
 
 // Fills FileName and Directory from StoredName: UTF-8 when the bytes are valid
 // UTF-8, CP866 otherwise, whatever flag bit 11 claims; "\" becomes "/".

@@ -175,7 +175,8 @@ void TZipWriter::StartPipeline(const std::vector<ListedFile>& listed, Build& bui
   std::vector<ZipPackingPipeline::File> files;
   files.reserve(listed.size());
   for (const auto& file : listed) files.push_back({file.path, file.level});
-  build.pipeline = std::make_unique<ZipPackingPipeline>(std::move(files), threads, [this] { CallProcessMessages(); });
+  build.pipeline =
+      std::make_unique<ZipPackingPipeline>(std::move(files), threads, Password, [this] { CallProcessMessages(); });
 }
 
 std::string TZipWriter::VolumeName(unsigned partNumber, bool lastPart) {
@@ -224,7 +225,7 @@ bool TZipWriter::AddFile(const ListedFile& file, Build& build) {
   try {
     packed = WriteEntry(header, found.plan, build, [&](const PackedOutput& write, const ReadReport& onRead) {
       return readAhead ? build.pipeline->Pack(write, onRead)
-                       : PackEntryData(source, found.plan, build.deflater, write, onRead);
+                       : PackEntryData(source, found.plan, build.deflater, Password, write, onRead);
     });
     source.Close();
     if (packed.changed) packed = WriteAgain(file, header, build, packed);
@@ -256,9 +257,19 @@ bool TZipWriter::AddFile(const ListedFile& file, Build& build) {
 
 PackedEntry TZipWriter::WriteEntry(TZipHeaderInfo& header, const EntryPlan& plan, Build& build,
                                    const std::function<PackedEntry(const PackedOutput&, const ReadReport&)>& pack) {
-  header.CompressionMethod = plan.level == 0 ? kMethodStored : kMethodDeflated;
+  const std::uint16_t method = plan.level == 0 ? kMethodStored : kMethodDeflated;
+  header.CompressionMethod = method;
   header.Flags = static_cast<std::uint16_t>((header.Flags & kFlagUtf8Name) | LevelFlags(PackLevel));
   header.VersionNeeded = plan.zip64Sizes ? kVersionNeededZip64 : kVersionNeededDefault;
+  const bool encrypted = !Password.empty();
+  if (encrypted) {
+    // AE-2: the method and the strength in an extra record of both headers,
+    // and no CRC, which would tell something of a small file's content.
+    header.CompressionMethod = kMethodAes;
+    header.Flags |= kFlagEncrypted;
+    header.VersionNeeded = kVersionNeededAes;
+    header.OtherExtraFields = WithoutAesRecord(header.OtherExtraFields) + AesExtraRecord(method);
+  }
   const std::string placeholder = EncodeLocalHeader(header, plan.zip64Sizes, header.OtherExtraFields);
   // A local header is never the last thing in a volume.
   const ZipPosition at = build.output->ReserveUnsplit(placeholder.size() + 1);
@@ -272,7 +283,7 @@ PackedEntry TZipWriter::WriteEntry(TZipHeaderInfo& header, const EntryPlan& plan
     if (StopRequested && StopRequested()) throw FileStopped{};
   };
   const PackedEntry packed = pack(write, onRead);
-  header.Crc32 = packed.crc32;
+  header.Crc32 = encrypted ? 0 : packed.crc32;
   header.UncompressedSize = packed.bytesRead;
   header.CompressedSize = packed.bytesWritten;
   build.output->WriteAt(at, EncodeLocalHeader(header, plan.zip64Sizes, header.OtherExtraFields));
@@ -293,7 +304,7 @@ PackedEntry TZipWriter::WriteAgain(const ListedFile& file, TZipHeaderInfo& heade
   build.progress.AddToTotal(found.facts.size);
   SetFileFacts(header, found.facts);
   return WriteEntry(header, found.plan, build, [&](const PackedOutput& write, const ReadReport& onRead) {
-    return PackEntryData(source, found.plan, build.deflater, write, onRead);
+    return PackEntryData(source, found.plan, build.deflater, Password, write, onRead);
   });
 }
 

@@ -314,7 +314,7 @@ TEST(ZipPackingPipeline, ReadsNoFurtherAheadThanItsWindowAndJoinsTheBlocksIntoOn
   const std::string large = sources / "large.txt";
   const std::string text = VariedText(40 * kBlock + 1000, 1);
   testsupport::WriteFile(large, text);
-  ZipPackingPipeline pipeline({{large, 6}}, 2, [] {});
+  ZipPackingPipeline pipeline({{large, 6}}, 2, {}, [] {});
   ASSERT_EQ(pipeline.Next().state, SourceFile::State::Open);
   // The writer takes nothing yet: the reader fills the window and waits.
   for (int i = 0; i < 1000 && pipeline.BytesHeld() < pipeline.Window(); ++i) {

@@ -111,7 +111,7 @@ TEST(ZipPackingPipeline, HoldsNoMoreSmallFilesAheadThanItsBoundAndHandsThemOverW
     testsupport::WriteFile(paths.back(), texts.back());
   }
   for (std::size_t i = 0; i < paths.size(); ++i) files.push_back({paths[i], i % 2 == 0 ? 6 : 0});
-  ZipPackingPipeline pipeline(files, 2, [] {});
+  ZipPackingPipeline pipeline(files, 2, {}, [] {});
   // The writer takes nothing yet: the reader opens files up to its bound and waits.
   for (int i = 0; i < 1000 && pipeline.FilesHeld() < pipeline.FilesAhead(); ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));

@@ -1,0 +1,165 @@
+#include "engines/zip/ZipAesCipher.h"
+
+#include <openssl/core_names.h>
+#include <openssl/crypto.h>
+#include <openssl/evp.h>
+#include <openssl/rand.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "engines/zip/ZipAesKeys.h"
+#include "engines/zip/ZipErrors.h"
+
+namespace {
+
+constexpr std::size_t kMaxKeySize = 32;
+
+std::size_t KeySize(std::uint8_t strength) { return 8 + 8 * static_cast<std::size_t>(strength); }
+
+// Fetched once: a fetch per entry costs a lookup under OpenSSL's locks.
+struct FetchedAlgorithms {
+  FetchedAlgorithms()
+      : aes128(EVP_CIPHER_fetch(nullptr, "AES-128-ECB", nullptr)),
+        aes192(EVP_CIPHER_fetch(nullptr, "AES-192-ECB", nullptr)),
+        aes256(EVP_CIPHER_fetch(nullptr, "AES-256-ECB", nullptr)),
+        hmac(EVP_MAC_fetch(nullptr, "HMAC", nullptr)) {}
+  ~FetchedAlgorithms() {
+    EVP_CIPHER_free(aes128);
+    EVP_CIPHER_free(aes192);
+    EVP_CIPHER_free(aes256);
+    EVP_MAC_free(hmac);
+  }
+  FetchedAlgorithms(const FetchedAlgorithms&) = delete;
+  FetchedAlgorithms& operator=(const FetchedAlgorithms&) = delete;
+
+  EVP_CIPHER* aes128;
+  EVP_CIPHER* aes192;
+  EVP_CIPHER* aes256;
+  EVP_MAC* hmac;
+};
+
+const FetchedAlgorithms& Algorithms() {
+  static const FetchedAlgorithms algorithms;
+  return algorithms;
+}
+
+const EVP_CIPHER* AesOf(std::uint8_t strength) {
+  const FetchedAlgorithms& algorithms = Algorithms();
+  return strength == 1 ? algorithms.aes128 : strength == 2 ? algorithms.aes192 : algorithms.aes256;
+}
+
+// A word at a time: byte by byte, the XOR cost as much as the MAC.
+void XorInto(char* data, const unsigned char* key, std::size_t size) {
+  std::size_t i = 0;
+  for (; i + sizeof(std::uint64_t) <= size; i += sizeof(std::uint64_t)) {
+    std::uint64_t word;
+    std::uint64_t keyWord;
+    std::memcpy(&word, data + i, sizeof word);
+    std::memcpy(&keyWord, key + i, sizeof keyWord);
+    word ^= keyWord;
+    std::memcpy(data + i, &word, sizeof word);
+  }
+  for (; i < size; ++i) data[i] = static_cast<char>(data[i] ^ key[i]);
+}
+
+void Fail(const char* what) { throw EZipException(std::string("AES encryption failed: ") + what); }
+
+// Wipes the derived keys however the constructor ends.
+struct KeyMaterial {
+  std::array<unsigned char, 2 * kMaxKeySize + ZipAesCipher::kVerifierSize> bytes{};
+  ~KeyMaterial() { OPENSSL_cleanse(bytes.data(), bytes.size()); }
+};
+
+}  // namespace
+
+std::size_t ZipAesCipher::SaltSize(std::uint8_t strength) {
+  return strength >= 1 && strength <= 3 ? KeySize(strength) / 2 : 0;
+}
+
+std::string ZipAesCipher::NewSalt() {
+  std::string salt(SaltSize(kStrength256), '\0');
+  if (RAND_bytes(reinterpret_cast<unsigned char*>(salt.data()), static_cast<int>(salt.size())) != 1) {
+    Fail("no random salt");
+  }
+  return salt;
+}
+
+ZipAesCipher::ZipAesCipher(std::string_view password, std::string_view salt, std::uint8_t strength) {
+  const std::size_t keySize = KeySize(strength);
+  if (SaltSize(strength) == 0 || salt.size() != SaltSize(strength)) Fail("unknown strength");
+  KeyMaterial keys;
+  const std::size_t derived = 2 * keySize + kVerifierSize;
+  DeriveZipAesKeys(password, salt, keys.bytes.data(), derived);
+  std::copy_n(keys.bytes.data() + 2 * keySize, kVerifierSize, verifier_.begin());
+
+  aes_ = EVP_CIPHER_CTX_new();
+  mac_ = EVP_MAC_CTX_new(Algorithms().hmac);
+  char digest[] = "SHA1";
+  const OSSL_PARAM parameters[] = {OSSL_PARAM_construct_utf8_string(OSSL_MAC_PARAM_DIGEST, digest, 0),
+                                   OSSL_PARAM_construct_end()};
+  if (aes_ == nullptr || mac_ == nullptr ||
+      EVP_EncryptInit_ex2(aes_, AesOf(strength), keys.bytes.data(), nullptr, nullptr) != 1 ||
+      EVP_CIPHER_CTX_set_padding(aes_, 0) != 1 ||
+      EVP_MAC_init(mac_, keys.bytes.data() + keySize, keySize, parameters) != 1) {
+    EVP_CIPHER_CTX_free(aes_);
+    EVP_MAC_CTX_free(mac_);
+    Fail("no cipher");
+  }
+  counter_[0] = 1;
+}
+
+ZipAesCipher::~ZipAesCipher() {
+  EVP_CIPHER_CTX_free(aes_);
+  EVP_MAC_CTX_free(mac_);
+  OPENSSL_cleanse(keystream_.data(), keystream_.size());
+}
+
+void ZipAesCipher::Encrypt(char* data, std::size_t size) {
+  ApplyKeystream(data, size);
+  AddToMac(data, size);
+}
+
+void ZipAesCipher::Decrypt(char* data, std::size_t size) {
+  AddToMac(data, size);
+  ApplyKeystream(data, size);
+}
+
+std::string ZipAesCipher::Mac() {
+  unsigned char full[EVP_MAX_MD_SIZE];
+  std::size_t length = 0;
+  if (EVP_MAC_final(mac_, full, &length, sizeof full) != 1 || length < kMacSize) Fail("no MAC");
+  return {reinterpret_cast<const char*>(full), kMacSize};
+}
+
+void ZipAesCipher::AddToMac(const char* data, std::size_t size) {
+  if (size > 0 && EVP_MAC_update(mac_, reinterpret_cast<const unsigned char*>(data), size) != 1) Fail("no MAC");
+}
+
+void ZipAesCipher::ApplyKeystream(char* data, std::size_t size) {
+  for (std::size_t done = 0; done < size;) {
+    if (keystreamUsed_ == keystream_.size()) RefillKeystream();
+    const std::size_t piece = std::min(size - done, keystream_.size() - keystreamUsed_);
+    XorInto(data + done, keystream_.data() + keystreamUsed_, piece);
+    done += piece;
+    keystreamUsed_ += piece;
+  }
+}
+
+void ZipAesCipher::RefillKeystream() {
+  // OpenSSL's CTR mode counts big-endian; this format counts little-endian,
+  // so the counter blocks are made here and encrypted in one ECB call, which
+  // AES-NI runs several blocks at a time.
+  for (std::size_t block = 0; block < kKeystreamBlocks; ++block) {
+    std::copy(counter_.begin(), counter_.end(), counters_.begin() + static_cast<std::ptrdiff_t>(16 * block));
+    for (unsigned char& byte : counter_) {
+      if (++byte != 0) break;
+    }
+  }
+  int length = 0;
+  if (EVP_EncryptUpdate(aes_, keystream_.data(), &length, counters_.data(), static_cast<int>(counters_.size())) != 1 ||
+      static_cast<std::size_t>(length) != keystream_.size()) {
+    Fail("no keystream");
+  }
+  keystreamUsed_ = 0;
+}
