@@ -59,6 +59,8 @@ const KeyField kArchivingKeys[] = {
     {"Архиватор", &ArchiverSettings::ArchiverType},
     {kPeriodsHaveEndKey, &ArchiverSettings::PeriodsHaveEnd},
     {"Тестване на архива", &ArchiverSettings::TestArchiveAfterRun},
+    {"Шифроване", &ArchiverSettings::EncryptArchives},
+    {"Файл с паролата", &ArchiverSettings::ArchivePasswordFile},
 };
 
 template <class... Handlers>
