@@ -18,3 +18,7 @@ TArchivePassword LookUpArchivePassword(const ArchiverSettings& settings, const s
   }
   return {std::move(read.Secret), {}};
 }
+
+bool StoreArchivePassword(const std::string& password, const std::string& programFolder, std::string& problem) {
+  return WriteKeyringSecret(KeyringKey(kArchivePasswordSecret, programFolder), password, problem) == TKeyringStatus::Done;
+}
