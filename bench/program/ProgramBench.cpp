@@ -5,10 +5,11 @@
 // end once told to terminate (SIGTERM, as a shutdown does) halfway, against
 // the peer tool told the same. The part "small" packs 100 000 files of 100
 // bytes with both engines, with and without the test after the run, where
-// the cost per file rules. The sides of a part take turns in every round,
+// the cost per file rules. The part "encrypted" times a 7z run that encrypts
+// data and names against `7z a -p... -mhe=on` at the same level. The sides of a part take turns in every round,
 // so a change of machine load falls on all of them.
 //
-// Run: program_bench [--rounds N] [--part zip|7z|small|threads|sigterm|all]
+// Run: program_bench [--rounds N] [--part zip|7z|small|threads|sigterm|encrypted|all]
 //                    [--program another built nolt2] [--setting KEY=VALUE]...
 //                    [--corpus a folder to pack instead of the generated one]
 //                    [work folder]
@@ -229,6 +230,24 @@ int main(int argc, char** argv) {
       };
       bench::Compare("Threads", sides, rounds);
     }
+  }
+  if (arguments.Runs("encrypted")) {
+    const fs::path corpus = bench::ProgramCorpus(arguments, work);
+    const bench::ProgramWorld world(work / "encrypted-world", corpus, program);
+    // The peer takes it on its command line; the program from its file.
+    const std::string password = "bench password";
+    const fs::path passwordFile = work / "archive.pass";
+    WriteLines(passwordFile, {password});
+    fs::permissions(passwordFile, fs::perms::owner_read | fs::perms::owner_write);
+    const fs::path peer = work / "peer.7z";
+    const std::vector<std::string> peerCommand =
+        PeerCommand({"7z", "a", "-t7z", "-mx=5", "-ms=on", "-mhe=on", "-p" + password, "-bd"}, peer, corpus);
+    std::vector<bench::Side> sides{
+        {"7z a -p... -mhe=on", [&] { return PeerCost(peerCommand, peer); }},
+        {"nolt2 START, 7z level 5 encrypted",
+         [&] { return world.Start(1, 5, {"Шифроване=1", "Файл с паролата=" + passwordFile.string()}); }, 1.0},
+    };
+    bench::Compare("7z encrypted", sides, rounds);
   }
   if (arguments.Runs("small")) {
     const fs::path corpus = bench::SmallFilesCorpus(work);
