@@ -10,7 +10,7 @@ packages=(
   libssh-dev libcurl4-openssl-dev zlib1g-dev libdeflate-dev libssl-dev
   libgtest-dev libgmock-dev
   # secrets in the desktop keyring (Secret Service, KWallet)
-  qtkeychain-qt6-dev
+  qtkeychain-qt6-dev libsecret-1-0
   # the 7-Zip library (7z.so) and its command-line peer
   p7zip-full
   # Qt's own translations: file pickers and text-box menus in the chosen language
