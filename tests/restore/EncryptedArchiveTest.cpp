@@ -3,11 +3,11 @@
 #include <sys/stat.h>
 
 #include <filesystem>
-#include <sstream>
 
 #include "engines/sevenzip/SevenZip.h"
 #include "restore/RestoreCommandLine.h"
 #include "restore/RestoreError.h"
+#include "RestoreTestTools.h"
 #include "support/RandomBytes.h"
 #include "support/TempDir.h"
 
@@ -19,11 +19,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct TVerb {
-  int exitCode = -1;
-  std::string out;
-  std::string err;
-};
+using restoretest::RunVerb;
+using TVerb = restoretest::TVerbResult;
 
 class EncryptedArchiveTest : public ::testing::Test {
  protected:
@@ -52,13 +49,6 @@ class EncryptedArchiveTest : public ::testing::Test {
     return path;
   }
 
-  TVerb Run(std::vector<std::string> arguments, const TPasswordSources& sources = {}) {
-    std::ostringstream out;
-    std::ostringstream err;
-    const int exitCode = RunRestoreCommand(arguments, out, err, sources).value_or(-1);
-    return {exitCode, out.str(), err.str()};
-  }
-
   testsupport::TempDir dir_;
   std::string source_ = dir_ / "src/";
   int files_ = 0;
@@ -69,14 +59,14 @@ TEST_F(EncryptedArchiveTest, EachVerbOpensASingleArchiveOrAVolumeSetWithThePassw
     SCOPED_TRACE(volumeSize);
     const std::string archive = Make("set" + std::to_string(volumeSize) + ".7z", volumeSize);
     const std::string password = PasswordFile("right one");
-    const TVerb listed = Run({"LIST", archive, "--password-file", password});
+    const TVerb listed = RunVerb({"LIST", archive, "--password-file", password});
     EXPECT_EQ(listed.exitCode, 0) << listed.err;
     EXPECT_THAT(listed.out, HasSubstr("hidden-name.txt"));
-    const TVerb tested = Run({"TEST", "--password-file", password, archive});
+    const TVerb tested = RunVerb({"TEST", "--password-file", password, archive});
     EXPECT_EQ(tested.exitCode, 0) << tested.err;
     EXPECT_THAT(tested.out, HasSubstr("2 files OK"));
     const std::string out = dir_ / ("out" + std::to_string(volumeSize) + "/");
-    const TVerb extracted = Run({"EXTRACT", archive, out, "--password-file", password});
+    const TVerb extracted = RunVerb({"EXTRACT", archive, out, "--password-file", password});
     EXPECT_EQ(extracted.exitCode, 0) << extracted.err;
     EXPECT_EQ(ReadFile(out + fs::path(source_).relative_path().string() + "noise.bin"), ReadFile(source_ + "noise.bin"));
   }
@@ -95,7 +85,7 @@ TEST_F(EncryptedArchiveTest, AMissingOrWrongPasswordIsOneLineAndWritesNothing) {
                                    asked.push_back("keyring");
                                    return "right one";
                                  }};
-  const TVerb fromKeyring = Run({"TEST", archive}, sources);
+  const TVerb fromKeyring = RunVerb({"TEST", archive}, sources);
   EXPECT_EQ(fromKeyring.exitCode, 0) << fromKeyring.err;
   EXPECT_EQ(asked, (std::vector<std::string>{"terminal", "keyring"}));
 
@@ -113,7 +103,7 @@ TEST_F(EncryptedArchiveTest, AMissingOrWrongPasswordIsOneLineAndWritesNothing) {
            TCase{{"EXTRACT", archive, out, "--password-file", PasswordFile("")}, "is empty"},
        }) {
     SCOPED_TRACE(row.arguments.back());
-    const TVerb refused = Run(row.arguments);
+    const TVerb refused = RunVerb(row.arguments);
     EXPECT_EQ(refused.exitCode, 1);
     EXPECT_THAT(refused.err, HasSubstr(row.said));
     EXPECT_EQ(std::count(refused.err.begin(), refused.err.end(), '\n'), 1) << refused.err;
@@ -130,11 +120,11 @@ TEST_F(EncryptedArchiveTest, ADamagedEncryptedEntryFailsTheTest) {
     bytes[bytes.size() / 2] ^= 0x20;
     WriteFile(archive, bytes);
     const std::string password = PasswordFile("right one");
-    const TVerb tested = Run({"TEST", archive, "--password-file", password});
+    const TVerb tested = RunVerb({"TEST", archive, "--password-file", password});
     EXPECT_EQ(tested.exitCode, 2) << tested.out << tested.err;
     EXPECT_THAT(tested.out, HasSubstr("failed"));
     const std::string out = dir_ / (encryptNames ? "named/" : "plain/");
-    const TVerb extracted = Run({"EXTRACT", archive, out, "--password-file", password});
+    const TVerb extracted = RunVerb({"EXTRACT", archive, out, "--password-file", password});
     EXPECT_EQ(extracted.exitCode, 2);
     EXPECT_FALSE(fs::exists(out + fs::path(source_).relative_path().string() + "noise.bin"));
   }
