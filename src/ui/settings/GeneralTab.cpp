@@ -109,7 +109,7 @@ QLayout* TGeneralTab::BuildFolderRows() {
 }
 
 QGroupBox* TGeneralTab::BuildEncryptionGroup() {
-  auto* group = new QGroupBox(QStringLiteral("Шифроване"), this);
+  auto* group = new QGroupBox(QStringLiteral(" Шифроване "), this);
   group->setObjectName(QStringLiteral("GroupBoxEncryption"));
   cbEncrypt = new QCheckBox(QStringLiteral("&Шифроване на архивите (AES-256)"), group);
   cbEncrypt->setObjectName(QStringLiteral("cbEncrypt"));
