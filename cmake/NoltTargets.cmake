@@ -15,7 +15,8 @@ endfunction()
 
 # nolt_test(<name> SOURCES ... [DEPENDS ...] [PROPERTIES ...])
 # A GoogleTest executable registered with ctest, run in its own build folder;
-# PROPERTIES are further ctest properties of its tests.
+# PROPERTIES are further ctest properties of its tests. No test reaches the
+# user's session bus, so none reads or writes the user's own keyring.
 function(nolt_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPENDS;PROPERTIES" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
@@ -23,7 +24,7 @@ function(nolt_test name)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   target_link_libraries(${name} PRIVATE ${ARG_DEPENDS} nolt_testsupport GTest::gtest GTest::gmock)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;NOLT2_SHUTDOWN_COMMAND=/bin/true" ${ARG_PROPERTIES})
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;NOLT2_SHUTDOWN_COMMAND=/bin/true;DBUS_SESSION_BUS_ADDRESS=disabled:" ${ARG_PROPERTIES})
 endfunction()
 
 # nolt_forbid_qt(<module> TARGETS ...)

@@ -28,10 +28,11 @@ local files and files fetched from one server over SFTP or FTP into a new
 numbered ZIP or 7z archive with a run log beside it, keeping the archive
 folder within a disk-space allowance.")
 # The libraries the program is linked with come from dpkg-shlibdeps; these it
-# loads at run time: the 7-Zip library (7z.so), the SVG icon plug-ins and
-# Qt's own translations.
+# loads at run time: the 7-Zip library (7z.so), the SVG icon plug-ins, Qt's
+# own translations, and libsecret, which the keychain library (itself from
+# dpkg-shlibdeps) opens to reach the Secret Service.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "p7zip-full, libqt6svg6, qt6-translations-l10n")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "p7zip-full, libqt6svg6, qt6-translations-l10n, libsecret-1-0")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 
 include(CPack)

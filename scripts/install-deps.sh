@@ -9,6 +9,8 @@ packages=(
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-qpa-plugins libqt6svg6
   libssh-dev libcurl4-openssl-dev zlib1g-dev libdeflate-dev libssl-dev
   libgtest-dev libgmock-dev
+  # secrets in the desktop keyring (Secret Service, KWallet)
+  qtkeychain-qt6-dev libsecret-1-0
   # the 7-Zip library (7z.so) and its command-line peer
   p7zip-full
   # Qt's own translations: file pickers and text-box menus in the chosen language
@@ -23,6 +25,8 @@ packages=(
   zip unzip xvfb x11-utils imagemagick
   # bsdtar, a second reader of encrypted ZIP archives
   libarchive-tools
+  # a real Secret Service on a private session bus for the keyring tests
+  gnome-keyring libsecret-tools dbus
   # the remote benchmark's FTP peer
   wget
   # signing update setup programs (scripts/sign-update.sh) and test certificates

@@ -9,10 +9,11 @@
 // command costs beyond its work: the peak memory of a 7z START against
 // `7z a`, that of a ZIP START against its engine alone, and the time of
 // `nolt2 LIST` of a one-entry archive against `unzip -l` (its start-up). The
-// sides of a part take turns in every round, so a change of machine load
-// falls on all of them.
+// part "encrypted" times a 7z run that encrypts data and names against
+// `7z a -p... -mhe=on` at the same level. The sides of a part take turns in
+// every round, so a change of machine load falls on all of them.
 //
-// Run: program_bench [--rounds N] [--part zip|7z|small|threads|sigterm|lean|all]
+// Run: program_bench [--rounds N] [--part zip|7z|small|threads|sigterm|lean|encrypted|all]
 //                    [--program another built nolt2] [--setting KEY=VALUE]...
 //                    [--corpus a folder to pack instead of the generated one]
 //                    [work folder]
@@ -270,6 +271,24 @@ int main(int argc, char** argv) {
     const fs::path corpus = bench::ProgramCorpus(arguments, work);
     const bench::ProgramWorld world(work / "lean-world", corpus, program);
     CompareLean(zip, sevenZip, world, work, corpus, rounds);
+  }
+  if (arguments.Runs("encrypted")) {
+    const fs::path corpus = bench::ProgramCorpus(arguments, work);
+    const bench::ProgramWorld world(work / "encrypted-world", corpus, program);
+    // The peer takes it on its command line; the program from its file.
+    const std::string password = "bench password";
+    const fs::path passwordFile = work / "archive.pass";
+    WriteLines(passwordFile, {password});
+    fs::permissions(passwordFile, fs::perms::owner_read | fs::perms::owner_write);
+    const fs::path peer = work / "peer.7z";
+    const std::vector<std::string> peerCommand =
+        PeerCommand({"7z", "a", "-t7z", "-mx=5", "-ms=on", "-mhe=on", "-p" + password, "-bd"}, peer, corpus);
+    std::vector<bench::Side> sides{
+        {"7z a -p... -mhe=on", [&] { return PeerCost(peerCommand, peer); }},
+        {"nolt2 START, 7z level 5 encrypted",
+         [&] { return world.Start(1, 5, {"Шифроване=1", "Файл с паролата=" + passwordFile.string()}); }, 1.0},
+    };
+    bench::Compare("7z encrypted", sides, rounds);
   }
   if (arguments.Runs("small")) {
     const fs::path corpus = bench::SmallFilesCorpus(work);

@@ -63,7 +63,7 @@ TMainForm::TMainForm(TProgramContext& context, QWidget* parent)
     });
   }
   const LoadSettingsResult loaded = LoadSettings(
-      {context_.SettingsFile, context_.ProgramFolder, context_.Kript, context_.DefaultArchiveFolder},
+      {context_.SettingsFile, context_.ProgramFolder, context_.Kript, context_.DefaultArchiveFolder, true},
       archiver_.Settings, archiver_.Sources, archiver_.Remote);
   if (loaded.PriorityRefused) {
     const std::string& refusal = archiver_.RunText[rtPriorityRefused];
@@ -318,7 +318,7 @@ void TMainForm::OpenSettingsDialog(const std::string& suggestedArchiveFolder) {
   if (!confirmed) return;
   const SaveSettingsResult saved =
       dialog.TakeOver({archiver_.Settings, archiver_.Sources, archiver_.Remote, context_.ArchiverOptions.RemoteFetch},
-                      {context_.SettingsFile, context_.ProgramFolder, context_.Kript}, autostart);
+                      {context_.SettingsFile, context_.ProgramFolder, context_.Kript, {}, true}, autostart);
   commands_.acShutDown->setChecked(dialog.Choice().ShutDown);
   {
     const TWaitCursor hourglass;

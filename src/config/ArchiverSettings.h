@@ -55,6 +55,10 @@ struct ArchiverSettings {
   bool PeriodsHaveEnd = true;
   std::vector<TPeriod> Periods;
   bool TestArchiveAfterRun = true;  // read back every archive a run makes
+  // Archives are enciphered with the password from the keyring, or from
+  // ArchivePasswordFile (its first line, readable by its owner only) when set.
+  bool EncryptArchives = false;
+  std::string ArchivePasswordFile;
 
   bool operator==(const ArchiverSettings&) const = default;
 };

@@ -2,6 +2,7 @@
 
 #include <variant>
 
+#include "config/Keyring.h"
 #include "config/Periods.h"
 #include "config/Priority.h"
 #include "config/TimeText.h"
@@ -22,6 +23,7 @@ constexpr std::string_view kLegacyEndKey = "Край на архивиране";
 constexpr std::string_view kLegacySubFoldersKey = "Под-папки";
 constexpr TDateTime kLegacyStartDefault = 2.0 / 24.0;
 constexpr TDateTime kLegacyEndDefault = 0.999999;
+constexpr const char* kRemotePasswordSecret = "remote password";
 
 // The password is stored through the cipher.
 struct EncipheredPassword {};
@@ -59,6 +61,8 @@ const KeyField kArchivingKeys[] = {
     {"Архиватор", &ArchiverSettings::ArchiverType},
     {kPeriodsHaveEndKey, &ArchiverSettings::PeriodsHaveEnd},
     {"Тестване на архива", &ArchiverSettings::TestArchiveAfterRun},
+    {"Шифроване", &ArchiverSettings::EncryptArchives},
+    {"Файл с паролата", &ArchiverSettings::ArchivePasswordFile},
 };
 
 template <class... Handlers>
@@ -93,6 +97,11 @@ void ReadArchivingKeys(const SettingsFiles& files, ArchiverSettings& settings) {
                    },
                },
                member);
+  }
+  // A file of an earlier version keeps its password until the next save.
+  if (files.UseKeyring && settings.RemotePassword.empty()) {
+    TKeyringRead read = ReadKeyringSecret(KeyringKey(kRemotePasswordSecret, files.ProgramFolder));
+    if (read.Status == TKeyringStatus::Done) settings.RemotePassword = std::move(read.Secret);
   }
   settings.ArchiveFolderChosen = !files.Ini.ReadString(kArchiving, kArchiveFolderKey, "").empty();
   settings.ArchiveFolder = platform::WithTrailingSlash(settings.ArchiveFolder);
@@ -135,6 +144,15 @@ void MigrateSubFolderSwitch(const SettingsFiles& files, SourceList& sources) {
   }
 }
 
+// True when the keyring took the password (none: its entry is gone).
+bool KeepRemotePasswordInKeyring(const SettingsFiles& files, const std::string& password) {
+  if (!files.UseKeyring) return false;
+  const std::string key = KeyringKey(kRemotePasswordSecret, files.ProgramFolder);
+  std::string problem;
+  if (password.empty()) return DeleteKeyringSecret(key, problem) != TKeyringStatus::Unreachable;
+  return WriteKeyringSecret(key, password, problem) == TKeyringStatus::Done;
+}
+
 bool WriteArchivingKeys(platform::TMyIniEdit& edit, const SettingsFiles& files, const ArchiverSettings& settings,
                         std::string& refusal) {
   bool written = true;
@@ -146,6 +164,9 @@ bool WriteArchivingKeys(platform::TMyIniEdit& edit, const SettingsFiles& files, 
                                 return edit.WriteString(kArchiving, key, settings.*field);
                               },
                               [&](EncipheredPassword) {
+                                if (KeepRemotePasswordInKeyring(files, settings.RemotePassword)) {
+                                  return edit.WriteString(kArchiving, key, "");
+                                }
                                 auto enciphered = files.Kript.Encipher(settings.RemotePassword);
                                 refusal = std::move(enciphered.Refusal);
                                 return edit.WriteString(kArchiving, key, enciphered.Stored.value_or(""));

@@ -17,6 +17,9 @@ struct SettingsFiles {
   const TKript& Kript;
   // What a file without an archive folder means; empty: the program folder.
   std::string DefaultArchiveFolder{};
+  // The remote password lives in the desktop keyring where one is reachable;
+  // the file then keeps none.
+  bool UseKeyring = false;
 
   std::string SourceListFile() const { return ProgramFolder + "Nolt.lst"; }
   std::string RemoteListFile() const { return ProgramFolder + "NoltSSH.lst"; }
@@ -45,7 +48,9 @@ struct SaveSettingsResult {
 
 // Writes the settings file in one atomic replacement (a kill leaves the old
 // settings or the new ones, never a part), applies the priority, writes both
-// lists and the autostart entry. A password the cipher refuses is stored empty.
+// lists and the autostart entry. With UseKeyring the remote password goes to
+// the keyring and the file keeps none; where no keyring is reachable it is
+// stored through the cipher, and a password the cipher refuses is stored empty.
 SaveSettingsResult SaveSettings(const SettingsFiles& files, const ArchiverSettings& settings,
                                 const SourceList& sources, const RemoteList& remotes,
                                 const TAutostartEntry& autostart, bool startWithSession);

@@ -56,8 +56,9 @@ void FinishFolders(const std::vector<TArchiveItem>& items, const std::vector<TPl
 
 }  // namespace
 
-TRestore::TRestore(const std::string& archivePath, const std::function<void()>& processMessages)
-    : archivePath_(archivePath), engine_(OpenArchiveEngine(archivePath, processMessages)) {}
+TRestore::TRestore(const std::string& archivePath, const std::function<void()>& processMessages,
+                   const std::string& password)
+    : archivePath_(archivePath), engine_(OpenArchiveEngine(archivePath, processMessages, password)) {}
 
 TRestore::~TRestore() = default;
 

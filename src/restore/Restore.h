@@ -25,8 +25,10 @@ struct TRestoreEvents {
 // messages; a stop leaves nothing half-written.
 class TRestore {
  public:
-  // Opens the archive named by any of its files (see OpenArchiveEngine).
-  explicit TRestore(const std::string& archivePath, const std::function<void()>& processMessages = {});
+  // Opens the archive named by any of its files (see OpenArchiveEngine);
+  // password reads an encrypted one (empty: none given).
+  explicit TRestore(const std::string& archivePath, const std::function<void()>& processMessages = {},
+                    const std::string& password = {});
   ~TRestore();
   TRestore(const TRestore&) = delete;
   TRestore& operator=(const TRestore&) = delete;

@@ -103,10 +103,19 @@ class TReceiverSink final : public ISevenZipExtractSink {
 
 }  // namespace
 
-TSevenZipArchiveEngine::TSevenZipArchiveEngine(const std::string& path,
-                                               [[maybe_unused]] const std::string& password) {
+TSevenZipArchiveEngine::TSevenZipArchiveEngine(const std::string& path, const std::string& password) {
   sevenZip_.SZFileName = path;
+  sevenZip_.Password = password;
   const auto items = sevenZip_.ListItems();
+  if (!items && sevenZip_.NamesEncrypted) {
+    // The library cannot tell a wrong password from damaged enciphered headers.
+    if (password.empty()) {
+      throw EArchivePasswordError(EArchivePasswordError::TReason::Missing,
+                                  "The archive " + path + " is encrypted: its password is needed to read it");
+    }
+    throw EArchivePasswordError(EArchivePasswordError::TReason::Wrong,
+                                "The password is wrong for the archive " + path + " (or its encrypted header is damaged)");
+  }
   if (!items) {
     const std::string& damage = sevenZip_.ArchiveDamage;
     throw ERestoreError("The archive " + path + " cannot be opened as a 7z archive" + (damage.empty() ? "" : ": " + damage));

@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "config/Priority.h"
+#include "config/SecretMemory.h"
 #include "platform/FileFacts.h"
 #include "runs/ArchiveNaming.h"
 #include "runs/ArchiveTestAfterRun.h"
@@ -106,6 +107,12 @@ void TArchiveRun::RunArchive(const std::string& Comment) {
     FailBeforeLog(*refusal);
     return;
   }
+  // Before the rotation deletes anything: a run that cannot encrypt makes no archive.
+  const TOnScopeExit forgetPassword([this] { ForgetPassword(); });
+  if (const auto refusal = TakePassword()) {
+    FailBeforeLog(*refusal);
+    return;
+  }
   if (lock.Status() == platform::TFolderLock::State::Held) DeleteLeftoversOfKilledRuns(folder);
   MakeRoom();
   archivePath_ = folder + ArchiveBaseName(ChooseArchiveNumber(folder)) + ArchiveExtension(settings.ArchiverType);
@@ -164,6 +171,20 @@ void TArchiveRun::FailBeforeLog(const std::string& reason) {
   ShowFailure(reason, s_.InfoText[itErrorTitle], reason, BalloonIcon::Error);
   s_.CountAttemptWithoutLog();
   s_.AfterRun();
+}
+
+std::optional<std::string> TArchiveRun::TakePassword() {
+  if (!s_.Settings.EncryptArchives) return std::nullopt;
+  KeepSecretsOutOfCoreFiles();
+  TArchivePassword found = s_.ArchivePassword();
+  if (!found.Password) return FormatText(s_.RunText[rtNoArchivePassword], {found.Problem});
+  password_ = std::move(*found.Password);
+  return std::nullopt;
+}
+
+void TArchiveRun::ForgetPassword() {
+  WipeText(password_);
+  WipeText(s_.ZipWriter.Password);
 }
 
 void TArchiveRun::Stop() {
@@ -281,6 +302,7 @@ void TArchiveRun::PackWithZip(const std::string& comment) {
     writer.MultiZipInfo.FirstBlockSize = blockSize;
     writer.MultiZipInfo.BlockSize = blockSize;
   }
+  writer.Password = password_;
   writer.SetZipName(archivePath_);
   // Set before the build, the comment goes into the end record as it is
   // written: the archive is not copied a second time, and a volume set,
@@ -357,12 +379,15 @@ void TArchiveRun::PackWithSevenZip(const std::string& comment) {
   TSevenZip& engine = s_.SevenZip();
   engine.Files = CollectForSevenZip(s_.Sources, FetchedFiles(), s_.Settings, CollectionProgress());
   EndCollection();
-  engine.AddOptions = AddSolid;
+  // With a password the names are enciphered too: the archive tells nothing without it.
+  engine.AddOptions = AddSolid | AddEncryptFilename;
+  engine.Password = password_;
   engine.LZMACompressStrength = static_cast<unsigned>(s_.Settings.CompressionLevel);
   engine.VolumeSize = 0;
   engine.SZFileName = archivePath_;
   const TOnScopeExit disconnect([this, &engine] {
     archiveBytesWritten_ = engine.BytesWritten;
+    WipeText(engine.Password);
     DisconnectSevenZipEvents(engine);
   });
   ConnectSevenZipEvents(engine);
@@ -540,7 +565,7 @@ bool TArchiveRun::TestArchive() {
   s_.ZipWriter.ReleaseDirectory();
   log_.Flush();
   // Nothing is thrown through the test: the program's end stops it as Stop does.
-  return TestArchiveAfterRun(archivePath_, {log_, errorCount_,
+  return TestArchiveAfterRun(archivePath_, password_, {log_, errorCount_,
                                             [this](int percent) {
                                               ShowPercentText(percent, s_.RunText[rtTestingArchive]);
                                               PumpMessages();

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "config/ArchivePassword.h"
 #include "config/ArchiverSettings.h"
 #include "engines/sevenzip/SevenZip.h"
 #include "engines/zip/ZipWriter.h"
@@ -63,6 +64,8 @@ struct TRunServices {
   // A run that ended before it could write its log still used its period:
   // nothing in the folder tells the schedule so.
   std::function<void()> CountAttemptWithoutLog;
+  // The password of encrypted archives, asked for by a run that encrypts.
+  std::function<TArchivePassword()> ArchivePassword;
 };
 
 // What a run left: the exit code of a start-up archive tells it.
@@ -94,6 +97,10 @@ class TArchiveRun {
   // Why the archive folder cannot take a run, if it cannot.
   std::optional<std::string> FolderRefusal(const platform::TFolderLock& lock, const std::string& folder) const;
   void FailBeforeLog(const std::string& reason);
+  // The password for this run's archive when it is to be encrypted; the
+  // reason to make no archive when none can be had.
+  std::optional<std::string> TakePassword();
+  void ForgetPassword();
   void MakeRoom();
   void FetchRemoteFiles();
   void PackWithZip(const std::string& comment);
@@ -164,4 +171,5 @@ class TArchiveRun {
   std::string pendingFileNote_;  // what the writer said of the file being packed
   std::string archivePath_;
   std::string logPath_;
+  std::string password_;  // empty: the archive is not encrypted
 };

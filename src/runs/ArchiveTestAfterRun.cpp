@@ -2,11 +2,12 @@
 
 #include "restore/Restore.h"
 
-bool TestArchiveAfterRun(const std::string& archivePath, const TArchiveTestContext& context) {
+bool TestArchiveAfterRun(const std::string& archivePath, const std::string& password,
+                         const TArchiveTestContext& context) {
   context.Log.EndOpenLine();
   TRestoreSummary summary;
   try {
-    TRestore archive(archivePath, context.ProcessMessages);
+    TRestore archive(archivePath, context.ProcessMessages, password);
     archive.Threads = context.OneThread ? 1 : 0;
     TRestoreEvents events;
     events.ProcessMessages = context.ProcessMessages;

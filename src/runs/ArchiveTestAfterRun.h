@@ -22,5 +22,7 @@ struct TArchiveTestContext {
 // data is inflated or decoded and checked against its size and CRC. Every
 // item that fails, and a damaged directory, is a " - Error" line of the log,
 // counted; the last line says how many files passed. A stop ends the test
-// early, which the last line says, without an error; true then.
-bool TestArchiveAfterRun(const std::string& archivePath, const TArchiveTestContext& context);
+// early, which the last line says, without an error; true then. password
+// reads an encrypted archive (empty: the archive is plain).
+bool TestArchiveAfterRun(const std::string& archivePath, const std::string& password,
+                         const TArchiveTestContext& context);

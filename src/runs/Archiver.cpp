@@ -29,6 +29,7 @@ TArchiver::TArchiver(IArchiverView& view, const ILocaleFormat& locale, TArchiver
           [this](TrayIconSet set, bool cycling) { SetTrayIcons(set, cycling); },
           [this] { AfterRun(); },
           [this] { lastAttemptWithoutLog_ = options_.Now(); },
+          [this] { return options_.ArchivePassword(Settings); },
       }) {}
 
 void TArchiver::Start() {

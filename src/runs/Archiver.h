@@ -6,11 +6,13 @@
 #include <optional>
 #include <string>
 
+#include "config/ArchivePassword.h"
 #include "config/ArchiverSettings.h"
 #include "engines/sevenzip/SevenZip.h"
 #include "engines/zip/ZipWriter.h"
 #include "platform/DateTime.h"
 #include "platform/FileFacts.h"
+#include "platform/ProgramFolder.h"
 #include "runs/ArchiveComments.h"
 #include "runs/ArchiveRun.h"
 #include "runs/ArchiverView.h"
@@ -34,6 +36,10 @@ struct TArchiverOptions {
   // request. Nothing is asked when empty.
   std::function<bool()> RequestShutdown;
   std::function<std::unique_ptr<TSevenZip>()> MakeSevenZip = [] { return std::make_unique<TSevenZip>(); };
+  // The program folder's own: its password file, else its keyring entry.
+  std::function<TArchivePassword(const ArchiverSettings&)> ArchivePassword = [](const ArchiverSettings& settings) {
+    return LookUpArchivePassword(settings, platform::LocateProgramFolder().Path);
+  };
 };
 
 // Everything the main window does that is not drawing: the schedule, the

@@ -89,6 +89,7 @@ enum RunTextIndex : std::size_t {
   rtStopping = 21,
   rtNoSources = 22,
   rtNoFolderChosen = 23,
+  rtNoArchivePassword = 24,
 };
 
 TMessageTable BuiltInRunText();

@@ -212,7 +212,7 @@ TEST_F(SettingsStoreTest, SavesKeysInOrderAndPeriodsWithOrWithoutEnds) {
                                       "Приоритет", "Солиден архив", "Тип на блока", "Размер на блока", "Protocol",
                                       "Host SSH", "User SSH", "Pass SSH", "PrivKey SSH", "Файл с паролата на ключа",
                                       "TimeOut", "FTP активен режим", "Архиватор",
-                                      "Час до", "Тестване на архива"}));
+                                      "Час до", "Тестване на архива", "Шифроване", "Файл с паролата"}));
   struct stat st {};
   ASSERT_EQ(stat(IniPath().c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
@@ -243,6 +243,8 @@ TEST_F(SettingsStoreTest, SavedSettingsLoadBackTheSame) {
   s.RemoteFtpActiveMode = true;
   s.RemoteTimeout = 12345;
   s.SkipUnchangedRemote = false;
+  s.EncryptArchives = true;
+  s.ArchivePasswordFile = "/home/иван/.config/архив.pass";
   what.sources = {"/home/иван/документи/*/*.odt", "/srv/données/日本/*.txt", "/srv/données/日本/*.txt", "relative/*.c"};
   what.remotes = {"/var/www/сайт/index.html", "backup/ü.sql"};
   for (const bool haveEnd : {true, false}) {

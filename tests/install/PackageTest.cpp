@@ -132,7 +132,7 @@ TEST_F(Package, NamesItsVersionAndEveryPackageTheProgramNeeds) {
   const std::set<std::string> depends = DependedOn(Field(PackagePath(), "Depends"));
   // Loaded at run time, so no linker tool finds them: the 7-Zip library, the
   // SVG plug-ins that draw every icon, and Qt's own translations.
-  for (const char* loaded : {"p7zip-full", "libqt6svg6", "qt6-translations-l10n"}) {
+  for (const char* loaded : {"p7zip-full", "libqt6svg6", "qt6-translations-l10n", "libsecret-1-0", "libqt6keychain1"}) {
     EXPECT_TRUE(depends.count(loaded)) << loaded;
   }
 

@@ -3,7 +3,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
 #include "RestoreTestTools.h"
 #include "engines/zip/ZipWriter.h"
@@ -20,18 +19,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct TVerbResult {
-  int exitCode = -1;
-  std::string out;
-  std::string err;
-};
-
-TVerbResult RunVerb(const std::vector<std::string>& arguments) {
-  std::ostringstream out;
-  std::ostringstream err;
-  const std::optional<int> exitCode = RunRestoreCommand(arguments, out, err);
-  return {exitCode.value_or(-1), out.str(), err.str()};
-}
+using restoretest::RunVerb;
+using restoretest::TVerbResult;
 
 // No byte that a terminal acts on, but the line ends and LIST's tabs.
 void ExpectNoControlCharacter(const std::string& printed) {

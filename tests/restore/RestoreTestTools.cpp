@@ -7,6 +7,7 @@
 
 #include <cctype>
 #include <filesystem>
+#include <sstream>
 
 #include "platform/FileFacts.h"
 #include "support/RandomBytes.h"
@@ -141,6 +142,13 @@ std::string TestNameOf(const std::string& description) {
     if (std::isalnum(static_cast<unsigned char>(c))) name += c;
   }
   return name;
+}
+
+TVerbResult RunVerb(const std::vector<std::string>& arguments, const TPasswordSources& sources) {
+  std::ostringstream out;
+  std::ostringstream err;
+  const std::optional<int> exitCode = RunRestoreCommand(arguments, out, err, sources);
+  return {exitCode.value_or(-1), out.str(), err.str()};
 }
 
 }  // namespace restoretest

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "restore/Restore.h"
+#include "restore/RestoreCommandLine.h"
 #include "support/TempDir.h"
 
 namespace restoretest {
@@ -46,6 +47,16 @@ struct TRecordedReports {
   // The reason given for the item shown as name; empty when none failed so.
   std::string FailureOf(const std::string& name) const;
 };
+
+// What a command-line verb printed and its exit code (-1: not a verb).
+struct TVerbResult {
+  int exitCode = -1;
+  std::string out;
+  std::string err;
+};
+// Runs a verb as the command line would; an encrypted archive's password is
+// found only where sources has one (by default nowhere).
+TVerbResult RunVerb(const std::vector<std::string>& arguments, const TPasswordSources& sources = {});
 
 // A table case's description as a test name: its letters and digits.
 std::string TestNameOf(const std::string& description);

@@ -9,7 +9,9 @@ using namespace lib7z;
 HRESULT TMyArchiveOpenCallback::CryptoGetTextPassword(BSTR* password) noexcept {
   if (password == nullptr) return E_INVALIDARG;
   *password = nullptr;
-  if (password_.empty()) return S_FALSE;
+  passwordAsked_ = true;
+  // Without a password the opening ends here; the owner tells the user.
+  if (password_.empty()) return E_ABORT;
   try {
     *password = AllocateBstr(password_);
   } catch (const std::bad_alloc&) {

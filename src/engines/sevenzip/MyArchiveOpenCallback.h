@@ -15,9 +15,12 @@ class TMyArchiveOpenCallback final
     return lib7z::S_OK;
   }
   lib7z::HRESULT CryptoGetTextPassword(lib7z::BSTR* password) noexcept override;
+  // The library asked for the password: the archive's names are enciphered.
+  bool PasswordAsked() const { return passwordAsked_; }
 
  private:
   ~TMyArchiveOpenCallback() override = default;
 
   std::string password_;
+  bool passwordAsked_ = false;
 };

@@ -66,7 +66,10 @@ TSevenZip::TSevenZip() : TSevenZip(TSevenZipLibrary::DefaultCandidates()) {}
 TSevenZip::TSevenZip(const std::vector<std::string>& libraryCandidates)
     : library_(std::make_unique<TSevenZipLibrary>(libraryCandidates)) {}
 
-TSevenZip::~TSevenZip() = default;
+TSevenZip::~TSevenZip() {
+  // The password goes with the engine, not into freed memory as it was.
+  explicit_bzero(Password.data(), Password.capacity());
+}
 
 void TSevenZip::ReportMessage(int code, const std::string& fileName) {
   ErrorCode = code;
@@ -173,7 +176,9 @@ bool TSevenZip::OpenArchive() {
     return false;
   }
   const std::uint64_t noSearchLimit = UINT64_MAX;
-  if (reader.Open(stream.Get(), &noSearchLimit, openCallback.Get()) == S_OK) return true;
+  const bool opened = reader.Open(stream.Get(), &noSearchLimit, openCallback.Get()) == S_OK;
+  NamesEncrypted = openCallback->PasswordAsked();
+  if (opened) return true;
   reader.Close();
   ReportMessage(kFileNotFound, SZFileName);
   return false;

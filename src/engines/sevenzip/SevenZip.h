@@ -106,6 +106,9 @@ class TSevenZip {
   // empty when nothing does.
   std::string ArchiveDamage;
   std::uint64_t BytesWritten = 0;     // of the archive by the last Add, also when it failed
+  // The archive last opened has enciphered names: it cannot be listed, or is
+  // listed wrongly, without the right Password.
+  bool NamesEncrypted = false;
 
   // Path names to add ("*" names select from a folder, see GatherItems); the
   // item names after List.

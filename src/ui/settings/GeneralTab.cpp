@@ -81,6 +81,7 @@ TGeneralTab::TGeneralTab(const TSettingsTexts& texts, TPickerDialogs& pickers, Q
   layout->addWidget(CheckBox1);
   layout->addWidget(CheckBox2);
   layout->addWidget(cbTestArchive);
+  layout->addWidget(BuildEncryptionGroup());
   auto* lower = new QHBoxLayout;
   lower->addWidget(BuildPriorityGroup(), 1);
   lower->addWidget(BuildVolumeGroup(), 1);
@@ -106,6 +107,58 @@ QLayout* TGeneralTab::BuildFolderRows() {
   rows->addWidget(Edit2, 1, 0);
   rows->addWidget(picker, 1, 1);
   return rows;
+}
+
+QGroupBox* TGeneralTab::BuildEncryptionGroup() {
+  auto* group = new QGroupBox(QStringLiteral(" Шифроване "), this);
+  group->setObjectName(QStringLiteral("GroupBoxEncryption"));
+  cbEncrypt = new QCheckBox(QStringLiteral("&Шифроване на архивите (AES-256)"), group);
+  cbEncrypt->setObjectName(QStringLiteral("cbEncrypt"));
+  connect(cbEncrypt, &QCheckBox::clicked, this, &TGeneralTab::cbEncryptClick);
+  auto passwordBox = [group](const char* name) {
+    auto* box = new QLineEdit(group);
+    box->setObjectName(QString::fromLatin1(name));
+    box->setEchoMode(QLineEdit::Password);
+    return box;
+  };
+  edtArchivePassword = passwordBox("edtArchivePassword");
+  edtArchivePasswordAgain = passwordBox("edtArchivePasswordAgain");
+  edtArchivePasswordFile = new QLineEdit(group);
+  edtArchivePasswordFile->setObjectName(QStringLiteral("edtArchivePasswordFile"));
+  auto* note = Label(group, "LabelEncryptionNote",
+                     QStringLiteral("В ZIP архив имената на файловете остават видими; 7z шифрова и тях. Изберете 7z, "
+                                    "ако имената трябва да са скрити."));
+  note->setWordWrap(true);
+  auto* rows = new QGridLayout(group);
+  rows->addWidget(cbEncrypt, 0, 0, 1, 2);
+  rows->addWidget(Label(group, "LabelArchivePassword", QStringLiteral("&Парола:"), edtArchivePassword), 1, 0);
+  rows->addWidget(edtArchivePassword, 1, 1);
+  rows->addWidget(Label(group, "LabelArchivePasswordAgain", QStringLiteral("Паролата &отново:"), edtArchivePasswordAgain),
+                  2, 0);
+  rows->addWidget(edtArchivePasswordAgain, 2, 1);
+  rows->addWidget(Label(group, "LabelArchivePasswordFile",
+                        QStringLiteral("Файл с паролата (където няма пръстен за ключове):"), edtArchivePasswordFile),
+                  3, 0);
+  rows->addWidget(edtArchivePasswordFile, 3, 1);
+  rows->addWidget(note, 4, 0, 1, 2);
+  return group;
+}
+
+void TGeneralTab::cbEncryptClick() {
+  const bool on = cbEncrypt->isChecked();
+  for (QLineEdit* box : {edtArchivePassword, edtArchivePasswordAgain, edtArchivePasswordFile}) box->setEnabled(on);
+}
+
+std::optional<TBoxProblem> TGeneralTab::TakeEncryption(TSettingsChoice& choice) const {
+  choice.Settings.EncryptArchives = cbEncrypt->isChecked();
+  choice.Settings.ArchivePasswordFile = std::string(platform::TrimBlanks(edtArchivePasswordFile->text().toStdString()));
+  const QString typed = edtArchivePassword->text();
+  if (typed != edtArchivePasswordAgain->text()) {
+    return TBoxProblem{edtArchivePasswordAgain, texts_.DialogText[dtPasswordsDiffer]};
+  }
+  // Empty boxes keep the password the keyring holds.
+  if (choice.Settings.EncryptArchives && !typed.isEmpty()) choice.ArchivePassword = typed.toStdString();
+  return std::nullopt;
 }
 
 QGroupBox* TGeneralTab::BuildArchiverGroup() {
@@ -186,6 +239,9 @@ void TGeneralTab::Fill(const TSettingsDialogInput& input) {
   CheckBox1->setChecked(input.StartsWithSession);
   CheckBox2->setChecked(input.ShutDown);
   cbTestArchive->setChecked(settings.TestArchiveAfterRun);
+  cbEncrypt->setChecked(settings.EncryptArchives);
+  edtArchivePasswordFile->setText(QString::fromStdString(settings.ArchivePasswordFile));
+  cbEncryptClick();
   TrackBar1->setValue(settings.CompressionLevel);
   TrackBar2->setValue(settings.Priority);
   cbSolidArchive->setChecked(!settings.SolidArchive);
@@ -252,6 +308,7 @@ std::optional<TBoxProblem> TGeneralTab::TakeArchiveFolder(TSettingsChoice& choic
 
 std::optional<TBoxProblem> TGeneralTab::Take(TSettingsChoice& choice) const {
   if (auto problem = TakeArchiveFolder(choice)) return problem;
+  if (auto problem = TakeEncryption(choice)) return problem;
   ArchiverSettings& settings = choice.Settings;
   settings.ArchiverType = archiverItems_->checkedId() >= 0 ? archiverItems_->checkedId() : settings.ArchiverType;
   settings.CompressionLevel = TrackBar1->value();

@@ -40,6 +40,9 @@ class TGeneralTab : public QWidget {
   QGroupBox* BuildLevelGroup();
   QGroupBox* BuildPriorityGroup();
   QGroupBox* BuildVolumeGroup();
+  QGroupBox* BuildEncryptionGroup();
+  void cbEncryptClick();
+  std::optional<TBoxProblem> TakeEncryption(TSettingsChoice& choice) const;
   void SpeedButton4Click();
   void ArchiverClicked(int archiverType);
   void cbSolidArchiveClick();
@@ -63,4 +66,8 @@ class TGeneralTab : public QWidget {
   QComboBox* comboBlockSize;
   QLineEdit* eSize;
   QComboBox* ComboBox2;
+  QCheckBox* cbEncrypt;
+  QLineEdit* edtArchivePassword;
+  QLineEdit* edtArchivePasswordAgain;
+  QLineEdit* edtArchivePasswordFile;
 };

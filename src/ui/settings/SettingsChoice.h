@@ -36,6 +36,8 @@ struct TSettingsChoice {
   bool StartWithSession = false;
   bool ShutDown = false;
   std::optional<std::string> LanguageCode;  // none: the current language stays
+  // Typed twice in the dialog, for the keyring; none: the stored one stays.
+  std::optional<std::string> ArchivePassword;
 };
 
 // A box whose value cannot be taken over, and what to tell the user.

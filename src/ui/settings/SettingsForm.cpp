@@ -1,3 +1,5 @@
+#include "config/ArchivePassword.h"
+#include "config/SecretMemory.h"
 #include "ui/settings/SettingsForm.h"
 
 #include <QGuiApplication>
@@ -236,6 +238,14 @@ SaveSettingsResult TForm2::TakeOver(const TSettingsOwner& owner, const SettingsF
     saved = SaveSettings(files, owner.Settings, owner.Sources, owner.Remote, autostart, choice_.StartWithSession);
   }
   std::vector<std::string> problems;
+  if (choice_.ArchivePassword) {
+    std::string problem;
+    if (!StoreArchivePassword(*choice_.ArchivePassword, files.ProgramFolder, problem)) {
+      problems.push_back(FormatText(texts_.DialogText[dtArchivePasswordNotStored], {problem}));
+    }
+    WipeText(*choice_.ArchivePassword);
+    choice_.ArchivePassword.reset();
+  }
   if (!saved.PasswordRefusal.empty()) {
     problems.push_back(FormatText(texts_.DialogText[dtPasswordNotStorable],
                                   {PasswordRefusalText(saved.PasswordRefusal, texts_.DialogText)}));

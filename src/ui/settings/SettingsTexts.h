@@ -43,6 +43,8 @@ enum DialogTextEntry : std::size_t {
   dtWaitingForServer = 22,
   dtPickSourceFile = 23,
   dtReplacePeriods = 24,
+  dtPasswordsDiffer = 25,
+  dtArchivePasswordNotStored = 26,
 };
 
 TSettingsTexts BuiltInSettingsTexts();

@@ -1,3 +1,4 @@
+#include "config/SecretMemory.h"
 #include "ui/viewer/ViewerForm.h"
 
 #include <QAction>
@@ -67,7 +68,7 @@ TForm4::TForm4(const TViewerContext& context, QWidget* parent)
   RestoreState();
 }
 
-TForm4::~TForm4() = default;
+TForm4::~TForm4() { WipeText(password_); }
 
 void TForm4::BuildWindow() {
   auto* layout = new QVBoxLayout(this);

@@ -118,10 +118,17 @@ class TForm4 : public tBaseTranslatedForm {
   // The archive's numbers of the selected entries, with whatever lies below
   // a selected folder; empty when nothing is selected.
   std::vector<std::size_t> SelectedEntries(const TRestore& archive) const;
+  // Asks for the archive's password in a box (again after a wrong one);
+  // false when the user gave none.
+  bool AskPassword(bool again);
+  // Opens the archive for a test or an extraction, asking for the password
+  // where its data is encrypted; a wrong one is thrown.
+  std::unique_ptr<TRestore> OpenForRestore(const std::function<void()>& processMessages);
 
   platform::TMyRegFile& store_;
   IListingProgress& progress_;
   std::string fileName_;
+  std::string password_;  // of fileName_, once the user gave it
   int searchPosition_ = 0;
   QString searchText_;
   QString saveFilter_;

@@ -8,6 +8,7 @@
 
 #include "engines/sevenzip/SevenZip.h"
 #include "engines/zip/ZipReader.h"
+#include "config/SecretMemory.h"
 #include "platform/CaseInsensitive.h"
 #include "platform/DateTime.h"
 #include "platform/FileFacts.h"
@@ -52,6 +53,7 @@ TDateTime ModifiedOf(const TZipHeaderInfo& entry) {
 }  // namespace
 
 TViewerLoad TForm4::Load(const std::string& fileName) {
+  if (fileName != fileName_) WipeText(password_);
   fileName_ = fileName;
   setWindowTitle(SingleLine(QString::fromStdString(fileName)));
   const TWaitCursor hourglass;
@@ -115,7 +117,14 @@ TViewerLoad TForm4::LoadSevenZip() {
                     std::nullopt, methods.Of(Filemethod), static_cast<std::size_t>(Fileindex), FileTime});
     pump.Pump();
   };
-  const std::int64_t count = SevenZip1.List();
+  SevenZip1.Password = password_;
+  std::int64_t count = SevenZip1.List();
+  // Enciphered names: listed only with the password, asked until it fits or the user gives up.
+  for (bool again = !password_.empty(); count < 0 && SevenZip1.NamesEncrypted && AskPassword(again); again = true) {
+    SevenZip1.Password = password_;
+    count = SevenZip1.List();
+  }
+  WipeText(SevenZip1.Password);
   if (count < 0) return {false, Text(vtArchiveNotOpened, fileName_)};
   entries_->SetRows(std::move(rows), [&pump] { pump.Pump(); });
   ShowList(count, vtFilesAndFolders);

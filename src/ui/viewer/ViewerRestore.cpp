@@ -92,14 +92,15 @@ void TForm4::RunRestoreWork(ViewerTextIndex progressText, ViewerTextIndex summar
   std::optional<TRestoreSummary> summary;
   QString failure;
   try {
-    TRestore archive(fileName_, events.ProcessMessages);
-    summary = work(archive, events);
+    const auto archive = OpenForRestore(events.ProcessMessages);
+    if (archive) summary = work(*archive, events);
   } catch (const std::exception& error) {
     failure = Text(vtCannotRestore, fileName_, error.what());
   }
   progress_.Finish();
   SetWorking(false);
   statusPanel_->setText(idle);
+  if (!summary && failure.isEmpty()) return;  // no password given
   if (!summary) {
     ShowMessageBox(this, QMessageBox::Critical, failure);
     return;

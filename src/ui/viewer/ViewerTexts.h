@@ -27,6 +27,8 @@ enum ViewerTextIndex : std::size_t {
   vtStopped = 17,
   vtMoreFailures = 18,
   vtCannotRestore = 19,
+  vtPasswordPrompt = 20,
+  vtWrongPassword = 21,
 };
 
 TMessageTable BuiltInViewerText();

@@ -114,3 +114,28 @@ TEST_F(SettingsTakeOverTest, TheChosenLanguageIsSetAndStoredAndAnUnknownOneStays
 }
 
 }  // namespace
+
+namespace {
+
+// The password is typed twice; where no keyring takes it (the tests reach
+// none), the user is told to name a password file, and the setting is saved.
+TEST_F(SettingsTakeOverTest, ThePasswordTypedTwiceMustMatchAndAMissingKeyringIsTold) {
+  Click("cbEncrypt");
+  Type("edtArchivePassword", QStringLiteral("one"));
+  Type("edtArchivePasswordAgain", QStringLiteral("two"));
+  const QStringList differ = ClickAnswering("btnOK");
+  ASSERT_EQ(differ.size(), 1);
+  EXPECT_TRUE(differ[0].contains(QStringLiteral("различават"))) << differ[0].toStdString();
+  EXPECT_FALSE(Accepted());
+
+  Type("edtArchivePasswordAgain", QStringLiteral("one"));
+  Type("edtArchivePasswordFile", QStringLiteral(" ~/archive.pass "));
+  const QStringList told = ConfirmAndTakeOver();
+  ASSERT_EQ(told.size(), 1);
+  EXPECT_TRUE(told[0].contains(QStringLiteral("Файл с паролата"))) << told[0].toStdString();
+  EXPECT_TRUE(settings.EncryptArchives);
+  EXPECT_EQ(settings.ArchivePasswordFile, "~/archive.pass");
+  EXPECT_EQ(ini.ReadString("Архивиране", "Шифроване", ""), "1");
+}
+
+}  // namespace

@@ -1,12 +1,15 @@
 #include <gmock/gmock.h>
 
 #include <QFileDialog>
+#include <QInputDialog>
+#include <QLineEdit>
 #include <QItemSelectionModel>
 #include <QPushButton>
 #include <QTreeView>
 #include <filesystem>
 
 #include "app/ModalAnswer.h"
+#include "engines/sevenzip/SevenZip.h"
 #include "support/MessageBoxAnswers.h"
 #include "ui/viewer/OverwriteQuestion.h"
 #include "ui/viewer/ViewerFixture.h"
@@ -89,6 +92,57 @@ TEST_F(ViewerRestoreTest, ExtractBringsBackTheSelectedEntriesAndAsksAboutAFileTh
   EXPECT_FALSE(std::filesystem::exists(destination + "docs/b.txt"));
   ASSERT_EQ(answers.Texts.size(), 1);
   EXPECT_EQ(answers.Texts.front().toStdString(), "Възстановени файлове: 2, пропуснати: 0, с грешки: 0.");
+}
+
+}  // namespace
+
+namespace {
+
+// Answers the password boxes that open, one password each in order,
+// keeping what each asked.
+void AnswerPasswordBoxes(QStringList passwords, QStringList& asked) {
+  if (passwords.isEmpty()) return;
+  WhenDialogOpens([passwords, &asked](QWidget* dialog) {
+    auto* box = qobject_cast<QInputDialog*>(dialog);
+    if (box == nullptr || !box->isVisible() || box->property("answered").toBool()) {
+      AnswerPasswordBoxes(passwords, asked);  // the box before is still closing
+      return;
+    }
+    box->setProperty("answered", true);
+    asked << box->labelText();
+    EXPECT_EQ(box->textEchoMode(), QLineEdit::Password);
+    box->setTextValue(passwords.front());
+    box->accept();
+    AnswerPasswordBoxes(passwords.mid(1), asked);
+  });
+}
+
+// Enciphered names are listed once the box gets the right password, asked
+// again after a wrong one; the test then needs no second asking.
+TEST_F(ViewerRestoreTest, AnEncryptedArchiveAsksForItsPasswordInABox) {
+  testsupport::WriteFile(folder / "src/a.txt", "first file");
+  testsupport::WriteFile(folder / "src/b.txt", "second file");
+  TSevenZip engine;
+  engine.SZFileName = folder / "Data01.7z";
+  engine.Files = {folder / "src/a.txt", folder / "src/b.txt"};
+  engine.Password = "right";
+  engine.AddOptions = AddEncryptFilename;
+  ASSERT_EQ(engine.Add(), 0);
+
+  const auto form = MakeForm();
+  QStringList asked;
+  AnswerPasswordBoxes({QStringLiteral("wrong"), QStringLiteral("right")}, asked);
+  ASSERT_TRUE(form->Load(folder / "Data01.7z").Viewable);
+  ASSERT_EQ(asked.size(), 2);
+  EXPECT_TRUE(asked[0].contains(QStringLiteral("шифрован"))) << asked[0].toStdString();
+  EXPECT_TRUE(asked[1].contains(QStringLiteral("не подхожда"))) << asked[1].toStdString();
+  EXPECT_EQ(form->Entries().rowCount(), 2);
+
+  TMessageBoxAnswers answers;
+  form->TestArchive();
+  ASSERT_EQ(answers.Texts.size(), 1);
+  EXPECT_THAT(answers.Texts.front().toStdString(), HasSubstr("Проверени файлове: 2 наред, 0 с грешки."));
+  EXPECT_EQ(asked.size(), 2);
 }
 
 }  // namespace
