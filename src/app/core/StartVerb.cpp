@@ -72,7 +72,7 @@ int RunStartVerb(int argc, char** argv, const std::vector<std::string>& argument
   platform::TMyIniFile settingsFile(programFolder + "Nolt2.ini");
   TKript kript;
   kript.SetKod(ReadCipherKey(store));
-  const SettingsFiles files{settingsFile, programFolder, kript, DefaultArchiveFolder(located)};
+  const SettingsFiles files{settingsFile, programFolder, kript, DefaultArchiveFolder(located), true};
   if (const std::string refusal = ProgramSettingsRefusal(files); !refusal.empty()) {
     std::cerr << refusal << '\n';
     return 1;
