@@ -53,6 +53,11 @@ struct ArchiverSettings {
   bool PeriodsHaveEnd = true;
   std::vector<TPeriod> Periods;
   bool TestArchiveAfterRun = true;  // read back every archive a run makes
+  // Where a second copy of every tested archive goes: a folder, or an rclone
+  // remote and path ("name:bucket/folder"); empty: no second copy.
+  std::string OffsiteDestination;
+  // Copies kept there; 0: as many as the archive folder holds.
+  int OffsiteKeptCount = 0;
 
   bool operator==(const ArchiverSettings&) const = default;
 };

@@ -1,5 +1,6 @@
 #include "config/SettingsStore.h"
 
+#include <algorithm>
 #include <variant>
 
 #include "config/Periods.h"
@@ -14,6 +15,7 @@ constexpr std::string_view kArchiving = "Архивиране";
 constexpr std::string_view kPeriods = "Периоди";
 constexpr std::string_view kArchiveFolderKey = "Път до архивите";
 constexpr std::string_view kPeriodsHaveEndKey = "Час до";
+constexpr std::string_view kEncryptionKey = "Шифроване";
 constexpr std::string_view kFromPrefix = "От_";
 constexpr std::string_view kToPrefix = "До_";
 // Keys of older versions, read only to migrate them.
@@ -59,6 +61,8 @@ const KeyField kArchivingKeys[] = {
     {"Архиватор", &ArchiverSettings::ArchiverType},
     {kPeriodsHaveEndKey, &ArchiverSettings::PeriodsHaveEnd},
     {"Тестване на архива", &ArchiverSettings::TestArchiveAfterRun},
+    {"Второ копие", &ArchiverSettings::OffsiteDestination},
+    {"Второ копие (брой)", &ArchiverSettings::OffsiteKeptCount},
 };
 
 template <class... Handlers>
@@ -96,6 +100,7 @@ void ReadArchivingKeys(const SettingsFiles& files, ArchiverSettings& settings) {
   }
   settings.ArchiveFolderChosen = !files.Ini.ReadString(kArchiving, kArchiveFolderKey, "").empty();
   settings.ArchiveFolder = platform::WithTrailingSlash(settings.ArchiveFolder);
+  settings.OffsiteKeptCount = std::max(0, settings.OffsiteKeptCount);
 }
 
 // Older versions kept one period as two keys of the archiving section.
@@ -167,6 +172,8 @@ bool WritePeriods(platform::TMyIniEdit& edit, const ArchiverSettings& settings) 
 }
 
 }  // namespace
+
+bool ArchivesAreEncrypted(const platform::TMyIniFile& ini) { return ini.ReadBool(kArchiving, kEncryptionKey, false); }
 
 LoadSettingsResult LoadSettings(const SettingsFiles& files, ArchiverSettings& settings, SourceList& sources,
                                 RemoteList& remotes) {

@@ -33,6 +33,10 @@ struct LoadSettingsResult {
 LoadSettingsResult LoadSettings(const SettingsFiles& files, ArchiverSettings& settings, SourceList& sources,
                                 RemoteList& remotes);
 
+// Whether archives are made encrypted (key "Шифроване"): then nothing but
+// the archive itself may leave the machine.
+bool ArchivesAreEncrypted(const platform::TMyIniFile& ini);
+
 // What saving could not do; the window words it for the user.
 struct SaveSettingsResult {
   // The cipher's refusal of the password, which was then stored empty.

@@ -44,7 +44,8 @@ std::string LastZipVolume(const std::string& volume) {
 }  // namespace
 
 std::unique_ptr<IArchiveEngine> OpenArchiveEngine(const std::string& path,
-                                                  const std::function<void()>& processMessages) {
+                                                  const std::function<void()>& processMessages,
+                                                  const std::string& password) {
   const std::string extension = UpperExtension(path);
   std::string archive = path;
   TKind kind = TKind::Unknown;
