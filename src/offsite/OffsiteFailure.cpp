@@ -17,13 +17,14 @@ constexpr std::size_t kDetailBytes = 300;
 
 // Lower-case phrases of rclone's and its backends' errors, the first match
 // deciding: a missing remote first, as rclone then says little else.
-const std::array<std::pair<std::string_view, TFailureKind>, 28> kPhrases{{
+const std::array<std::pair<std::string_view, TFailureKind>, 29> kPhrases{{
     {"didn't find section in config file", TFailureKind::NoSuchRemote},
     {"no space left", TFailureKind::NoSpace},
     {"insufficient storage", TFailureKind::NoSpace},
     {"quota", TFailureKind::NoSpace},
     {"disk full", TFailureKind::NoSpace},
     {"file too large", TFailureKind::NoSpace},
+    {"too big for remaining disk space", TFailureKind::NoSpace},
     {"permission denied", TFailureKind::AccessDenied},
     {"access denied", TFailureKind::AccessDenied},
     {"accessdenied", TFailureKind::AccessDenied},

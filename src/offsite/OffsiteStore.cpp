@@ -186,8 +186,11 @@ std::optional<TFailure> TOffsiteStore::WriteSmallFile(const std::string& name, c
 std::optional<TFailure> TOffsiteStore::DeleteFile(const std::string& name) const {
   const auto deleted = Run({"deletefile", "--", destination_.FileAt(name)}, {2min, kSmallFileBytes});
   if (deleted.Succeeded()) return std::nullopt;
+  // rclone says a missing file "is a directory or doesn't exist"; no folder
+  // is ever named here.
   if (deleted.End == TProcessEnd::Exited &&
-      (deleted.ExitCode == kRcloneFileNotFound || deleted.ExitCode == kRcloneDirectoryNotFound)) {
+      (deleted.ExitCode == kRcloneFileNotFound || deleted.ExitCode == kRcloneDirectoryNotFound ||
+       deleted.Errors.find("doesn't exist") != std::string::npos)) {
     return std::nullopt;
   }
   return FailureOf(deleted);

@@ -102,10 +102,12 @@ TProcessResult RunRclone(const std::vector<std::string>& arguments, const TProce
   posix_spawn_file_actions_adddup2(&actions, errors.Write(), STDERR_FILENO);
   posix_spawnattr_t attributes;
   posix_spawnattr_init(&attributes);
-  // A group of its own: a kill reaches whatever rclone started, and the
-  // terminal's Ctrl+C reaches the program, which decides.
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK);
-  posix_spawnattr_setpgroup(&attributes, 0);
+  // In the program's own group, so a kill of the group (a terminal's, a
+  // session's) ends rclone with it.
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+  sigset_t all;
+  sigfillset(&all);
+  posix_spawnattr_setsigdefault(&attributes, &all);
   sigset_t none;
   sigemptyset(&none);
   posix_spawnattr_setsigmask(&attributes, &none);
@@ -161,7 +163,7 @@ TProcessResult RunRclone(const std::vector<std::string>& arguments, const TProce
     result.End = TProcessEnd::TimedOut;
   }
   if (result.End != TProcessEnd::Exited) {
-    kill(-child, SIGKILL);
+    kill(child, SIGKILL);
     WaitForChild(child);
   } else {
     if (WIFEXITED(status)) {

@@ -35,9 +35,8 @@ constexpr std::size_t kErrorBytes = 64 * 1024;
 // The rclone executable: $NOLT2_RCLONE when set, else "rclone" on PATH.
 std::string RcloneExecutable();
 
-// Runs rclone with the arguments, its input empty, in a process group of its
-// own that is killed as a whole at the time limit or a cancel. Nothing is
-// ever passed through a shell.
+// Runs rclone with the arguments, its input empty; it is killed at the time
+// limit or a cancel. Nothing is ever passed through a shell.
 TProcessResult RunRclone(const std::vector<std::string>& arguments, const TProcessLimits& limits,
                          const TCancelCheck& cancel);
 
