@@ -149,6 +149,7 @@ void TMainForm::ChangeLanguage() {
   TranslateForm(*this);
   TranslateTable(*this, "InfoText", archiver_.InfoText);
   TranslateTable(*this, "RunText", archiver_.RunText);
+  TranslateTable(*this, "OffsiteText", archiver_.OffsiteText);
   TranslateTable(*this, "MainText", MainText);
   ApplyToolbarTextMode(*toolbar_);
   // What a screen reader says of the controls that show no caption.

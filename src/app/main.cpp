@@ -23,6 +23,7 @@
 #include "config/SettingsStore.h"
 #include "config/StoreValues.h"
 #include "i18n/SelectLang.h"
+#include "offsite/OffsiteCommand.h"
 #include "platform/IniFile.h"
 #include "platform/OthersAccess.h"
 #include "platform/ProgramFolder.h"
@@ -73,6 +74,16 @@ int main(int argc, char** argv) {
   platform::MakeProgramFolder(located);
   platform::HonourStartDelay(arguments);
   const bool startupArchive = IsStartupArchiveRequested(arguments);
+  if (IsOffsiteCommand(arguments)) {
+    platform::TMyIniFile settingsFile(programFolder + "Nolt2.ini");
+    const TKript noPassword;  // the copy needs none of the settings' passwords
+    const SettingsFiles files{settingsFile, programFolder, noPassword, DefaultArchiveFolder(located)};
+    if (const std::string refusal = ProgramSettingsRefusal(files); !refusal.empty()) {
+      std::cerr << refusal << '\n';
+      return 1;
+    }
+    return RunOffsiteCommand(files, std::cout, std::cerr);
+  }
 
   if (UseOffscreenPlatformWithoutDisplay() && startupArchive) KeepQtNotesOffStderr();
   QApplication application(argc, argv);
@@ -138,5 +149,10 @@ int main(int argc, char** argv) {
   const TArchiver& archiver = mainForm.Archiver();
   const TStartOutcome outcome = DescribeStartOutcome(archiver.LastRun(), archiver.RunText);
   PrintStartOutcome(outcome);
-  return outcome.ExitCode;
+  // The second copy once the archive is made; its failure costs the exit code 2.
+  if (outcome.ExitCode == 1 || archiver.Settings.OffsiteDestination.empty()) return outcome.ExitCode;
+  const TOffsiteCommandResult copy =
+      CopyFromCommandLine(archiver.Settings, ArchivesAreEncrypted(settingsFile), archiver.OffsiteText);
+  if (copy.ExitCode != 0) std::cerr << copy.Line << '\n';
+  return copy.ExitCode != 0 ? 2 : outcome.ExitCode;
 }

@@ -7,7 +7,7 @@
 #include "offsite/OffsiteFailure.h"
 #include "offsite/OffsiteLedger.h"
 #include "offsite/OffsiteStore.h"
-#include "offsite/OffsiteText.h"
+#include "runs/OffsiteText.h"
 #include "platform/FileFacts.h"
 #include "platform/OwnerOnlyFile.h"
 #include "platform/RuntimeFolder.h"

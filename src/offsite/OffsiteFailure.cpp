@@ -6,7 +6,7 @@
 #include <string_view>
 #include <utility>
 
-#include "offsite/OffsiteText.h"
+#include "runs/OffsiteText.h"
 #include "platform/ControlCharacters.h"
 #include "runs/FormatText.h"
 

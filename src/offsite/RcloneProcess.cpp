@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -112,7 +113,11 @@ TProcessResult RunRclone(const std::vector<std::string>& arguments, const TProce
   sigemptyset(&none);
   posix_spawnattr_setsigmask(&attributes, &none);
   pid_t child = 0;
+  // What rclone makes (a folder destination's files and folders) is the
+  // user's alone, whatever the umask.
+  const mode_t umaskBefore = umask(077);
   const int spawned = posix_spawnp(&child, executable.c_str(), &actions, &attributes, argv.data(), environ);
+  umask(umaskBefore);
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attributes);
   output.CloseWrite();

@@ -17,6 +17,7 @@
 #include "runs/Catalogue.h"
 #include "runs/LocaleFormat.h"
 #include "runs/MessageTable.h"
+#include "runs/OffsiteText.h"
 #include "runs/Pacer.h"
 #include "runs/RemoteFetch.h"
 #include "runs/Schedule.h"
@@ -50,6 +51,7 @@ class TArchiver {
   RemoteList Remote;
   TMessageTable InfoText = BuiltInInfoText();
   TMessageTable RunText = BuiltInRunText();
+  TMessageTable OffsiteText = BuiltInOffsiteText();
   bool StartupArchiveRequested = false;  // the first argument was "START"
   bool ShutDownAfterRegularRun = false;  // the checked state of acShutDown
 

@@ -8,7 +8,7 @@
 
 #include "offsite/OffsiteFixture.h"
 #include "offsite/OffsiteLedger.h"
-#include "offsite/OffsiteText.h"
+#include "runs/OffsiteText.h"
 #include "runs/OffsiteLog.h"
 #include "support/TempDir.h"
 

@@ -7,7 +7,7 @@
 #include <cstdio>
 
 #include "offsite/OffsiteFailure.h"
-#include "offsite/OffsiteText.h"
+#include "runs/OffsiteText.h"
 #include "platform/DateTime.h"
 #include "runs/RunLogFormat.h"
 #include "support/RandomBytes.h"

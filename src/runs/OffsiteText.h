@@ -25,6 +25,8 @@ enum OffsiteTextIndex : std::size_t {
   otBadDestination = 15,
   otRcloneSaid = 16,
   otArchiveMissing = 17,
+  otNotConfigured = 18,
+  otBusy = 19,
 };
 
 TMessageTable BuiltInOffsiteText();

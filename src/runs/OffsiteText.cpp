@@ -1,4 +1,4 @@
-#include "offsite/OffsiteText.h"
+#include "runs/OffsiteText.h"
 
 TMessageTable BuiltInOffsiteText() {
   return TMessageTable({
@@ -20,5 +20,7 @@ TMessageTable BuiltInOffsiteText() {
       "\"%s\" не е нито папка (пълен път), нито място на rclone (\"име:път\").",
       "rclone: %s",
       "архивът %s вече не съществува.",
+      "Не е настроено второ копие. Изберете място в Настройки: \"Второ копие\".",
+      "Второ копие вече се прави от друго копие на програмата.",
   });
 }
