@@ -1,6 +1,7 @@
 #include "ui/settings/SettingsTexts.h"
 
 #include "config/Kript.h"
+#include "runs/OffsiteText.h"
 #include "ui/settings/RemoteReasons.h"
 
 TSettingsTexts BuiltInSettingsTexts() {
@@ -44,6 +45,7 @@ TSettingsTexts BuiltInSettingsTexts() {
           "Генерираните периоди ще заменят сегашните (%d). Да бъдат ли заменени?",
       }),
       BuiltInReasonText(),
+      BuiltInOffsiteText(),
   };
 }
 
