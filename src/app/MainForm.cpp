@@ -78,7 +78,10 @@ TMainForm::TMainForm(TProgramContext& context, QWidget* parent)
   commands_.acToolbarTextAll->setChecked(textMode == kToolbarTextAll);
   commands_.acToolbarTextSel->setChecked(textMode == kToolbarTextSome);
   commands_.acToolbarTextNone->setChecked(textMode == kToolbarTextNone);
+  archiver_.OnArchiveMade = [this] { StartOffsiteCopy(); };
   archiver_.Start();
+  // What waits for its second copy since the last time goes first.
+  QTimer::singleShot(0, this, [this] { StartOffsiteCopy(); });
   // A start-up archive's tick comes as soon as the program runs, not a second later.
   if (archiver_.StartupArchiveRequested) QTimer::singleShot(0, this, [this] { archiver_.SchedulerTick(); });
   UpdateArchiveCommands();
@@ -193,6 +196,7 @@ void TMainForm::EndSession() {
   // gives before it kills: it stops now, and leaves the older archives as
   // they were.
   archiver_.EndProgram();
+  offsiteCopy_.Stop();
   CloseAllowed = true;
   close();
 }

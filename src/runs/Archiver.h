@@ -54,6 +54,8 @@ class TArchiver {
   TMessageTable OffsiteText = BuiltInOffsiteText();
   bool StartupArchiveRequested = false;  // the first argument was "START"
   bool ShutDownAfterRegularRun = false;  // the checked state of acShutDown
+  // A run made an archive: its second copy follows, after the run has ended.
+  std::function<void()> OnArchiveMade;
 
   // The window was created with the settings loaded.
   void Start();
