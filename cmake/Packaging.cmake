@@ -32,6 +32,8 @@ folder within a disk-space allowance.")
 # Qt's own translations.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "p7zip-full, libqt6svg6, qt6-translations-l10n")
+# The second copy away from the machine goes through rclone.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "rclone")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 
 include(CPack)

@@ -21,6 +21,9 @@ packages=(
   # test peers
   openssh-server openssh-client vsftpd python3 python3-pyftpdlib python3-paramiko
   zip unzip xvfb x11-utils imagemagick
+  # the second copy away from the machine (the program recommends it; its tests
+  # start rclone's WebDAV server)
+  rclone
   # the remote benchmark's FTP peer
   wget
   # signing update setup programs (scripts/sign-update.sh) and test certificates
