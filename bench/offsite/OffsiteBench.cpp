@@ -48,8 +48,8 @@ class TBench {
   }
 
   // A fresh archive folder holding one tested archive and its log.
-  std::string Round(int round) {
-    const std::string folder = work_ / ("round" + std::to_string(round) + "/");
+  std::string Round() {
+    const std::string folder = work_ / ("round" + std::to_string(++rounds_) + "/");
     fs::create_directories(folder);
     fs::create_hard_link(work_ / "archive.bin", folder + "Data01.zip");
     const std::string end = "\r\n";
@@ -59,13 +59,13 @@ class TBench {
   }
 
   std::string Destination(bool sftp, const std::string& name) {
-    const std::string folder = work_ / ("dest-" + name);
+    const std::string folder = work_ / ("dest-" + name + std::to_string(rounds_));
     fs::create_directories(folder);
     return sftp ? "ssh:" + folder : folder;
   }
 
   double Ours(bool sftp, int round) {
-    const std::string folder = Round(round);
+    const std::string folder = Round();
     const offsite::TOffsiteJob job{folder, *offsite::ParseDestination(Destination(sftp, "ours" + std::to_string(round))),
                                    0, false, true};
     const auto start = Clock::now();
@@ -76,7 +76,7 @@ class TBench {
   }
 
   double Peer(bool sftp, int round) {
-    const std::string folder = Round(round + 100);
+    const std::string folder = Round();
     const std::string command = "rclone copy -- " + ShellQuote(folder) + " " +
                                 ShellQuote(Destination(sftp, "peer" + std::to_string(round))) + " 2>&1";
     const auto start = Clock::now();
@@ -103,6 +103,7 @@ class TBench {
   testsupport::TempDir work_;
   testsupport::ScopedVariable config_;
   TSshServer sshd_;
+  int rounds_ = 0;
 };
 
 }  // namespace
