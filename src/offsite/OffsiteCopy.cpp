@@ -4,6 +4,8 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <filesystem>
+
 #include "offsite/OffsiteFailure.h"
 #include "offsite/OffsiteLedger.h"
 #include "offsite/OffsiteStore.h"
@@ -85,7 +87,11 @@ class TOffsiteCopy {
       outcome_.Busy = true;
       return outcome_;
     }
-    if (auto failure = store_.Probe()) return Fail(*waiting.front(), *failure);
+    // Reading the record is the first call: it also finds a destination
+    // that cannot be reached or refuses.
+    if (job_.Destination.IsFolder && !std::filesystem::is_directory(job_.Destination.Root)) {
+      return Fail(*waiting.front(), {TFailureKind::FolderMissing, job_.Destination.Root});
+    }
     TFailure ledgerFailure;
     const auto ledgerText = store_.ReadSmallFile(kLedgerName, ledgerFailure);
     if (!ledgerText) return Fail(*waiting.front(), ledgerFailure);

@@ -141,16 +141,20 @@ std::optional<TFailure> TOffsiteStore::CopyFile(const std::string& localPath, co
 std::optional<TFailure> TOffsiteStore::Verify(const std::string& localPath, const std::string& remoteName,
                                               std::int64_t size) const {
   const TFailure mismatch{TFailureKind::NotVerified, localPath};
-  const auto listed = Run({"lsjson", "--hash-type=MD5", "--hash-type=SHA256", "--files-only", "--",
-                           destination_.FileAt(remoteName)},
-                          LimitsFor(size, 8 * 1024 * 1024));
-  if (!listed.Succeeded()) return FailureOf(listed);
-  const auto file = ParseListedFile(listed.Output);
-  if (!file || file->Size != size) return mismatch;
+  // MD5 first, which most backends keep and the rest compute fastest; then
+  // SHA-256; where the destination offers neither the copy is read back.
+  std::optional<TListedFile> file;
+  for (const char* hashType : {"--hash-type=MD5", "--hash-type=SHA256"}) {
+    const auto listed =
+        Run({"lsjson", hashType, "--files-only", "--", destination_.FileAt(remoteName)}, LimitsFor(size, 8 * 1024 * 1024));
+    if (!listed.Succeeded()) return FailureOf(listed);
+    file = ParseListedFile(listed.Output);
+    if (!file || file->Size != size) return mismatch;
+    if (!file->Hash.empty()) break;
+  }
   std::string hashName = file->HashName;
   std::string remoteHash = file->Hash;
   if (remoteHash.empty()) {
-    // The destination keeps no hash: the copy is read back and hashed here.
     hashName = "md5";
     const auto readBack = Run({"hashsum", "MD5", "--download", "--", destination_.FileAt(remoteName)},
                               LimitsFor(size, 64 * 1024));
