@@ -37,6 +37,7 @@ void TMainForm::ShowOffsiteProgress(const std::string& text, int position, int m
   // A run's own progress has the panel while it runs.
   if (archiver_.Running()) return;
   ShowStatus(text, false, StatusImage::Working);
+  SetTrayHint(IsMainWindowVisible() ? kProgramTitle : text);
   ShowProgressBar(true);
   SetProgress(position, maximum);
   commands_.acStop->setEnabled(true);
@@ -50,6 +51,7 @@ void TMainForm::OffsiteCopyFinished(const offsite::TOffsiteOutcome& outcome) {
   if (archiver_.Running()) return;
   ShowProgressBar(false);
   commands_.acStop->setEnabled(false);
+  archiver_.RefreshSchedule(false);
   const std::string destination = archiver_.Settings.OffsiteDestination;
   if (outcome.Failure) {
     const std::string text = FormatText(texts[otFailed], {destination, *outcome.Failure});
