@@ -1,45 +1,12 @@
 #include "offsite/OffsiteCommand.h"
 
-#include <signal.h>
-
-#include <array>
-#include <csignal>
 #include <ostream>
 
 #include "offsite/OffsiteCopy.h"
 #include "platform/CaseInsensitive.h"
+#include "platform/StopOnSignals.h"
 #include "runs/FormatText.h"
 #include "runs/OffsiteText.h"
-
-namespace {
-
-volatile std::sig_atomic_t stopSignal = 0;
-
-// The copy in progress is ended by a kill of rclone at the next check; the
-// former handlers come back after.
-class TStopOnSignals {
- public:
-  TStopOnSignals() {
-    stopSignal = 0;
-    struct sigaction action {};
-    action.sa_handler = [](int) { stopSignal = 1; };
-    sigemptyset(&action.sa_mask);
-    for (std::size_t i = 0; i < kSignals.size(); ++i) sigaction(kSignals[i], &action, &previous_[i]);
-  }
-  ~TStopOnSignals() {
-    for (std::size_t i = 0; i < kSignals.size(); ++i) sigaction(kSignals[i], &previous_[i], nullptr);
-  }
-  TStopOnSignals(const TStopOnSignals&) = delete;
-  TStopOnSignals& operator=(const TStopOnSignals&) = delete;
-
-  static bool Stopped() { return stopSignal != 0; }
-
- private:
-  static constexpr std::array<int, 3> kSignals = {SIGINT, SIGTERM, SIGHUP};
-  std::array<struct sigaction, 3> previous_{};
-};
-
-}  // namespace
 
 bool IsOffsiteCommand(const std::vector<std::string>& arguments) {
   return !arguments.empty() && platform::ToUpperAscii(arguments.front()) == "OFFSITE";
@@ -56,8 +23,8 @@ TOffsiteCommandResult CopyFromCommandLine(const ArchiverSettings& settings, bool
   const offsite::TOffsiteJob job{settings.ArchiveFolder, *destination,
                                  static_cast<std::size_t>(settings.OffsiteKeptCount), archivesEncrypted,
                                  settings.TestArchiveAfterRun};
-  const TStopOnSignals signals;
-  const auto outcome = offsite::CopyWaitingArchives(job, texts, {{}, [] { return TStopOnSignals::Stopped(); }});
+  const platform::TStopOnSignals signals;
+  const auto outcome = offsite::CopyWaitingArchives(job, texts, {{}, [] { return platform::TStopOnSignals::Stopped(); }});
   if (outcome.Busy) return {1, texts[otBusy]};
   if (outcome.Failure) {
     return {outcome.Copied > 0 ? 2 : 1, FormatText(texts[otFailed], {destination->Root, *outcome.Failure})};
