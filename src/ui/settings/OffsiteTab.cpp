@@ -51,11 +51,14 @@ TOffsiteTab::TOffsiteTab(const TSettingsTexts& texts, QWidget* parent) : QWidget
   auto* keptLabel = new QLabel(QStringLiteral("&Брой копия, пазени там:"), this);
   keptLabel->setObjectName(QStringLiteral("lOffsiteKept"));
   keptLabel->setBuddy(seOffsiteKept);
+  keptLabel->setTextFormat(Qt::PlainText);
   btnOffsiteTest = new QPushButton(QStringLiteral("&Проверка"), this);
   btnOffsiteTest->setObjectName(QStringLiteral("btnOffsiteTest"));
   lOffsiteResult = new QLabel(this);
   lOffsiteResult->setObjectName(QStringLiteral("lOffsiteResult"));
   lOffsiteResult->setWordWrap(true);
+  // rclone's own words may hold anything.
+  lOffsiteResult->setTextFormat(Qt::PlainText);
   lOffsiteResult->setTextInteractionFlags(Qt::TextSelectableByMouse);
 
   auto* layout = new QVBoxLayout(this);
