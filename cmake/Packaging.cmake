@@ -33,6 +33,8 @@ folder within a disk-space allowance.")
 # dpkg-shlibdeps) opens to reach the Secret Service.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "p7zip-full, libqt6svg6, qt6-translations-l10n, libsecret-1-0")
+# The second copy away from the machine goes through rclone.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "rclone")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 
 include(CPack)

@@ -27,6 +27,9 @@ packages=(
   libarchive-tools
   # a real Secret Service on a private session bus for the keyring tests
   gnome-keyring libsecret-tools dbus
+  # the second copy away from the machine (the program recommends it; its tests
+  # start rclone's WebDAV server)
+  rclone
   # the remote benchmark's FTP peer
   wget
   # signing update setup programs (scripts/sign-update.sh) and test certificates

@@ -53,6 +53,8 @@ TInfoPanel::TInfoPanel(QWidget* parent) : QDockWidget(QStringLiteral(" Инфо�
   // A long date and time takes a second line rather than widening the panel.
   lbTime->setWordWrap(true);
   lbElapsed = Value("lbElapsed", "-", Qt::AlignRight, content);
+  lbOffsiteWaiting = Value("lbOffsiteWaiting", "", Qt::AlignLeft, content);
+  lbOffsiteWaiting->setWordWrap(true);
   const struct {
     const char* name;
     const char* caption;
@@ -79,6 +81,7 @@ TInfoPanel::TInfoPanel(QWidget* parent) : QDockWidget(QStringLiteral(" Инфо�
   rows->addSpacing(8);
   rows->addWidget(lbDeleteHeading);
   rows->addWidget(lbDelete, 0, Qt::AlignTop);
+  rows->addWidget(lbOffsiteWaiting);
   rows->addStretch(1);
   rows->addWidget(Heading("lbTimeHeading", "Време на създаване:", content));
   lbTimeCaption_ = addRow(timeRows[0].name, timeRows[0].caption, timeRows[0].value);

@@ -21,6 +21,8 @@ class TInfoPanel : public QDockWidget {
   QLabel* lbDelete;
   QLabel* lbTime;
   QLabel* lbElapsed;
+  // How many archives wait for their second copy; empty when none.
+  QLabel* lbOffsiteWaiting;
 
   // Without a planned run the start's words take the whole row: no captions
   // and no countdown.

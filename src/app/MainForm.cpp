@@ -76,7 +76,10 @@ TMainForm::TMainForm(TProgramContext& context, QWidget* parent)
   commands_.acToolbarTextAll->setChecked(textMode == kToolbarTextAll);
   commands_.acToolbarTextSel->setChecked(textMode == kToolbarTextSome);
   commands_.acToolbarTextNone->setChecked(textMode == kToolbarTextNone);
+  archiver_.OnArchiveMade = [this] { StartOffsiteCopy(); };
   archiver_.Start();
+  // What waits for its second copy since the last time goes first.
+  QTimer::singleShot(0, this, [this] { StartOffsiteCopy(); });
   UpdateArchiveCommands();
   tray_->SetDefaultItem(commands_.acShow);
   TWebUpdateFormOptions updateOptions;
@@ -144,6 +147,7 @@ void TMainForm::ChangeLanguage() {
   TranslateForm(*this);
   TranslateTable(*this, "InfoText", archiver_.InfoText);
   TranslateTable(*this, "RunText", archiver_.RunText);
+  TranslateTable(*this, "OffsiteText", archiver_.OffsiteText);
   TranslateTable(*this, "MainText", MainText);
   ApplyToolbarTextMode(*toolbar_);
   // What a screen reader says of the controls that show no caption.
@@ -187,6 +191,7 @@ void TMainForm::EndSession() {
   // gives before it kills: it stops now, and leaves the older archives as
   // they were.
   archiver_.EndProgram();
+  offsiteCopy_.Stop();
   CloseAllowed = true;
   close();
 }

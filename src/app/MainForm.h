@@ -14,6 +14,7 @@
 #include "app/MainTexts.h"
 #include "app/ProgramContext.h"
 #include "app/core/QtLocaleFormat.h"
+#include "offsite/BackgroundCopy.h"
 #include "runs/Archiver.h"
 #include "ui/dialogs/CommentDialog.h"
 
@@ -127,6 +128,10 @@ class TMainForm : public QMainWindow, public IArchiverView {
 
   void acRunExecute();
   void acStopExecute();
+  // The second copy of what waits, beside the window's work.
+  void StartOffsiteCopy();
+  void ShowOffsiteProgress(const std::string& text, int position, int maximum);
+  void OffsiteCopyFinished(const offsite::TOffsiteOutcome& outcome);
   void acOpenExecute();
   void acOpenLogExecute();
   void acDeleteExecute();
@@ -150,6 +155,7 @@ class TMainForm : public QMainWindow, public IArchiverView {
   TProgramContext& context_;
   TQtLocaleFormat locale_;
   TArchiver archiver_;
+  offsite::TBackgroundCopy offsiteCopy_;
 
   TMainCommands commands_;
   QToolBar* toolbar_ = nullptr;

@@ -108,6 +108,7 @@ TCommentQuestion TMainForm::CommentQuestion(const tNoltItem& item, const std::st
 }
 
 void TMainForm::acStopExecute() {
+  if (!archiver_.Running()) offsiteCopy_.Stop();
   archiver_.Stop();
   commands_.acStop->setEnabled(false);
 }

@@ -59,6 +59,11 @@ struct ArchiverSettings {
   // ArchivePasswordFile (its first line, readable by its owner only) when set.
   bool EncryptArchives = false;
   std::string ArchivePasswordFile;
+  // Where a second copy of every tested archive goes: a folder, or an rclone
+  // remote and path ("name:bucket/folder"); empty: no second copy.
+  std::string OffsiteDestination;
+  // Copies kept there; 0: as many as the archive folder holds.
+  int OffsiteKeptCount = 0;
 
   bool operator==(const ArchiverSettings&) const = default;
 };

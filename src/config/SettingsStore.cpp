@@ -1,5 +1,6 @@
 #include "config/SettingsStore.h"
 
+#include <algorithm>
 #include <variant>
 
 #include "config/Keyring.h"
@@ -63,6 +64,8 @@ const KeyField kArchivingKeys[] = {
     {"Тестване на архива", &ArchiverSettings::TestArchiveAfterRun},
     {"Шифроване", &ArchiverSettings::EncryptArchives},
     {"Файл с паролата", &ArchiverSettings::ArchivePasswordFile},
+    {"Второ копие", &ArchiverSettings::OffsiteDestination},
+    {"Второ копие (брой)", &ArchiverSettings::OffsiteKeptCount},
 };
 
 template <class... Handlers>
@@ -105,6 +108,7 @@ void ReadArchivingKeys(const SettingsFiles& files, ArchiverSettings& settings) {
   }
   settings.ArchiveFolderChosen = !files.Ini.ReadString(kArchiving, kArchiveFolderKey, "").empty();
   settings.ArchiveFolder = platform::WithTrailingSlash(settings.ArchiveFolder);
+  settings.OffsiteKeptCount = std::max(0, settings.OffsiteKeptCount);
 }
 
 // Older versions kept one period as two keys of the archiving section.

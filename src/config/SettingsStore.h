@@ -36,6 +36,7 @@ struct LoadSettingsResult {
 LoadSettingsResult LoadSettings(const SettingsFiles& files, ArchiverSettings& settings, SourceList& sources,
                                 RemoteList& remotes);
 
+
 // What saving could not do; the window words it for the user.
 struct SaveSettingsResult {
   // The cipher's refusal of the password, which was then stored empty.

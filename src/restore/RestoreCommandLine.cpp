@@ -1,9 +1,7 @@
 #include "restore/RestoreCommandLine.h"
 
 #include <algorithm>
-#include <array>
 #include <memory>
-#include <csignal>
 #include <cstdio>
 #include <ostream>
 
@@ -15,6 +13,7 @@
 #include "platform/DateTime.h"
 #include "platform/ProgramFolder.h"
 #include "platform/UserFolders.h"
+#include "platform/StopOnSignals.h"
 #include "restore/EscapedText.h"
 #include "restore/ItemSelection.h"
 #include "restore/Restore.h"
@@ -32,32 +31,6 @@ constexpr const char* kUsage =
     "Usage: nolt2 LIST ARCHIVE [--password-file FILE]\n"
     "       nolt2 TEST ARCHIVE [--password-file FILE]\n"
     "       nolt2 EXTRACT ARCHIVE DESTINATION [NAME-MASK...] [--replace] [--password-file FILE]\n";
-
-volatile std::sig_atomic_t stopSignal = 0;
-
-// Ctrl+C, the end of a session or a kill stop the work at the next item, so
-// that no file is left half-written; the former handlers come back after.
-class TStopOnSignals {
- public:
-  TStopOnSignals() {
-    stopSignal = 0;
-    struct sigaction action {};
-    action.sa_handler = [](int) { stopSignal = 1; };
-    sigemptyset(&action.sa_mask);
-    for (std::size_t i = 0; i < kSignals.size(); ++i) sigaction(kSignals[i], &action, &previous_[i]);
-  }
-  ~TStopOnSignals() {
-    for (std::size_t i = 0; i < kSignals.size(); ++i) sigaction(kSignals[i], &previous_[i], nullptr);
-  }
-  TStopOnSignals(const TStopOnSignals&) = delete;
-  TStopOnSignals& operator=(const TStopOnSignals&) = delete;
-
-  static bool Stopped() { return stopSignal != 0; }
-
- private:
-  static constexpr std::array<int, 3> kSignals = {SIGINT, SIGTERM, SIGHUP};
-  std::array<struct sigaction, 3> previous_{};
-};
 
 std::string TimeText(const TArchiveItem& item) {
   if (!item.ModifiedUnix) return "-";
@@ -83,7 +56,7 @@ int List(const TRestore& archive, std::ostream& out, std::ostream& err) {
 
 TRestoreEvents CommandLineEvents(std::ostream& err) {
   TRestoreEvents events;
-  events.StopRequested = [] { return TStopOnSignals::Stopped(); };
+  events.StopRequested = [] { return platform::TStopOnSignals::Stopped(); };
   events.OnItem = [&err](const TItemReport& report) {
     if (report.Outcome == TItemOutcome::Failed || report.Outcome == TItemOutcome::Skipped) {
       err << EscapedText(report.Name) << ": " << (report.Outcome == TItemOutcome::Skipped ? "skipped, " : "")
@@ -99,7 +72,7 @@ int Outcome(const TRestoreSummary& summary, std::ostream& err) {
 }
 
 int Test(TRestore& archive, const std::string& path, std::ostream& out, std::ostream& err) {
-  const TStopOnSignals signals;
+  const platform::TStopOnSignals signals;
   const TRestoreSummary summary = archive.Test({}, CommandLineEvents(err));
   out << EscapedText(path) << ": " << summary.Passed << " files OK";
   if (summary.Failed > 0) out << ", " << summary.Failed << " failed";
@@ -115,7 +88,7 @@ int Extract(TRestore& archive, const std::vector<std::string>& operands, bool re
     err << "Nothing in " << EscapedText(operands[0]) << " matches the names given.\n";
     return kNothingDone;
   }
-  const TStopOnSignals signals;
+  const platform::TStopOnSignals signals;
   TRestoreEvents events = CommandLineEvents(err);
   const TOverwriteAnswer answer = replace ? TOverwriteAnswer::Replace : TOverwriteAnswer::Skip;
   events.OnExistingFile = [answer](const std::string&) { return TOverwriteChoice{answer, true}; };

@@ -195,6 +195,7 @@ void TArchiver::AfterRun() {
   view_.EnableScheduleTimer(true);
   RescanCatalogue();
   RefreshSchedule(true);
+  if (run_.Outcome() != TRunOutcome::NoArchive && OnArchiveMade) OnArchiveMade();
 }
 
 void TArchiver::RescanCatalogue() {

@@ -19,6 +19,7 @@
 #include "runs/Catalogue.h"
 #include "runs/LocaleFormat.h"
 #include "runs/MessageTable.h"
+#include "runs/OffsiteText.h"
 #include "runs/Pacer.h"
 #include "runs/RemoteFetch.h"
 #include "runs/Schedule.h"
@@ -56,8 +57,11 @@ class TArchiver {
   RemoteList Remote;
   TMessageTable InfoText = BuiltInInfoText();
   TMessageTable RunText = BuiltInRunText();
+  TMessageTable OffsiteText = BuiltInOffsiteText();
   bool StartupArchiveRequested = false;  // the first argument was "START"
   bool ShutDownAfterRegularRun = false;  // the checked state of acShutDown
+  // A run made an archive: its second copy follows, after the run has ended.
+  std::function<void()> OnArchiveMade;
 
   // The window was created with the settings loaded.
   void Start();

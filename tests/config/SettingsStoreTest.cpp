@@ -103,13 +103,14 @@ TEST_F(SettingsStoreTest, FreshInstallationGivesTheDefaults) {
   EXPECT_TRUE(loaded.settings.Periods.empty());
   EXPECT_TRUE(loaded.sources.empty());
   EXPECT_TRUE(loaded.remotes.empty());
+  EXPECT_FALSE(loaded.settings.EncryptArchives);
   EXPECT_FALSE(platform::FileExists(IniPath()));  // loading alone writes nothing
 }
 
 TEST_F(SettingsStoreTest, BadValuesGiveDefaultsAndLoadingGoesOn) {
   WriteFile(IniPath(), CrLf({"[Архивиране]", "Изчакване=abc", "Ниво на компресия=0x7", "Pass SSH=NOT HEX",
                              "User SSH=иван", "Час до=yes", "Път до архивите=/srv/архиви", "Солиден архив=0",
-                             "[Периоди]", "От_0=25:00:00", "До_0=", "От_1=07:30:00", "До_1=08:00"}));
+                             "Второ копие (брой)=-3", "Шифроване=1", "[Периоди]", "От_0=25:00:00", "До_0=", "От_1=07:30:00", "До_1=08:00"}));
   const Loaded loaded = Load();
   EXPECT_EQ(loaded.settings.WaitSeconds, 60);
   EXPECT_EQ(loaded.settings.CompressionLevel, 7);
@@ -120,6 +121,9 @@ TEST_F(SettingsStoreTest, BadValuesGiveDefaultsAndLoadingGoesOn) {
   EXPECT_EQ(loaded.settings.ArchiveFolder, "/srv/архиви/");
   EXPECT_TRUE(loaded.settings.ArchiveFolderChosen);
   EXPECT_EQ(loaded.settings.Periods, (std::vector<TPeriod>{{At(7, 30, 0), At(8, 0, 0)}}));
+  // A negative count of off-site copies keeps as many as the archive folder.
+  EXPECT_EQ(loaded.settings.OffsiteKeptCount, 0);
+  EXPECT_TRUE(loaded.settings.EncryptArchives);
 }
 
 TEST_F(SettingsStoreTest, LegacyPeriodBecomesThePeriodsSectionOnce) {
@@ -212,7 +216,8 @@ TEST_F(SettingsStoreTest, SavesKeysInOrderAndPeriodsWithOrWithoutEnds) {
                                       "Приоритет", "Солиден архив", "Тип на блока", "Размер на блока", "Protocol",
                                       "Host SSH", "User SSH", "Pass SSH", "PrivKey SSH", "Файл с паролата на ключа",
                                       "TimeOut", "FTP активен режим", "Архиватор",
-                                      "Час до", "Тестване на архива", "Шифроване", "Файл с паролата"}));
+                                      "Час до", "Тестване на архива", "Шифроване", "Файл с паролата",
+                                      "Второ копие", "Второ копие (брой)"}));
   struct stat st {};
   ASSERT_EQ(stat(IniPath().c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
@@ -245,6 +250,8 @@ TEST_F(SettingsStoreTest, SavedSettingsLoadBackTheSame) {
   s.SkipUnchangedRemote = false;
   s.EncryptArchives = true;
   s.ArchivePasswordFile = "/home/иван/.config/архив.pass";
+  s.OffsiteDestination = "архив s3:кофа/nolt2";
+  s.OffsiteKeptCount = 12;
   what.sources = {"/home/иван/документи/*/*.odt", "/srv/données/日本/*.txt", "/srv/données/日本/*.txt", "relative/*.c"};
   what.remotes = {"/var/www/сайт/index.html", "backup/ü.sql"};
   for (const bool haveEnd : {true, false}) {

@@ -1,16 +1,18 @@
-// The start program: `nolt2 START` hands its process over to it.
+// The start program: `nolt2 START` and `nolt2 OFFSITE` hand their process
+// over to it.
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "app/core/OffsiteVerb.h"
 #include "app/core/StartVerb.h"
 #include "platform/CaseInsensitive.h"
 
 int main(int argc, char** argv) {
   const std::vector<std::string> arguments(argv + 1, argv + argc);
-  if (arguments.empty() || platform::ToUpperAscii(arguments.front()) != "START") {
-    std::fprintf(stderr, "nolt2-start: make an archive with: nolt2 START\n");
-    return 1;
-  }
-  return RunStartVerb(argc, argv, arguments);
+  const std::string verb = arguments.empty() ? std::string() : platform::ToUpperAscii(arguments.front());
+  if (verb == "START") return RunStartVerb(argc, argv, arguments);
+  if (verb == "OFFSITE") return RunOffsiteVerb(argc, argv, arguments);
+  std::fprintf(stderr, "nolt2-start: make an archive with: nolt2 START\n");
+  return 1;
 }

@@ -20,6 +20,7 @@
 #include "config/StoreValues.h"
 #include "i18n/LanguageDictionary.h"
 #include "i18n/SelectLang.h"
+#include "offsite/OffsiteCommand.h"
 #include "platform/IniFile.h"
 #include "platform/ProgramFolder.h"
 #include "platform/RegFile.h"
@@ -40,6 +41,7 @@ constexpr int kTickMilliseconds = 1000;
 void TranslateTables(TLanguageDictionary& dictionary, TArchiver& archiver) {
   dictionary.TranslateTable("MainForm.InfoText", archiver.InfoText);
   dictionary.TranslateTable("MainForm.RunText", archiver.RunText);
+  dictionary.TranslateTable("MainForm.OffsiteText", archiver.OffsiteText);
 }
 
 // The outcome of a running copy that took the START; empty when this
@@ -123,5 +125,10 @@ int RunStartVerb(int argc, char** argv, const std::vector<std::string>& argument
 
   const TStartOutcome outcome = DescribeStartOutcome(archiver.LastRun(), archiver.RunText);
   PrintStartOutcome(outcome);
-  return outcome.ExitCode;
+  // The second copy once the archive is made; its failure costs the exit code 2.
+  if (outcome.ExitCode == 1 || archiver.Settings.OffsiteDestination.empty()) return outcome.ExitCode;
+  const TOffsiteCommandResult copy =
+      CopyFromCommandLine(archiver.Settings, archiver.Settings.EncryptArchives, archiver.OffsiteText);
+  if (copy.ExitCode != 0) std::cerr << copy.Line << '\n';
+  return copy.ExitCode != 0 ? 2 : outcome.ExitCode;
 }

@@ -15,8 +15,9 @@ int RunRestoreVerb(int, char**, const std::vector<std::string>& arguments) {
   return RunRestoreCommand(arguments, std::cout, std::cerr).value_or(1);
 }
 
-// START needs the remote fetch and the meeting place of the copies, whose
-// libraries would slow every listing's start: it has a program of its own.
+// START needs the remote fetch and the meeting place of the copies, and
+// OFFSITE rclone's copy, whose libraries would slow every listing's start:
+// they have a program of their own.
 int RunStartProgram(int, char** argv, const std::vector<std::string>&) {
   return ExecSiblingProgram(kStartProgramName, argv);
 }
@@ -29,6 +30,7 @@ struct TVerb {
 // A new verb is one line here.
 constexpr std::array kVerbs = {
     TVerb{"START", RunStartProgram},
+    TVerb{"OFFSITE", RunStartProgram},
     TVerb{"LIST", RunRestoreVerb},
     TVerb{"TEST", RunRestoreVerb},
     TVerb{"EXTRACT", RunRestoreVerb},

@@ -23,6 +23,7 @@
 #include "ui/settings/DialogControls.h"
 #include "ui/settings/FilesTab.h"
 #include "ui/settings/GeneralTab.h"
+#include "ui/settings/OffsiteTab.h"
 #include "ui/settings/PeriodsTab.h"
 #include "ui/settings/RemoteTab.h"
 #include "ui/translation/ControlTexts.h"
@@ -64,10 +65,12 @@ TForm2::TForm2(const TSettingsDialogInput& input, QWidget* parent)
   periods_ = new TPeriodsTab(texts_, PageControl1);
   files_ = new TFilesTab(texts_, pickers_, PageControl1);
   remote_ = new TRemoteTab(texts_, input_, pickers_, PageControl1);
+  offsite_ = new TOffsiteTab(texts_, PageControl1);
   PageControl1->addTab(general_, QStringLiteral("&Общи"));
   PageControl1->addTab(periods_, QStringLiteral("&Периоди и лимити"));
   PageControl1->addTab(files_, QStringLiteral("&Файлове за архивиране"));
   PageControl1->addTab(remote_, QStringLiteral("Отдалечени файлове"));
+  PageControl1->addTab(offsite_, QStringLiteral("&Второ копие"));
   connect(general_, &TGeneralTab::ArchiverChanged, files_, &TFilesTab::ArchiverChanged);
   connect(&remote_->Session(), &TRemoteSession::BusyChanged, this, &TForm2::SessionBusyChanged);
 
@@ -130,6 +133,7 @@ void TForm2::TranslateTexts() {
   TranslateTable(*this, "btnConect", texts_.btnConect);
   TranslateTable(*this, "DialogText", texts_.DialogText);
   TranslateTable(*this, "ReasonText", texts_.ReasonText);
+  TranslateTable(*this, "OffsiteText", texts_.OffsiteText);
   remote_->RefreshConnectCaption();
   general_->FillLanguages();
 }
@@ -138,6 +142,7 @@ void TForm2::Fill() {
   const ArchiverSettings& settings = input_.Settings;
   periods_->Fill(settings);
   remote_->Fill(settings, input_.Remote);
+  offsite_->Fill(settings);
   files_->Fill(settings, input_.Sources);
   general_->Fill(input_);
 }
@@ -179,6 +184,7 @@ void TForm2::btnOKClick() {
   if (!problem) problem = periods_->Take(choice);
   if (!problem) problem = files_->Take(choice);
   if (!problem) problem = remote_->Take(choice);
+  if (!problem) problem = offsite_->Take(choice);
   if (problem) {
     ShowProblem(*problem);
     return;

@@ -17,6 +17,7 @@ class TFilesTab;
 class TGeneralTab;
 class TPeriodsTab;
 class TRemoteTab;
+class TOffsiteTab;
 
 // The records of the main window that the dialog's OK replaces.
 struct TSettingsOwner {
@@ -78,6 +79,7 @@ class TForm2 : public QDialog {
   TPeriodsTab* periods_;
   TFilesTab* files_;
   TRemoteTab* remote_;
+  TOffsiteTab* offsite_;
   QPushButton* btnOK;
   QPushButton* btnCancel;
 };

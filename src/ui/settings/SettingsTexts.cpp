@@ -1,6 +1,7 @@
 #include "ui/settings/SettingsTexts.h"
 
 #include "config/Kript.h"
+#include "runs/OffsiteText.h"
 #include "ui/settings/RemoteReasons.h"
 
 TSettingsTexts BuiltInSettingsTexts() {
@@ -47,6 +48,7 @@ TSettingsTexts BuiltInSettingsTexts() {
           "от притежателя му.",
       }),
       BuiltInReasonText(),
+      BuiltInOffsiteText(),
   };
 }
 

@@ -13,6 +13,7 @@ struct TSettingsTexts {
   TMessageTable btnConect;     // the caption of the connection button: connect, disconnect
   TMessageTable DialogText;    // the checks and the connection
   TMessageTable ReasonText;    // the phrases of a connection's failure (RemoteReasons.h)
+  TMessageTable OffsiteText;   // the second copy's test (runs/OffsiteText.h)
 };
 
 enum InfoTextEntry : std::size_t { itDeleteRowQuestion = 0, itPeriodsOverlap = 1 };

@@ -67,7 +67,8 @@ QStringList Form4Texts(QWidget& window) { return TableTexts(static_cast<TForm4&>
 
 QStringList MainFormTexts(QWidget& window) {
   auto& form = static_cast<TMainForm&>(window);
-  return QStringList{form.Tray().Hint()} + TableTexts(form.Archiver().InfoText) + TableTexts(form.Archiver().RunText);
+  return QStringList{form.Tray().Hint()} + TableTexts(form.Archiver().InfoText) + TableTexts(form.Archiver().RunText) +
+         TableTexts(form.Archiver().OffsiteText);
 }
 
 // The settings dialog with a remote browser open. Its language box lists the

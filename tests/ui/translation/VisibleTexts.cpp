@@ -70,7 +70,9 @@ bool HasCyrillic(const QString& text) {
 QStringList EnglishWords(const QString& text) {
   // The original Bulgarian program writes these in Latin letters too.
   static const QStringList kTerms = {"OK", "ZIP", "Zip", "LZMA", "SSH", "SFTP", "FTP", "FTPS", "TLS", "KB", "MB", "ms", "sec",
-                                     "Min", "Max", "Timeout", "log", "Log", "bytes", "Nolt", "Corvalen", "Ltd", "CD"};
+                                     "Min", "Max", "Timeout", "log", "Log", "bytes", "Nolt", "Corvalen", "Ltd", "CD",
+                                     // a program's name and the commands the user is told to type
+                                     "rclone", "apt", "install", "config"};
   static const QRegularExpression kWord(QStringLiteral("[A-Za-z]+"));
   QStringList words;
   for (const QString& token : text.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts)) {

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <string>
+
+#include "offsite/RcloneProcess.h"
+#include "runs/MessageTable.h"
+
+namespace offsite {
+
+enum class TFailureKind {
+  NotInstalled,
+  NoSuchRemote,
+  AccessDenied,
+  NoSpace,
+  TimedOut,
+  Unreachable,
+  NotFound,
+  NotVerified,
+  FolderMissing,
+  ArchiveMissing,
+  Stopped,
+  BadDestination,
+  Other,
+};
+
+struct TFailure {
+  TFailureKind Kind = TFailureKind::Other;
+  // The remote, file or folder the words name; for Other, rclone's own last
+  // error line, printable and short.
+  std::string Detail;
+};
+
+// What went wrong in an rclone call that did not succeed, in the user's
+// terms, read from how it ended and what it printed.
+TFailure ClassifyRcloneFailure(const TProcessResult& result, const std::string& remoteName);
+
+// The failure in words for the window, the log and standard error.
+std::string DescribeFailure(const TFailure& failure, const TMessageTable& texts);
+
+}  // namespace offsite

@@ -1,0 +1,136 @@
+#include "ui/settings/OffsiteTab.h"
+
+#include <QButtonGroup>
+#include <QFormLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QVBoxLayout>
+
+#include "offsite/OffsiteCopy.h"
+#include "offsite/OffsiteDestination.h"
+#include "runs/FormatText.h"
+#include "runs/OffsiteText.h"
+#include "ui/WaitCursor.h"
+
+namespace {
+
+// A count the spin box's own range cannot hold is cut to it.
+constexpr int kMostCopiesKept = 9999;
+
+QRadioButton* KindButton(QWidget* parent, const char* name, const QString& caption) {
+  auto* button = new QRadioButton(caption, parent);
+  button->setObjectName(QLatin1String(name));
+  return button;
+}
+
+}  // namespace
+
+TOffsiteTab::TOffsiteTab(const TSettingsTexts& texts, QWidget* parent) : QWidget(parent), texts_(texts) {
+  setObjectName(QStringLiteral("TabSheet5"));
+  kinds_ = new QButtonGroup(this);
+  auto* off = KindButton(this, "rbOffsiteOff", QStringLiteral("&Без второ копие"));
+  auto* folder = KindButton(this, "rbOffsiteFolder", QStringLiteral("В &папка (друг диск, споделена папка):"));
+  auto* remote = KindButton(this, "rbOffsiteRemote", QStringLiteral("В &място на rclone (име:кофа/папка):"));
+  kinds_->addButton(off, kOff);
+  kinds_->addButton(folder, kFolder);
+  kinds_->addButton(remote, kRemote);
+  eOffsiteFolder = new QLineEdit(this);
+  eOffsiteFolder->setObjectName(QStringLiteral("eOffsiteFolder"));
+  eOffsiteFolder->setPlaceholderText(QStringLiteral("/media/backup/nolt2"));
+  eOffsiteRemote = new QLineEdit(this);
+  eOffsiteRemote->setObjectName(QStringLiteral("eOffsiteRemote"));
+  eOffsiteRemote->setPlaceholderText(QStringLiteral("s3:company-backups/nolt2"));
+  seOffsiteKept = new QSpinBox(this);
+  seOffsiteKept->setObjectName(QStringLiteral("seOffsiteKept"));
+  seOffsiteKept->setRange(0, kMostCopiesKept);
+  // 0 keeps as many as the archive folder holds.
+  seOffsiteKept->setSpecialValueText(QStringLiteral("колкото в папката с архивите"));
+  auto* keptLabel = new QLabel(QStringLiteral("&Брой копия, пазени там:"), this);
+  keptLabel->setObjectName(QStringLiteral("lOffsiteKept"));
+  keptLabel->setBuddy(seOffsiteKept);
+  keptLabel->setTextFormat(Qt::PlainText);
+  btnOffsiteTest = new QPushButton(QStringLiteral("&Проверка"), this);
+  btnOffsiteTest->setObjectName(QStringLiteral("btnOffsiteTest"));
+  lOffsiteResult = new QLabel(this);
+  lOffsiteResult->setObjectName(QStringLiteral("lOffsiteResult"));
+  lOffsiteResult->setWordWrap(true);
+  // rclone's own words may hold anything.
+  lOffsiteResult->setTextFormat(Qt::PlainText);
+  lOffsiteResult->setTextInteractionFlags(Qt::TextSelectableByMouse);
+
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(off);
+  layout->addWidget(folder);
+  layout->addWidget(eOffsiteFolder);
+  layout->addWidget(remote);
+  layout->addWidget(eOffsiteRemote);
+  auto* kept = new QFormLayout;
+  kept->addRow(keptLabel, seOffsiteKept);
+  layout->addLayout(kept);
+  layout->addWidget(btnOffsiteTest, 0, Qt::AlignLeft);
+  layout->addWidget(lOffsiteResult);
+  layout->addStretch(1);
+
+  connect(kinds_, &QButtonGroup::idClicked, this, [this] { KindChanged(); });
+  connect(btnOffsiteTest, &QPushButton::clicked, this, &TOffsiteTab::btnOffsiteTestClick);
+}
+
+void TOffsiteTab::Fill(const ArchiverSettings& settings) {
+  const auto destination = offsite::ParseDestination(settings.OffsiteDestination);
+  const Kind kind = settings.OffsiteDestination.empty()  ? kOff
+                    : destination && destination->IsFolder ? kFolder
+                    : settings.OffsiteDestination.front() == '/' ? kFolder
+                                                                 : kRemote;
+  kinds_->button(kind)->setChecked(true);
+  (kind == kFolder ? eOffsiteFolder : eOffsiteRemote)->setText(QString::fromStdString(settings.OffsiteDestination));
+  seOffsiteKept->setValue(std::min(settings.OffsiteKeptCount, kMostCopiesKept));
+  KindChanged();
+}
+
+void TOffsiteTab::KindChanged() {
+  const int kind = kinds_->checkedId();
+  eOffsiteFolder->setEnabled(kind == kFolder);
+  eOffsiteRemote->setEnabled(kind == kRemote);
+  seOffsiteKept->setEnabled(kind != kOff);
+  btnOffsiteTest->setEnabled(kind != kOff);
+  lOffsiteResult->clear();
+}
+
+QLineEdit* TOffsiteTab::ChosenBox() const {
+  return kinds_->checkedId() == kFolder ? eOffsiteFolder : eOffsiteRemote;
+}
+
+std::string TOffsiteTab::Setting() const {
+  if (kinds_->checkedId() == kOff) return {};
+  return ChosenBox()->text().trimmed().toStdString();
+}
+
+std::optional<TBoxProblem> TOffsiteTab::Take(TSettingsChoice& choice) const {
+  const std::string setting = Setting();
+  const auto destination = offsite::ParseDestination(setting);
+  const bool wantsFolder = kinds_->checkedId() == kFolder;
+  if (!setting.empty() || kinds_->checkedId() != kOff) {
+    if (!destination || destination->IsFolder != wantsFolder) {
+      return TBoxProblem{ChosenBox(), FormatText(texts_.OffsiteText[otBadDestination], {setting})};
+    }
+  }
+  choice.Settings.OffsiteDestination = setting;
+  choice.Settings.OffsiteKeptCount = seOffsiteKept->value();
+  return std::nullopt;
+}
+
+void TOffsiteTab::btnOffsiteTestClick() {
+  const std::string setting = Setting();
+  std::optional<std::string> failure;
+  {
+    const TWaitCursor hourglass;
+    lOffsiteResult->clear();
+    failure = offsite::TestDestination(setting, texts_.OffsiteText, [] { return false; });
+  }
+  lOffsiteResult->setText(QString::fromStdString(
+      failure ? FormatText(texts_.OffsiteText[otFailed], {setting, *failure})
+              : FormatText(texts_.OffsiteText[otReachable], {setting})));
+}
