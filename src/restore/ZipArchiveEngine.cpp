@@ -99,7 +99,7 @@ void TZipArchiveEngine::CheckPassword() {
   if (data.CheckPassword(entries_[encrypted->EngineIndex]) == TZipDataFault::WrongPassword) {
     OPENSSL_cleanse(password_.data(), password_.size());
     throw EArchivePasswordError(EArchivePasswordError::TReason::Wrong,
-                                "The password is not the one the archive " + path_ + " was encrypted with");
+                                "The password is wrong for the archive " + path_);
   }
 }
 

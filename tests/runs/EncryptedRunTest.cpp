@@ -123,7 +123,10 @@ TEST_P(EncryptedRunTest, ReadersWithThePasswordGetEveryByteAndOthersNothing) {
 INSTANTIATE_TEST_SUITE_P(Formats, EncryptedRunTest,
                          testing::Values(TRoundTrip{kArchiverSevenZip, 0, true, ".7z"},
                                          TRoundTrip{kArchiverSevenZip, 6, true, ".7z"},
-                                         TRoundTrip{kArchiverSevenZip, 9, true, ".7z"}),
+                                         TRoundTrip{kArchiverSevenZip, 9, true, ".7z"},
+                                         TRoundTrip{kArchiverZip, 0, false, ".zip"},
+                                         TRoundTrip{kArchiverZip, 6, false, ".zip"},
+                                         TRoundTrip{kArchiverZip, 9, false, ".zip"}),
                          [](const testing::TestParamInfo<TRoundTrip>& info) {
                            return std::string(info.param.type == kArchiverZip ? "Zip" : "SevenZip") + "Level" +
                                   std::to_string(info.param.level);
