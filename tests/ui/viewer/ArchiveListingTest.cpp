@@ -228,7 +228,8 @@ TEST_F(ArchiveListingTest, ADamagedArchiveIsReportedInABoxAndNoViewerOpens) {
 // listing ends with every entry.
 TEST_F(ArchiveListingTest, ALargeArchiveKeepsTheWindowsPaintedWhileItIsListed) {
   const std::string archive = folder / "Data01.zip";
-  testsupport::WriteManyEntriesZip(archive, 100000);
+  // Enough entries that even a fast machine lists them over several pumps.
+  testsupport::WriteManyEntriesZip(archive, 400000);
 
   QProgressBar bar;
   TBusyWindow mainWindow;
@@ -239,13 +240,13 @@ TEST_F(ArchiveListingTest, ALargeArchiveKeepsTheWindowsPaintedWhileItIsListed) {
   TForm4 form({store, locale, shared});
   const TViewerLoad load = form.Load(archive);
   ASSERT_TRUE(load.Viewable) << load.Message.toStdString();
-  EXPECT_EQ(form.StatusText(), QStringLiteral(" 100000 файла"));
-  ASSERT_EQ(form.Entries().rowCount(), 100000);
+  EXPECT_EQ(form.StatusText(), QStringLiteral(" 400000 файла"));
+  ASSERT_EQ(form.Entries().rowCount(), 400000);
   EXPECT_EQ(RowText(form, 0), "home/user/Documents/Project0/sub0/file0.txt|0|0|-|STOR|01.01.1980 00:00:00");
   EXPECT_TRUE(std::is_sorted(values.begin(), values.end()));
   EXPECT_GE(values.size(), 100u);
   EXPECT_EQ(values.back(), 100);
-  // Painted again and again while listed; a listing now takes a few pumps.
+  // Painted again and again while listed.
   EXPECT_GE(mainWindow.paints, 2);
   EXPECT_TRUE(bar.isHidden());
 }
