@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "config/SecretMemory.h"
+#include "platform/StopOnSignals.h"
 
 namespace {
 
@@ -39,15 +40,24 @@ std::optional<std::string> AskPasswordOnTerminal(const std::string& prompt) {
   if (isatty(STDIN_FILENO) == 0) return std::nullopt;
   std::fputs(prompt.c_str(), stderr);
   std::fflush(stderr);
+  // Ctrl+C or a kill at the prompt ends the reading, not the process: the
+  // terminal must get its echo back.
+  const platform::TStopOnSignals signals;
   const TEchoOff echoOff;
   std::string password;
   password.reserve(kLongestPassword);
   char c = 0;
+  ssize_t got = 0;
   // Byte by byte from the descriptor: no stdio buffer keeps a copy.
-  while (read(STDIN_FILENO, &c, 1) == 1 && c != '\n') {
+  while ((got = read(STDIN_FILENO, &c, 1)) == 1 && c != '\n') {
     if (password.size() < kLongestPassword) password.push_back(c);
   }
   c = 0;
+  // A reading cut short is no password, never the part typed so far.
+  if (got < 0 || platform::TStopOnSignals::Stopped()) {
+    WipeText(password);
+    return std::nullopt;
+  }
   if (!password.empty() && password.back() == '\r') password.pop_back();
   if (password.empty()) return std::nullopt;
   return password;
