@@ -98,18 +98,20 @@ void TArchiveRun::RunArchive(const std::string& Comment) {
   filesLeftOutByStop_ = false;
   packPercent_ = 0;
   archiveBytesWritten_ = 0;
+  // Before the rotation deletes anything: a run that cannot encrypt makes no
+  // archive. Before the folder is read, too: the window works while the
+  // keyring is asked, and the settings may change meanwhile.
+  const TOnScopeExit forgetPassword([this] { ForgetPassword(); });
+  if (const auto refusal = TakePassword()) {
+    FailBeforeLog(*refusal);
+    return;
+  }
   const ArchiverSettings& settings = s_.Settings;
   const std::string folder = platform::WithTrailingSlash(settings.ArchiveFolder);
   // Held to the end of the run: no other run, of any user or program folder,
   // writes into this folder meanwhile.
   const platform::TFolderLock lock(folder);
   if (const auto refusal = FolderRefusal(lock, folder)) {
-    FailBeforeLog(*refusal);
-    return;
-  }
-  // Before the rotation deletes anything: a run that cannot encrypt makes no archive.
-  const TOnScopeExit forgetPassword([this] { ForgetPassword(); });
-  if (const auto refusal = TakePassword()) {
     FailBeforeLog(*refusal);
     return;
   }
