@@ -186,7 +186,7 @@ std::optional<std::string> TestDestination(const std::string& setting, const TMe
                                            const std::function<bool()>& stopRequested) {
   const auto destination = ParseDestination(setting);
   if (!destination) return DescribeFailure({TFailureKind::BadDestination, setting}, texts);
-  const TOffsiteStore store(*destination, stopRequested);
+  TOffsiteStore store(*destination, stopRequested);
   if (auto failure = store.Probe()) return DescribeFailure(*failure, texts);
   return std::nullopt;
 }

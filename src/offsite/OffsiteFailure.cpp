@@ -78,24 +78,24 @@ std::string LastErrorLine(const std::string& errors) {
 
 }  // namespace
 
-TFailure ClassifyRcloneFailure(const TProcessResult& result, const std::string& remoteName) {
-  switch (result.End) {
-    case TProcessEnd::NotInstalled:
+TFailure ClassifyRcloneFailure(const TRcloneReply& reply, const std::string& remoteName) {
+  switch (reply.End) {
+    case TCallEnd::NotInstalled:
       return {TFailureKind::NotInstalled, {}};
-    case TProcessEnd::TimedOut:
+    case TCallEnd::TimedOut:
       return {TFailureKind::TimedOut, {}};
-    case TProcessEnd::Cancelled:
+    case TCallEnd::Cancelled:
       return {TFailureKind::Stopped, {}};
     default:
       break;
   }
-  const std::string errors = Lower(result.Errors);
+  const std::string errors = Lower(reply.Error);
   for (const auto& [phrase, kind] : kPhrases) {
     if (errors.find(phrase) != std::string::npos) {
       return {kind, kind == TFailureKind::NoSuchRemote ? remoteName : std::string()};
     }
   }
-  return {TFailureKind::Other, LastErrorLine(result.Errors)};
+  return {TFailureKind::Other, LastErrorLine(reply.Error)};
 }
 
 std::string DescribeFailure(const TFailure& failure, const TMessageTable& texts) {
