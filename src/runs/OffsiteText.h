@@ -27,6 +27,7 @@ enum OffsiteTextIndex : std::size_t {
   otArchiveMissing = 17,
   otNotConfigured = 18,
   otBusy = 19,
+  otTesting = 20,
 };
 
 TMessageTable BuiltInOffsiteText();
