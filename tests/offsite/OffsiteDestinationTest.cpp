@@ -4,12 +4,15 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
+#include <set>
 #include <thread>
 
 #include "offsite/OffsiteFixture.h"
 #include "offsite/OffsiteLedger.h"
 #include "runs/OffsiteText.h"
 #include "runs/OffsiteLog.h"
+#include "support/ScopedVariable.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -122,6 +125,33 @@ TEST_P(OffsiteDestinationTest, TheRotationThereKeepsTheNewestVerifiedAndWhatOthe
   ASSERT_EQ(ledger.size(), 2u);
   EXPECT_EQ(ledger[0].Stem, "Data02");
   EXPECT_EQ(ledger[1].Stem, "Data03");
+}
+
+TEST(OffsiteProgressTest, TheBarFollowsTheBytesOfTheSetWhileAFileUploads) {
+  TOffsiteFolder folder;
+  folder.AddArchive(1, 3 * 1024 * 1024);
+  const std::string destination = folder.Folder("second");
+  std::filesystem::create_directory(destination);
+  const testsupport::ScopedVariable slow("RCLONE_BWLIMIT", "1M");
+  std::vector<std::pair<std::string, int>> shown;
+  const offsite::TOffsiteDisplay display{[&](const std::string& text, int position, int maximum) {
+                                           EXPECT_EQ(maximum, 1000);
+                                           shown.emplace_back(text, position);
+                                         },
+                                         {}};
+
+  const auto outcome = offsite::CopyWaitingArchives(folder.Job(destination), BuiltInOffsiteText(), display);
+
+  ASSERT_EQ(outcome.Copied, 1) << outcome.Failure.value_or("");
+  std::set<int> duringTheArchive;
+  for (std::size_t n = 0; n < shown.size(); ++n) {
+    if (n > 0) EXPECT_GE(shown[n].second, shown[n - 1].second);
+    if (shown[n].first.find("Data01.zip") != std::string::npos) duringTheArchive.insert(shown[n].second);
+  }
+  // Several steps within the one large file, none past its share of the set.
+  EXPECT_GE(duringTheArchive.size(), 3u);
+  EXPECT_EQ(*duringTheArchive.begin(), 0);
+  EXPECT_LT(*duringTheArchive.rbegin(), 1000);
 }
 
 INSTANTIATE_TEST_SUITE_P(Destinations, OffsiteDestinationTest, ::testing::ValuesIn(DestinationKinds()),
