@@ -11,6 +11,7 @@ enum class TFailureKind {
   NotInstalled,
   NoSuchRemote,
   AccessDenied,
+  ReadOnly,
   NoSpace,
   TimedOut,
   Unreachable,

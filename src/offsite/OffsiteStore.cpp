@@ -128,8 +128,17 @@ std::optional<TFailure> TOffsiteStore::Upload(const std::string& localPath, cons
                           {"dstFs", Text(destination_.Root)},
                           {"dstRemote", Text(remoteName)}};
   const auto copied = rclone_.Call("operations/copyfile", input, LimitsFor(size, 64 * 1024), progress);
-  if (!copied.Succeeded()) return FailureOf(copied);
-  return std::nullopt;
+  if (copied.Succeeded()) return std::nullopt;
+  TFailure failure = FailureOf(copied);
+  // A WebDAV server that takes no writes answers an upload as if its folder
+  // were missing: 404, or 409 where rclone first makes the folder, which it
+  // does for a folder that is truly missing.
+  if (failure.Kind == TFailureKind::Other && copied.End == TCallEnd::Answered &&
+      (copied.Error.find("404 Not Found") != std::string::npos ||
+       copied.Error.find("409 Conflict") != std::string::npos)) {
+    failure = {TFailureKind::ReadOnly, {}};
+  }
+  return failure;
 }
 
 std::optional<std::string> TOffsiteStore::RemoteDigest(const std::string& remoteName, std::int64_t size,

@@ -28,6 +28,7 @@ enum OffsiteTextIndex : std::size_t {
   otNotConfigured = 18,
   otBusy = 19,
   otTesting = 20,
+  otReadOnly = 21,
 };
 
 TMessageTable BuiltInOffsiteText();

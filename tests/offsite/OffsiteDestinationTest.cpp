@@ -3,11 +3,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <set>
 #include <thread>
 
+#include "offsite/OffsiteFailure.h"
 #include "offsite/OffsiteFixture.h"
 #include "offsite/OffsiteLedger.h"
 #include "runs/OffsiteText.h"
@@ -152,6 +154,20 @@ TEST(OffsiteProgressTest, TheBarFollowsTheBytesOfTheSetWhileAFileUploads) {
   EXPECT_GE(duringTheArchive.size(), 3u);
   EXPECT_EQ(*duringTheArchive.begin(), 0);
   EXPECT_LT(*duringTheArchive.rbegin(), 1000);
+}
+
+TEST(OffsiteReadOnlyTest, AWebDavServerThatTakesNoWritesIsNamedAsSuchAndTheArchiveWaits) {
+  const auto& kinds = DestinationKinds();
+  const auto webDav = std::find_if(kinds.begin(), kinds.end(), [](const auto& kind) { return kind.Name == "WebDav"; });
+  if (const std::string missing = webDav->Missing(); !missing.empty()) GTEST_SKIP() << missing;
+  TOffsiteFolder folder;
+  folder.AddArchive(1, 1000);
+  const auto server = StartReadOnlyWebDav(folder);
+
+  const auto outcome = folder.Copy(server->Setting());
+
+  EXPECT_EQ(outcome.Failure, offsite::DescribeFailure({offsite::TFailureKind::ReadOnly, {}}, BuiltInOffsiteText()));
+  EXPECT_EQ(outcome.Waiting, 1u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Destinations, OffsiteDestinationTest, ::testing::ValuesIn(DestinationKinds()),

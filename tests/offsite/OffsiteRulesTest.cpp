@@ -58,6 +58,8 @@ TEST(OffsiteFailureTest, RcloneErrorsAreSaidInTheUsersWords) {
   EXPECT_EQ(failed("couldn't connect SSH: ssh: handshake failed: ssh: unable to authenticate"), TFailureKind::AccessDenied);
   EXPECT_EQ(failed("Failed to copyto: preallocate: file too big for remaining disk space"), TFailureKind::NoSpace);
   EXPECT_EQ(failed("write /mnt/x: no space left on device"), TFailureKind::NoSpace);
+  EXPECT_EQ(failed("open /mnt/x/.nolt2-Data01.zip.part: read-only file system"), TFailureKind::ReadOnly);
+  EXPECT_EQ(failed("Method Not Allowed: 405 Method Not Allowed"), TFailureKind::ReadOnly);
   EXPECT_EQ(failed("dial tcp 127.0.0.1:9: connect: connection refused"), TFailureKind::Unreachable);
   EXPECT_EQ(failed("read tcp: i/o timeout"), TFailureKind::TimedOut);
   // A file named as a status code is no refusal.
