@@ -64,9 +64,13 @@ std::vector<char*> PointersTo(const std::vector<std::string>& texts) {
   dup2(nullDevice, STDIN_FILENO);
   dup2(nullDevice, STDOUT_FILENO);
   dup2(errorWrite, STDERR_FILENO);
+  // Nothing else of the program's reaches rclone: no lock it holds, no socket.
+  constexpr int kFailureStream = 3;
+  if (failureWrite != kFailureStream && dup3(failureWrite, kFailureStream, O_CLOEXEC) < 0) _exit(127);
+  close_range(kFailureStream + 1, ~0U, 0);
   execve(executable, argv, envp);
   const int error = errno;
-  (void)!write(failureWrite, &error, sizeof error);
+  (void)!write(kFailureStream, &error, sizeof error);
   _exit(127);
 }
 

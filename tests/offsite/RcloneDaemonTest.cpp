@@ -60,12 +60,16 @@ class FakeRcloneDaemon : public ::testing::Test {
   testsupport::ScopedVariable record_{"FAKE_RCD_RECORD", folder_ / "record.json"};
 };
 
-TEST_F(FakeRcloneDaemon, ItsPasswordIsOnNoCommandLineAndTheUsersRemoteControlSettingsDoNotReachIt) {
+TEST_F(FakeRcloneDaemon, ItsPasswordIsOnNoCommandLineAndNeitherTheUsersSettingsNorTheProgramsFilesReachIt) {
   const testsupport::ScopedVariable noAuth("RCLONE_RC_NO_AUTH", "true");
   const testsupport::ScopedVariable address("RCLONE_RC_ADDR", "0.0.0.0:5572");
+  // A descriptor of the program's that its children would inherit.
+  constexpr int kHeld = 100;
+  ASSERT_EQ(dup2(STDOUT_FILENO, kHeld), kHeld);
   offsite::TRcloneDaemon rclone({"--timeout=60s"}, {});
 
   const auto reply = rclone.Call("operations/list", {{"fs", "s3:bucket"}}, {});
+  close(kHeld);
 
   ASSERT_TRUE(reply.Succeeded()) << reply.Error;
   EXPECT_EQ(QJsonDocument::fromJson(QByteArray::fromStdString(reply.Body)).object().value("fs").toString(),
@@ -80,6 +84,7 @@ TEST_F(FakeRcloneDaemon, ItsPasswordIsOnNoCommandLineAndTheUsersRemoteControlSet
     EXPECT_EQ(argument.toString().toStdString().find(password), std::string::npos);
   }
   EXPECT_TRUE(record.value("argv").toArray().contains(QStringLiteral("--rc-addr=127.0.0.1:0")));
+  EXPECT_FALSE(record.value("fds").toArray().contains(kHeld));
   // Every later call goes to the same rclone.
   EXPECT_TRUE(rclone.Call("rc/noop", {}, {}).Succeeded());
   EXPECT_EQ(Record().value("pid"), record.value("pid"));

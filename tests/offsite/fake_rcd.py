@@ -12,7 +12,7 @@ import time
 password = os.environ.get("RCLONE_RC_PASS", "")
 user = os.environ.get("RCLONE_RC_USER", "")
 with open(os.environ["FAKE_RCD_RECORD"], "w") as record:
-    json.dump({"argv": sys.argv[1:], "pid": os.getpid(),
+    json.dump({"argv": sys.argv[1:], "pid": os.getpid(), "fds": sorted(int(fd) for fd in os.listdir("/proc/self/fd")),
                "env": {k: v for k, v in os.environ.items() if k.startswith("RCLONE_")}}, record)
 expected = "Basic " + base64.b64encode(f"{user}:{password}".encode()).decode()
 
