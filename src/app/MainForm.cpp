@@ -24,6 +24,8 @@
 #include "config/SettingsStore.h"
 #include "config/WindowState.h"
 #include "remote/KnownHostsFile.h"
+#include "runs/FormatText.h"
+#include "runs/OffsiteText.h"
 #include "ui/WaitCursor.h"
 #include "ui/dialogs/AboutForm.h"
 #include "ui/settings/SettingsForm.h"
@@ -102,7 +104,11 @@ TMainForm::TMainForm(TProgramContext& context, QWidget* parent)
   }
 }
 
-TMainForm::~TMainForm() = default;
+TMainForm::~TMainForm() {
+  // The copy ends with the program: the STARTs that wait for it hear so.
+  const TMessageTable& texts = archiver_.OffsiteText;
+  startsAwaitingCopy_.AnswerAll(FormatText(texts[otFailed], {archiver_.Settings.OffsiteDestination, texts[otStopped]}));
+}
 
 void TMainForm::BuildWindow() {
   setWindowTitle(QStringLiteral("Corvalen Nolt 2"));

@@ -14,6 +14,7 @@
 #include "app/MainTexts.h"
 #include "app/ProgramContext.h"
 #include "app/core/QtLocaleFormat.h"
+#include "app/core/StartHandOver.h"
 #include "offsite/BackgroundCopy.h"
 #include "runs/Archiver.h"
 #include "ui/dialogs/CommentDialog.h"
@@ -132,6 +133,9 @@ class TMainForm : public QMainWindow, public IArchiverView {
   void StartOffsiteCopy();
   void ShowOffsiteProgress(const std::string& text, int position, int maximum);
   void OffsiteCopyFinished(const offsite::TOffsiteOutcome& outcome);
+  void ShowOffsiteOutcome(const offsite::TOffsiteOutcome& outcome);
+  // The copy's failure as START says it; empty when it did its work.
+  std::string OffsiteFailureLine(const offsite::TOffsiteOutcome& outcome) const;
   void acOpenExecute();
   void acOpenLogExecute();
   void acDeleteExecute();
@@ -156,6 +160,9 @@ class TMainForm : public QMainWindow, public IArchiverView {
   TQtLocaleFormat locale_;
   TArchiver archiver_;
   offsite::TBackgroundCopy offsiteCopy_;
+  // An archive was made while a copy ran, which does not copy it.
+  bool offsiteCopyAgain_ = false;
+  TStartsAwaitingCopy startsAwaitingCopy_;
 
   TMainCommands commands_;
   QToolBar* toolbar_ = nullptr;

@@ -2,6 +2,7 @@
 // and the info panel's count of archives that wait.
 #include <QLabel>
 #include <QMetaObject>
+#include <utility>
 
 #include "app/InfoPanel.h"
 #include "app/MainForm.h"
@@ -30,6 +31,7 @@ void TMainForm::StartOffsiteCopy() {
        [this](const offsite::TOffsiteOutcome& outcome) {
          QMetaObject::invokeMethod(this, [this, outcome] { OffsiteCopyFinished(outcome); }, Qt::QueuedConnection);
        }});
+  if (!started) offsiteCopyAgain_ = true;
   if (started && !archiver_.Running()) commands_.acStop->setEnabled(true);
 }
 
@@ -44,6 +46,23 @@ void TMainForm::ShowOffsiteProgress(const std::string& text, int position, int m
 }
 
 void TMainForm::OffsiteCopyFinished(const offsite::TOffsiteOutcome& outcome) {
+  ShowOffsiteOutcome(outcome);
+  // An archive made while this copy ran was not among those it copied.
+  if (std::exchange(offsiteCopyAgain_, false) && !outcome.Failure && !outcome.Busy) {
+    StartOffsiteCopy();
+    if (offsiteCopy_.Running()) return;
+  }
+  startsAwaitingCopy_.AnswerAll(OffsiteFailureLine(outcome));
+}
+
+std::string TMainForm::OffsiteFailureLine(const offsite::TOffsiteOutcome& outcome) const {
+  const TMessageTable& texts = archiver_.OffsiteText;
+  if (outcome.Busy) return texts[otBusy];
+  if (!outcome.Failure) return {};
+  return FormatText(texts[otFailed], {archiver_.Settings.OffsiteDestination, *outcome.Failure});
+}
+
+void TMainForm::ShowOffsiteOutcome(const offsite::TOffsiteOutcome& outcome) {
   const TMessageTable& texts = archiver_.OffsiteText;
   infoPanel_->lbOffsiteWaiting->setText(
       outcome.Waiting > 0 ? QString::fromStdString(FormatText(texts[otWaiting], {static_cast<std::int64_t>(outcome.Waiting)}))

@@ -3,36 +3,37 @@
 #include <openssl/evp.h>
 
 #include <array>
-#include <memory>
 
 #include "platform/InputFile.h"
 
 namespace offsite {
-namespace {
 
-struct TContextFree {
-  void operator()(EVP_MD_CTX* context) const { EVP_MD_CTX_free(context); }
+struct TDigest::TContext {
+  struct TFree {
+    void operator()(EVP_MD_CTX* context) const { EVP_MD_CTX_free(context); }
+  };
+  std::unique_ptr<EVP_MD_CTX, TFree> Context{EVP_MD_CTX_new()};
 };
 
-}  // namespace
-
-std::optional<std::string> FileDigestHex(const std::string& path, const std::string& hashName) {
+TDigest::TDigest(const std::string& hashName) {
   const EVP_MD* digest = EVP_get_digestbyname(hashName.c_str());
-  if (digest == nullptr) return std::nullopt;
-  std::unique_ptr<EVP_MD_CTX, TContextFree> context(EVP_MD_CTX_new());
-  if (!context || EVP_DigestInit_ex(context.get(), digest, nullptr) != 1) return std::nullopt;
-  platform::InputFile file(path);
-  if (!file.IsOpen()) return std::nullopt;
-  std::array<unsigned char, 1 << 16> buffer{};
-  while (true) {
-    const auto got = file.Read(buffer.data(), buffer.size());
-    if (got < 0) return std::nullopt;
-    if (got == 0) break;
-    EVP_DigestUpdate(context.get(), buffer.data(), static_cast<std::size_t>(got));
-  }
+  if (digest == nullptr) return;
+  auto context = std::make_unique<TContext>();
+  if (!context->Context || EVP_DigestInit_ex(context->Context.get(), digest, nullptr) != 1) return;
+  context_ = std::move(context);
+}
+
+TDigest::~TDigest() = default;
+
+void TDigest::Add(std::string_view bytes) {
+  if (context_) EVP_DigestUpdate(context_->Context.get(), bytes.data(), bytes.size());
+}
+
+std::string TDigest::Hex() {
+  if (!context_) return {};
   std::array<unsigned char, EVP_MAX_MD_SIZE> value{};
   unsigned int length = 0;
-  if (EVP_DigestFinal_ex(context.get(), value.data(), &length) != 1) return std::nullopt;
+  if (EVP_DigestFinal_ex(context_->Context.get(), value.data(), &length) != 1) return {};
   static constexpr char kHex[] = "0123456789abcdef";
   std::string hex;
   for (unsigned int n = 0; n < length; ++n) {
@@ -40,6 +41,22 @@ std::optional<std::string> FileDigestHex(const std::string& path, const std::str
     hex += kHex[value[n] & 0xF];
   }
   return hex;
+}
+
+std::optional<std::string> FileDigestHex(const std::string& path, const std::string& hashName,
+                                         std::stop_token stop) {
+  TDigest digest(hashName);
+  if (!digest.Valid()) return std::nullopt;
+  platform::InputFile file(path);
+  if (!file.IsOpen()) return std::nullopt;
+  std::array<char, 1 << 16> buffer{};
+  while (!stop.stop_requested()) {
+    const auto got = file.Read(buffer.data(), buffer.size());
+    if (got < 0) return std::nullopt;
+    if (got == 0) return digest.Hex();
+    digest.Add(std::string_view(buffer.data(), static_cast<std::size_t>(got)));
+  }
+  return std::nullopt;
 }
 
 }  // namespace offsite

@@ -4,6 +4,7 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "offsite/OffsiteFailure.h"
@@ -46,6 +47,9 @@ class TCopyLock {
   int fd_ = -1;
   bool held_ = false;
 };
+
+// The bar's steps for the bytes of one archive's set.
+constexpr int kProgressSteps = 1000;
 
 std::size_t KeptCount(const TOffsiteJob& job, const TCatalogue& catalogue) {
   if (job.Kept > 0) return job.Kept;
@@ -116,13 +120,28 @@ class TOffsiteCopy {
   std::optional<TFailure> CopyArchive(const TCatalogueEntry& entry) {
     const std::string folder = platform::FolderPart(entry.Item.FileName);
     const std::vector<std::string> files = FilesToCopy(entry, job_.ArchiveOnly);
+    std::vector<std::int64_t> sizes;
+    std::int64_t total = 0;
+    for (const auto& file : files) {
+      const auto facts = platform::GetFileFacts(folder + file);
+      sizes.push_back(facts ? static_cast<std::int64_t>(facts->size) : 0);
+      total += sizes.back();
+    }
+    std::int64_t copied = 0;
     for (std::size_t n = 0; n < files.size(); ++n) {
+      TByteProgress progress;
       if (display_.Progress) {
-        display_.Progress(FormatText(texts_[otCopying], {files[n], static_cast<std::int64_t>(n + 1),
-                                                         static_cast<std::int64_t>(files.size())}),
-                          static_cast<int>(n), static_cast<int>(files.size()));
+        // The text names the file; the bar follows the bytes of the whole set.
+        const std::string text = FormatText(texts_[otCopying], {files[n], static_cast<std::int64_t>(n + 1),
+                                                                static_cast<std::int64_t>(files.size())});
+        progress = [this, text, copied, total, size = sizes[n]](std::int64_t moved) {
+          const std::int64_t done = copied + std::clamp<std::int64_t>(moved, 0, size);
+          display_.Progress(text, static_cast<int>(total > 0 ? done * kProgressSteps / total : 0), kProgressSteps);
+        };
+        progress(0);
       }
-      if (auto failure = store_.CopyFile(folder + files[n], files[n])) return failure;
+      if (auto failure = store_.CopyFile(folder + files[n], files[n], progress)) return failure;
+      copied += sizes[n];
     }
     // The record at the destination first: a copy it names is one the
     // rotation there may later delete; the log then counts it as made.
@@ -186,7 +205,7 @@ std::optional<std::string> TestDestination(const std::string& setting, const TMe
                                            const std::function<bool()>& stopRequested) {
   const auto destination = ParseDestination(setting);
   if (!destination) return DescribeFailure({TFailureKind::BadDestination, setting}, texts);
-  const TOffsiteStore store(*destination, stopRequested);
+  TOffsiteStore store(*destination, stopRequested);
   if (auto failure = store.Probe()) return DescribeFailure(*failure, texts);
   return std::nullopt;
 }

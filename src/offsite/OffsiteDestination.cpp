@@ -30,7 +30,11 @@ std::string TDestination::FileAt(const std::string& name) const {
 }
 
 std::optional<TDestination> ParseDestination(const std::string& setting) {
-  if (setting.empty() || platform::HasControlCharacter(setting)) return std::nullopt;
+  // rclone serves a file of "[remote:path]/name" and ends the path at the
+  // first "]".
+  if (setting.empty() || platform::HasControlCharacter(setting) || setting.find(']') != std::string::npos) {
+    return std::nullopt;
+  }
   if (setting.front() == '/') return TDestination{true, WithoutTrailingSlashes(setting, 1)};
   const auto colon = setting.find(':');
   if (colon == std::string::npos || !IsRemoteName(setting.substr(0, colon))) return std::nullopt;

@@ -18,8 +18,8 @@ struct TDestination {
 };
 
 // Empty for a setting that is neither: a relative folder, a remote name
-// rclone would not take, a control character, or something rclone would
-// read as an option. An empty setting is no destination either (off).
+// rclone would not take, a control character or "]", or something rclone
+// would read as an option. An empty setting is no destination either (off).
 std::optional<TDestination> ParseDestination(const std::string& setting);
 
 }  // namespace offsite

@@ -17,7 +17,7 @@ constexpr std::size_t kDetailBytes = 300;
 
 // Lower-case phrases of rclone's and its backends' errors, the first match
 // deciding: a missing remote first, as rclone then says little else.
-const std::array<std::pair<std::string_view, TFailureKind>, 29> kPhrases{{
+const std::array<std::pair<std::string_view, TFailureKind>, 30> kPhrases{{
     {"didn't find section in config file", TFailureKind::NoSuchRemote},
     {"no space left", TFailureKind::NoSpace},
     {"insufficient storage", TFailureKind::NoSpace},
@@ -28,7 +28,8 @@ const std::array<std::pair<std::string_view, TFailureKind>, 29> kPhrases{{
     {"permission denied", TFailureKind::AccessDenied},
     {"access denied", TFailureKind::AccessDenied},
     {"accessdenied", TFailureKind::AccessDenied},
-    {"read-only file system", TFailureKind::AccessDenied},
+    {"read-only file system", TFailureKind::ReadOnly},
+    {"method not allowed", TFailureKind::ReadOnly},
     {"unable to authenticate", TFailureKind::AccessDenied},
     {"authentication failed", TFailureKind::AccessDenied},
     {"invalidaccesskeyid", TFailureKind::AccessDenied},
@@ -78,24 +79,24 @@ std::string LastErrorLine(const std::string& errors) {
 
 }  // namespace
 
-TFailure ClassifyRcloneFailure(const TProcessResult& result, const std::string& remoteName) {
-  switch (result.End) {
-    case TProcessEnd::NotInstalled:
+TFailure ClassifyRcloneFailure(const TRcloneReply& reply, const std::string& remoteName) {
+  switch (reply.End) {
+    case TCallEnd::NotInstalled:
       return {TFailureKind::NotInstalled, {}};
-    case TProcessEnd::TimedOut:
+    case TCallEnd::TimedOut:
       return {TFailureKind::TimedOut, {}};
-    case TProcessEnd::Cancelled:
+    case TCallEnd::Cancelled:
       return {TFailureKind::Stopped, {}};
     default:
       break;
   }
-  const std::string errors = Lower(result.Errors);
+  const std::string errors = Lower(reply.Error);
   for (const auto& [phrase, kind] : kPhrases) {
     if (errors.find(phrase) != std::string::npos) {
       return {kind, kind == TFailureKind::NoSuchRemote ? remoteName : std::string()};
     }
   }
-  return {TFailureKind::Other, LastErrorLine(result.Errors)};
+  return {TFailureKind::Other, LastErrorLine(reply.Error)};
 }
 
 std::string DescribeFailure(const TFailure& failure, const TMessageTable& texts) {
@@ -106,6 +107,8 @@ std::string DescribeFailure(const TFailure& failure, const TMessageTable& texts)
       return FormatText(texts[otNoSuchRemote], {failure.Detail});
     case TFailureKind::AccessDenied:
       return texts[otAccessDenied];
+    case TFailureKind::ReadOnly:
+      return texts[otReadOnly];
     case TFailureKind::NoSpace:
       return texts[otNoSpace];
     case TFailureKind::TimedOut:

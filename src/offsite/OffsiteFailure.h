@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "offsite/RcloneProcess.h"
+#include "offsite/RcloneDaemon.h"
 #include "runs/MessageTable.h"
 
 namespace offsite {
@@ -11,6 +11,7 @@ enum class TFailureKind {
   NotInstalled,
   NoSuchRemote,
   AccessDenied,
+  ReadOnly,
   NoSpace,
   TimedOut,
   Unreachable,
@@ -31,8 +32,8 @@ struct TFailure {
 };
 
 // What went wrong in an rclone call that did not succeed, in the user's
-// terms, read from how it ended and what it printed.
-TFailure ClassifyRcloneFailure(const TProcessResult& result, const std::string& remoteName);
+// terms, read from how it ended and what rclone said.
+TFailure ClassifyRcloneFailure(const TRcloneReply& reply, const std::string& remoteName);
 
 // The failure in words for the window, the log and standard error.
 std::string DescribeFailure(const TFailure& failure, const TMessageTable& texts);

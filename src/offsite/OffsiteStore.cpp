@@ -1,6 +1,5 @@
 #include "offsite/OffsiteStore.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <QByteArray>
@@ -9,6 +8,7 @@
 #include <QJsonObject>
 #include <cstdlib>
 #include <filesystem>
+#include <thread>
 
 #include "offsite/FileDigest.h"
 #include "platform/FileFacts.h"
@@ -18,21 +18,22 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// rclone exits with 3 for a missing folder and 4 for a missing file.
-constexpr int kRcloneDirectoryNotFound = 3;
-constexpr int kRcloneFileNotFound = 4;
+constexpr int kNotFound = 404;
 constexpr std::size_t kSmallFileBytes = 1 << 20;
 
 // Limits of rclone's own: a connection or a transfer silent this long is
-// given up, and one retry of the whole call at most.
-const std::vector<std::string> kCommonOptions{"--contimeout=30s", "--timeout=60s", "--retries=1",
-                                              "--low-level-retries=2", "--ask-password=false"};
+// given up. Each copy is verified here, so rclone's own check, which would
+// read the file a second time there, is off.
+const std::vector<std::string> kRcloneOptions{"--contimeout=30s", "--timeout=60s", "--retries=1",
+                                              "--low-level-retries=2", "--ask-password=false", "--ignore-checksum"};
 
 // A whole call: two minutes, plus the time the bytes take at the slowest
 // rate still worth waiting for.
-TProcessLimits LimitsFor(std::int64_t bytes, std::int64_t slowestBytesPerSecond) {
+TCallLimits LimitsFor(std::int64_t bytes, std::int64_t slowestBytesPerSecond) {
   return {2min + std::chrono::seconds(bytes / slowestBytesPerSecond), kSmallFileBytes};
 }
+
+QString Text(const std::string& text) { return QString::fromStdString(text); }
 
 std::string RemoteNameOf(const TDestination& destination) {
   return destination.IsFolder ? std::string() : destination.Root.substr(0, destination.Root.find(':'));
@@ -64,139 +65,161 @@ class TLocalTextFile {
   std::string path_;
 };
 
-struct TListedFile {
-  std::int64_t Size = -1;
-  std::string HashName;
-  std::string Hash;
-};
-
-// The one entry of rclone's JSON listing of a file, with the first hash of
-// those asked for that the destination offered.
-std::optional<TListedFile> ParseListedFile(const std::string& json) {
-  const QJsonDocument document = QJsonDocument::fromJson(QByteArray::fromStdString(json));
-  if (!document.isArray() || document.array().size() != 1) return std::nullopt;
-  const QJsonObject entry = document.array().first().toObject();
-  TListedFile file;
-  file.Size = entry.value(QStringLiteral("Size")).toInteger(-1);
-  const QJsonObject hashes = entry.value(QStringLiteral("Hashes")).toObject();
-  for (const char* name : {"md5", "sha256"}) {
-    const QString value = hashes.value(QLatin1String(name)).toString().toLower();
-    if (!value.isEmpty()) {
-      file.HashName = name;
-      file.Hash = value.toStdString();
-      break;
-    }
-  }
-  return file;
+QJsonObject AnswerOf(const TRcloneReply& reply) {
+  return QJsonDocument::fromJson(QByteArray::fromStdString(reply.Body)).object();
 }
 
 }  // namespace
 
+TOffsiteStore::TOffsiteStore(TDestination destination, TCancelCheck cancel)
+    : destination_(std::move(destination)), rclone_(kRcloneOptions, std::move(cancel)) {}
+
 std::string TOffsiteStore::TemporaryName(const std::string& name) { return ".nolt2-" + name + ".part"; }
 
-TProcessResult TOffsiteStore::Run(std::vector<std::string> arguments, const TProcessLimits& limits) const {
-  // The options before the paths, and "--" between, so no path is read as one.
-  std::vector<std::string> full{arguments.front()};
-  full.insert(full.end(), kCommonOptions.begin(), kCommonOptions.end());
-  full.insert(full.end(), arguments.begin() + 1, arguments.end());
-  return RunRclone(full, limits, cancel_);
+TFailure TOffsiteStore::FailureOf(const TRcloneReply& reply) const {
+  return ClassifyRcloneFailure(reply, RemoteNameOf(destination_));
 }
 
-TFailure TOffsiteStore::FailureOf(const TProcessResult& result) const {
-  return ClassifyRcloneFailure(result, RemoteNameOf(destination_));
-}
-
-std::optional<TFailure> TOffsiteStore::Probe() const {
+std::optional<TFailure> TOffsiteStore::Open() {
+  if (opened_) return std::nullopt;
   if (destination_.IsFolder && !std::filesystem::is_directory(destination_.Root)) {
     return TFailure{TFailureKind::FolderMissing, destination_.Root};
   }
-  const auto listed = Run({"lsjson", "--max-depth=1", "--", destination_.Root}, {2min, kSmallFileBytes});
+  const auto info = rclone_.Call("operations/fsinfo", {{"fs", Text(destination_.Root)}}, {2min, kSmallFileBytes});
+  if (!info.Succeeded()) return FailureOf(info);
+  // MD5 first, which most backends keep and the rest compute fastest.
+  const QJsonArray offered = AnswerOf(info).value(QStringLiteral("Hashes")).toArray();
+  for (const char* name : {"md5", "sha256"}) {
+    if (offered.contains(QLatin1String(name))) {
+      hashName_ = name;
+      break;
+    }
+  }
+  opened_ = true;
+  return std::nullopt;
+}
+
+std::optional<TFailure> TOffsiteStore::Probe() {
+  if (auto failure = Open()) return failure;
+  const QJsonObject options{{"noModTime", true}, {"noMimeType", true}};
+  const auto listed =
+      rclone_.Call("operations/list", {{"fs", Text(destination_.Root)}, {"remote", ""}, {"opt", options}},
+                   {2min, kSmallFileBytes});
   // A bucket or folder not made yet is made by the first copy.
-  if (listed.Succeeded() || (listed.End == TProcessEnd::Exited && listed.ExitCode == kRcloneDirectoryNotFound &&
-                             !destination_.IsFolder)) {
+  if (listed.Succeeded() || (listed.End == TCallEnd::Answered && listed.Status == kNotFound &&
+                             listed.Error.find("directory not found") != std::string::npos)) {
     return std::nullopt;
   }
   return FailureOf(listed);
 }
 
-std::optional<TFailure> TOffsiteStore::Move(const std::string& from, const std::string& to) const {
-  const auto moved = Run({"moveto", "--", destination_.FileAt(from), destination_.FileAt(to)}, {2min, kSmallFileBytes});
+std::optional<TFailure> TOffsiteStore::Move(const std::string& from, const std::string& to) {
+  const QJsonObject input{{"srcFs", Text(destination_.Root)}, {"srcRemote", Text(from)},
+                          {"dstFs", Text(destination_.Root)}, {"dstRemote", Text(to)}};
+  const auto moved = rclone_.Call("operations/movefile", input, {2min, kSmallFileBytes});
   if (!moved.Succeeded()) return FailureOf(moved);
   return std::nullopt;
 }
 
-std::optional<TFailure> TOffsiteStore::CopyFile(const std::string& localPath, const std::string& name) const {
+std::optional<TFailure> TOffsiteStore::Upload(const std::string& localPath, const std::string& remoteName,
+                                              std::int64_t size, const TByteProgress& progress) {
+  const QJsonObject input{{"srcFs", Text(platform::FolderPart(localPath))},
+                          {"srcRemote", Text(platform::FileNamePart(localPath))},
+                          {"dstFs", Text(destination_.Root)},
+                          {"dstRemote", Text(remoteName)}};
+  const auto copied = rclone_.Call("operations/copyfile", input, LimitsFor(size, 64 * 1024), progress);
+  if (copied.Succeeded()) return std::nullopt;
+  TFailure failure = FailureOf(copied);
+  // A WebDAV server that takes no writes answers an upload as if its folder
+  // were missing: 404, or 409 where rclone first makes the folder, which it
+  // does for a folder that is truly missing.
+  if (failure.Kind == TFailureKind::Other && copied.End == TCallEnd::Answered &&
+      (copied.Error.find("404 Not Found") != std::string::npos ||
+       copied.Error.find("409 Conflict") != std::string::npos)) {
+    failure = {TFailureKind::ReadOnly, {}};
+  }
+  return failure;
+}
+
+std::optional<std::string> TOffsiteStore::RemoteDigest(const std::string& remoteName, std::int64_t size,
+                                                       TFailure& failure) {
+  const std::string hashName = hashName_.empty() ? "md5" : hashName_;
+  if (hashName_.empty()) {
+    // The destination offers no hash: the copy is read back.
+    TDigest digest(hashName);
+    const auto read = rclone_.Download(destination_.Root, remoteName, LimitsFor(size, 64 * 1024).Time,
+                                       [&digest](std::string_view bytes) { digest.Add(bytes); });
+    if (!read.Succeeded()) {
+      failure = FailureOf(read);
+      return std::nullopt;
+    }
+    return digest.Hex();
+  }
+  const QJsonObject options{{"showHash", true}, {"hashTypes", QJsonArray{Text(hashName)}}, {"noMimeType", true}};
+  const auto listed =
+      rclone_.Call("operations/stat", {{"fs", Text(destination_.Root)}, {"remote", Text(remoteName)}, {"opt", options}},
+                   LimitsFor(size, 8 * 1024 * 1024));
+  if (!listed.Succeeded()) {
+    failure = FailureOf(listed);
+    return std::nullopt;
+  }
+  const QJsonObject item = AnswerOf(listed).value(QStringLiteral("item")).toObject();
+  if (item.value(QStringLiteral("Size")).toInteger(-1) != size) return std::string();
+  return item.value(QStringLiteral("Hashes")).toObject().value(Text(hashName)).toString().toLower().toStdString();
+}
+
+std::optional<TFailure> TOffsiteStore::CopyFile(const std::string& localPath, const std::string& name,
+                                                const TByteProgress& progress) {
   const auto facts = platform::GetFileFacts(localPath);
   if (!facts || !facts->isRegularFile) return TFailure{TFailureKind::ArchiveMissing, localPath};
+  if (auto failure = Open()) return failure;
   const auto size = static_cast<std::int64_t>(facts->size);
   const std::string temporary = TemporaryName(name);
-  // rclone's own check would read the file a second time: this one counts.
-  const auto copied = Run({"copyto", "--ignore-checksum", "--", localPath, destination_.FileAt(temporary)},
-                          LimitsFor(size, 64 * 1024));
-  if (!copied.Succeeded()) return FailureOf(copied);
-  if (auto failure = Verify(localPath, temporary, size)) return failure;
+  // The local digest is made while the file uploads: the two reads overlap.
+  std::optional<std::string> localDigest;
+  std::jthread hashing([&localDigest, &localPath, hashName = hashName_.empty() ? "md5" : hashName_](
+                           std::stop_token stop) { localDigest = FileDigestHex(localPath, hashName, stop); });
+  if (auto failure = Upload(localPath, temporary, size, progress)) return failure;
+  TFailure failure;
+  const auto remoteDigest = RemoteDigest(temporary, size, failure);
+  if (!remoteDigest) return failure;
+  hashing.join();
+  if (!localDigest) return TFailure{TFailureKind::ArchiveMissing, localPath};
+  if (remoteDigest->empty() || *localDigest != *remoteDigest) return TFailure{TFailureKind::NotVerified, localPath};
   return Move(temporary, name);
 }
 
-std::optional<TFailure> TOffsiteStore::Verify(const std::string& localPath, const std::string& remoteName,
-                                              std::int64_t size) const {
-  const TFailure mismatch{TFailureKind::NotVerified, localPath};
-  // MD5 first, which most backends keep and the rest compute fastest; then
-  // SHA-256; where the destination offers neither the copy is read back.
-  std::optional<TListedFile> file;
-  for (const char* hashType : {"--hash-type=MD5", "--hash-type=SHA256"}) {
-    const auto listed =
-        Run({"lsjson", hashType, "--files-only", "--", destination_.FileAt(remoteName)}, LimitsFor(size, 8 * 1024 * 1024));
-    if (!listed.Succeeded()) return FailureOf(listed);
-    file = ParseListedFile(listed.Output);
-    if (!file || file->Size != size) return mismatch;
-    if (!file->Hash.empty()) break;
+std::optional<std::string> TOffsiteStore::ReadSmallFile(const std::string& name, TFailure& failure) {
+  if (auto opening = Open()) {
+    failure = *opening;
+    return std::nullopt;
   }
-  std::string hashName = file->HashName;
-  std::string remoteHash = file->Hash;
-  if (remoteHash.empty()) {
-    hashName = "md5";
-    const auto readBack = Run({"hashsum", "MD5", "--download", "--", destination_.FileAt(remoteName)},
-                              LimitsFor(size, 64 * 1024));
-    if (!readBack.Succeeded()) return FailureOf(readBack);
-    remoteHash = readBack.Output.substr(0, readBack.Output.find(' '));
-  }
-  const auto localHash = FileDigestHex(localPath, hashName);
-  if (!localHash) return TFailure{TFailureKind::ArchiveMissing, localPath};
-  if (*localHash != remoteHash) return mismatch;
+  std::string text;
+  bool tooLarge = false;
+  const auto read = rclone_.Download(destination_.Root, name, 2min, [&](std::string_view bytes) {
+    if (text.size() + bytes.size() > kSmallFileBytes) tooLarge = true;
+    if (!tooLarge) text.append(bytes);
+  });
+  if (read.Succeeded() && !tooLarge) return text;
+  if (read.End == TCallEnd::Answered && read.Status == kNotFound) return std::string();
+  failure = read.Succeeded() ? TFailure{TFailureKind::Other, name} : FailureOf(read);
   return std::nullopt;
 }
 
-std::optional<std::string> TOffsiteStore::ReadSmallFile(const std::string& name, TFailure& failure) const {
-  const auto read = Run({"cat", "--", destination_.FileAt(name)}, {2min, kSmallFileBytes});
-  if (read.Succeeded() && !read.OutputCut) return read.Output;
-  if (read.End == TProcessEnd::Exited &&
-      (read.ExitCode == kRcloneFileNotFound || read.ExitCode == kRcloneDirectoryNotFound)) {
-    return std::string();
-  }
-  failure = FailureOf(read);
-  return std::nullopt;
-}
-
-std::optional<TFailure> TOffsiteStore::WriteSmallFile(const std::string& name, const std::string& text) const {
+std::optional<TFailure> TOffsiteStore::WriteSmallFile(const std::string& name, const std::string& text) {
+  if (auto failure = Open()) return failure;
   const TLocalTextFile local(text);
   if (local.Path().empty()) return TFailure{TFailureKind::NoSpace, {}};
   const std::string temporary = TemporaryName(name);
-  const auto copied = Run({"copyto", "--", local.Path(), destination_.FileAt(temporary)}, {2min, kSmallFileBytes});
-  if (!copied.Succeeded()) return FailureOf(copied);
+  if (auto failure = Upload(local.Path(), temporary, static_cast<std::int64_t>(text.size()), {})) return failure;
   return Move(temporary, name);
 }
 
-std::optional<TFailure> TOffsiteStore::DeleteFile(const std::string& name) const {
-  const auto deleted = Run({"deletefile", "--", destination_.FileAt(name)}, {2min, kSmallFileBytes});
-  if (deleted.Succeeded()) return std::nullopt;
-  // rclone says a missing file "is a directory or doesn't exist"; no folder
-  // is ever named here.
-  if (deleted.End == TProcessEnd::Exited &&
-      (deleted.ExitCode == kRcloneFileNotFound || deleted.ExitCode == kRcloneDirectoryNotFound ||
-       deleted.Errors.find("doesn't exist") != std::string::npos)) {
-    return std::nullopt;
-  }
+std::optional<TFailure> TOffsiteStore::DeleteFile(const std::string& name) {
+  if (auto failure = Open()) return failure;
+  const auto deleted = rclone_.Call("operations/deletefile", {{"fs", Text(destination_.Root)}, {"remote", Text(name)}},
+                                    {2min, kSmallFileBytes});
+  if (deleted.Succeeded() || (deleted.End == TCallEnd::Answered && deleted.Status == kNotFound)) return std::nullopt;
   return FailureOf(deleted);
 }
 

@@ -1,79 +1,77 @@
 #include "offsite/RcloneProcess.h"
 
 #include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <array>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
-
-extern char** environ;
+#include <thread>
 
 namespace offsite {
 namespace {
 
-class TPipe {
- public:
-  TPipe() {
-    if (pipe2(ends_.data(), O_CLOEXEC) != 0) ends_ = {-1, -1};
-  }
-  ~TPipe() {
-    CloseRead();
-    CloseWrite();
-  }
-  TPipe(const TPipe&) = delete;
-  TPipe& operator=(const TPipe&) = delete;
-  bool Valid() const { return ends_[0] >= 0; }
-  int Read() const { return ends_[0]; }
-  int Write() const { return ends_[1]; }
-  void CloseRead() { Close(ends_[0]); }
-  void CloseWrite() { Close(ends_[1]); }
+using namespace std::chrono_literals;
 
- private:
-  static void Close(int& fd) {
-    if (fd >= 0) close(fd);
-    fd = -1;
+// The executable as execve needs it: PATH is searched here, before the fork,
+// where searching may allocate.
+std::string ResolveExecutable(const std::string& name) {
+  if (name.find('/') != std::string::npos) return name;
+  const char* path = std::getenv("PATH");
+  const std::string folders = path != nullptr && *path != '\0' ? path : "/usr/local/bin:/usr/bin:/bin";
+  std::size_t begin = 0;
+  while (begin <= folders.size()) {
+    std::size_t end = folders.find(':', begin);
+    if (end == std::string::npos) end = folders.size();
+    const std::string folder = end > begin ? folders.substr(begin, end - begin) : ".";
+    const std::string candidate = folder + "/" + name;
+    struct stat facts {};
+    if (stat(candidate.c_str(), &facts) == 0 && S_ISREG(facts.st_mode) && access(candidate.c_str(), X_OK) == 0) {
+      return candidate;
+    }
+    begin = end + 1;
   }
-  std::array<int, 2> ends_{};
-};
-
-// Keeps the first `limit` bytes of a stream (or its last, for errors,
-// where the reason stands at the end).
-void Keep(std::string& into, const char* data, std::size_t size, std::size_t limit, bool keepTail, bool& cut) {
-  into.append(data, size);
-  if (into.size() <= limit) return;
-  cut = true;
-  if (keepTail) {
-    into.erase(0, into.size() - limit);
-  } else {
-    into.resize(limit);
-  }
+  return {};
 }
 
-int WaitForChild(pid_t child) {
-  int status = 0;
-  while (waitpid(child, &status, 0) < 0) {
-    if (errno != EINTR) return -1;
-  }
-  return status;
+std::vector<char*> PointersTo(const std::vector<std::string>& texts) {
+  std::vector<char*> pointers;
+  for (const auto& text : texts) pointers.push_back(const_cast<char*>(text.c_str()));
+  pointers.push_back(nullptr);
+  return pointers;
 }
 
-// rclone closed its output: it is ending. Waited for within the same limits,
-// should something of it linger.
-bool WaitForExit(pid_t child, std::chrono::steady_clock::time_point deadline, const TCancelCheck& cancel,
-                 int& status) {
-  while (true) {
-    const pid_t ended = waitpid(child, &status, WNOHANG);
-    if (ended == child) return true;
-    if (ended < 0 && errno != EINTR) return false;
-    if (std::chrono::steady_clock::now() >= deadline || (cancel && cancel())) return false;
-    usleep(10000);
-  }
+// Between fork and exec: only calls that are safe in a child of a threaded
+// process.
+[[noreturn]] void BecomeRclone(pid_t parent, int nullDevice, int errorWrite, int failureWrite, const char* executable,
+                               char* const* argv, char* const* envp) {
+  // Killed with the thread that started it: a kill -9 of the program leaves
+  // no rclone behind that could go on writing at the destination.
+  prctl(PR_SET_PDEATHSIG, SIGKILL);
+  if (getppid() != parent) _exit(127);
+  struct sigaction byDefault {};
+  byDefault.sa_handler = SIG_DFL;
+  for (int signal = 1; signal < NSIG; ++signal) sigaction(signal, &byDefault, nullptr);
+  sigset_t none;
+  sigemptyset(&none);
+  sigprocmask(SIG_SETMASK, &none, nullptr);
+  umask(077);
+  dup2(nullDevice, STDIN_FILENO);
+  dup2(nullDevice, STDOUT_FILENO);
+  dup2(errorWrite, STDERR_FILENO);
+  // Nothing else of the program's reaches rclone: no lock it holds, no socket.
+  constexpr int kFailureStream = 3;
+  if (failureWrite != kFailureStream && dup3(failureWrite, kFailureStream, O_CLOEXEC) < 0) _exit(127);
+  close_range(kFailureStream + 1, ~0U, 0);
+  execve(executable, argv, envp);
+  const int error = errno;
+  (void)!write(kFailureStream, &error, sizeof error);
+  _exit(127);
 }
 
 }  // namespace
@@ -83,101 +81,102 @@ std::string RcloneExecutable() {
   return chosen != nullptr && *chosen != '\0' ? chosen : "rclone";
 }
 
-TProcessResult RunRclone(const std::vector<std::string>& arguments, const TProcessLimits& limits,
-                         const TCancelCheck& cancel) {
-  TProcessResult result;
-  TPipe output;
-  TPipe errors;
-  if (!output.Valid() || !errors.Valid()) return result;
-
-  const std::string executable = RcloneExecutable();
-  std::vector<char*> argv;
-  argv.push_back(const_cast<char*>(executable.c_str()));
-  for (const auto& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-  argv.push_back(nullptr);
-
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_adddup2(&actions, output.Write(), STDOUT_FILENO);
-  posix_spawn_file_actions_adddup2(&actions, errors.Write(), STDERR_FILENO);
-  posix_spawnattr_t attributes;
-  posix_spawnattr_init(&attributes);
-  // In the program's own group, so a kill of the group (a terminal's, a
-  // session's) ends rclone with it.
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-  sigset_t all;
-  sigfillset(&all);
-  posix_spawnattr_setsigdefault(&attributes, &all);
-  sigset_t none;
-  sigemptyset(&none);
-  posix_spawnattr_setsigmask(&attributes, &none);
-  pid_t child = 0;
-  // What rclone makes (a folder destination's files and folders) is the
-  // user's alone, whatever the umask.
-  const mode_t umaskBefore = umask(077);
-  const int spawned = posix_spawnp(&child, executable.c_str(), &actions, &attributes, argv.data(), environ);
-  umask(umaskBefore);
-  posix_spawn_file_actions_destroy(&actions);
-  posix_spawnattr_destroy(&attributes);
-  output.CloseWrite();
-  errors.CloseWrite();
-  if (spawned != 0) {
-    result.End = spawned == ENOENT || spawned == EACCES ? TProcessEnd::NotInstalled : TProcessEnd::Failed;
-    return result;
+TRcloneProcess::TRcloneProcess(const std::vector<std::string>& arguments,
+                               const std::vector<std::string>& environment) {
+  const std::string executable = ResolveExecutable(RcloneExecutable());
+  if (executable.empty()) {
+    notInstalled_ = true;
+    return;
   }
+  std::vector<std::string> argvTexts{executable};
+  argvTexts.insert(argvTexts.end(), arguments.begin(), arguments.end());
+  const std::vector<char*> argv = PointersTo(argvTexts);
+  const std::vector<char*> envp = PointersTo(environment);
+  std::array<int, 2> errorPipe{-1, -1};
+  std::array<int, 2> failurePipe{-1, -1};
+  const int nullDevice = open("/dev/null", O_RDWR | O_CLOEXEC);
+  if (nullDevice < 0 || pipe2(errorPipe.data(), O_CLOEXEC) != 0 || pipe2(failurePipe.data(), O_CLOEXEC) != 0) {
+    for (int fd : {nullDevice, errorPipe[0], errorPipe[1], failurePipe[0], failurePipe[1]}) {
+      if (fd >= 0) close(fd);
+    }
+    return;
+  }
+  const pid_t parent = getpid();
+  const pid_t child = fork();
+  if (child == 0) {
+    BecomeRclone(parent, nullDevice, errorPipe[1], failurePipe[1], executable.c_str(), argv.data(), envp.data());
+  }
+  close(nullDevice);
+  close(errorPipe[1]);
+  close(failurePipe[1]);
+  if (child < 0) {
+    close(errorPipe[0]);
+    close(failurePipe[0]);
+    return;
+  }
+  int execError = 0;
+  ssize_t got = 0;
+  while ((got = read(failurePipe[0], &execError, sizeof execError)) < 0 && errno == EINTR) {
+  }
+  close(failurePipe[0]);
+  pid_ = child;
+  errors_ = errorPipe[0];
+  if (got == sizeof execError) {
+    notInstalled_ = execError == ENOENT || execError == EACCES || execError == ENOEXEC;
+    End();
+    return;
+  }
+  fcntl(errors_, F_SETFL, fcntl(errors_, F_GETFL) | O_NONBLOCK);
+}
 
-  const auto deadline = std::chrono::steady_clock::now() + limits.Time;
-  std::array<pollfd, 2> streams{pollfd{output.Read(), POLLIN, 0}, pollfd{errors.Read(), POLLIN, 0}};
-  std::array<char, 65536> buffer{};
-  bool errorsCut = false;
-  int open = 2;
-  result.End = TProcessEnd::Exited;
-  while (open > 0) {
-    if (std::chrono::steady_clock::now() >= deadline) {
-      result.End = TProcessEnd::TimedOut;
+TRcloneProcess::~TRcloneProcess() { End(); }
+
+bool TRcloneProcess::ReadErrors() {
+  std::array<char, 16384> buffer{};
+  while (errors_ >= 0) {
+    const ssize_t got = read(errors_, buffer.data(), buffer.size());
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return true;  // nothing more for now
+    if (got == 0) {
+      close(errors_);
+      errors_ = -1;
       break;
     }
-    if (cancel && cancel()) {
-      result.End = TProcessEnd::Cancelled;
-      break;
-    }
-    const int ready = poll(streams.data(), streams.size(), 100);
-    if (ready < 0 && errno != EINTR) {
-      result.End = TProcessEnd::Failed;
-      break;
-    }
-    for (std::size_t n = 0; n < streams.size() && ready > 0; ++n) {
-      if (streams[n].fd < 0 || streams[n].revents == 0) continue;
-      const ssize_t got = read(streams[n].fd, buffer.data(), buffer.size());
-      if (got < 0 && errno == EINTR) continue;
-      if (got <= 0) {
-        streams[n].fd = -1;
-        --open;
-        continue;
+    errorText_.append(buffer.data(), static_cast<std::size_t>(got));
+    // The reason stands at the end.
+    if (errorText_.size() > kErrorBytes) errorText_.erase(0, errorText_.size() - kErrorBytes);
+  }
+  return false;
+}
+
+bool TRcloneProcess::Running() {
+  if (pid_ <= 0) return false;
+  int status = 0;
+  const pid_t ended = waitpid(pid_, &status, WNOHANG);
+  if (ended == pid_ || (ended < 0 && errno != EINTR)) {
+    pid_ = -1;
+    ReadErrors();
+    return false;
+  }
+  return true;
+}
+
+void TRcloneProcess::End() {
+  if (Running()) {
+    kill(pid_, SIGTERM);
+    const auto deadline = std::chrono::steady_clock::now() + 2s;
+    while (Running() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(10ms);
+    if (pid_ > 0) {
+      kill(pid_, SIGKILL);
+      while (waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
       }
-      if (n == 0) {
-        Keep(result.Output, buffer.data(), static_cast<std::size_t>(got), limits.OutputBytes, false, result.OutputCut);
-      } else {
-        Keep(result.Errors, buffer.data(), static_cast<std::size_t>(got), kErrorBytes, true, errorsCut);
-      }
+      pid_ = -1;
     }
   }
-  int status = -1;
-  if (result.End == TProcessEnd::Exited && !WaitForExit(child, deadline, cancel, status)) {
-    result.End = TProcessEnd::TimedOut;
+  if (errors_ >= 0) {
+    close(errors_);
+    errors_ = -1;
   }
-  if (result.End != TProcessEnd::Exited) {
-    kill(child, SIGKILL);
-    WaitForChild(child);
-  } else {
-    if (WIFEXITED(status)) {
-      result.ExitCode = WEXITSTATUS(status);
-    } else {
-      result.End = TProcessEnd::Failed;
-    }
-  }
-  return result;
 }
 
 }  // namespace offsite

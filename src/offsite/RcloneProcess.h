@@ -1,43 +1,48 @@
 #pragma once
 
-#include <chrono>
+#include <sys/types.h>
+
 #include <cstddef>
-#include <functional>
 #include <string>
 #include <vector>
 
 namespace offsite {
-
-// How one rclone call ended.
-enum class TProcessEnd { Exited, NotInstalled, TimedOut, Cancelled, Failed };
-
-struct TProcessResult {
-  TProcessEnd End = TProcessEnd::Failed;
-  int ExitCode = -1;   // when Exited
-  std::string Output;  // standard output, at most the limit asked for
-  std::string Errors;  // standard error, its last kErrorBytes
-  bool OutputCut = false;
-
-  bool Succeeded() const { return End == TProcessEnd::Exited && ExitCode == 0; }
-};
-
-struct TProcessLimits {
-  std::chrono::milliseconds Time{std::chrono::minutes(2)};
-  std::size_t OutputBytes = 1 << 20;
-};
-
-// Polled about ten times a second while rclone works; true ends the call
-// (Stop, or the program told to end). It may let the window work.
-using TCancelCheck = std::function<bool()>;
 
 constexpr std::size_t kErrorBytes = 64 * 1024;
 
 // The rclone executable: $NOLT2_RCLONE when set, else "rclone" on PATH.
 std::string RcloneExecutable();
 
-// Runs rclone with the arguments, its input empty; it is killed at the time
-// limit or a cancel. Nothing is ever passed through a shell.
-TProcessResult RunRclone(const std::vector<std::string>& arguments, const TProcessLimits& limits,
-                         const TCancelCheck& cancel);
+// One rclone process of the program's: its input and output are empty, its
+// standard error is read (the last kErrorBytes kept), and it is killed when
+// this ends or when the thread that started it ends (even by kill -9), so no
+// rclone outlives the copy that needed it. Nothing goes through a shell, and
+// what it creates is the user's alone whatever the umask.
+class TRcloneProcess {
+ public:
+  // `environment` is the whole environment the child gets.
+  TRcloneProcess(const std::vector<std::string>& arguments, const std::vector<std::string>& environment);
+  ~TRcloneProcess();
+  TRcloneProcess(const TRcloneProcess&) = delete;
+  TRcloneProcess& operator=(const TRcloneProcess&) = delete;
+
+  bool Started() const { return pid_ > 0; }
+  // The executable is missing or cannot be run.
+  bool NotInstalled() const { return notInstalled_; }
+  // Standard error, for poll(); -1 once it closed.
+  int ErrorStream() const { return errors_; }
+  // Reads what standard error has without waiting; false once it closed.
+  bool ReadErrors();
+  const std::string& Errors() const { return errorText_; }
+  bool Running();
+  // SIGTERM, then SIGKILL after a grace time; waits for it.
+  void End();
+
+ private:
+  pid_t pid_ = -1;
+  int errors_ = -1;
+  bool notInstalled_ = false;
+  std::string errorText_;
+};
 
 }  // namespace offsite

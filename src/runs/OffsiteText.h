@@ -27,6 +27,8 @@ enum OffsiteTextIndex : std::size_t {
   otArchiveMissing = 17,
   otNotConfigured = 18,
   otBusy = 19,
+  otTesting = 20,
+  otReadOnly = 21,
 };
 
 TMessageTable BuiltInOffsiteText();

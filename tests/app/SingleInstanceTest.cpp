@@ -72,7 +72,7 @@ TEST(SingleInstance, AStartIsAnsweredOnTheConnectionItCameByAfterTheSocketsSigna
     asked = true;
     TStartRequest request(laterCopy);
     request.Accept();
-    request.Answer({2, "Data01.zip: 3 files, 1 error"});
+    request.Answer({2, "Data01.zip: 3 files, 1 error", {}});
   });
   ASSERT_EQ(first.Claim({}), TSingleInstance::Role::First);
   ASSERT_TRUE(first.Listen());

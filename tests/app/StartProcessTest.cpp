@@ -162,6 +162,30 @@ TEST(StartProcess, AStartWhileTheProgramRunsIsMadeByTheRunningCopy) {
   EXPECT_TRUE(QFile::exists(QString::fromStdString(world.ArchiveFolder() + "Data02.zip")));
 }
 
+TEST(StartProcess, AStartHandedToTheRunningCopyEndsAfterItsSecondCopyWithItsOutcome) {
+  TProgramWorld world;
+  const std::string second = std::filesystem::path(world.ArchiveFolder()).parent_path().parent_path() / "second";
+  world.ConfigureArchiving(true, "Второ копие=" + second + "\r\n");
+  std::filesystem::create_directory(second);
+  TRunningCopy desktop(world);
+  ASSERT_TRUE(world.WaitUntilRunning(10s));
+
+  const TProgramWorld::Ended copied = world.RunToEnd({QStringLiteral("START")}, 60s);
+  EXPECT_EQ(copied.exitCode, 0) << copied.err;
+  EXPECT_EQ(copied.err, "");
+  // Ended once the copy was there, verified.
+  EXPECT_EQ(Names(second), (std::vector<std::string>{".nolt2-copies", "Data01.log", "Data01.zip"}));
+
+  // The destination is gone (an unmounted disk): the archive is made, its copy fails.
+  std::filesystem::remove_all(second);
+  const TProgramWorld::Ended failed = world.RunToEnd({QStringLiteral("START")}, 60s);
+  EXPECT_EQ(failed.exitCode, 2);
+  EXPECT_EQ(failed.out, world.ArchiveFolder() + "Data02.zip: В архива са добавени 1 файла\n");
+  EXPECT_EQ(failed.err, "Второто копие в " + second + " не е направено: папката " + second +
+                            " не съществува. Монтиран ли е дискът?\n");
+  EXPECT_EQ(desktop.Process().state(), QProcess::Running);
+}
+
 TEST(StartProcess, ACallerThatGoesAwayMidWaitCostsTheRunningCopyOnlyALine) {
   TProgramWorld world;
   world.ConfigureArchiving();

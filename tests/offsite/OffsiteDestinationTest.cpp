@@ -3,13 +3,18 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <filesystem>
+#include <set>
 #include <thread>
 
+#include "offsite/OffsiteFailure.h"
 #include "offsite/OffsiteFixture.h"
 #include "offsite/OffsiteLedger.h"
 #include "runs/OffsiteText.h"
 #include "runs/OffsiteLog.h"
+#include "support/ScopedVariable.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -122,6 +127,47 @@ TEST_P(OffsiteDestinationTest, TheRotationThereKeepsTheNewestVerifiedAndWhatOthe
   ASSERT_EQ(ledger.size(), 2u);
   EXPECT_EQ(ledger[0].Stem, "Data02");
   EXPECT_EQ(ledger[1].Stem, "Data03");
+}
+
+TEST(OffsiteProgressTest, TheBarFollowsTheBytesOfTheSetWhileAFileUploads) {
+  TOffsiteFolder folder;
+  folder.AddArchive(1, 3 * 1024 * 1024);
+  const std::string destination = folder.Folder("second");
+  std::filesystem::create_directory(destination);
+  const testsupport::ScopedVariable slow("RCLONE_BWLIMIT", "1M");
+  std::vector<std::pair<std::string, int>> shown;
+  const offsite::TOffsiteDisplay display{[&](const std::string& text, int position, int maximum) {
+                                           EXPECT_EQ(maximum, 1000);
+                                           shown.emplace_back(text, position);
+                                         },
+                                         {}};
+
+  const auto outcome = offsite::CopyWaitingArchives(folder.Job(destination), BuiltInOffsiteText(), display);
+
+  ASSERT_EQ(outcome.Copied, 1) << outcome.Failure.value_or("");
+  std::set<int> duringTheArchive;
+  for (std::size_t n = 0; n < shown.size(); ++n) {
+    if (n > 0) EXPECT_GE(shown[n].second, shown[n - 1].second);
+    if (shown[n].first.find("Data01.zip") != std::string::npos) duringTheArchive.insert(shown[n].second);
+  }
+  // Several steps within the one large file, none past its share of the set.
+  EXPECT_GE(duringTheArchive.size(), 3u);
+  EXPECT_EQ(*duringTheArchive.begin(), 0);
+  EXPECT_LT(*duringTheArchive.rbegin(), 1000);
+}
+
+TEST(OffsiteReadOnlyTest, AWebDavServerThatTakesNoWritesIsNamedAsSuchAndTheArchiveWaits) {
+  const auto& kinds = DestinationKinds();
+  const auto webDav = std::find_if(kinds.begin(), kinds.end(), [](const auto& kind) { return kind.Name == "WebDav"; });
+  if (const std::string missing = webDav->Missing(); !missing.empty()) GTEST_SKIP() << missing;
+  TOffsiteFolder folder;
+  folder.AddArchive(1, 1000);
+  const auto server = StartReadOnlyWebDav(folder);
+
+  const auto outcome = folder.Copy(server->Setting());
+
+  EXPECT_EQ(outcome.Failure, offsite::DescribeFailure({offsite::TFailureKind::ReadOnly, {}}, BuiltInOffsiteText()));
+  EXPECT_EQ(outcome.Waiting, 1u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Destinations, OffsiteDestinationTest, ::testing::ValuesIn(DestinationKinds()),

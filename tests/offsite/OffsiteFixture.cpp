@@ -112,15 +112,18 @@ class TListeningDestination : public TDestinationServer {
 
 class TWebDavDestination : public TListeningDestination {
  public:
-  explicit TWebDavDestination(TOffsiteFolder& folder) : TListeningDestination(folder, "dav", "backups") {
+  explicit TWebDavDestination(TOffsiteFolder& folder, bool readOnly = false)
+      : TListeningDestination(folder, "dav", "backups") {
     RunCommand("mkdir -p " + ShellQuote(folder.Folder("webdav")));
     const int port = testsupport::FreePort();
     for (const auto& [name, at] : {std::pair{"dav", port}, std::pair{"dav-closed", testsupport::FreePort()}}) {
       folder.ConfigureRemote("[" + std::string(name) + "]\ntype = webdav\nurl = http://127.0.0.1:" +
                              std::to_string(at) + "\nvendor = other\n");
     }
-    Start({PathOf("rclone"), "serve", "webdav", "--addr", "127.0.0.1:" + std::to_string(port), folder.Folder("webdav")}, port,
-          folder.Folder("webdav.log"));
+    std::vector<std::string> arguments{PathOf("rclone"), "serve", "webdav", "--addr", "127.0.0.1:" + std::to_string(port),
+                                       folder.Folder("webdav")};
+    if (readOnly) arguments.push_back("--read-only");
+    Start(arguments, port, folder.Folder("webdav.log"));
   }
 };
 
@@ -199,6 +202,10 @@ std::string TOffsiteFolder::ReadDestination(const std::string& setting, const st
   std::string bytes = testsupport::ReadFile(local);
   unlink(local.c_str());
   return bytes;
+}
+
+std::unique_ptr<TDestinationServer> StartReadOnlyWebDav(TOffsiteFolder& folder) {
+  return std::make_unique<TWebDavDestination>(folder, true);
 }
 
 const std::vector<TDestinationKind>& DestinationKinds() {

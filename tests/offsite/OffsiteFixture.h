@@ -66,3 +66,6 @@ struct TDestinationKind {
 };
 
 const std::vector<TDestinationKind>& DestinationKinds();
+
+// rclone's WebDAV server taking no writes; needs what the "WebDav" kind needs.
+std::unique_ptr<TDestinationServer> StartReadOnlyWebDav(TOffsiteFolder& folder);

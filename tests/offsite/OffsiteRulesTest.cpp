@@ -1,21 +1,14 @@
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-
-#include <chrono>
 
 #include "offsite/OffsiteDestination.h"
 #include "offsite/OffsiteFailure.h"
 #include "offsite/OffsiteFixture.h"
 #include "offsite/OffsiteLedger.h"
-#include "offsite/RcloneProcess.h"
 #include "runs/OffsiteLog.h"
 #include "runs/OffsiteText.h"
-#include "support/ScopedVariable.h"
-#include "support/TempDir.h"
 
 namespace {
 
-using namespace std::chrono_literals;
 using offsite::TFailureKind;
 
 TEST(OffsiteSettingTest, FoldersAndRemotesAreToldApartAndAnythingElseRefused) {
@@ -37,6 +30,8 @@ TEST(OffsiteSettingTest, FoldersAndRemotesAreToldApartAndAnythingElseRefused) {
       {"--config=/tmp/x:y", false, false, ""},
       {"s3:bucket\nline", false, false, ""},
       {"a/b:c", false, false, ""},
+      // rclone would end the remote's name at the bracket when it serves a file.
+      {"s3:bucket/a]b", false, false, ""},
   };
   for (const auto& c : cases) {
     const auto parsed = offsite::ParseDestination(c.Setting);
@@ -51,11 +46,11 @@ TEST(OffsiteSettingTest, FoldersAndRemotesAreToldApartAndAnythingElseRefused) {
 
 TEST(OffsiteFailureTest, RcloneErrorsAreSaidInTheUsersWords) {
   const auto failed = [](const std::string& errors) {
-    offsite::TProcessResult result;
-    result.End = offsite::TProcessEnd::Exited;
-    result.ExitCode = 1;
-    result.Errors = errors;
-    return offsite::ClassifyRcloneFailure(result, "s3").Kind;
+    offsite::TRcloneReply reply;
+    reply.End = offsite::TCallEnd::Answered;
+    reply.Status = 500;
+    reply.Error = errors;
+    return offsite::ClassifyRcloneFailure(reply, "s3").Kind;
   };
   EXPECT_EQ(failed("Failed to create file system for \"s3:x\": didn't find section in config file"),
             TFailureKind::NoSuchRemote);
@@ -63,70 +58,28 @@ TEST(OffsiteFailureTest, RcloneErrorsAreSaidInTheUsersWords) {
   EXPECT_EQ(failed("couldn't connect SSH: ssh: handshake failed: ssh: unable to authenticate"), TFailureKind::AccessDenied);
   EXPECT_EQ(failed("Failed to copyto: preallocate: file too big for remaining disk space"), TFailureKind::NoSpace);
   EXPECT_EQ(failed("write /mnt/x: no space left on device"), TFailureKind::NoSpace);
+  EXPECT_EQ(failed("open /mnt/x/.nolt2-Data01.zip.part: read-only file system"), TFailureKind::ReadOnly);
+  EXPECT_EQ(failed("Method Not Allowed: 405 Method Not Allowed"), TFailureKind::ReadOnly);
   EXPECT_EQ(failed("dial tcp 127.0.0.1:9: connect: connection refused"), TFailureKind::Unreachable);
   EXPECT_EQ(failed("read tcp: i/o timeout"), TFailureKind::TimedOut);
   // A file named as a status code is no refusal.
   const auto other = failed("2026/12/14 ERROR : Data403.zip: Failed to copy: something odd\x1b[31m");
   EXPECT_EQ(other, TFailureKind::Other);
 
-  offsite::TProcessResult killed;
-  killed.End = offsite::TProcessEnd::TimedOut;
+  offsite::TRcloneReply killed;
+  killed.End = offsite::TCallEnd::TimedOut;
   EXPECT_EQ(offsite::ClassifyRcloneFailure(killed, "s3").Kind, TFailureKind::TimedOut);
-  killed.End = offsite::TProcessEnd::NotInstalled;
+  killed.End = offsite::TCallEnd::NotInstalled;
   EXPECT_EQ(offsite::ClassifyRcloneFailure(killed, "s3").Kind, TFailureKind::NotInstalled);
 
-  offsite::TProcessResult odd;
-  odd.End = offsite::TProcessEnd::Exited;
-  odd.Errors = "NOTICE: x\nERROR : Data01.zip: Failed \x1b]0;title\x07 " + std::string(1000, 'x') + "\nlast\n";
+  // rclone died: its own last words are the reason.
+  offsite::TRcloneReply odd;
+  odd.End = offsite::TCallEnd::Failed;
+  odd.Error = "NOTICE: x\nERROR : Data01.zip: Failed \x1b]0;title\x07 " + std::string(1000, 'x') + "\nlast\n";
   const auto failure = offsite::ClassifyRcloneFailure(odd, "s3");
   EXPECT_EQ(failure.Detail.find('\x1b'), std::string::npos);
   EXPECT_LE(failure.Detail.size(), 300u);
   EXPECT_EQ(failure.Detail.rfind("ERROR : Data01.zip", 0), 0u);
-}
-
-// A stand-in for rclone that does what the test's script says.
-class FakeRclone : public ::testing::Test {
- protected:
-  void Use(const std::string& script) {
-    testsupport::WriteFile(folder_ / "rclone", "#!/bin/sh\n" + script + "\n");
-    chmod((folder_ / "rclone").c_str(), 0700);
-  }
-  testsupport::TempDir folder_;
-  testsupport::ScopedVariable rclone_{"NOLT2_RCLONE", folder_ / "rclone"};
-};
-
-TEST_F(FakeRclone, ACallIsEndedAtItsTimeLimitOrACancelAndItsOutputIsBounded) {
-  Use("exec sleep 30");
-  auto start = std::chrono::steady_clock::now();
-  auto result = offsite::RunRclone({}, {300ms, 1024}, {});
-  EXPECT_EQ(result.End, offsite::TProcessEnd::TimedOut);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
-
-  int polls = 0;
-  result = offsite::RunRclone({}, {30s, 1024}, [&polls] { return ++polls > 3; });
-  EXPECT_EQ(result.End, offsite::TProcessEnd::Cancelled);
-
-  Use("head -c 5000000 /dev/zero; head -c 200000 /dev/zero | tr '\\0' e >&2; echo the-reason >&2; exit 7");
-  result = offsite::RunRclone({}, {30s, 1024}, {});
-  EXPECT_EQ(result.End, offsite::TProcessEnd::Exited);
-  EXPECT_EQ(result.ExitCode, 7);
-  EXPECT_EQ(result.Output.size(), 1024u);
-  EXPECT_TRUE(result.OutputCut);
-  EXPECT_LE(result.Errors.size(), offsite::kErrorBytes);
-  EXPECT_NE(result.Errors.find("the-reason"), std::string::npos);
-
-  // Arguments reach it as they are, never through a shell.
-  Use("printf '%s|' \"$@\"");
-  result = offsite::RunRclone({"a b", "$(touch x)", "--"}, {30s, 1024}, {});
-  EXPECT_EQ(result.Output, "a b|$(touch x)|--|");
-}
-
-TEST_F(FakeRclone, AMissingRcloneSaysHowToInstallIt) {
-  testsupport::ScopedVariable missing("NOLT2_RCLONE", folder_ / "not-there");
-  const auto result = offsite::RunRclone({"version"}, {}, {});
-  EXPECT_EQ(result.End, offsite::TProcessEnd::NotInstalled);
-  const std::string words = offsite::DescribeFailure(offsite::ClassifyRcloneFailure(result, ""), BuiltInOffsiteText());
-  EXPECT_NE(words.find("apt install rclone"), std::string::npos);
 }
 
 TEST(OffsiteLedgerTest, AHandEditedRecordNeverSteersADeletionElsewhere) {

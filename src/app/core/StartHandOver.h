@@ -2,8 +2,10 @@
 
 #include <QLocalSocket>
 #include <QPointer>
+#include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/core/StartOutcome.h"
 
@@ -39,7 +41,21 @@ class TStartRequest {
   QPointer<QLocalSocket> laterCopy_;
 };
 
-// Running copy, free to run: makes the archive of a handed-over START as the
-// New archive command does (without its comment box) and answers with its
-// outcome, or that a run is already in progress.
-void MakeHandedOverArchive(TArchiver& archiver, QLocalSocket* laterCopy);
+// Running copy, free to run: accepts the request and makes the archive of a
+// handed-over START as the New archive command does (without its comment
+// box). The outcome, or that a run is already in progress, is for the caller
+// to answer: at once, or once the archive's second copy has ended.
+TStartOutcome MakeHandedOverArchive(TArchiver& archiver, TStartRequest& request);
+
+// Running copy: the STARTs whose archive is made and whose answer waits for
+// the second copy, as a START that makes its archive itself waits for it.
+class TStartsAwaitingCopy {
+ public:
+  void Add(std::unique_ptr<TStartRequest> request, TStartOutcome outcome);
+  // The copy has ended; copyFailure is empty when it did its work.
+  void AnswerAll(const std::string& copyFailure);
+  bool Empty() const { return waiting_.empty(); }
+
+ private:
+  std::vector<std::pair<std::unique_ptr<TStartRequest>, TStartOutcome>> waiting_;
+};

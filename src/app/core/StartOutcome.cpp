@@ -7,7 +7,7 @@
 #include "platform/FileFacts.h"
 
 TStartOutcome DescribeStartOutcome(const TArchiveRun& run, const TMessageTable& runText) {
-  TStartOutcome outcome{ProgramExitCode(run.Outcome()), run.OutcomeText()};
+  TStartOutcome outcome{ProgramExitCode(run.Outcome()), run.OutcomeText(), {}};
   // No run at all: the program was told to end before it began.
   if (outcome.Line.empty()) outcome.Line = runText[rtRunStopped];
   if (run.Outcome() == TRunOutcome::Archived) {
@@ -24,4 +24,5 @@ void PrintStartOutcome(const TStartOutcome& outcome) {
   std::FILE* stream = outcome.ExitCode == 0 ? stdout : stderr;
   std::fprintf(stream, "%s\n", outcome.Line.c_str());
   std::fflush(stream);
+  if (!outcome.CopyFailure.empty()) std::fprintf(stderr, "%s\n", outcome.CopyFailure.c_str());
 }

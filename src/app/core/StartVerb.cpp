@@ -52,7 +52,7 @@ std::optional<TStartOutcome> HandOver(TSingleInstance& instance, const std::stri
   for (int attempt = 0; instance.Claim(QCoreApplication::arguments().mid(1)) == TSingleInstance::Role::Second;
        ++attempt) {
     std::optional<TStartOutcome> outcome = AwaitStartAnswer(instance.RunningCopy(), noAnswer);
-    if (!outcome && attempt + 1 == kHandOverAttempts) outcome = TStartOutcome{1, noAnswer};
+    if (!outcome && attempt + 1 == kHandOverAttempts) outcome = TStartOutcome{1, noAnswer, {}};
     if (outcome) return outcome;
   }
   return std::nullopt;
@@ -96,7 +96,7 @@ int RunStartVerb(int argc, char** argv, const std::vector<std::string>& argument
   TSingleInstance instance(programFolder, meetingPlace.Path);
   if (const auto outcome = HandOver(instance, archiver.RunText[rtNoAnswer])) {
     PrintStartOutcome(*outcome);
-    return outcome->ExitCode;
+    return outcome->ExitStatus();
   }
   // Only the running copy ends at the session's end; until here the signals end the process.
   TSessionEnd sessionEnd;
@@ -113,7 +113,10 @@ int RunStartVerb(int argc, char** argv, const std::vector<std::string>& argument
       },
       Qt::QueuedConnection);
   QObject::connect(&instance, &TSingleInstance::StartRequested, &application,
-                   [&archiver](QLocalSocket* laterCopy) { MakeHandedOverArchive(archiver, laterCopy); });
+                   [&archiver](QLocalSocket* laterCopy) {
+                     TStartRequest request(laterCopy);
+                     request.Answer(MakeHandedOverArchive(archiver, request));
+                   });
   instance.Listen();
   archiver.Start();
   // The first tick comes as soon as the program runs, not a second later.

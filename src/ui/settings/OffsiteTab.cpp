@@ -4,6 +4,7 @@
 #include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMetaObject>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -13,7 +14,6 @@
 #include "offsite/OffsiteDestination.h"
 #include "runs/FormatText.h"
 #include "runs/OffsiteText.h"
-#include "ui/WaitCursor.h"
 
 namespace {
 
@@ -90,7 +90,10 @@ void TOffsiteTab::Fill(const ArchiverSettings& settings) {
   KindChanged();
 }
 
+TOffsiteTab::~TOffsiteTab() { StopTest(); }
+
 void TOffsiteTab::KindChanged() {
+  StopTest();
   const int kind = kinds_->checkedId();
   eOffsiteFolder->setEnabled(kind == kFolder);
   eOffsiteRemote->setEnabled(kind == kRemote);
@@ -123,14 +126,32 @@ std::optional<TBoxProblem> TOffsiteTab::Take(TSettingsChoice& choice) const {
 }
 
 void TOffsiteTab::btnOffsiteTestClick() {
+  StopTest();
   const std::string setting = Setting();
-  std::optional<std::string> failure;
-  {
-    const TWaitCursor hourglass;
-    lOffsiteResult->clear();
-    failure = offsite::TestDestination(setting, texts_.OffsiteText, [] { return false; });
-  }
-  lOffsiteResult->setText(QString::fromStdString(
-      failure ? FormatText(texts_.OffsiteText[otFailed], {setting, *failure})
-              : FormatText(texts_.OffsiteText[otReachable], {setting})));
+  const int number = ++testNumber_;
+  lOffsiteResult->setText(QString::fromStdString(FormatText(texts_.OffsiteText[otTesting], {setting})));
+  setCursor(Qt::BusyCursor);
+  // The thread has copies of all it reads; the tab waits for it before it goes.
+  test_ = std::jthread([this, setting, texts = texts_.OffsiteText, number](std::stop_token stop) {
+    const auto failure = offsite::TestDestination(setting, texts, [&stop] { return stop.stop_requested(); });
+    if (stop.stop_requested()) return;
+    const std::string words =
+        failure ? FormatText(texts[otFailed], {setting, *failure}) : FormatText(texts[otReachable], {setting});
+    QMetaObject::invokeMethod(this, [this, number, words] { TestFinished(number, words); }, Qt::QueuedConnection);
+  });
+}
+
+void TOffsiteTab::TestFinished(int number, const std::string& words) {
+  if (number != testNumber_) return;
+  unsetCursor();
+  lOffsiteResult->setText(QString::fromStdString(words));
+}
+
+void TOffsiteTab::StopTest() {
+  if (!test_.joinable()) return;
+  test_.request_stop();
+  test_.join();
+  // A result already on its way is not shown.
+  ++testNumber_;
+  unsetCursor();
 }

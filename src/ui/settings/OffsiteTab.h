@@ -2,6 +2,7 @@
 
 #include <QWidget>
 #include <optional>
+#include <thread>
 
 #include "ui/settings/SettingsChoice.h"
 #include "ui/settings/SettingsTexts.h"
@@ -19,9 +20,14 @@ class TOffsiteTab : public QWidget {
 
  public:
   TOffsiteTab(const TSettingsTexts& texts, QWidget* parent);
+  // A test still going is given up: rclone ends within a tenth of a second.
+  ~TOffsiteTab() override;
 
   void Fill(const ArchiverSettings& settings);
   std::optional<TBoxProblem> Take(TSettingsChoice& choice) const;
+  // Gives up a test still going (the dialog closes): rclone ends within a
+  // tenth of a second, and nothing is said.
+  void StopTest();
 
  private:
   enum Kind { kOff = 0, kFolder = 1, kRemote = 2 };
@@ -29,7 +35,10 @@ class TOffsiteTab : public QWidget {
   // The place as the boxes name it; empty when off.
   std::string Setting() const;
   QLineEdit* ChosenBox() const;
+  // The test runs beside the window (it may take up to its time-out) and
+  // says its result when it comes; pressing again starts it anew.
   void btnOffsiteTestClick();
+  void TestFinished(int number, const std::string& words);
 
   const TSettingsTexts& texts_;
   QButtonGroup* kinds_;
@@ -38,4 +47,7 @@ class TOffsiteTab : public QWidget {
   QSpinBox* seOffsiteKept;
   QPushButton* btnOffsiteTest;
   QLabel* lOffsiteResult;
+  std::jthread test_;
+  // Only the latest test's result is shown.
+  int testNumber_ = 0;
 };

@@ -169,6 +169,8 @@ void TForm2::done(int result) {
     if (result == QDialog::Accepted) return;
     session.Abandon();
   }
+  // Nobody would read the destination test's result.
+  offsite_->StopTest();
   const QRect frame = geometry();
   WriteWindowPlacement(input_.Store, kFormName, {frame.x(), frame.y(), frame.width(), frame.height(), kWindowNormal});
   QDialog::done(result);
