@@ -116,6 +116,8 @@ int RunStartVerb(int argc, char** argv, const std::vector<std::string>& argument
       Qt::QueuedConnection);
   QObject::connect(&instance, &TSingleInstance::StartRequested, &application,
                    [&archiver](QLocalSocket* laterCopy) { MakeHandedOverArchive(archiver, laterCopy); });
+  // The tray program, started meanwhile, comes up instead of being handed to a copy without a window.
+  instance.YieldToPlainStarts();
   instance.Listen();
   archiver.Start();
   // The first tick comes as soon as the program runs, not a second later.
