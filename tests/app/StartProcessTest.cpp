@@ -258,6 +258,22 @@ TEST(StartProcess, APlainStartDuringAStartFromCronBringsTheTrayProgramUpAndKeeps
   EXPECT_EQ(tray.Process().exitCode(), 0);
 }
 
+TEST(StartProcess, ARemoteFetchThatCannotBeLoadedIsAnErrorOfTheRunThatSaysWhatToDo) {
+  TProgramWorld world;
+  world.ConfigureArchiving(true, "Protocol=0\r\nHost SSH=127.0.0.1:9\r\nUser SSH=nobody\r\n");
+  testsupport::WriteFile(world.ProgramFolder() + "NoltSSH.lst", "/srv/a.txt\r\n");
+  std::filesystem::remove(std::filesystem::path(world.Executable()).parent_path() / "nolt2-remote-fetch.so");
+  EXPECT_EQ(world.Run({QStringLiteral("START")}, 30s), 2);
+  const std::string log = testsupport::ReadFile(world.ArchiveFolder() + "Data01.log");
+  EXPECT_NE(log.find("Download files - Error: the remote fetch cannot be loaded ("), std::string::npos) << log;
+  EXPECT_NE(log.find("); install the program again"), std::string::npos) << log;
+  EXPECT_NE(log.find("Found 1 errors!"), std::string::npos) << log;
+  // The local files are archived all the same.
+  EXPECT_NE(testsupport::RunCommand("unzip -l " + testsupport::ShellQuote(world.ArchiveFolder() + "Data01.zip"))
+                .output.find("source/notes.txt"),
+            std::string::npos);
+}
+
 TEST(StartProcess, CopiesAreOneProgramPerProgramFolderWhateverTheirExecutableName) {
   TProgramWorld world;
   world.ConfigureArchiving();

@@ -84,7 +84,7 @@ TEST_F(Package, HoldsTheProgramWhereTheDesktopLooksForIt) {
       {"./usr/bin/nolt2", "-rwxr-xr-x"},
       {"./usr/bin/nolt2-start", "-rwxr-xr-x"},
       {"./usr/bin/nolt2-tray", "-rwxr-xr-x"},
-      {"./usr/lib/x86_64-linux-gnu/nolt2/nolt2-remote-fetch.so", "-rw-r--r--"},
+      {"./usr/lib/nolt2/modules/nolt2-remote-fetch.so", "-rw-r--r--"},
       {"./usr/lib/systemd/user/nolt2.service", "-rw-r--r--"},
       {"./usr/lib/systemd/user/nolt2.timer", "-rw-r--r--"},
       {"./usr/share/applications/nolt2.desktop", "-rw-r--r--"},
@@ -152,7 +152,7 @@ TEST_F(Package, NamesItsVersionAndEveryPackageTheProgramNeeds) {
     libraries.insert(needed.begin(), needed.end());
   }
   EXPECT_FALSE(NeededLibraries(Program()).count("libQt6Network.so.6"));
-  const std::set<std::string> fetch = NeededLibraries(Unpacked("usr/lib/x86_64-linux-gnu/nolt2/nolt2-remote-fetch.so"));
+  const std::set<std::string> fetch = NeededLibraries(Unpacked("usr/lib/nolt2/modules/nolt2-remote-fetch.so"));
   ASSERT_TRUE(fetch.count("libssh.so.4"));
   libraries.insert(fetch.begin(), fetch.end());
   const std::set<std::string> tray = NeededLibraries(Unpacked("usr/bin/nolt2-tray"));
