@@ -65,8 +65,9 @@ ProgramWorld::ProgramWorld(const fs::path& folder, const fs::path& corpus, const
   fs::create_directories(ArchiveFolder());
   executable_ = folder / "bin" / ("nolt2-bench-" + std::to_string(getpid()));
   fs::copy_file(program, executable_);
-  // The command hands START and a plain start to the programs beside it.
-  for (const char* sibling : {"nolt2-start", "nolt2-tray"}) {
+  // The command hands START and a plain start to the programs beside it, and
+  // the start program loads its remote fetch from there.
+  for (const char* sibling : {"nolt2-start", "nolt2-tray", "nolt2-remote-fetch.so"}) {
     if (fs::exists(program.parent_path() / sibling)) fs::copy_file(program.parent_path() / sibling, folder / "bin" / sibling);
   }
   WriteText(folder / "config/Corvalen/Nolt2.conf", "[WebUpdateForm]\nAutoCheck=0\n");

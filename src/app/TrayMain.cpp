@@ -86,8 +86,8 @@ int main(int argc, char** argv) {
   // Without it this copy still runs, but alone: two copies of one folder may then run.
   if (!meetingPlace.Problem.empty()) std::cerr << meetingPlace.Problem << '\n';
   TSingleInstance instance(programFolder, meetingPlace.Path);
-  // The running copy shows itself.
-  if (instance.Claim(QApplication::arguments().mid(1)) == TSingleInstance::Role::Second) return 0;
+  // The running copy shows itself; a START without a window makes way for this copy.
+  if (instance.ClaimToShow(QApplication::arguments().mid(1)) == TSingleInstance::Role::Second) return 0;
   // Only the running copy ends at the session's end; until here the signals end the process.
   TSessionEnd sessionEnd;
   QObject::connect(&application, &QGuiApplication::commitDataRequest, &sessionEnd, &TSessionEnd::Ending);

@@ -101,11 +101,7 @@ void ReadArchivingKeys(const SettingsFiles& files, ArchiverSettings& settings) {
                },
                member);
   }
-  // A file of an earlier version keeps its password until the next save.
-  if (files.UseKeyring && settings.RemotePassword.empty()) {
-    TKeyringRead read = ReadKeyringSecret(KeyringKey(kRemotePasswordSecret, files.ProgramFolder));
-    if (read.Status == TKeyringStatus::Done) settings.RemotePassword = std::move(read.Secret);
-  }
+  if (files.UseKeyring) ReadRemotePasswordFromKeyring(files, settings);
   settings.ArchiveFolderChosen = !files.Ini.ReadString(kArchiving, kArchiveFolderKey, "").empty();
   settings.ArchiveFolder = platform::WithTrailingSlash(settings.ArchiveFolder);
   settings.OffsiteKeptCount = std::max(0, settings.OffsiteKeptCount);
@@ -192,6 +188,13 @@ bool WritePeriods(platform::TMyIniEdit& edit, const ArchiverSettings& settings) 
 }
 
 }  // namespace
+
+void ReadRemotePasswordFromKeyring(const SettingsFiles& files, ArchiverSettings& settings) {
+  // A file of an earlier version keeps its password until the next save.
+  if (!settings.RemotePassword.empty()) return;
+  TKeyringRead read = ReadKeyringSecret(KeyringKey(kRemotePasswordSecret, files.ProgramFolder));
+  if (read.Status == TKeyringStatus::Done) settings.RemotePassword = std::move(read.Secret);
+}
 
 LoadSettingsResult LoadSettings(const SettingsFiles& files, ArchiverSettings& settings, SourceList& sources,
                                 RemoteList& remotes) {

@@ -36,6 +36,10 @@ struct LoadSettingsResult {
 LoadSettingsResult LoadSettings(const SettingsFiles& files, ArchiverSettings& settings, SourceList& sources,
                                 RemoteList& remotes);
 
+// The remote password from the keyring, where the file kept none: for
+// settings loaded without the keyring, once a run is known to need it.
+void ReadRemotePasswordFromKeyring(const SettingsFiles& files, ArchiverSettings& settings);
+
 
 // What saving could not do; the window words it for the user.
 struct SaveSettingsResult {

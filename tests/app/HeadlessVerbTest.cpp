@@ -20,15 +20,21 @@ namespace {
 const std::regex kDesktopLibrary(
     R"(libQt6(Gui|Widgets|XcbQpa|OpenGL)|libX11|libxcb|libGL|libEGL|libOpenGL|libwayland|libfontconfig|libfreetype|/platforms/)");
 
-// A run's libraries that a window needs, one per line; empty when none.
-std::string DesktopLibrariesIn(const std::string& maps) {
+// Libraries only a run that fetches from a server needs: the SSH, FTP and TLS
+// clients and the keyring that may hold the server's password.
+const std::regex kServerLibrary(R"(libssh|libcurl|libgnutls|libsecret|libgio|nolt2-remote-fetch)");
+
+// The mapped lines that name one of the libraries, one per line; empty when none.
+std::string LibrariesIn(const std::string& maps, const std::regex& libraries) {
   std::string found;
   std::istringstream lines(maps);
   for (std::string line; std::getline(lines, line);) {
-    if (std::regex_search(line, kDesktopLibrary)) found += line + "\n";
+    if (std::regex_search(line, libraries)) found += line + "\n";
   }
   return found;
 }
+
+std::string DesktopLibrariesIn(const std::string& maps) { return LibrariesIn(maps, kDesktopLibrary); }
 
 // A world without anything a desktop session gives, whose copies leave
 // their map at the end.
@@ -62,6 +68,8 @@ TEST(HeadlessVerbs, StartMakesTheArchiveInTheUsersLanguageWithoutAnyDesktopLibra
     const std::string maps = testsupport::ReadFile(mapsLog);
     ASSERT_THAT(maps, HasSubstr("libQt6Core"));
     EXPECT_EQ(DesktopLibrariesIn(maps), "");
+    // Nor, without a server to fetch from, any library of the fetch.
+    EXPECT_EQ(LibrariesIn(maps, kServerLibrary), "");
   }
 }
 

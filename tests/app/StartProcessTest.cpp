@@ -247,6 +247,57 @@ TEST(StartProcess, AStartThatMeetsARunningCopyAsItEndsIsNeverDropped) {
   }
 }
 
+TEST(StartProcess, APlainStartDuringAStartFromCronBringsTheTrayProgramUpAndKeepsItsRunsApart) {
+  TProgramWorld world;
+  // 7z packs slowly enough for the tray program to come up during the run.
+  world.ConfigureArchiving(true, "Архиватор=1\r\n");
+  AddLargeSources(world);
+  QProcess cron;
+  world.Start(cron, {QStringLiteral("START")});
+  ASSERT_TRUE(WaitForPacking(world, 30s));
+
+  // The START has no window to show: the tray program comes up itself.
+  TRunningCopy tray(world);
+  EXPECT_FALSE(tray.Process().waitForFinished(5000)) << tray.Process().readAllStandardError().toStdString();
+  ASSERT_EQ(cron.state(), QProcess::Running) << "the run ended before the tray program came up";
+  ASSERT_TRUE(world.WaitUntilRunning(10s));
+  // It is the running copy now: a further plain start is shown by it and ends.
+  EXPECT_EQ(world.Run({}, 20s), 0);
+  // A START handed to it makes no second run in the folder the first run writes.
+  const TProgramWorld::Ended second = world.RunToEnd({QStringLiteral("START")}, 30s);
+  EXPECT_EQ(second.exitCode, 1) << second.err;
+  EXPECT_NE(second.err.find(world.ArchiveFolder()), std::string::npos) << second.err;
+  EXPECT_EQ(cron.state(), QProcess::Running);
+
+  // The START still ends on a signal, with its own outcome; the tray program stays.
+  kill(static_cast<pid_t>(cron.processId()), SIGTERM);
+  ASSERT_TRUE(cron.waitForFinished(30000));
+  EXPECT_EQ(cron.exitCode(), 1);
+  EXPECT_EQ(cron.readAll().toStdString(),
+            "Архивирането е прекратено. Не е създаден архив. (" + world.ArchiveFolder() + "Data01.log)\n");
+  EXPECT_EQ(Names(world.ArchiveFolder()), std::vector<std::string>{"Data01.log"});
+  EXPECT_EQ(tray.Process().state(), QProcess::Running);
+  kill(static_cast<pid_t>(tray.Process().processId()), SIGTERM);
+  ASSERT_TRUE(tray.Process().waitForFinished(10000));
+  EXPECT_EQ(tray.Process().exitCode(), 0);
+}
+
+TEST(StartProcess, ARemoteFetchThatCannotBeLoadedIsAnErrorOfTheRunThatSaysWhatToDo) {
+  TProgramWorld world;
+  world.ConfigureArchiving(true, "Protocol=0\r\nHost SSH=127.0.0.1:9\r\nUser SSH=nobody\r\n");
+  testsupport::WriteFile(world.ProgramFolder() + "NoltSSH.lst", "/srv/a.txt\r\n");
+  std::filesystem::remove(std::filesystem::path(world.Executable()).parent_path() / "nolt2-remote-fetch.so");
+  EXPECT_EQ(world.Run({QStringLiteral("START")}, 30s), 2);
+  const std::string log = testsupport::ReadFile(world.ArchiveFolder() + "Data01.log");
+  EXPECT_NE(log.find("Download files - Error: the remote fetch cannot be loaded ("), std::string::npos) << log;
+  EXPECT_NE(log.find("); install the program again"), std::string::npos) << log;
+  EXPECT_NE(log.find("Found 1 errors!"), std::string::npos) << log;
+  // The local files are archived all the same.
+  EXPECT_NE(testsupport::RunCommand("unzip -l " + testsupport::ShellQuote(world.ArchiveFolder() + "Data01.zip"))
+                .output.find("source/notes.txt"),
+            std::string::npos);
+}
+
 TEST(StartProcess, CopiesAreOneProgramPerProgramFolderWhateverTheirExecutableName) {
   TProgramWorld world;
   world.ConfigureArchiving();

@@ -84,6 +84,7 @@ TEST_F(Package, HoldsTheProgramWhereTheDesktopLooksForIt) {
       {"./usr/bin/nolt2", "-rwxr-xr-x"},
       {"./usr/bin/nolt2-start", "-rwxr-xr-x"},
       {"./usr/bin/nolt2-tray", "-rwxr-xr-x"},
+      {"./usr/lib/nolt2/modules/nolt2-remote-fetch.so", "-rw-r--r--"},
       {"./usr/lib/systemd/user/nolt2.service", "-rw-r--r--"},
       {"./usr/lib/systemd/user/nolt2.timer", "-rw-r--r--"},
       {"./usr/share/applications/nolt2.desktop", "-rw-r--r--"},
@@ -145,9 +146,15 @@ TEST_F(Package, NamesItsVersionAndEveryPackageTheProgramNeeds) {
     ASSERT_TRUE(needed.count("libQt6Core.so.6")) << program;
     EXPECT_FALSE(needed.count("libQt6Gui.so.6")) << program;
     EXPECT_FALSE(needed.count("libQt6Widgets.so.6")) << program;
+    // A run without a server loads no SSH, FTP or TLS library (the fetch is a module).
+    EXPECT_FALSE(needed.count("libssh.so.4")) << program;
+    EXPECT_FALSE(needed.count("libcurl.so.4")) << program;
     libraries.insert(needed.begin(), needed.end());
   }
   EXPECT_FALSE(NeededLibraries(Program()).count("libQt6Network.so.6"));
+  const std::set<std::string> fetch = NeededLibraries(Unpacked("usr/lib/nolt2/modules/nolt2-remote-fetch.so"));
+  ASSERT_TRUE(fetch.count("libssh.so.4"));
+  libraries.insert(fetch.begin(), fetch.end());
   const std::set<std::string> tray = NeededLibraries(Unpacked("usr/bin/nolt2-tray"));
   ASSERT_TRUE(tray.count("libQt6Widgets.so.6"));
   libraries.insert(tray.begin(), tray.end());

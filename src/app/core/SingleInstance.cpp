@@ -28,6 +28,13 @@ constexpr int kClaimMilliseconds = 20000;
 constexpr int kRetryMilliseconds = 50;
 // Arguments are a few words; a peer that sends more is not heard.
 constexpr qint64 kMaxRequestBytes = 64 * 1024;
+// The running copy's answer to a plain start. A copy in a long run answers
+// between its steps: long enough for that, short enough for a desktop click.
+constexpr int kAnswerMilliseconds = 5000;
+constexpr qint32 kShown = 1;
+constexpr qint32 kYielded = 2;
+// Each yield is a START giving its place up once; more in a row are not waited for.
+constexpr int kShowAttempts = 10;
 
 // The user the process at the other end of a local socket runs as.
 bool IsThisUser(qintptr descriptor) {
@@ -120,6 +127,33 @@ TSingleInstance::Role TSingleInstance::Claim(const QStringList& arguments) {
   }
 }
 
+TSingleInstance::Role TSingleInstance::ClaimToShow(const QStringList& arguments) {
+  for (int attempt = 1;; ++attempt) {
+    if (Claim(arguments) == Role::First) return Role::First;
+    if (attempt == kShowAttempts || !RunningCopyYielded()) return Role::Second;
+  }
+}
+
+bool TSingleInstance::RunningCopyYielded() {
+  if (!runningCopy_) return false;
+  QDataStream in(runningCopy_.get());
+  for (;;) {
+    in.startTransaction();
+    qint32 answer = 0;
+    in >> answer;
+    if (in.commitTransaction()) return answer == kYielded;
+    // A copy of an earlier version sends nothing: it has shown itself.
+    if (!runningCopy_->waitForReadyRead(kAnswerMilliseconds)) return false;
+  }
+}
+
+void TSingleInstance::GiveUpPlace() {
+  StopListening();
+  if (lockFd_ >= 0) ::close(lockFd_);
+  lockFd_ = -1;
+  holdsLock_ = false;
+}
+
 void TSingleInstance::StopListening() {
   if (stopped_) return;
   stopped_ = true;
@@ -177,7 +211,20 @@ void TSingleInstance::Serve(const QPointer<QLocalSocket>& copy, const QStringLis
   if (IsStartupArchiveRequested(words)) {
     // A caller already gone still gets its archive; nobody hears the outcome.
     emit StartRequested(copy);
+    return;
+  }
+  qint32 answer = kShown;
+  if (yieldsToPlainStarts_) {
+    // Before the answer: the later copy claims the lock as soon as it reads it.
+    GiveUpPlace();
+    answer = kYielded;
   } else {
     emit InstanceStarted();
   }
+  if (!copy || copy->state() != QLocalSocket::ConnectedState) return;
+  QByteArray message;
+  QDataStream(&message, QIODevice::WriteOnly) << answer;
+  copy->write(message);
+  copy->flush();
+  copy->disconnectFromServer();
 }

@@ -13,7 +13,10 @@
 // One running copy per user and program folder. A later copy hands its
 // arguments to the running one: a plain start shows it (InstanceStarted), a
 // START asks it for an archive (StartRequested), whose outcome goes back on
-// the same connection.
+// the same connection. A running copy without a window (a START from cron)
+// cannot show itself: it gives its place to a plain start, which comes up
+// as the running copy while the START's run goes on (the archive folder's
+// lock keeps the two runs apart).
 //
 // The copies meet at a socket in the user's runtime folder, which no one
 // else can enter, and each connection's user is checked all the same. The
@@ -39,6 +42,11 @@ class TSingleInstance : public QObject {
   // running copy holds the lock and never listened). First: this copy is now
   // the running one; later copies wait until it listens.
   Role Claim(const QStringList& arguments);
+  // Claim for a plain start of the tray program: a running copy that has no
+  // window to show gives its place, and this copy takes it.
+  Role ClaimToShow(const QStringList& arguments);
+  // Before Listen: this copy has no window, and gives its place to a plain start.
+  void YieldToPlainStarts() { yieldsToPlainStarts_ = true; }
   // After Claim answered First, once this copy can serve later ones (and a
   // signal to end no longer kills it): false when it cannot listen.
   bool Listen();
@@ -67,6 +75,11 @@ class TSingleInstance : public QObject {
   bool HandOverToRunningCopy(const QStringList& arguments);
   void AcceptCopy();
   void ReadArguments(QLocalSocket* copy);
+  // After Claim answered Second for a plain start: true when the running
+  // copy gave its place up.
+  bool RunningCopyYielded();
+  // No later copy is let in, and the lock goes to the next copy that claims it.
+  void GiveUpPlace();
   void Serve(const QPointer<QLocalSocket>& copy, const QStringList& arguments);
 
   std::string socketPath_;  // empty: no safe place to meet
@@ -74,6 +87,7 @@ class TSingleInstance : public QObject {
   int lockFd_ = -1;
   bool holdsLock_ = false;
   bool stopped_ = false;
+  bool yieldsToPlainStarts_ = false;
   QLocalServer server_;
   std::unique_ptr<QLocalSocket> runningCopy_;
   // Connections whose request is read but not yet begun.

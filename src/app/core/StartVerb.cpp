@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "app/core/HeadlessView.h"
+#include "app/core/LazyRemoteFetch.h"
 #include "app/core/ProgramSettingsCheck.h"
 #include "app/core/QtLocaleFormat.h"
 #include "app/core/QtMessages.h"
@@ -27,7 +28,6 @@
 #include "platform/RuntimeFolder.h"
 #include "platform/StartDelay.h"
 #include "remote/KnownHostsFile.h"
-#include "remote/RemoteFetcher.h"
 #include "runs/Archiver.h"
 
 namespace {
@@ -74,7 +74,8 @@ int RunStartVerb(int argc, char** argv, const std::vector<std::string>& argument
   platform::TMyIniFile settingsFile(programFolder + "Nolt2.ini");
   TKript kript;
   kript.SetKod(ReadCipherKey(store));
-  const SettingsFiles files{settingsFile, programFolder, kript, DefaultArchiveFolder(located), true};
+  // The keyring, with its bus and libraries, is asked only by a run that fetches (below).
+  const SettingsFiles files{settingsFile, programFolder, kript, DefaultArchiveFolder(located), false};
   if (const std::string refusal = ProgramSettingsRefusal(files); !refusal.empty()) {
     std::cerr << refusal << '\n';
     return 1;
@@ -84,7 +85,7 @@ int RunStartVerb(int argc, char** argv, const std::vector<std::string>& argument
   dictionary.SetLanguage(StartLanguageCode(ReadLanguage(store), dictionary.Languages(), UserMessagesLocale()));
 
   // Server keys are kept beside the settings, so cron and the desktop trust the same ones.
-  TRemoteFetcher remoteFetch(KnownHostsFileIn(programFolder));
+  TLazyRemoteFetch remoteFetch(KnownHostsFileIn(programFolder));
   const TQtLocaleFormat locale;
   THeadlessView view([] { QCoreApplication::quit(); });
   TArchiver archiver(view, locale, {.RemoteFetch = &remoteFetch});
@@ -104,6 +105,7 @@ int RunStartVerb(int argc, char** argv, const std::vector<std::string>& argument
   if (LoadSettings(files, archiver.Settings, archiver.Sources, archiver.Remote).PriorityRefused) {
     std::cerr << archiver.RunText[rtPriorityRefused] << '\n';
   }
+  if (!archiver.Remote.empty()) ReadRemotePasswordFromKeyring(files, archiver.Settings);
   archiver.StartupArchiveRequested = true;
   QObject::connect(
       &sessionEnd, &TSessionEnd::Ending, &application,
@@ -117,6 +119,8 @@ int RunStartVerb(int argc, char** argv, const std::vector<std::string>& argument
                      TStartRequest request(laterCopy);
                      request.Answer(MakeHandedOverArchive(archiver, request));
                    });
+  // The tray program, started meanwhile, comes up instead of being handed to a copy without a window.
+  instance.YieldToPlainStarts();
   instance.Listen();
   archiver.Start();
   // The first tick comes as soon as the program runs, not a second later.
