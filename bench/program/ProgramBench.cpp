@@ -10,7 +10,9 @@
 // `7z a`, that of a ZIP START against its engine alone, and the time of
 // `nolt2 LIST` of a one-entry archive against `unzip -l` (its start-up). The
 // part "encrypted" times a 7z run that encrypts data and names against
-// `7z a -p... -mhe=on` at the same level. The sides of a part take turns in
+// `7z a -p... -mhe=on` at the same level, and against that peer followed by
+// `7z t`, as the run tests what it made (--setting lines make further runs
+// of this part too). The sides of a part take turns in
 // every round, so a change of machine load falls on all of them.
 //
 // Run: program_bench [--rounds N] [--part zip|7z|small|threads|sigterm|lean|encrypted|all]
@@ -25,6 +27,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -283,11 +286,28 @@ int main(int argc, char** argv) {
     const fs::path peer = work / "peer.7z";
     const std::vector<std::string> peerCommand =
         PeerCommand({"7z", "a", "-t7z", "-mx=5", "-ms=on", "-mhe=on", "-p" + password, "-bd"}, peer, corpus);
+    const std::vector<std::string> encrypting{"Шифроване=1", "Файл с паролата=" + passwordFile.string()};
     std::vector<bench::Side> sides{
         {"7z a -p... -mhe=on", [&] { return PeerCost(peerCommand, peer); }},
-        {"nolt2 START, 7z level 5 encrypted",
-         [&] { return world.Start(1, 5, {"Шифроване=1", "Файл с паролата=" + passwordFile.string()}); }, 1.0},
+        {"nolt2 START, 7z level 5 encrypted", [&] { return world.Start(1, 5, encrypting); }, 1.0},
     };
+    // The run also reads its archive back: so does this peer.
+    const std::vector<std::string> peerTest{"7z", "t", "-p" + password, "-bd", peer.string()};
+    sides.emplace_back("7z a -p... -mhe=on, then 7z t", [&] {
+      bench::Cost made = bench::RunCommand(peerCommand, "/", bench::InheritedEnvironment());
+      const bench::Cost tested = bench::RunCommand(peerTest, "/", bench::InheritedEnvironment());
+      made.seconds += tested.seconds;
+      made.peakKiB = std::max(made.peakKiB, tested.peakKiB);
+      made.size = fs::file_size(peer);
+      fs::remove(peer);
+      return made;
+    });
+    for (const std::string& setting : arguments.Values("setting")) {
+      std::vector<std::string> further = encrypting;
+      further.push_back(setting);
+      sides.emplace_back("nolt2 START, 7z level 5 encrypted, with " + setting,
+                         [&, further] { return world.Start(1, 5, further); });
+    }
     bench::Compare("7z encrypted", sides, rounds);
   }
   if (arguments.Runs("small")) {

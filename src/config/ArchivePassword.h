@@ -17,7 +17,3 @@ struct TArchivePassword {
 // password file when the settings name one (a file others can read is
 // refused), else the keyring's entry of the program folder.
 TArchivePassword LookUpArchivePassword(const ArchiverSettings& settings, const std::string& programFolder);
-
-// Keeps the password typed in the settings in the keyring entry of the
-// program folder; false with the reason when no keyring took it.
-bool StoreArchivePassword(const std::string& password, const std::string& programFolder, std::string& problem);

@@ -2,6 +2,8 @@
 
 #include <memory>
 
+#include "config/KeyPassphrase.h"
+#include "platform/ProgramFolder.h"
 #include "remote/FetchRun.h"
 #include "remote/FtpFetchSource.h"
 #include "remote/KnownHostsFile.h"
@@ -30,7 +32,10 @@ void TRemoteFetcher::FetchRemoteFiles(TFetchContext& runContext) {
     source = std::make_unique<TSftpFetchSource>(
         sftp_,
         TSftpLogin{address.Host, address.Port, settings.RemoteUser, settings.RemotePassword, settings.RemotePrivateKey,
-                   silence, knownHostsPath_, report.Deadline(), settings.RemoteKeyPassphraseFile},
+                   silence, knownHostsPath_, report.Deadline(),
+                   [file = settings.RemoteKeyPassphraseFile] {
+                     return LookUpKeyPassphrase(file, platform::LocateProgramFolder().Path);
+                   }},
         limits_.Listing, trust_, report);
   } else if (IsFtpProtocol(settings.RemoteProtocol)) {
     const TRemoteAddress address = ParseRemoteHost(settings.RemoteHost, kFtpPort);

@@ -11,7 +11,7 @@
 #include <cstring>
 #include <utility>
 
-#include "config/SecretFile.h"
+#include "config/SecretMemory.h"
 #include "platform/UserFolders.h"
 #include "remote/KnownHostsFile.h"
 #include "remote/RemoteError.h"
@@ -366,14 +366,14 @@ ssh_key TSftpClient::ReadPrivateKey(const TSftpLogin& login) {
   ssh_key key = nullptr;
   if (ssh_pki_import_privkey_file(path.c_str(), nullptr, noteAsked, &asked, &key) == SSH_OK) return key;
   if (!asked) throw ERemoteError(what + "it is not a private key this program can read");
-  if (login.PassphraseFile.empty()) {
-    throw ERemoteError(what + "it is protected by a passphrase; name a file that holds it in the settings");
+  TStoredSecret passphrase = login.Passphrase ? login.Passphrase() : TStoredSecret{};
+  if (!passphrase.Secret) {
+    throw ERemoteError(what + "it is protected by a passphrase; " +
+                       (passphrase.Problem.empty() ? "type it in the settings" : passphrase.Problem));
   }
-  const TSecretFile passphrase = ReadSecretFile(platform::ExpandHomeFolder(login.PassphraseFile));
-  if (!passphrase.Secret) throw ERemoteError(what + passphrase.Problem);
-  if (ssh_pki_import_privkey_file(path.c_str(), passphrase.Secret->c_str(), nullptr, nullptr, &key) != SSH_OK) {
-    throw ERemoteError(what + "the passphrase in " + login.PassphraseFile + " does not open it");
-  }
+  const int imported = ssh_pki_import_privkey_file(path.c_str(), passphrase.Secret->c_str(), nullptr, nullptr, &key);
+  WipeText(*passphrase.Secret);
+  if (imported != SSH_OK) throw ERemoteError(what + "the passphrase in " + passphrase.Source + " does not open it");
   return key;
 }
 

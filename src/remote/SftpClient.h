@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -10,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "config/StoredSecret.h"
 #include "remote/HostKeyTrust.h"
 #include "remote/RemoteItem.h"
 #include "remote/RemoteListing.h"
@@ -31,8 +33,8 @@ struct TSftpLogin {
   std::string KnownHostsPath;
   // When every wait ends, however steadily the server talks.
   TSocketWatchdog::Clock::time_point Deadline = TSocketWatchdog::Clock::time_point::max();
-  // The file holding the key's passphrase; empty for a key without one.
-  std::string PassphraseFile{};
+  // Asked only for a key that has a passphrase; none: the key must have none.
+  std::function<TStoredSecret()> Passphrase{};
 };
 
 class TSftpClient;

@@ -98,12 +98,18 @@ void TArchiveRun::RunArchive(const std::string& Comment) {
   filesLeftOutByStop_ = false;
   packPercent_ = 0;
   archiveBytesWritten_ = 0;
+  preparing_ = true;
+  const TOnScopeExit prepared([this] { preparing_ = false; });
   // Before the rotation deletes anything: a run that cannot encrypt makes no
   // archive. Before the folder is read, too: the window works while the
   // keyring is asked, and the settings may change meanwhile.
   const TOnScopeExit forgetPassword([this] { ForgetPassword(); });
   if (const auto refusal = TakePassword()) {
     FailBeforeLog(*refusal);
+    return;
+  }
+  if (abandoned_) {
+    FailBeforeLog(s_.RunText[rtRunStopped]);
     return;
   }
   const ArchiverSettings& settings = s_.Settings;
@@ -125,6 +131,7 @@ void TArchiveRun::RunArchive(const std::string& Comment) {
     return;
   }
   log_.WriteLine(LogBeginLine(s_.Now()));
+  preparing_ = false;
   running_ = true;
   errorCount_ = 0;
   try {
@@ -168,6 +175,7 @@ std::optional<std::string> TArchiveRun::FolderRefusal(const platform::TFolderLoc
 }
 
 void TArchiveRun::FailBeforeLog(const std::string& reason) {
+  preparing_ = false;
   s_.View.EnableCommand(ArchiverCommand::Run, true);
   s_.View.EnableCommand(ArchiverCommand::Pause, true);
   ShowFailure(reason, s_.InfoText[itErrorTitle], reason, BalloonIcon::Error);
@@ -197,7 +205,7 @@ void TArchiveRun::Stop() {
 }
 
 void TArchiveRun::Abandon() {
-  if (!running_) return;
+  if (!Running()) return;
   abandoned_ = true;
   // A download in progress ends after its block, as on Stop.
   Stop();

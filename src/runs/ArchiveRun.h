@@ -84,7 +84,9 @@ class TArchiveRun {
   // when no run is in progress.
   void Abandon();
 
-  bool Running() const { return running_; }
+  // Also while the run prepares: the window works while the keyring is
+  // asked, and must neither start another run nor change the settings.
+  bool Running() const { return preparing_ || running_; }
   bool StopRequested() const { return stopRequested_; }
   std::int64_t ErrorCount() const { return errorCount_; }
   TRunOutcome Outcome() const { return outcome_; }
@@ -153,6 +155,7 @@ class TArchiveRun {
   TPacer display_{s_.Ticks, std::chrono::milliseconds(200)};
   TPacer pump_{s_.Ticks, std::chrono::milliseconds(50)};
   TRunLog log_;
+  bool preparing_ = false;  // asked for, before its log is begun
   bool running_ = false;
   bool stopRequested_ = false;
   std::int64_t errorCount_ = 0;

@@ -5,14 +5,18 @@
 #include <sstream>
 
 #include "config/ArchivePassword.h"
+#include "config/KeyPassphrase.h"
 #include "config/Keyring.h"
 #include "config/SettingsStore.h"
 #include "engines/sevenzip/SevenZip.h"
+#include "remote/FetchHarness.h"
 #include "restore/RestoreCommandLine.h"
+#include "support/RemoteServers.h"
 #include "support/ScopedVariable.h"
 #include "support/TempDir.h"
 
 using testing::HasSubstr;
+using testing::StartsWith;
 using testsupport::ReadFile;
 using testsupport::WriteFile;
 
@@ -73,7 +77,7 @@ TEST_F(KeyringTest, SavingMovesTheRemotePasswordOfAnOldFileIntoTheKeyring) {
 // for the verbs, with no file and no terminal.
 TEST_F(KeyringTest, TheArchivePasswordComesFromTheKeyringEntryOfTheProgramFolder) {
   std::string problem;
-  ASSERT_TRUE(StoreArchivePassword("from the keyring", folder_, problem)) << problem;
+  ASSERT_TRUE(StoreSecretInKeyring(kArchivePasswordSecret, "from the keyring", folder_, problem)) << problem;
   ArchiverSettings settings;
   const TArchivePassword found = LookUpArchivePassword(settings, folder_);
   ASSERT_TRUE(found.Password) << found.Problem;
@@ -93,6 +97,53 @@ TEST_F(KeyringTest, TheArchivePasswordComesFromTheKeyringEntryOfTheProgramFolder
   std::ostringstream err;
   EXPECT_EQ(RunRestoreCommand({"EXTRACT", dir_ / "a.7z", dir_ / "out/"}, out, err, keyringOnly), 0) << err.str();
   EXPECT_EQ(ReadFile(dir_ / "out" + dir_ / "src/a.txt"), "alpha");
+}
+
+// A key with a passphrase logs in with the keyring's entry of the program
+// folder; a wrong or missing entry says what to do, and a named file wins.
+TEST_F(KeyringTest, TheKeyPassphraseComesFromTheKeyringEntryOfTheProgramFolder) {
+  const testsupport::ScopedVariable home("NOLT2_HOME", folder_);
+  TSshServer server;
+  TFetchHarness fetch;
+  const std::string key = dir_ / "locked.key";
+  ASSERT_EQ(testsupport::RunCommand("ssh-keygen -q -t ed25519 -N 'pass phrase' -f " + testsupport::ShellQuote(key))
+                .exitCode,
+            0);
+  server.Authorize(key + ".pub");
+  const std::string served = fetch.Served() + "srv";
+  WriteFile(served + "/a.txt", "alpha");
+  fetch.Remote = {served + "/a.txt"};
+  fetch.Settings.RemoteProtocol = kProtocolSftp;
+  fetch.Settings.RemoteHost = server.Address();
+  fetch.Settings.RemoteUser = TSshServer::UserName();
+  fetch.Settings.RemotePrivateKey = key;
+  fetch.Settings.SkipUnchangedRemote = false;
+  const std::string file = dir_ / "key.pass";
+  WriteFile(file, "pass phrase\n");
+  chmod(file.c_str(), 0600);
+  const std::string opened = "Opening " + server.Address() + " - Ok\r\nOpening " + served + " - Ok\r\na.txt - Ok\r\n";
+  const std::string refused = "Opening " + server.Address() + " - Error: cannot read the private key " + key + ": ";
+  const struct {
+    const char* entry;  // none: the keyring holds none
+    std::string passphraseFile, log;
+  } cases[] = {
+      {nullptr, "", refused + "it is protected by a passphrase; type it in the settings or name a file that holds it "
+                              "(no password file is named and the keyring holds no such entry)\r\n"},
+      {"pass phrase", "", opened},
+      {"wrong", "", refused + "the passphrase in the keyring does not open it\r\n"},
+      {"wrong", file, opened},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.entry ? c.entry : "no entry");
+    std::string problem;
+    if (c.entry) {
+      ASSERT_TRUE(StoreSecretInKeyring(kKeyPassphraseSecret, c.entry, folder_, problem)) << problem;
+    }
+    fetch.Settings.RemoteKeyPassphraseFile = c.passphraseFile;
+    const std::string log = fetch.Fetch();
+    EXPECT_EQ(log, c.log);
+    EXPECT_EQ(log.find("pass phrase"), std::string::npos);
+  }
 }
 
 }  // namespace

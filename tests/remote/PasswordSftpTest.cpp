@@ -48,19 +48,24 @@ TEST_F(PasswordSftpTest, AKeyThatCannotBeReadIsSaidSoAndNeverReplacedByThePasswo
       {locked, right, ""},
       {fetch.Served() + "missing.key", "", "No such file or directory"},
       {garbage, "", "it is not a private key this program can read"},
-      {locked, "", "it is protected by a passphrase; name a file that holds it in the settings"},
+      {locked, "", "it is protected by a passphrase; type it in the settings or name a file that holds it (no "
+                   "password file is named and the keyring cannot be used"},
       {locked, wrong, "the passphrase in " + wrong + " does not open it"},
-      {locked, open, "the password file " + open + " may be read or changed by others; make it readable by its "
-                     "owner only (chmod 600)"},
+      {locked, open, "it is protected by a passphrase; the password file " + open + " may be read or changed by "
+                     "others; make it readable by its owner only (chmod 600)"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.key + " " + c.passphraseFile);
     fetch.Settings.RemotePrivateKey = c.key;
     fetch.Settings.RemoteKeyPassphraseFile = c.passphraseFile;
     const std::string log = fetch.Fetch();
-    EXPECT_EQ(log, c.why.empty() ? "Opening " + server.Address() + " - Ok\r\nOpening " + folder + " - Ok\r\na.txt - Ok\r\n"
-                                 : "Opening " + server.Address() + " - Error: cannot read the private key " + c.key +
-                                       ": " + c.why + "\r\n");
+    // The keyring's own words for why it cannot be used may follow the reason.
+    EXPECT_TRUE(log.starts_with(c.why.empty() ? "Opening " + server.Address() + " - Ok\r\nOpening " + folder +
+                                                    " - Ok\r\na.txt - Ok\r\n"
+                                              : "Opening " + server.Address() + " - Error: cannot read the private key " +
+                                                    c.key + ": " + c.why))
+        << log;
+    EXPECT_EQ(CountOf(log, "\r\n"), c.why.empty() ? 3 : 1) << log;
   }
 }
 

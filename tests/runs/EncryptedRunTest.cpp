@@ -171,3 +171,48 @@ TEST_F(EncryptedRunRefusalTest, NoArchiveWithoutAPasswordThatOnlyTheOwnerCanRead
 }
 
 }  // namespace
+
+namespace {
+
+class EncryptedRunLookupTest : public ArchiverFixture {};
+
+// The window works while the keyring is asked: meanwhile the run counts as
+// running, so no second run starts and the settings dialog stays shut.
+TEST_F(EncryptedRunLookupTest, TheRunCountsAsRunningWhileItsPasswordIsLookedUp) {
+  WriteFile(source + "a.txt", "a");
+  bool runningDuringLookup = false;
+  bool secondRunStarted = true;
+  options.ArchivePassword = [&](const ArchiverSettings&) {
+    runningDuringLookup = Archiver().Running();
+    secondRunStarted = Archiver().RunArchive("a second run");
+    return TArchivePassword{kPassword, {}};
+  };
+  TArchiver& archiver = Archiver();
+  archiver.Settings.EncryptArchives = true;
+  archiver.Start();
+  ASSERT_TRUE(archiver.RunArchive("c"));
+  EXPECT_TRUE(runningDuringLookup);
+  EXPECT_FALSE(secondRunStarted);
+  EXPECT_EQ(archiver.LastRun().Outcome(), TRunOutcome::Archived);
+  EXPECT_FALSE(archiver.Running());
+  EXPECT_FALSE(fs::exists(archive + "Data02.zip"));
+}
+
+// The program told to end while the keyring was asked: the run ends before
+// it deletes or writes anything.
+TEST_F(EncryptedRunLookupTest, AProgramEndingWhileThePasswordIsLookedUpMakesNoArchive) {
+  WriteFile(source + "a.txt", "a");
+  options.ArchivePassword = [&](const ArchiverSettings&) {
+    Archiver().EndProgram();
+    return TArchivePassword{kPassword, {}};
+  };
+  TArchiver& archiver = Archiver();
+  archiver.Settings.EncryptArchives = true;
+  archiver.Start();
+  archiver.RunArchive("c");
+  EXPECT_EQ(archiver.LastRun().Outcome(), TRunOutcome::NoArchive);
+  EXPECT_FALSE(archiver.Running());
+  EXPECT_TRUE(fs::is_empty(archive));
+}
+
+}  // namespace

@@ -11,7 +11,9 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "config/KeyPassphrase.h"
 #include "platform/FileFacts.h"
+#include "platform/ProgramFolder.h"
 #include "platform/UserFolders.h"
 #include "remote/KnownHostsFile.h"
 #include "remote/RemoteHost.h"
@@ -75,7 +77,13 @@ TRemoteTab::TRemoteTab(const TSettingsTexts& texts, const TSettingsDialogInput& 
   edtPassword->setEchoMode(QLineEdit::Password);
   edtPrivateKey = LabelledBox(this, "edtPrivateKey", QStringLiteral("Фаил  с ключ за оторизация:"));
   auto* keyPicker = ImageButton(this, "btnPrivateKey", QStyle::SP_DirOpenIcon, QString());
-  // Holds the passphrase of the key: the settings keep only where it is.
+  // Typed, never shown: saving puts it in the keyring, and an empty box
+  // keeps the one stored there.
+  edtKeyPassphrase = LabelledBox(this, "edtKeyPassphrase", QStringLiteral("Парола на ключа:"));
+  edtKeyPassphrase->setEchoMode(QLineEdit::Password);
+  edtKeyPassphrase->setToolTip(
+      QStringLiteral("Пази се в пръстена за ключове; празно поле оставя запазената парола"));
+  // Where no keyring is: the settings keep only where the passphrase is.
   edtKeyPassphraseFile =
       LabelledBox(this, "edtKeyPassphraseFile", QStringLiteral("Файл с паролата на ключа (само за собственика):"));
   edtTimeOut = LabelledBox(this, "edtTimeOut", QStringLiteral("Timeout:"));
@@ -106,16 +114,17 @@ TRemoteTab::TRemoteTab(const TSettingsTexts& texts, const TSettingsDialogInput& 
   server->addWidget(Label(this, "Label21", QStringLiteral("Протокол:"), cbProtocol), 0, 0);
   server->addWidget(cbProtocol, 0, 1);
   int row = 1;
-  for (QLineEdit* box : {edtHost, edtUsername, edtPassword, edtPrivateKey, edtKeyPassphraseFile, edtTimeOut}) {
+  for (QLineEdit* box :
+       {edtHost, edtUsername, edtPassword, edtPrivateKey, edtKeyPassphrase, edtKeyPassphraseFile, edtTimeOut}) {
     server->addWidget(CaptionOf(*box), row, 0);
     server->addWidget(box, row++, 1);
   }
   server->addWidget(CaptionOf(*edtPort), 1, 2);
   server->addWidget(edtPort, 1, 3);
   server->addWidget(keyPicker, 4, 2);
-  server->addWidget(Label(this, "Label22", QStringLiteral("ms")), 6, 2);
-  server->addWidget(btnConect, 6, 3);
-  server->addWidget(lblWaiting, 7, 1, 1, 3);
+  server->addWidget(Label(this, "Label22", QStringLiteral("ms")), 7, 2);
+  server->addWidget(btnConect, 7, 3);
+  server->addWidget(lblWaiting, 8, 1, 1, 3);
   server->setColumnStretch(1, 1);
   QBoxLayout* buttons = remote_->EditRow();
   buttons->addWidget(btn5);
@@ -183,6 +192,8 @@ std::optional<TBoxProblem> TRemoteTab::Take(TSettingsChoice& choice) const {
                                     std::pair{edtKeyPassphraseFile, &settings.RemoteKeyPassphraseFile}}) {
     if (auto problem = TakeText(*box, texts_.DialogText, *target)) return problem;
   }
+  // An empty box keeps the passphrase the keyring holds.
+  if (!edtKeyPassphrase->text().isEmpty()) choice.KeyPassphrase = edtKeyPassphrase->text().toStdString();
   if (const auto refusal = input_.Kript.Encipher(settings.RemotePassword).Refusal; !refusal.empty()) {
     return TBoxProblem{edtPassword, FormatText(texts_.DialogText[dtPasswordNotStorable],
                                                {PasswordRefusalText(refusal, texts_.DialogText)})};
@@ -258,7 +269,7 @@ std::optional<std::string> TRemoteTab::ConnectSftp() {
                          TestTimeout(*edtTimeOut),
                          input_.KnownHostsPath,
                          TSocketWatchdog::Clock::time_point::max(),
-                         edtKeyPassphraseFile->text().toStdString()};
+                         KeyPassphraseLookUp()};
   try {
     session_.Call([login, questions = hostKeys_](TRemoteClients& clients) mutable { clients.Sftp.Open(login, questions); });
   } catch (const std::exception& error) {
@@ -291,6 +302,19 @@ std::optional<std::string> TRemoteTab::ConnectFtp() {
     return error.what();
   }
   return std::nullopt;
+}
+
+std::function<TStoredSecret()> TRemoteTab::KeyPassphraseLookUp() const {
+  return [typed = edtKeyPassphrase->text().toStdString(), file = edtKeyPassphraseFile->text().toStdString()] {
+    if (!typed.empty()) return TStoredSecret{typed, {}, "the settings"};
+    // The keyring answers through the window's event loop.
+    auto found = std::make_shared<TStoredSecret>();
+    TRemoteSession::Ask([found, file] {
+      *found = LookUpKeyPassphrase(file, platform::LocateProgramFolder().Path);
+      return true;
+    });
+    return std::move(*found);
+  };
 }
 
 TfrSSH* TRemoteTab::OpenBrowser() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QWidget>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -48,6 +49,8 @@ class TRemoteTab : public QWidget {
   std::optional<std::string> ConnectSftp();
   std::optional<std::string> ConnectFtp();
   void btnPrivateKeyClick();
+  // The connection test's passphrase: the one typed, else the stored one.
+  std::function<TStoredSecret()> KeyPassphraseLookUp() const;
   void SessionBusyChanged(bool busy);
 
   const TSettingsTexts& texts_;
@@ -63,6 +66,7 @@ class TRemoteTab : public QWidget {
   QLineEdit* edtUsername;
   QLineEdit* edtPassword;
   QLineEdit* edtPrivateKey;
+  QLineEdit* edtKeyPassphrase;
   QLineEdit* edtKeyPassphraseFile;
   QLineEdit* edtTimeOut;
   QPushButton* btnConect;

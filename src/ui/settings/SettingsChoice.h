@@ -38,6 +38,8 @@ struct TSettingsChoice {
   std::optional<std::string> LanguageCode;  // none: the current language stays
   // Typed twice in the dialog, for the keyring; none: the stored one stays.
   std::optional<std::string> ArchivePassword;
+  // Typed on the Remote tab, for the keyring; none: the stored one stays.
+  std::optional<std::string> KeyPassphrase;
 };
 
 // A box whose value cannot be taken over, and what to tell the user.

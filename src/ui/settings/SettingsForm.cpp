@@ -1,4 +1,5 @@
 #include "config/ArchivePassword.h"
+#include "config/KeyPassphrase.h"
 #include "config/SecretMemory.h"
 #include "ui/settings/SettingsForm.h"
 
@@ -14,6 +15,7 @@
 #include <filesystem>
 #include <optional>
 #include <system_error>
+#include <tuple>
 
 #include "config/StoreValues.h"
 #include "config/WindowState.h"
@@ -246,13 +248,16 @@ SaveSettingsResult TForm2::TakeOver(const TSettingsOwner& owner, const SettingsF
     saved = SaveSettings(files, owner.Settings, owner.Sources, owner.Remote, autostart, choice_.StartWithSession);
   }
   std::vector<std::string> problems;
-  if (choice_.ArchivePassword) {
+  for (const auto& [typed, keyringName, notStored] :
+       {std::tuple{&choice_.ArchivePassword, kArchivePasswordSecret, dtArchivePasswordNotStored},
+        std::tuple{&choice_.KeyPassphrase, kKeyPassphraseSecret, dtKeyPassphraseNotStored}}) {
+    if (!*typed) continue;
     std::string problem;
-    if (!StoreArchivePassword(*choice_.ArchivePassword, files.ProgramFolder, problem)) {
-      problems.push_back(FormatText(texts_.DialogText[dtArchivePasswordNotStored], {problem}));
+    if (!StoreSecretInKeyring(keyringName, **typed, files.ProgramFolder, problem)) {
+      problems.push_back(FormatText(texts_.DialogText[notStored], {problem}));
     }
-    WipeText(*choice_.ArchivePassword);
-    choice_.ArchivePassword.reset();
+    WipeText(**typed);
+    typed->reset();
   }
   if (!saved.PasswordRefusal.empty()) {
     problems.push_back(FormatText(texts_.DialogText[dtPasswordNotStorable],

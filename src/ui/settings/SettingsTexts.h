@@ -46,6 +46,7 @@ enum DialogTextEntry : std::size_t {
   dtReplacePeriods = 24,
   dtPasswordsDiffer = 25,
   dtArchivePasswordNotStored = 26,
+  dtKeyPassphraseNotStored = 27,
 };
 
 TSettingsTexts BuiltInSettingsTexts();

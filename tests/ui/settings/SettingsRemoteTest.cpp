@@ -354,4 +354,28 @@ TEST_F(SettingsRemoteTest, ThePortHasABoxOfItsOwnAndTheSettingKeepsHostAndPort) 
   EXPECT_EQ(Form().Choice().Settings.RemoteHost, "backup.example:2200");
 }
 
+// A key with a passphrase opens with the one typed; with none typed, the
+// keyring is asked (none is reachable here) and the failure says what to do.
+TEST_F(SettingsRemoteTest, TheConnectionTestOpensAKeyWithThePassphraseTyped) {
+  testsupport::TempDir keys;
+  const std::string key = keys / "locked.key";
+  ASSERT_EQ(testsupport::RunCommand("ssh-keygen -q -t ed25519 -N 'pass phrase' -f " + testsupport::ShellQuote(key))
+                .exitCode,
+            0);
+  TSshServer server;
+  server.Authorize(key + ".pub");
+  ServerIs(server.Address(), TSshServer::UserName());
+  Type("edtPrivateKey", QString::fromStdString(key));
+  const QStringList refused = ClickAnswering("btnConect", QMessageBox::Yes);
+  ASSERT_FALSE(refused.isEmpty());
+  EXPECT_TRUE(refused.back().contains("protected by a passphrase; type it in the settings")) << refused.back().toStdString();
+  EXPECT_TRUE(Browsers().isEmpty());
+
+  Type("edtKeyPassphrase", QStringLiteral("pass phrase"));
+  for (const QString& told : ClickAnswering("btnConect", QMessageBox::Yes)) {
+    EXPECT_FALSE(told.startsWith("Грешка")) << told.toStdString();
+  }
+  EXPECT_EQ(Browsers().size(), 1);
+}
+
 }  // namespace

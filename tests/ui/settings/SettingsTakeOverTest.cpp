@@ -139,3 +139,21 @@ TEST_F(SettingsTakeOverTest, ThePasswordTypedTwiceMustMatchAndAMissingKeyringIsT
 }
 
 }  // namespace
+
+namespace {
+
+// The key's passphrase is typed without being shown and never lands in the
+// settings file; where no keyring takes it, the passphrase file is named.
+TEST_F(SettingsTakeOverTest, TheKeyPassphraseIsNeverShownOrWrittenAndAMissingKeyringIsTold) {
+  QLineEdit& passphrase = Find<QLineEdit>("edtKeyPassphrase");
+  EXPECT_EQ(passphrase.echoMode(), QLineEdit::Password);
+  EXPECT_TRUE(passphrase.text().isEmpty());
+  Type("edtKeyPassphrase", QStringLiteral("key pass phrase"));
+  const QStringList told = ConfirmAndTakeOver();
+  ASSERT_EQ(told.size(), 1);
+  EXPECT_TRUE(told[0].contains(QStringLiteral("Файл с паролата на ключа"))) << told[0].toStdString();
+  EXPECT_FALSE(told[0].contains(QStringLiteral("key pass phrase")));
+  EXPECT_EQ(testsupport::ReadFile(folder / "Nolt2.ini").find("key pass phrase"), std::string::npos);
+}
+
+}  // namespace
