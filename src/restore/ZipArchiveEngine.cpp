@@ -37,7 +37,9 @@ TArchiveItem ItemOf(const TZipHeaderInfo& entry, std::size_t index) {
   if (host == kHostMsDos || host == kHostNtfs || host == kHostVfat) {
     std::replace(item.Name.begin(), item.Name.end(), '\\', '/');
   }
-  item.DisplayName = entry.Directory + entry.FileName;
+  // Reserved: appending would leave room for as much again in every item.
+  item.DisplayName.reserve(entry.Directory.size() + entry.FileName.size());
+  item.DisplayName.append(entry.Directory).append(entry.FileName);
   const std::uint32_t mode = entry.ExternalAttributes >> 16;
   const bool unixMode = (host == kHostUnix || host == kHostMacOsX) && mode != 0;
   if (!item.Name.empty() && item.Name.back() == '/') {
@@ -78,7 +80,12 @@ TZipArchiveEngine::TZipArchiveEngine(const std::string& path, const std::functio
   // Taken, not copied: the directory of a large archive is held once.
   entries_ = reader.TakeDirectory().Entries;
   items_.reserve(entries_.Count());
-  for (std::size_t i = 0; i < entries_.Count(); ++i) items_.push_back(ItemOf(entries_[i], i));
+  for (std::size_t i = 0; i < entries_.Count(); ++i) {
+    items_.push_back(ItemOf(entries_[i], i));
+    // The item's display name is all the reading needs of them.
+    std::string().swap(entries_[i].Directory);
+    std::string().swap(entries_[i].FileName);
+  }
   refusals_.resize(entries_.Count());
   CheckLayout();
   // Taken only now: a constructor that fails leaves no copy to wipe.

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <stdexcept>
+#include <utility>
 
 #include "config/Priority.h"
 #include "config/SecretMemory.h"
@@ -561,10 +562,12 @@ void TArchiveRun::FinishRun(std::int64_t FileCount) {
 
 bool TArchiveRun::TestArchive() {
   currentFileName_.clear();
-  // The test reads the directory from the disk; the writer's copy of it, as
-  // large as the archive has files, is given back first, and the log so far
-  // is on the disk before the archive is read back.
+  // The test reads the directory from the disk; the writer's copy of it and
+  // the fetched copies' names for the masks, as large as the archive has
+  // files, are given back first, and the log so far is on the disk before
+  // the archive is read back.
   s_.ZipWriter.ReleaseDirectory();
+  std::exchange(s_.ZipWriter.ExclusionNames, {});
   log_.Flush();
   // Nothing is thrown through the test: the program's end stops it as Stop does.
   return TestArchiveAfterRun(archivePath_, password_, {log_, errorCount_,
