@@ -1,5 +1,7 @@
 #include "runs/ArchiveRun.h"
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <charconv>
 #include <cerrno>
@@ -568,6 +570,10 @@ bool TArchiveRun::TestArchive() {
   // the archive is read back.
   s_.ZipWriter.ReleaseDirectory();
   std::exchange(s_.ZipWriter.ExclusionNames, {});
+  // The packing threads freed the names of every entry they made in arenas
+  // of their own, where the test's directory on this thread cannot reuse
+  // them: handed back, they do not count twice at the run's peak.
+  malloc_trim(0);
   log_.Flush();
   // Nothing is thrown through the test: the program's end stops it as Stop does.
   return TestArchiveAfterRun(archivePath_, password_, {log_, errorCount_,
