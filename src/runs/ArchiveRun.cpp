@@ -32,6 +32,11 @@ constexpr std::initializer_list<ArchiveFileKind> kEveryFileOfTheRun = {
     ArchiveFileKind::Archive, ArchiveFileKind::Volume, ArchiveFileKind::Temporary};
 const std::optional<std::vector<std::string>> kNothingFetched;
 
+// What a phase of a large run freed stays with the thread's arena, where the
+// next phase's threads cannot reuse it: handed back, it does not count a
+// second time at the run's peak.
+void HandBackFreedMemory() { malloc_trim(0); }
+
 // The log has "." whatever the user's locale; to_chars never looks at it.
 std::string CompressionRatio(std::uint64_t uncompressed, std::uint64_t compressed) {
   const double percent =
@@ -255,6 +260,8 @@ void TArchiveRun::FetchRemoteFiles() {
     }
     display.End();
     s_.View.EnableCommand(ArchiverCommand::Stop, false);
+    // The fetch's listings and lists, a few for every file.
+    HandBackFreedMemory();
   }
   log_.EndOpenLine();
   log_.EndLine();
@@ -570,10 +577,7 @@ bool TArchiveRun::TestArchive() {
   // the archive is read back.
   s_.ZipWriter.ReleaseDirectory();
   std::exchange(s_.ZipWriter.ExclusionNames, {});
-  // The packing threads freed the names of every entry they made in arenas
-  // of their own, where the test's directory on this thread cannot reuse
-  // them: handed back, they do not count twice at the run's peak.
-  malloc_trim(0);
+  HandBackFreedMemory();
   log_.Flush();
   // Nothing is thrown through the test: the program's end stops it as Stop does.
   return TestArchiveAfterRun(archivePath_, password_, {log_, errorCount_,
