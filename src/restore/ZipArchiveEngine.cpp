@@ -86,7 +86,6 @@ TZipArchiveEngine::TZipArchiveEngine(const std::string& path, const std::functio
     std::string().swap(entries_[i].Directory);
     std::string().swap(entries_[i].FileName);
   }
-  refusals_.resize(entries_.Count());
   CheckLayout();
   // Taken only now: a constructor that fails leaves no copy to wipe.
   password_ = password;
@@ -97,7 +96,7 @@ TZipArchiveEngine::~TZipArchiveEngine() { OPENSSL_cleanse(password_.data(), pass
 
 void TZipArchiveEngine::CheckPassword() {
   const auto encrypted = std::find_if(items_.begin(), items_.end(), [this](const TArchiveItem& item) {
-    return item.Encrypted && refusals_[item.EngineIndex].empty();
+    return item.Encrypted && RefusalOf(item.EngineIndex).empty();
   });
   if (encrypted == items_.end()) return;
   TZipEntryData data(path_, lastDisk_, password_);
@@ -170,6 +169,11 @@ void TZipArchiveEngine::CheckLayout() {
   }
 }
 
+std::string_view TZipArchiveEngine::RefusalOf(std::size_t index) const {
+  const auto found = refusals_.find(index);
+  return found == refusals_.end() ? std::string_view() : found->second;
+}
+
 void TZipArchiveEngine::Read(const std::vector<std::size_t>& indexes, bool, bool oneThread,
                              IItemReceiver& receiver) {
   if (indexes.empty()) return;
@@ -182,8 +186,8 @@ void TZipArchiveEngine::Read(const std::vector<std::size_t>& indexes, bool, bool
       const std::size_t index = indexes[position];
       IItemOutput* output = receiver.Begin(position);
       TItemVerdict verdict;
-      if (!refusals_[index].empty()) {
-        verdict.Fault = refusals_[index];
+      if (const std::string_view refusal = RefusalOf(index); !refusal.empty()) {
+        verdict.Fault = refusal;
         receiver.End(position, verdict);
         continue;
       }

@@ -35,10 +35,12 @@ TEST(ArchiveFootprintTest, AnOpenZipArchiveHoldsEachNameThreeTimesAndNoSpareRoom
   ASSERT_EQ(archive.Items().size(), static_cast<std::size_t>(kEntries));
   std::size_t longest = 0;
   for (const TArchiveItem& item : archive.Items()) longest = std::max(longest, item.Name.size());
-  // The stored name, the item's name and its display name; a refusal each.
-  const std::size_t perEntry =
-      sizeof(TZipHeaderInfo) + sizeof(TArchiveItem) + sizeof(std::string) + 3 * HeapOfText(longest);
-  EXPECT_LE(held, perEntry * kEntries) << held / kEntries << " bytes an entry";
+  // The stored name, the item's name and its display name; nothing for the
+  // refusals of an archive whose entries may all be read.
+  const std::size_t perEntry = sizeof(TZipHeaderInfo) + sizeof(TArchiveItem) + 3 * HeapOfText(longest);
+  // The archive's path, its volumes and the like, once.
+  constexpr std::size_t kOnce = 64 * 1024;
+  EXPECT_LE(held, perEntry * kEntries + kOnce) << held / kEntries << " bytes an entry";
 }
 
 }  // namespace
