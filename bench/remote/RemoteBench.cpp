@@ -8,6 +8,7 @@
 // and 2 000 files of 20 KiB over each, and 100 000 files of 100 B over SFTP.
 //
 // Run: remote_bench [--rounds N] [--part sftp|ftp|many|all] [--program nolt2]
+//                   [--many COUNT] (the many-files row's count, to see how a cost grows)
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -29,7 +30,7 @@ using testsupport::ShellQuote;
 constexpr std::size_t kLargeSize = 160u * 1048576u;
 constexpr int kSmallCount = 2000;
 constexpr std::size_t kSmallSize = 20u * 1024u;
-constexpr int kManyCount = 100000;
+constexpr int kDefaultManyCount = 100000;
 constexpr std::size_t kManySize = 100;
 constexpr int kDefaultLevel = 3;
 // The stored FTP password is enciphered with the key of the per-user store.
@@ -56,7 +57,7 @@ class TBench {
                            std::string("[WebUpdateForm]\nAutoCheck=0\n[General]\nCipherKey=") + kCipherKey + "\n");
   }
 
-  void MakeManyFiles() { MakeFiles(ftp_.Root() + "many", kManyCount, kManySize); }
+  void MakeManyFiles(int count) { MakeFiles(ftp_.Root() + "many", count, kManySize); }
 
   // The program's New archive of one line of the remote list.
   bench::Cost Program(int protocol, const std::string& line) {
@@ -172,10 +173,11 @@ int main(int argc, char** argv) {
         [&] { return bench.Fetch(kProtocolFtp, "/small/*"); });
   }
   if (arguments.Runs("many")) {
-    bench.MakeManyFiles();
+    const int count = std::stoi(arguments.Value("many", std::to_string(kDefaultManyCount)));
+    bench.MakeManyFiles(count);
     const std::string many = bench.Served("many/*");
-    // Peak memory: at most 100 MB.
-    Row("SFTP: 100 000 files of 100 B", rounds, 1.5, [&] { return bench.Sftp("many/*"); }, "sftp -b",
+    // Peak memory: at most 100 MB for 100 000 files.
+    Row("SFTP: " + std::to_string(count) + " files of 100 B", rounds, 1.5, [&] { return bench.Sftp("many/*"); }, "sftp -b",
         [&] { return bench.Program(kProtocolSftp, many); }, [&] { return bench.Fetch(kProtocolSftp, many); });
   }
   return 0;

@@ -13,6 +13,15 @@ constexpr std::string_view kTimeUp = "the fetch took longer than its limit";
 constexpr std::string_view kConnectionLost = "the connection was lost and could not be made again";
 constexpr std::string_view kStopped = "the download was stopped";
 
+// The path of a copy, holding no more than its length: the run keeps one
+// for every file it fetched, and appending would leave room for as much again.
+std::string CopyPath(const std::string& folder, const std::string& name) {
+  std::string path;
+  path.reserve(folder.size() + name.size());
+  path.append(folder).append(name);
+  return path;
+}
+
 bool MayBeFile(TRemoteItemKind kind) {
   return kind == TRemoteItemKind::File || kind == TRemoteItemKind::Link || kind == TRemoteItemKind::Unknown;
 }
@@ -49,6 +58,7 @@ std::optional<std::vector<std::string>> TFetchRun::Run() {
     }
   }
   source_.Close();
+  fetched.shrink_to_fit();
   return fetched;
 }
 
@@ -99,7 +109,7 @@ std::vector<std::string> TFetchRun::FetchEntry(const std::string& line) {
                               TCopyFolder::Open(folders_.Tmp2(), localFolder, false)};
   if (!IsWildcardName(entry.Name)) {
     FetchNamed(folders, entry.Name);
-    return {folders.Copies + entry.Name};
+    return {CopyPath(folders.Copies, entry.Name)};
   }
   // Every file of the folder is fetched; the name picks the ones archived,
   // as a mask of the local sources would. The engines take list items as
@@ -171,7 +181,7 @@ std::vector<std::string> TFetchRun::FetchAll(const TLocalFolders& folders) {
     const TRemoteItem item = source_.Resolve(folders.FolderPath, listed);
     if (item.Kind != TRemoteItemKind::File) continue;
     // One file that fails costs that file: the folder goes on.
-    if (FetchFile(item, folders) != TFetchOutcome::Failed) arrived.push_back(folders.Copies + item.Name);
+    if (FetchFile(item, folders) != TFetchOutcome::Failed) arrived.push_back(CopyPath(folders.Copies, item.Name));
   }
   return arrived;
 }
@@ -209,7 +219,7 @@ TFetchOutcome TFetchRun::FetchFile(const TRemoteItem& item, const TLocalFolders&
   const TRemoteFile file{folders.FolderPath, item.Name,     RemoteFilePath(folders.FolderPath, item.Name),
                          item.Size,          item.Modified, item.SizeKnown,
                          item.ModifiedKnown};
-  const std::string copy = folders.Copies + item.Name;
+  const std::string copy = CopyPath(folders.Copies, item.Name);
   if (copiesMade_.contains(copy)) return TFetchOutcome::Fetched;
   report_.ShowName(file.Name);
   report_.Begin(file.Name);

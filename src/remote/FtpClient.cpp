@@ -428,6 +428,11 @@ void TFtpClient::Check(const TRequest& request, int result, const std::string& w
   throw ERemoteError(reason);
 }
 
+void TFtpClient::GiveUp() {
+  givenUp_ = true;
+  goodbye_.GiveUp();
+}
+
 bool TFtpClient::KeepGoing(std::uint64_t received) {
   TRequest& request = *request_;
   const auto now = Clock::now();
@@ -439,7 +444,7 @@ bool TFtpClient::KeepGoing(std::uint64_t received) {
     request.TimeUp = true;
   } else if (now - request.LastArrival > login_.Timeout) {
     request.Stalled = true;
-  } else if (request.Progress && !request.Progress(received)) {
+  } else if (givenUp_ || (request.Progress && !request.Progress(received))) {
     request.Stopped = true;
   }
   return !request.TimeUp && !request.Stalled && !request.Stopped;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -64,6 +65,8 @@ class TFtpClient {
   // Says goodbye (QUIT), waiting for the answer no longer than the time-out
   // or the deadline allow, and not at all once the program is ending.
   void Disconnect();
+  // From any thread: the request under way and every later one end at once.
+  void GiveUp();
 
   // The server's current folder; "" when it did not say.
   const std::string& CurrentDirectory() const { return current_; }
@@ -119,4 +122,5 @@ class TFtpClient {
   // it is waited for under the watchdog.
   int controlSocket_ = -1;
   TSocketWatchdog goodbye_;
+  std::atomic<bool> givenUp_{false};
 };

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <cstdlib>
 #include <thread>
 
 #include "remote/RemoteError.h"
@@ -18,6 +19,33 @@ struct TRemoteSession::TCall {
 };
 
 thread_local std::shared_ptr<TRemoteSession::TCall> TRemoteSession::workerCall_;
+
+namespace {
+
+// The most the program's end waits for the workers of calls given up.
+constexpr std::chrono::seconds kLongestWaitAtTheEnd{5};
+
+// The workers still running. A worker of a call given up that is still in the
+// server's libraries while the program's end tears them down would crash it:
+// the end waits for them. Never destroyed, as a late worker still counts here.
+struct TRunningWorkers {
+  std::mutex Mutex;
+  std::condition_variable Ended;
+  int Count = 0;
+};
+
+TRunningWorkers& RunningWorkers() {
+  static auto* workers = new TRunningWorkers;
+  return *workers;
+}
+
+void WaitForRunningWorkers() {
+  TRunningWorkers& workers = RunningWorkers();
+  std::unique_lock lock(workers.Mutex);
+  workers.Ended.wait_for(lock, kLongestWaitAtTheEnd, [&] { return workers.Count == 0; });
+}
+
+}  // namespace
 
 TRemoteSession::TRemoteSession()
     : clients_(std::make_shared<TRemoteClients>()), Sftp(clients_->Sftp), Ftp(clients_->Ftp) {}
@@ -36,18 +64,33 @@ void TRemoteSession::Run(std::function<void(TRemoteClients&)> work) {
   SetBusy(true);
   QEventLoop loop;
   call->Loop = &loop;
+  TRunningWorkers& workers = RunningWorkers();
+  {
+    const std::lock_guard lock(workers.Mutex);
+    ++workers.Count;
+  }
   // The worker owns what it uses, the clients included: a call given up
   // goes on without the window.
-  std::thread worker([call, clients = clients_, work = std::move(work)]() mutable {
+  std::thread worker([call, clients = clients_, work = std::move(work), &workers]() mutable {
     workerCall_ = call;
     try {
       work(*clients);
     } catch (...) {
       call->Failure = std::current_exception();
     }
-    const std::lock_guard lock(call->Mutex);
-    call->Finished = true;
-    if (call->Loop != nullptr) QMetaObject::invokeMethod(call->Loop, &QEventLoop::quit, Qt::QueuedConnection);
+    // Let go here, before the count says this worker is done: the last
+    // owner of the clients closes them.
+    work = nullptr;
+    clients.reset();
+    workerCall_.reset();
+    {
+      const std::lock_guard lock(call->Mutex);
+      call->Finished = true;
+      if (call->Loop != nullptr) QMetaObject::invokeMethod(call->Loop, &QEventLoop::quit, Qt::QueuedConnection);
+    }
+    const std::lock_guard lock(workers.Mutex);
+    --workers.Count;
+    workers.Ended.notify_all();
   });
   // The loop ends when the work is done, when the window gives the call up,
   // or when the program quits.
@@ -74,7 +117,10 @@ void TRemoteSession::Run(std::function<void(TRemoteClients&)> work) {
 
 void TRemoteSession::Abandon() {
   if (!call_) return;
+  // Registered after the libraries' own clean-up, so run before it.
+  [[maybe_unused]] static const int waiting = std::atexit(WaitForRunningWorkers);
   abandoned_ = true;
+  clients_->GiveUp();
   const std::lock_guard lock(call_->Mutex);
   if (call_->Loop != nullptr) call_->Loop->quit();
 }

@@ -17,6 +17,12 @@
 struct TRemoteClients {
   TSftpClient Sftp;
   TFtpClient Ftp;
+
+  // From any thread: every wait for the server ends at once.
+  void GiveUp() {
+    Sftp.GiveUp();
+    Ftp.GiveUp();
+  }
 };
 
 // Thrown by a call the window gave up (Abandon).
@@ -64,8 +70,9 @@ class TRemoteSession : public QObject {
     }
   }
 
-  // The call under way returns at once with ERemoteCallAbandoned; its worker
-  // ends by itself and the clients live until it has.
+  // The call under way returns at once with ERemoteCallAbandoned; its
+  // connection is cut, so its worker ends soon, and the clients live until
+  // it has. The program's end waits a little for such workers.
   void Abandon();
 
   // From inside a call: asks the question on the window's thread and waits

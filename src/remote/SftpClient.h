@@ -106,6 +106,8 @@ class TSftpClient {
   // False also once the connection was cut or broke.
   bool IsActive() const;
   void Close();
+  // From any thread: what waits for the server now or later ends at once.
+  void GiveUp() { watchdog_.GiveUp(); }
 
   // The folder's entries, as far as the limits let it be read.
   TRemoteListing ListFolder(const std::string& path, const TListingLimits& limits);

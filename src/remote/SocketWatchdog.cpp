@@ -49,6 +49,7 @@ void TSocketWatchdog::Watch(int socket, std::chrono::milliseconds silence, Clock
     deadline_ = deadline;
     armed_ = false;
     cut_ = TCut::None;
+    if (givenUp_) CutSocket(TCut::Ending);
   }
   changed_.notify_one();
 }
@@ -77,6 +78,12 @@ void TSocketWatchdog::Disarm() {
 TSocketWatchdog::TCut TSocketWatchdog::Cut() const {
   const std::lock_guard lock(mutex_);
   return cut_;
+}
+
+void TSocketWatchdog::GiveUp() {
+  const std::lock_guard lock(mutex_);
+  givenUp_ = true;
+  if (socket_ >= 0) CutSocket(TCut::Ending);
 }
 
 void TSocketWatchdog::CutSocket(TCut why) {

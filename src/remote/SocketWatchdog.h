@@ -33,6 +33,9 @@ class TSocketWatchdog {
   void Disarm();
   // Why the socket was cut, if it was.
   TCut Cut() const;
+  // From any thread: the socket watched now, and every one watched later, is
+  // cut at once (as at the program's end), for a call nobody waits for.
+  void GiveUp();
 
  private:
   void Run();
@@ -49,6 +52,7 @@ class TSocketWatchdog {
   bool armed_ = false;
   TCut cut_ = TCut::None;
   bool ending_ = false;
+  bool givenUp_ = false;
   std::thread thread_;
 };
 

@@ -37,7 +37,9 @@ TArchiveItem ItemOf(const TZipHeaderInfo& entry, std::size_t index) {
   if (host == kHostMsDos || host == kHostNtfs || host == kHostVfat) {
     std::replace(item.Name.begin(), item.Name.end(), '\\', '/');
   }
-  item.DisplayName = entry.Directory + entry.FileName;
+  // Reserved: appending would leave room for as much again in every item.
+  item.DisplayName.reserve(entry.Directory.size() + entry.FileName.size());
+  item.DisplayName.append(entry.Directory).append(entry.FileName);
   const std::uint32_t mode = entry.ExternalAttributes >> 16;
   const bool unixMode = (host == kHostUnix || host == kHostMacOsX) && mode != 0;
   if (!item.Name.empty() && item.Name.back() == '/') {
@@ -78,8 +80,12 @@ TZipArchiveEngine::TZipArchiveEngine(const std::string& path, const std::functio
   // Taken, not copied: the directory of a large archive is held once.
   entries_ = reader.TakeDirectory().Entries;
   items_.reserve(entries_.Count());
-  for (std::size_t i = 0; i < entries_.Count(); ++i) items_.push_back(ItemOf(entries_[i], i));
-  refusals_.resize(entries_.Count());
+  for (std::size_t i = 0; i < entries_.Count(); ++i) {
+    items_.push_back(ItemOf(entries_[i], i));
+    // The item's display name is all the reading needs of them.
+    std::string().swap(entries_[i].Directory);
+    std::string().swap(entries_[i].FileName);
+  }
   CheckLayout();
   // Taken only now: a constructor that fails leaves no copy to wipe.
   password_ = password;
@@ -90,7 +96,7 @@ TZipArchiveEngine::~TZipArchiveEngine() { OPENSSL_cleanse(password_.data(), pass
 
 void TZipArchiveEngine::CheckPassword() {
   const auto encrypted = std::find_if(items_.begin(), items_.end(), [this](const TArchiveItem& item) {
-    return item.Encrypted && refusals_[item.EngineIndex].empty();
+    return item.Encrypted && RefusalOf(item.EngineIndex).empty();
   });
   if (encrypted == items_.end()) return;
   TZipEntryData data(path_, lastDisk_, password_);
@@ -163,6 +169,11 @@ void TZipArchiveEngine::CheckLayout() {
   }
 }
 
+std::string_view TZipArchiveEngine::RefusalOf(std::size_t index) const {
+  const auto found = refusals_.find(index);
+  return found == refusals_.end() ? std::string_view() : found->second;
+}
+
 void TZipArchiveEngine::Read(const std::vector<std::size_t>& indexes, bool, bool oneThread,
                              IItemReceiver& receiver) {
   if (indexes.empty()) return;
@@ -175,8 +186,8 @@ void TZipArchiveEngine::Read(const std::vector<std::size_t>& indexes, bool, bool
       const std::size_t index = indexes[position];
       IItemOutput* output = receiver.Begin(position);
       TItemVerdict verdict;
-      if (!refusals_[index].empty()) {
-        verdict.Fault = refusals_[index];
+      if (const std::string_view refusal = RefusalOf(index); !refusal.empty()) {
+        verdict.Fault = refusal;
         receiver.End(position, verdict);
         continue;
       }

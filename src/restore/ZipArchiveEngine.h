@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "engines/zip/ZipRecords.h"
@@ -40,12 +42,15 @@ class TZipArchiveEngine final : public IArchiveEngine {
   // Against the first encrypted entry's verifier, which costs only its
   // local header and salt.
   void CheckPassword();
+  // Why the entry may not be read; empty when it may.
+  std::string_view RefusalOf(std::size_t index) const;
 
   std::string path_;
   std::string password_;
   std::uint32_t lastDisk_ = 0;
   TSortedZip entries_;
-  std::vector<std::string> refusals_;  // per entry; empty when it may be read
+  // Only the entries that may not be read, by index: few, if any.
+  std::unordered_map<std::size_t, std::string> refusals_;
   std::vector<TArchiveItem> items_;
   std::string damage_;
 };

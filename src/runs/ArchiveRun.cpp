@@ -1,11 +1,14 @@
 #include "runs/ArchiveRun.h"
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <charconv>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <stdexcept>
+#include <utility>
 
 #include "config/Priority.h"
 #include "config/SecretMemory.h"
@@ -28,6 +31,11 @@ constexpr std::chrono::milliseconds kFetchDisplayInterval{200};
 constexpr std::initializer_list<ArchiveFileKind> kEveryFileOfTheRun = {
     ArchiveFileKind::Archive, ArchiveFileKind::Volume, ArchiveFileKind::Temporary};
 const std::optional<std::vector<std::string>> kNothingFetched;
+
+// What a phase of a large run freed stays with the thread's arena, where the
+// next phase's threads cannot reuse it: handed back, it does not count a
+// second time at the run's peak.
+void HandBackFreedMemory() { malloc_trim(0); }
 
 // The log has "." whatever the user's locale; to_chars never looks at it.
 std::string CompressionRatio(std::uint64_t uncompressed, std::uint64_t compressed) {
@@ -260,6 +268,8 @@ void TArchiveRun::FetchRemoteFiles() {
     }
     display.End();
     s_.View.EnableCommand(ArchiverCommand::Stop, false);
+    // The fetch's listings and lists, a few for every file.
+    HandBackFreedMemory();
   }
   log_.EndOpenLine();
   log_.EndLine();
@@ -569,10 +579,13 @@ void TArchiveRun::FinishRun(std::int64_t FileCount) {
 
 bool TArchiveRun::TestArchive() {
   currentFileName_.clear();
-  // The test reads the directory from the disk; the writer's copy of it, as
-  // large as the archive has files, is given back first, and the log so far
-  // is on the disk before the archive is read back.
+  // The test reads the directory from the disk; the writer's copy of it and
+  // the fetched copies' names for the masks, as large as the archive has
+  // files, are given back first, and the log so far is on the disk before
+  // the archive is read back.
   s_.ZipWriter.ReleaseDirectory();
+  std::exchange(s_.ZipWriter.ExclusionNames, {});
+  HandBackFreedMemory();
   log_.Flush();
   // Nothing is thrown through the test: the program's end stops it as Stop does.
   return TestArchiveAfterRun(archivePath_, password_, {log_, errorCount_,

@@ -83,12 +83,14 @@ TZipFileLists CollectForZip(const SourceList& sources,
     lists.FilesList.insert(lists.FilesList.end(), found.begin(), found.end());
     progress.ShowCount(static_cast<std::int64_t>(lists.FilesList.size()));
   });
-  if (fetchedFiles) {
-    lists.FilesList.insert(lists.FilesList.end(), fetchedFiles->begin(), fetchedFiles->end());
-    lists.ExclusionNames = RemotePathsOf(*fetchedFiles, settings);
-  }
   SplitMasks(lists.NoCompressList, settings.NoCompressMasks);
   SplitMasks(lists.ExcludeList, settings.ExcludeMasks);
+  if (fetchedFiles) {
+    lists.FilesList.insert(lists.FilesList.end(), fetchedFiles->begin(), fetchedFiles->end());
+    // Two more copies of every fetched path, held until the archive is
+    // tested: made only for masks to match.
+    if (!lists.ExcludeList.empty()) lists.ExclusionNames = RemotePathsOf(*fetchedFiles, settings);
+  }
   return lists;
 }
 

@@ -60,9 +60,12 @@ struct TFetchOnce {
   std::string Log;
   std::int64_t Errors = 0;
   std::vector<std::string> Downloaded;
+  std::vector<std::string> Copies;  // as the run is given them
 };
 
-TFetchOnce Fetch(const std::string& archiveFolder, const RemoteList& remote) {
+TFetchOnce Fetch(const std::string& archiveFolder, const RemoteList& remote,
+                 std::vector<TRemoteItem> items = {File("whole.txt", true, true), File("timeless.txt", true, false),
+                                                   File("sizeless.txt", false, true)}) {
   ArchiverSettings settings;
   settings.ArchiveFolder = archiveFolder;
   settings.SkipUnchangedRemote = true;
@@ -75,9 +78,8 @@ TFetchOnce Fetch(const std::string& archiveFolder, const RemoteList& remote) {
   TFetchContext context{settings, remote, log, once.Errors, [](const std::string&) {}, [](bool, int) {}, [] {},
                         [] { return false; }};
   TFetchReport report(context, std::chrono::hours(1));
-  TListedSource source(report, {File("whole.txt", true, true), File("timeless.txt", true, false),
-                                File("sizeless.txt", false, true)});
-  TFetchRun(context, source, report).Run();
+  TListedSource source(report, std::move(items));
+  once.Copies = TFetchRun(context, source, report).Run().value_or(std::vector<std::string>{});
   log.Close();
   once.Log = ReadFile(logPath);
   once.Downloaded = source.Downloaded;
@@ -101,6 +103,23 @@ TEST(FetchRunTest, AFileWithoutSizeOrTimeIsFetchedAndNeverTakenForUnchanged) {
     EXPECT_NE(second.Log.find("whole.txt - Not modified\r\n"), std::string::npos) << second.Log;
     EXPECT_EQ(second.Errors, 0);
   }
+}
+
+// A run of a hundred thousand files keeps every copy's path until the next
+// connection: each one holds its length and no spare room.
+TEST(FetchRunTest, TheCopiesAWildcardMadeAreKeptWithoutSpareRoom) {
+  std::vector<TRemoteItem> items;
+  for (int index = 0; index < 100; ++index) {
+    const std::string name = "a-name-long-enough-for-the-heap-" + std::to_string(index) + ".txt";
+    items.push_back(File(name.c_str(), true, true));
+  }
+  const testsupport::TempDir folder;
+  const std::string archiveFolder = folder / "a-folder-whose-path-is-as-long-as-an-archive-folder-may-be/";
+  ASSERT_TRUE(std::filesystem::create_directory(archiveFolder));
+  const TFetchOnce once = Fetch(archiveFolder, {"/srv/*"}, items);
+  ASSERT_EQ(once.Copies.size(), items.size()) << once.Log;
+  EXPECT_EQ(once.Copies.capacity(), once.Copies.size());
+  for (const std::string& copy : once.Copies) EXPECT_EQ(copy.capacity(), copy.size()) << copy;
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include "runs/ArchiveNaming.h"
 #include "runs/ArchiverFixture.h"
+#include "runs/FileCollection.h"
 #include "support/RandomBytes.h"
 #include "support/RefusedModeChange.h"
 
@@ -174,6 +175,25 @@ TEST_F(ArchiveStoreRunTest, FetchedCopiesAreExcludedByTheirRemotePath) {
     for (const auto& copy : c.remoteKept) expected.insert(copy.substr(1));
     EXPECT_EQ(EntryNames(archive + "Data01" + ArchiveExtension(c.type)), expected);
   }
+}
+
+// The remote names are two more strings for every fetched file, held through
+// the packing: without a mask they would serve nothing.
+TEST_F(ArchiveStoreRunTest, FetchedCopiesGetRemoteNamesOnlyForMasksToMatch) {
+  const std::vector<std::string> copies{archive + "tmp/srv/data/a.txt", archive + "tmp/srv/data/b.dat"};
+  ArchiverSettings settings;
+  settings.ArchiveFolder = archive;
+  const TCollectionProgress quiet{[](int, int) {}, [](std::int64_t) {}, [] {}, [](const TUnreadableFolder&) {}};
+
+  const TZipFileLists unmasked = CollectForZip({}, copies, settings, quiet);
+  EXPECT_EQ(unmasked.FilesList, copies);
+  EXPECT_TRUE(unmasked.ExclusionNames.empty());
+
+  settings.ExcludeMasks = "*.tmp";
+  const TZipFileLists masked = CollectForZip({}, copies, settings, quiet);
+  EXPECT_EQ(masked.FilesList, copies);
+  EXPECT_EQ(masked.ExclusionNames, (std::unordered_map<std::string, std::string>{
+                                       {copies[0], "/srv/data/a.txt"}, {copies[1], "/srv/data/b.dat"}}));
 }
 
 TEST_F(ArchiveStoreRunTest, ADiskThatKeepsNoModesStillTakesArchiveAndLog) {

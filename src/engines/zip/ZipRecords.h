@@ -93,6 +93,7 @@ class TSortedZip {
   std::size_t Count() const { return items_.size(); }
   bool Empty() const { return items_.empty(); }
   const TZipHeaderInfo& operator[](std::size_t index) const { return items_[index]; }
+  TZipHeaderInfo& operator[](std::size_t index) { return items_[index]; }
   TZipHeaderInfo& Back() { return items_.back(); }
   auto begin() const { return items_.begin(); }
   auto end() const { return items_.end(); }
