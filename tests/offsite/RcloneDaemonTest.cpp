@@ -92,6 +92,10 @@ TEST_F(FakeRcloneDaemon, ItsPasswordIsOnNoCommandLineAndNeitherTheUsersSettingsN
   const auto refused = rclone.Call("refuse", {}, {});
   EXPECT_EQ(refused.Status, 500);
   EXPECT_EQ(offsite::ClassifyRcloneFailure(refused, "s3").Kind, offsite::TFailureKind::AccessDenied);
+  // Only the address it was given is reached: a redirect is not followed.
+  const auto moved = rclone.Call("moved", {}, {});
+  EXPECT_EQ(moved.End, TCallEnd::Answered);
+  EXPECT_EQ(moved.Status, 307);
 }
 
 TEST_F(FakeRcloneDaemon, ACallEndsAtItsTimeLimitOrACancelWithRcloneAndItsAnswerIsBounded) {
