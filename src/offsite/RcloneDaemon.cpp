@@ -95,6 +95,8 @@ std::unique_ptr<QNetworkReply> Send(QNetworkAccessManager& manager, QNetworkRequ
   } else {
     reply.reset(manager.get(request));
   }
+  // Qt reads no further ahead of what is handed on than this.
+  reply->setReadBufferSize(1 << 20);
   QObject::connect(reply.get(), &QNetworkReply::readyRead, [&reply = *reply, &received] { Receive(reply, received); });
   return reply;
 }
