@@ -29,6 +29,7 @@ using Clock = std::chrono::steady_clock;
 constexpr std::string_view kServingLine = "Serving remote control on http://127.0.0.1:";
 constexpr auto kStartTime = 30s;
 constexpr auto kProgressInterval = 500ms;
+constexpr char kUser[] = "nolt2";
 
 // Variables that would change how the remote control listens, who may reach
 // it or where rclone says its address; the program's own settings win.
@@ -101,6 +102,19 @@ std::unique_ptr<QNetworkReply> Send(QNetworkAccessManager& manager, QNetworkRequ
   return reply;
 }
 
+// The value of the Authorization header; the copies made on the way are wiped.
+QByteArray BasicAuthorization(const std::string& password) {
+  QByteArray credentials(kUser);
+  credentials.append(':').append(password.data(), static_cast<qsizetype>(password.size()));
+  QByteArray encoded = credentials.toBase64();
+  QByteArray value("Basic ");
+  value.reserve(value.size() + encoded.size());
+  value.append(encoded);
+  explicit_bzero(credentials.data(), static_cast<std::size_t>(credentials.size()));
+  explicit_bzero(encoded.data(), static_cast<std::size_t>(encoded.size()));
+  return value;
+}
+
 std::string ErrorOf(const std::string& body) {
   const QJsonObject reply = QJsonDocument::fromJson(QByteArray::fromStdString(body)).object();
   const QString error = reply.value(QStringLiteral("error")).toString();
@@ -118,7 +132,7 @@ struct TRcloneServer {
   ~TRcloneServer() {
     Process.reset();
     explicit_bzero(Password.data(), Password.size());
-    if (!Authorization.isEmpty()) explicit_bzero(Authorization.data(), Authorization.size());
+    if (!Authorization.isEmpty()) explicit_bzero(Authorization.data(), static_cast<std::size_t>(Authorization.size()));
   }
 
   // `path` escaped already: a request to this server alone.
@@ -144,12 +158,12 @@ TRcloneReply TRcloneDaemon::EnsureStarted(Clock::time_point deadline) {
   server_.reset();
   auto server = std::make_unique<TRcloneServer>();
   server->Password = RandomPassword();
-  server->Authorization = "Basic " + QByteArray::fromStdString("nolt2:" + server->Password).toBase64();
+  server->Authorization = BasicAuthorization(server->Password);
   std::vector<std::string> environment;
   for (char** variable = environ; *variable != nullptr; ++variable) {
     if (!SteersTheServer(*variable)) environment.emplace_back(*variable);
   }
-  environment.push_back("RCLONE_RC_USER=nolt2");
+  environment.push_back(std::string("RCLONE_RC_USER=") + kUser);
   environment.push_back("RCLONE_RC_PASS=" + server->Password);
   std::vector<std::string> arguments{"rcd", "--rc-addr=127.0.0.1:0", "--rc-serve", "--log-level=NOTICE", "--log-file="};
   arguments.insert(arguments.end(), options_.begin(), options_.end());
