@@ -277,8 +277,9 @@ TRcloneReply Perform(std::unique_ptr<TRcloneServer>& server, const TCancelCheck&
   }
   Receive(*main, received);
   const int status = StatusOf(*main);
-  if (status == 0) {
-    // No answer at all: rclone died or shut the connection.
+  // Qt names an HTTP status as an error too; those below it are the connection's.
+  if (status == 0 || (main->error() != QNetworkReply::NoError && main->error() < QNetworkReply::ContentAccessDenied)) {
+    // No whole answer: rclone died or shut the connection.
     server->Process->Running();
     reply.Error = server->Process->Errors();
     server.reset();

@@ -120,6 +120,13 @@ TEST_F(FakeRcloneDaemon, ACallEndsAtItsTimeLimitOrACancelWithRcloneAndItsAnswerI
   EXPECT_TRUE(EndsWithin(pid, 0ms));
 }
 
+TEST_F(FakeRcloneDaemon, AnAnswerCutShortIsAFailureNotAShortAnswer) {
+  offsite::TRcloneDaemon rclone({}, {});
+  const auto cut = rclone.Call("cut", {}, {});
+  EXPECT_EQ(cut.End, TCallEnd::Failed);
+  EXPECT_FALSE(cut.Succeeded());
+}
+
 TEST_F(FakeRcloneDaemon, AKilledProgramLeavesNoRcloneBehind) {
   const pid_t copier = fork();
   if (copier == 0) {
