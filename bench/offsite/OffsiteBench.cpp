@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QCoreApplication>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -108,7 +109,8 @@ class TBench {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  QCoreApplication application(argc, argv);
   std::printf("%d rounds each, alternating; medians\n", kRounds);
   TBench bench;
   bench.Compare(false);

@@ -1,10 +1,17 @@
 #include "offsite/RcloneDaemon.h"
 
-#include <curl/curl.h>
 #include <string.h>
 #include <sys/random.h>
 
+#include <QCoreApplication>
+#include <QEventLoop>
 #include <QJsonDocument>
+#include <QNetworkAccessManager>
+#include <QNetworkProxy>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QTimer>
+#include <QUrl>
 #include <array>
 #include <cstring>
 #include <thread>
@@ -22,6 +29,7 @@ using Clock = std::chrono::steady_clock;
 constexpr std::string_view kServingLine = "Serving remote control on http://127.0.0.1:";
 constexpr auto kStartTime = 30s;
 constexpr auto kProgressInterval = 500ms;
+constexpr char kUser[] = "nolt2";
 
 // Variables that would change how the remote control listens, who may reach
 // it or where rclone says its address; the program's own settings win.
@@ -49,33 +57,62 @@ std::string RandomPassword() {
   return password;
 }
 
-struct TEasyFree {
-  void operator()(CURL* easy) const { curl_easy_cleanup(easy); }
-};
-struct TListFree {
-  void operator()(curl_slist* list) const { curl_slist_free_all(list); }
-};
-using TEasy = std::unique_ptr<CURL, TEasyFree>;
-
 // What a request receives: kept up to a limit, or handed on as it comes.
 struct TReceived {
   std::string Text;
   std::size_t Limit = 0;
   // Only a file's bytes: an error's words are kept as text.
   const std::function<void(std::string_view)>* Sink = nullptr;
-  CURL* Easy = nullptr;
 };
 
-std::size_t Receive(char* data, std::size_t, std::size_t size, void* user) {
-  auto& received = *static_cast<TReceived*>(user);
-  long status = 0;
-  if (received.Sink != nullptr) curl_easy_getinfo(received.Easy, CURLINFO_RESPONSE_CODE, &status);
-  if (status == 200) {
-    (*received.Sink)(std::string_view(data, size));
-  } else if (received.Text.size() < received.Limit) {
-    received.Text.append(data, std::min(size, received.Limit - received.Text.size()));
+int StatusOf(const QNetworkReply& reply) {
+  return reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+}
+
+// Reads what has come, so no more than the limit is ever held.
+void Receive(QNetworkReply& reply, TReceived& received) {
+  std::array<char, 64 * 1024> chunk;
+  const bool file = received.Sink != nullptr && StatusOf(reply) == 200;
+  while (true) {
+    const qint64 read = reply.read(chunk.data(), chunk.size());
+    if (read <= 0) return;
+    const auto size = static_cast<std::size_t>(read);
+    if (file) {
+      (*received.Sink)(std::string_view(chunk.data(), size));
+    } else if (received.Text.size() < received.Limit) {
+      received.Text.append(chunk.data(), std::min(size, received.Limit - received.Text.size()));
+    }
   }
-  return size;
+}
+
+// Starts a request whose answer is read into `received` as it comes.
+// With a body it is a POST of JSON, else a GET.
+std::unique_ptr<QNetworkReply> Send(QNetworkAccessManager& manager, QNetworkRequest request, const QByteArray* body,
+                                    TReceived& received) {
+  std::unique_ptr<QNetworkReply> reply;
+  if (body != nullptr) {
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
+    reply.reset(manager.post(request, *body));
+  } else {
+    reply.reset(manager.get(request));
+  }
+  // Qt reads no further ahead of what is handed on than this.
+  reply->setReadBufferSize(1 << 20);
+  QObject::connect(reply.get(), &QNetworkReply::readyRead, [&reply = *reply, &received] { Receive(reply, received); });
+  return reply;
+}
+
+// The value of the Authorization header; the copies made on the way are wiped.
+QByteArray BasicAuthorization(const std::string& password) {
+  QByteArray credentials(kUser);
+  credentials.append(':').append(password.data(), static_cast<qsizetype>(password.size()));
+  QByteArray encoded = credentials.toBase64();
+  QByteArray value("Basic ");
+  value.reserve(value.size() + encoded.size());
+  value.append(encoded);
+  explicit_bzero(credentials.data(), static_cast<std::size_t>(credentials.size()));
+  explicit_bzero(encoded.data(), static_cast<std::size_t>(encoded.size()));
+  return value;
 }
 
 std::string ErrorOf(const std::string& body) {
@@ -90,35 +127,20 @@ struct TRcloneServer {
   std::unique_ptr<TRcloneProcess> Process;
   std::string Address;  // "http://127.0.0.1:PORT/"
   std::string Password;
-  std::unique_ptr<curl_slist, TListFree> JsonHeader{curl_slist_append(nullptr, "Content-Type: application/json")};
+  QByteArray Authorization;  // "Basic " and the password
 
   ~TRcloneServer() {
     Process.reset();
     explicit_bzero(Password.data(), Password.size());
+    if (!Authorization.isEmpty()) explicit_bzero(Authorization.data(), static_cast<std::size_t>(Authorization.size()));
   }
 
-  // A request to this server alone: no proxy, no redirect, no other protocol.
-  TEasy Request(const std::string& path, TReceived& received) const {
-    TEasy easy(curl_easy_init());
-    if (!easy) return easy;
-    const std::string url = Address + path;
-    curl_easy_setopt(easy.get(), CURLOPT_URL, url.c_str());
-    curl_easy_setopt(easy.get(), CURLOPT_PROTOCOLS_STR, "http");
-    curl_easy_setopt(easy.get(), CURLOPT_NOPROXY, "*");
-    curl_easy_setopt(easy.get(), CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(easy.get(), CURLOPT_HTTPAUTH, CURLAUTH_BASIC);
-    curl_easy_setopt(easy.get(), CURLOPT_USERNAME, "nolt2");
-    curl_easy_setopt(easy.get(), CURLOPT_PASSWORD, Password.c_str());
-    curl_easy_setopt(easy.get(), CURLOPT_WRITEFUNCTION, Receive);
-    curl_easy_setopt(easy.get(), CURLOPT_WRITEDATA, &received);
-    received.Easy = easy.get();
-    return easy;
-  }
-
-  void Post(CURL* easy, const std::string& body) const {
-    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, JsonHeader.get());
-    curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE, static_cast<long>(body.size()));
-    curl_easy_setopt(easy, CURLOPT_COPYPOSTFIELDS, body.c_str());
+  // `path` escaped already: a request to this server alone.
+  QNetworkRequest Request(const std::string& path) const {
+    QNetworkRequest request(QUrl::fromEncoded(QByteArray::fromStdString(Address + path), QUrl::StrictMode));
+    request.setRawHeader("Authorization", Authorization);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    return request;
   }
 };
 
@@ -136,11 +158,12 @@ TRcloneReply TRcloneDaemon::EnsureStarted(Clock::time_point deadline) {
   server_.reset();
   auto server = std::make_unique<TRcloneServer>();
   server->Password = RandomPassword();
+  server->Authorization = BasicAuthorization(server->Password);
   std::vector<std::string> environment;
   for (char** variable = environ; *variable != nullptr; ++variable) {
     if (!SteersTheServer(*variable)) environment.emplace_back(*variable);
   }
-  environment.push_back("RCLONE_RC_USER=nolt2");
+  environment.push_back(std::string("RCLONE_RC_USER=") + kUser);
   environment.push_back("RCLONE_RC_PASS=" + server->Password);
   std::vector<std::string> arguments{"rcd", "--rc-addr=127.0.0.1:0", "--rc-serve", "--log-level=NOTICE", "--log-file="};
   arguments.insert(arguments.end(), options_.begin(), options_.end());
@@ -184,78 +207,86 @@ TRcloneReply TRcloneDaemon::EnsureStarted(Clock::time_point deadline) {
 
 namespace {
 
+// A manager of this thread that reaches rclone alone: no proxy, whatever the
+// environment says, and only plain http (the address is always http://127.0.0.1).
+std::unique_ptr<QNetworkAccessManager> DirectManager() {
+  auto manager = std::make_unique<QNetworkAccessManager>();
+  manager->setProxy(QNetworkProxy::NoProxy);
+  manager->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
+  manager->setAutoDeleteReplies(false);
+  return manager;
+}
+
 // Runs one request to its end, its time limit or a cancel; what is left of
-// rclone after a limit or a cancel, or after it died, is ended.
-TRcloneReply Perform(std::unique_ptr<TRcloneServer>& server, const TCancelCheck& cancel, CURL* main,
-                     TReceived& received, Clock::time_point deadline, const std::string& group,
-                     const TByteProgress& progress) {
-  std::unique_ptr<CURLM, decltype(&curl_multi_cleanup)> multi(curl_multi_init(), curl_multi_cleanup);
-  curl_multi_add_handle(multi.get(), main);
-  const std::string statsInput = QJsonDocument(QJsonObject{{QStringLiteral("group"), QString::fromStdString(group)}})
-                                     .toJson(QJsonDocument::Compact)
-                                     .toStdString();
+// rclone after a limit or a cancel, or after it died, is ended. The thread's
+// own event loop runs meanwhile, woken at least every 100 ms for the checks.
+TRcloneReply Perform(std::unique_ptr<TRcloneServer>& server, const TCancelCheck& cancel, const std::string& path,
+                     const QByteArray* body, TReceived& received, Clock::time_point deadline,
+                     const std::string& group, const TByteProgress& progress) {
+  TRcloneReply reply;
+  if (QCoreApplication::instance() == nullptr) {
+    reply.Error = "no application object: Qt cannot run the remote control's requests";
+    return reply;
+  }
+  QEventLoop loop;
+  const auto manager = DirectManager();
+  const std::unique_ptr<QNetworkReply> main = Send(*manager, server->Request(path), body, received);
+  QObject::connect(main.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
+
+  const QByteArray statsInput =
+      QJsonDocument(QJsonObject{{QStringLiteral("group"), QString::fromStdString(group)}}).toJson(QJsonDocument::Compact);
   TReceived statsReceived{{}, 1 << 16, nullptr};
-  TEasy stats;
+  std::unique_ptr<QNetworkReply> stats;
   auto lastStats = Clock::now();
 
-  TRcloneReply reply;
-  CURLcode result = CURLE_OK;
-  bool done = false;
-  while (!done) {
-    int running = 0;
-    curl_multi_perform(multi.get(), &running);
-    int queued = 0;
-    while (CURLMsg* message = curl_multi_info_read(multi.get(), &queued)) {
-      if (message->msg != CURLMSG_DONE) continue;
-      if (message->easy_handle == main) {
-        done = true;
-        result = message->data.result;
-      } else if (stats && message->easy_handle == stats.get()) {
-        const QJsonObject counted = QJsonDocument::fromJson(QByteArray::fromStdString(statsReceived.Text)).object();
-        if (message->data.result == CURLE_OK && counted.contains(QStringLiteral("bytes"))) {
-          progress(counted.value(QStringLiteral("bytes")).toInteger());
-        }
-        curl_multi_remove_handle(multi.get(), stats.get());
-        stats.reset();
-        lastStats = Clock::now();
-      }
-    }
-    if (done) break;
+  QTimer tick;
+  tick.setInterval(100);
+  QObject::connect(&tick, &QTimer::timeout, &loop, [&] {
+    server->Process->ReadErrors();
     if (cancel && cancel()) {
       reply.End = TCallEnd::Cancelled;
     } else if (Clock::now() >= deadline) {
       reply.End = TCallEnd::TimedOut;
     }
-    if (reply.End != TCallEnd::Failed) break;
+    if (reply.End != TCallEnd::Failed) return loop.quit();
     if (progress && !stats && Clock::now() - lastStats >= kProgressInterval) {
       statsReceived.Text.clear();
-      stats = server->Request("core/stats", statsReceived);
-      if (stats) {
-        server->Post(stats.get(), statsInput);
-        curl_multi_add_handle(multi.get(), stats.get());
-      }
+      stats = Send(*manager, server->Request("core/stats"), &statsInput, statsReceived);
+      QObject::connect(stats.get(), &QNetworkReply::finished, &loop, [&] {
+        Receive(*stats, statsReceived);
+        const QJsonObject counted = QJsonDocument::fromJson(QByteArray::fromStdString(statsReceived.Text)).object();
+        if (stats->error() == QNetworkReply::NoError && counted.contains(QStringLiteral("bytes"))) {
+          progress(counted.value(QStringLiteral("bytes")).toInteger());
+        }
+        stats.release()->deleteLater();
+        lastStats = Clock::now();
+      });
     }
-    curl_waitfd errors{server->Process->ErrorStream(), CURL_WAIT_POLLIN, 0};
-    curl_multi_poll(multi.get(), &errors, errors.fd >= 0 ? 1 : 0, 100, nullptr);
-    server->Process->ReadErrors();
-  }
-  curl_multi_remove_handle(multi.get(), main);
-  if (stats) curl_multi_remove_handle(multi.get(), stats.get());
-  if (!done) {
+  });
+  tick.start();
+  if (!main->isFinished()) loop.exec();
+  tick.stop();
+  if (stats) stats->disconnect();
+  main->disconnect();
+
+  if (reply.End != TCallEnd::Failed) {
     // The work would go on in rclone.
+    main->abort();
     server.reset();
     return reply;
   }
-  if (result != CURLE_OK) {
+  Receive(*main, received);
+  const int status = StatusOf(*main);
+  // Qt names an HTTP status as an error too; those below it are the connection's.
+  if (status == 0 || (main->error() != QNetworkReply::NoError && main->error() < QNetworkReply::ContentAccessDenied)) {
+    // No whole answer: rclone died or shut the connection.
     server->Process->Running();
     reply.Error = server->Process->Errors();
     server.reset();
     return reply;
   }
-  long status = 0;
-  curl_easy_getinfo(main, CURLINFO_RESPONSE_CODE, &status);
   reply.End = TCallEnd::Answered;
-  reply.Status = static_cast<int>(status);
+  reply.Status = status;
   reply.Body = std::move(received.Text);
   if (status != 200) reply.Error = ErrorOf(reply.Body);
   return reply;
@@ -270,10 +301,8 @@ TRcloneReply TRcloneDaemon::Call(const std::string& method, QJsonObject input, c
   const std::string group = "call" + std::to_string(++calls_);
   if (progress) input.insert(QStringLiteral("_group"), QString::fromStdString(group));
   TReceived received{{}, limits.BodyBytes, nullptr};
-  TEasy request = server_->Request(method, received);
-  if (!request) return {};
-  server_->Post(request.get(), QJsonDocument(input).toJson(QJsonDocument::Compact).toStdString());
-  return Perform(server_, cancel_, request.get(), received, deadline, progress ? group : std::string(), progress);
+  const QByteArray body = QJsonDocument(input).toJson(QJsonDocument::Compact);
+  return Perform(server_, cancel_, method, &body, received, deadline, progress ? group : std::string(), progress);
 }
 
 TRcloneReply TRcloneDaemon::Download(const std::string& root, const std::string& name,
@@ -281,17 +310,13 @@ TRcloneReply TRcloneDaemon::Download(const std::string& root, const std::string&
                                      const std::function<void(std::string_view)>& sink) {
   const auto deadline = Clock::now() + limit;
   if (auto started = EnsureStarted(deadline); started.End != TCallEnd::Answered) return started;
-  // rclone serves "[remote:path]/name"; every byte of both is escaped.
+  // rclone serves "[remote:path]/name"; every byte but the unreserved ones is escaped.
   const auto escaped = [](const std::string& text) {
-    char* escaping = curl_easy_escape(nullptr, text.data(), static_cast<int>(text.size()));
-    std::string result = escaping != nullptr ? escaping : "";
-    curl_free(escaping);
-    return result;
+    return QByteArray::fromStdString(text).toPercentEncoding().toStdString();
   };
   TReceived received{{}, 1 << 16, &sink};
-  TEasy request = server_->Request("%5B" + escaped(root) + "%5D/" + escaped(name), received);
-  if (!request) return {};
-  return Perform(server_, cancel_, request.get(), received, deadline, {}, {});
+  return Perform(server_, cancel_, "%5B" + escaped(root) + "%5D/" + escaped(name), nullptr, received, deadline, {},
+                 {});
 }
 
 }  // namespace offsite

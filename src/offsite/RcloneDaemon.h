@@ -43,6 +43,8 @@ using TByteProgress = std::function<void(std::int64_t bytes)>;
 // own environment, never on a command line. A call that times out or is
 // cancelled ends rclone (the work would go on there otherwise); the next
 // call starts another.
+// Calls run a local Qt event loop in the calling thread, so the process
+// needs its application object (a call without one fails at once).
 class TRcloneDaemon {
  public:
   // `options` are rclone's own (time-outs, retries) for every call.

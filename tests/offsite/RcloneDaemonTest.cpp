@@ -92,6 +92,10 @@ TEST_F(FakeRcloneDaemon, ItsPasswordIsOnNoCommandLineAndNeitherTheUsersSettingsN
   const auto refused = rclone.Call("refuse", {}, {});
   EXPECT_EQ(refused.Status, 500);
   EXPECT_EQ(offsite::ClassifyRcloneFailure(refused, "s3").Kind, offsite::TFailureKind::AccessDenied);
+  // Only the address it was given is reached: a redirect is not followed.
+  const auto moved = rclone.Call("moved", {}, {});
+  EXPECT_EQ(moved.End, TCallEnd::Answered);
+  EXPECT_EQ(moved.Status, 307);
 }
 
 TEST_F(FakeRcloneDaemon, ACallEndsAtItsTimeLimitOrACancelWithRcloneAndItsAnswerIsBounded) {
@@ -114,6 +118,13 @@ TEST_F(FakeRcloneDaemon, ACallEndsAtItsTimeLimitOrACancelWithRcloneAndItsAnswerI
   EXPECT_EQ(rclone.Call("slow", {}, {30s, 1024}).End, TCallEnd::Cancelled);
   pid = static_cast<pid_t>(Record().value("pid").toInt());
   EXPECT_TRUE(EndsWithin(pid, 0ms));
+}
+
+TEST_F(FakeRcloneDaemon, AnAnswerCutShortIsAFailureNotAShortAnswer) {
+  offsite::TRcloneDaemon rclone({}, {});
+  const auto cut = rclone.Call("cut", {}, {});
+  EXPECT_EQ(cut.End, TCallEnd::Failed);
+  EXPECT_FALSE(cut.Succeeded());
 }
 
 TEST_F(FakeRcloneDaemon, AKilledProgramLeavesNoRcloneBehind) {

@@ -1,6 +1,7 @@
 # Stands in for "rclone rcd": says where it listens as rclone does, records
 # how it was started, and answers by the method asked: "slow" never in time,
-# "big" with more than any limit, "refuse" with rclone's error form, anything
+# "big" with more than any limit, "refuse" with rclone's error form, "moved"
+# with a redirect to another method, "cut" with less than it announced, anything
 # else with the input it was sent. Only the password it was given opens it.
 import base64
 import http.server
@@ -36,6 +37,19 @@ class Handler(http.server.BaseHTTPRequestHandler):
             time.sleep(60)
         if method == "big":
             return self.reply(200, b"x" * 5000000)
+        if method == "moved":
+            self.send_response(307)
+            self.send_header("Location", "/rc/noop")
+            self.send_header("Content-Length", "0")
+            self.end_headers()
+            return
+        if method == "cut":
+            self.send_response(200)
+            self.send_header("Content-Length", "1000")
+            self.end_headers()
+            self.wfile.write(b"{}")
+            self.close_connection = True
+            return
         if method == "refuse":
             return self.reply(500, json.dumps({"error": "AccessDenied: Access Denied", "status": 500}).encode())
         return self.reply(200, body)

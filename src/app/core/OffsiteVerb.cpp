@@ -1,5 +1,6 @@
 #include "app/core/OffsiteVerb.h"
 
+#include <QCoreApplication>
 #include <iostream>
 
 #include "app/core/ProgramSettingsCheck.h"
@@ -15,7 +16,7 @@
 #include "platform/RegFile.h"
 #include "runs/OffsiteText.h"
 
-int RunOffsiteVerb(int, char**, const std::vector<std::string>&) {
+int RunOffsiteVerb(int argc, char** argv, const std::vector<std::string>&) {
   const platform::TProgramFolder located = platform::LocateProgramFolder();
   const std::string& programFolder = located.Path;
   platform::TMyRegFile store;
@@ -30,5 +31,7 @@ int RunOffsiteVerb(int, char**, const std::vector<std::string>&) {
   dictionary.SetLanguage(StartLanguageCode(ReadLanguage(store), dictionary.Languages(), UserMessagesLocale()));
   TMessageTable texts = BuiltInOffsiteText();
   dictionary.TranslateTable("MainForm.OffsiteText", texts);
+  // rclone's remote control is reached through Qt's network, which needs it.
+  QCoreApplication application(argc, argv);
   return RunOffsiteCommand(files, texts, std::cout, std::cerr);
 }
