@@ -7,7 +7,7 @@
 // mode, as ours, from the FTP server (pyftpdlib). Rows: one file of 160 MiB
 // and 2 000 files of 20 KiB over each, and 100 000 files of 100 B over SFTP.
 //
-// Run: remote_bench [--rounds N] [--part sftp|ftp|many|all] [--program nolt2]
+// Run: remote_bench [--rounds N] [--part sftp|ftp|ftp-small|many|all] [--program nolt2]
 //                   [--many COUNT] (the many-files row's count, to see how a cost grows)
 #include <cstdio>
 #include <filesystem>
@@ -168,6 +168,8 @@ int main(int argc, char** argv) {
     Row("FTP: one file of 160 MiB", rounds, 1.0, [&] { return bench.Wget("large.bin"); }, "wget",
         [&] { return bench.Program(kProtocolFtp, "/large.bin"); },
         [&] { return bench.Fetch(kProtocolFtp, "/large.bin"); });
+  }
+  if (arguments.Runs("ftp") || arguments.Runs("ftp-small")) {
     Row("FTP: 2 000 files of 20 KiB", rounds, 1.5, [&] { return bench.Wget("small/*"); }, "wget",
         [&] { return bench.Program(kProtocolFtp, "/small/*"); },
         [&] { return bench.Fetch(kProtocolFtp, "/small/*"); });

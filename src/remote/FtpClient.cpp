@@ -296,6 +296,11 @@ int TFtpClient::Perform(TRequest& request) {
     curl_easy_setopt(curl, CURLOPT_FTP_SKIP_PASV_IP, 1L);
   }
   curl_easy_setopt(curl, CURLOPT_FTP_FILEMETHOD, static_cast<long>(CURLFTPMETHOD_SINGLECWD));
+  // The library would keep the address of every passive data connection,
+  // port and all, for a minute, and walk them all at every request: a folder
+  // of many small files would cost time in the square of their count. The
+  // server's name is still looked up only when a connection is made.
+  curl_easy_setopt(curl, CURLOPT_DNS_CACHE_TIMEOUT, 0L);
   // Every request of a connection sets the same TLS options: the library
   // takes the open connection again only then.
   const std::string pin = "sha256//" + (request.Probe ? std::string(kNoKey) : keptKey_);
