@@ -170,11 +170,12 @@ std::optional<TFailure> TRcloneStore::CopyFile(const std::string& localPath, con
   if (auto failure = Open()) return failure;
   const auto size = static_cast<std::int64_t>(facts->size);
   const std::string temporary = TemporaryName(name);
-  // The local digest is made while the file uploads: the two reads overlap.
+  if (auto failure = Upload(localPath, temporary, size, progress)) return failure;
+  // The local digest is made while the destination makes its own: during
+  // the upload it would take a core from rclone and the transfer.
   std::optional<std::string> localDigest;
   std::jthread hashing([&localDigest, &localPath, hashName = hashName_.empty() ? "md5" : hashName_](
                            std::stop_token stop) { localDigest = FileDigestHex(localPath, hashName, stop); });
-  if (auto failure = Upload(localPath, temporary, size, progress)) return failure;
   TFailure failure;
   const auto remoteDigest = RemoteDigest(temporary, size, failure);
   if (!remoteDigest) return failure;
