@@ -196,7 +196,7 @@ std::optional<TFailure> TFolderStore::CopyFile(const std::string& localPath, con
     std::array<std::vector<char>, 2> buffers{std::vector<char>(kChunkBytes), std::vector<char>(kChunkBytes)};
     TCopyHasher hasher(kHashName, readBack.Get());
     std::int64_t windowStart = 0;
-    auto lastCancelCheck = Clock::now();
+    auto nextCancelCheck = Clock::now();
     for (std::size_t turn = 0;; turn ^= 1) {
       std::vector<char>& buffer = buffers[turn];
       const std::ptrdiff_t got = source.Read(buffer.data(), buffer.size());
@@ -212,9 +212,9 @@ std::optional<TFailure> TFolderStore::CopyFile(const std::string& localPath, con
         windowStart = written;
       }
       if (progress) progress(written);
-      if (cancel_ && Clock::now() - lastCancelCheck >= kCancelInterval) {
+      if (cancel_ && Clock::now() >= nextCancelCheck) {
         if (cancel_()) return TFailure{TFailureKind::Stopped, {}};
-        lastCancelCheck = Clock::now();
+        nextCancelCheck = Clock::now() + kCancelInterval;
       }
     }
     digests = hasher.Finish(written);
