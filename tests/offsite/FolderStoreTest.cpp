@@ -6,8 +6,12 @@
 
 #include <filesystem>
 
+#include "offsite/OffsiteFixture.h"
 #include "offsite/OffsiteStore.h"
+#include "runs/OffsiteLog.h"
+#include "runs/OffsiteText.h"
 #include "support/RandomBytes.h"
+#include "support/ScopedVariable.h"
 #include "support/SmallDisk.h"
 #include "support/TempDir.h"
 
@@ -127,6 +131,23 @@ TEST_F(FolderStoreTest, AFolderThatRefusesIsSaidAsTheUserMustActOnIt) {
   EXPECT_EQ(Store(small)->Probe()->Kind, TFailureKind::ReadOnly);
   EXPECT_EQ(Store(small)->CopyFile(archive_, "Data01.zip")->Kind, TFailureKind::ReadOnly);
   EXPECT_EQ(Store(small)->WriteSmallFile(".nolt2-copies", "record\n")->Kind, TFailureKind::ReadOnly);
+}
+
+TEST(FolderCopyTest, AFolderIsTestedAndCopiedWhereRcloneIsMissing) {
+  TOffsiteFolder folder;
+  folder.AddArchive(1, 1000);
+  const std::string second = folder.Folder("second");
+  std::filesystem::create_directory(second);
+  const testsupport::ScopedVariable noRclone("NOLT2_RCLONE", folder.Folder("no-rclone-here"));
+
+  EXPECT_EQ(offsite::TestDestination(second, BuiltInOffsiteText(), {}), std::nullopt);
+  const auto outcome = folder.Copy(second);
+
+  EXPECT_EQ(outcome.Failure, std::nullopt);
+  EXPECT_EQ(outcome.Copied, 1);
+  EXPECT_EQ(ReadFile(second + "/Data01.zip"), ReadFile(folder.ArchiveFolder() + "Data01.zip"));
+  EXPECT_TRUE(Exists(second + "/Data01.log"));
+  EXPECT_TRUE(ReadOffsiteRecord(folder.LogOf(1), second, true).Copied);
 }
 
 }  // namespace
