@@ -77,7 +77,8 @@ class TTemporaryCopy {
   explicit TTemporaryCopy(std::string path) : path_(std::move(path)) {
     // Left by a copy that was killed; the copy lock keeps out another writer.
     unlink(path_.c_str());
-    fd_ = platform::OpenOwnerOnlyFile(path_, O_WRONLY | O_EXCL);
+    // Read back through the same descriptor: no other file can slip in under the name.
+    fd_ = platform::OpenOwnerOnlyFile(path_, O_RDWR | O_EXCL);
     if (fd_ < 0) error_ = errno;
   }
   ~TTemporaryCopy() {
@@ -89,7 +90,6 @@ class TTemporaryCopy {
 
   int Error() const { return error_; }
   int Descriptor() const { return fd_; }
-  const std::string& Path() const { return path_; }
 
   // The data on the disk before the file may take its name.
   int Flush() {
@@ -186,15 +186,13 @@ std::optional<TFailure> TFolderStore::CopyFile(const std::string& localPath, con
   // A disk too small says so before the bytes are moved; a file system
   // that cannot reserve says it at the write that fails.
   if (size > 0 && fallocate(copy.Descriptor(), 0, 0, size) != 0 && errno != EOPNOTSUPP) return FailureOf(errno);
-  const TDescriptor readBack(open(copy.Path().c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
-  if (readBack.Get() < 0) return FailureOf(errno);
 
   std::optional<TCopyHasher::TDigests> digests;
   std::int64_t written = 0;
   {
     // Before the hasher, which may still read one of them until it ends.
     std::array<std::vector<char>, 2> buffers{std::vector<char>(kChunkBytes), std::vector<char>(kChunkBytes)};
-    TCopyHasher hasher(kHashName, readBack.Get());
+    TCopyHasher hasher(kHashName, copy.Descriptor());
     std::int64_t windowStart = 0;
     auto nextCancelCheck = Clock::now();
     for (std::size_t turn = 0;; turn ^= 1) {
@@ -220,12 +218,12 @@ std::optional<TFailure> TFolderStore::CopyFile(const std::string& localPath, con
     digests = hasher.Finish(written);
   }
   if (cancel_ && cancel_()) return TFailure{TFailureKind::Stopped, {}};
-  if (const int error = copy.Flush()) return FailureOf(error);
   struct stat copied {};
-  if (fstat(readBack.Get(), &copied) != 0) return FailureOf(errno);
+  if (fstat(copy.Descriptor(), &copied) != 0) return FailureOf(errno);
   if (!digests || copied.st_size != written || digests->Read != digests->ReadBack) {
     return TFailure{TFailureKind::NotVerified, localPath};
   }
+  if (const int error = copy.Flush()) return FailureOf(error);
   if (const int error = copy.Rename(PathOf(name), destination_.Root)) return FailureOf(error);
   return std::nullopt;
 }

@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <filesystem>
 
 #include "offsite/OffsiteFailure.h"
 #include "offsite/OffsiteLedger.h"
@@ -92,10 +91,7 @@ class TOffsiteCopy {
       return outcome_;
     }
     // Reading the record is the first call: it also finds a destination
-    // that cannot be reached or refuses.
-    if (job_.Destination.IsFolder && !std::filesystem::is_directory(job_.Destination.Root)) {
-      return Fail(*waiting.front(), {TFailureKind::FolderMissing, job_.Destination.Root});
-    }
+    // that cannot be reached or refuses, a folder that is not there.
     TFailure ledgerFailure;
     const auto ledgerText = store_->ReadSmallFile(kLedgerName, ledgerFailure);
     if (!ledgerText) return Fail(*waiting.front(), ledgerFailure);
