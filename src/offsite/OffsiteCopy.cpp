@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <filesystem>
 
 #include "offsite/OffsiteFailure.h"
 #include "offsite/OffsiteLedger.h"
@@ -77,7 +76,7 @@ class TOffsiteCopy {
       : job_(job),
         texts_(texts),
         display_(display),
-        store_(job.Destination, [this] { return StopRequested(); }) {}
+        store_(OpenOffsiteStore(job.Destination, [this] { return StopRequested(); })) {}
 
   TOffsiteOutcome Run() {
     TCatalogue catalogue;
@@ -92,12 +91,9 @@ class TOffsiteCopy {
       return outcome_;
     }
     // Reading the record is the first call: it also finds a destination
-    // that cannot be reached or refuses.
-    if (job_.Destination.IsFolder && !std::filesystem::is_directory(job_.Destination.Root)) {
-      return Fail(*waiting.front(), {TFailureKind::FolderMissing, job_.Destination.Root});
-    }
+    // that cannot be reached or refuses, a folder that is not there.
     TFailure ledgerFailure;
-    const auto ledgerText = store_.ReadSmallFile(kLedgerName, ledgerFailure);
+    const auto ledgerText = store_->ReadSmallFile(kLedgerName, ledgerFailure);
     if (!ledgerText) return Fail(*waiting.front(), ledgerFailure);
     ledger_ = ParseLedger(*ledgerText);
     std::string newest;
@@ -140,13 +136,13 @@ class TOffsiteCopy {
         };
         progress(0);
       }
-      if (auto failure = store_.CopyFile(folder + files[n], files[n], progress)) return failure;
+      if (auto failure = store_->CopyFile(folder + files[n], files[n], progress)) return failure;
       copied += sizes[n];
     }
     // The record at the destination first: a copy it names is one the
     // rotation there may later delete; the log then counts it as made.
     RecordSet(ledger_, {BaseNameOf(entry.Item.FileName), entry.Item.RunTime, files});
-    if (auto failure = store_.WriteSmallFile(kLedgerName, FormatLedger(ledger_))) return failure;
+    if (auto failure = store_->WriteSmallFile(kLedgerName, FormatLedger(ledger_))) return failure;
     AppendLogNote(entry.Item.LogName, LogOffsiteCopiedLine(job_.Destination.Root));
     return std::nullopt;
   }
@@ -158,10 +154,10 @@ class TOffsiteCopy {
     if (beyond.empty()) return std::nullopt;
     for (const auto& set : beyond) {
       for (const auto& file : set.Files) {
-        if (auto failure = store_.DeleteFile(file)) return failure;
+        if (auto failure = store_->DeleteFile(file)) return failure;
       }
       std::erase(ledger_, set);
-      if (auto failure = store_.WriteSmallFile(kLedgerName, FormatLedger(ledger_))) return failure;
+      if (auto failure = store_->WriteSmallFile(kLedgerName, FormatLedger(ledger_))) return failure;
     }
     return std::nullopt;
   }
@@ -181,7 +177,7 @@ class TOffsiteCopy {
   const TOffsiteJob& job_;
   const TMessageTable& texts_;
   const TOffsiteDisplay& display_;
-  TOffsiteStore store_;
+  std::unique_ptr<TOffsiteStore> store_;
   std::vector<TLedgerSet> ledger_;
   std::size_t kept_ = 1;
   bool stopped_ = false;
@@ -205,8 +201,7 @@ std::optional<std::string> TestDestination(const std::string& setting, const TMe
                                            const std::function<bool()>& stopRequested) {
   const auto destination = ParseDestination(setting);
   if (!destination) return DescribeFailure({TFailureKind::BadDestination, setting}, texts);
-  TOffsiteStore store(*destination, stopRequested);
-  if (auto failure = store.Probe()) return DescribeFailure(*failure, texts);
+  if (auto failure = OpenOffsiteStore(*destination, stopRequested)->Probe()) return DescribeFailure(*failure, texts);
   return std::nullopt;
 }
 

@@ -127,6 +127,8 @@ std::string DescribeFailure(const TFailure& failure, const TMessageTable& texts)
       return texts[otStopped];
     case TFailureKind::BadDestination:
       return FormatText(texts[otBadDestination], {failure.Detail});
+    case TFailureKind::FolderFailed:
+      return FormatText(texts[otFolderFailed], {failure.Detail});
     case TFailureKind::Other:
       break;
   }

@@ -21,13 +21,15 @@ enum class TFailureKind {
   ArchiveMissing,
   Stopped,
   BadDestination,
+  // A folder's file system refused for a reason of its own.
+  FolderFailed,
   Other,
 };
 
 struct TFailure {
   TFailureKind Kind = TFailureKind::Other;
   // The remote, file or folder the words name; for Other, rclone's own last
-  // error line, printable and short.
+  // error line, printable and short; for FolderFailed, the system's words.
   std::string Detail;
 };
 

@@ -1,5 +1,6 @@
 #include "offsite/RcloneDaemon.h"
 
+#include <poll.h>
 #include <string.h>
 #include <sys/random.h>
 
@@ -14,7 +15,6 @@
 #include <QUrl>
 #include <array>
 #include <cstring>
-#include <thread>
 
 #include "offsite/RcloneProcess.h"
 
@@ -28,6 +28,7 @@ using Clock = std::chrono::steady_clock;
 
 constexpr std::string_view kServingLine = "Serving remote control on http://127.0.0.1:";
 constexpr auto kStartTime = 30s;
+constexpr auto kCheckInterval = 100ms;
 constexpr auto kProgressInterval = 500ms;
 constexpr char kUser[] = "nolt2";
 
@@ -194,11 +195,15 @@ TRcloneReply TRcloneDaemon::EnsureStarted(Clock::time_point deadline) {
       reply.End = TCallEnd::Cancelled;
       return reply;
     }
-    if (Clock::now() >= deadline) {
+    const auto now = Clock::now();
+    if (now >= deadline) {
       reply.End = TCallEnd::TimedOut;
       return reply;
     }
-    std::this_thread::sleep_for(20ms);
+    // Woken by rclone's next words, and at least every kCheckInterval for the cancel.
+    pollfd output{process.ErrorStream(), POLLIN, 0};
+    const auto wait = std::min<Clock::duration>(deadline - now, kCheckInterval);
+    poll(&output, 1, static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(wait).count()));
   }
   server_ = std::move(server);
   reply.End = TCallEnd::Answered;
@@ -220,7 +225,8 @@ std::unique_ptr<QNetworkAccessManager> DirectManager() {
 // Runs one request to its end, its time limit or a cancel; what is left of
 // rclone after a limit or a cancel, or after it died, is ended. The thread's
 // own event loop runs meanwhile, woken at least every 100 ms for the checks.
-TRcloneReply Perform(std::unique_ptr<TRcloneServer>& server, const TCancelCheck& cancel, const std::string& path,
+TRcloneReply Perform(std::unique_ptr<TRcloneServer>& server, std::unique_ptr<QNetworkAccessManager>& manager,
+                     const TCancelCheck& cancel, const std::string& path,
                      const QByteArray* body, TReceived& received, Clock::time_point deadline,
                      const std::string& group, const TByteProgress& progress) {
   TRcloneReply reply;
@@ -228,8 +234,9 @@ TRcloneReply Perform(std::unique_ptr<TRcloneServer>& server, const TCancelCheck&
     reply.Error = "no application object: Qt cannot run the remote control's requests";
     return reply;
   }
+  // One for all the calls: its connection to rclone is kept between them.
+  if (!manager) manager = DirectManager();
   QEventLoop loop;
-  const auto manager = DirectManager();
   const std::unique_ptr<QNetworkReply> main = Send(*manager, server->Request(path), body, received);
   QObject::connect(main.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
 
@@ -240,7 +247,7 @@ TRcloneReply Perform(std::unique_ptr<TRcloneServer>& server, const TCancelCheck&
   auto lastStats = Clock::now();
 
   QTimer tick;
-  tick.setInterval(100);
+  tick.setInterval(kCheckInterval);
   QObject::connect(&tick, &QTimer::timeout, &loop, [&] {
     server->Process->ReadErrors();
     if (cancel && cancel()) {
@@ -302,7 +309,7 @@ TRcloneReply TRcloneDaemon::Call(const std::string& method, QJsonObject input, c
   if (progress) input.insert(QStringLiteral("_group"), QString::fromStdString(group));
   TReceived received{{}, limits.BodyBytes, nullptr};
   const QByteArray body = QJsonDocument(input).toJson(QJsonDocument::Compact);
-  return Perform(server_, cancel_, method, &body, received, deadline, progress ? group : std::string(), progress);
+  return Perform(server_, manager_, cancel_, method, &body, received, deadline, progress ? group : std::string(), progress);
 }
 
 TRcloneReply TRcloneDaemon::Download(const std::string& root, const std::string& name,
@@ -315,7 +322,7 @@ TRcloneReply TRcloneDaemon::Download(const std::string& root, const std::string&
     return QByteArray::fromStdString(text).toPercentEncoding().toStdString();
   };
   TReceived received{{}, 1 << 16, &sink};
-  return Perform(server_, cancel_, "%5B" + escaped(root) + "%5D/" + escaped(name), nullptr, received, deadline, {},
+  return Perform(server_, manager_, cancel_, "%5B" + escaped(root) + "%5D/" + escaped(name), nullptr, received, deadline, {},
                  {});
 }
 

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+class QNetworkAccessManager;
+
 namespace offsite {
 
 struct TRcloneServer;
@@ -68,6 +70,7 @@ class TRcloneDaemon {
   std::vector<std::string> options_;
   TCancelCheck cancel_;
   std::unique_ptr<TRcloneServer> server_;
+  std::unique_ptr<QNetworkAccessManager> manager_;
   std::uint64_t calls_ = 0;
 };
 

@@ -29,6 +29,7 @@ enum OffsiteTextIndex : std::size_t {
   otBusy = 19,
   otTesting = 20,
   otReadOnly = 21,
+  otFolderFailed = 22,
 };
 
 TMessageTable BuiltInOffsiteText();

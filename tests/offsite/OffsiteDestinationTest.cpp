@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -60,15 +61,27 @@ TEST_P(OffsiteDestinationTest, CopiesEveryVolumeAndTheLogVerifiedAndRecordsIt) {
 TEST_P(OffsiteDestinationTest, AKillMidCopyLeavesNoFinalNameAndTheNextCopyFinishesIt) {
   folder_.AddArchive(1, 3 * 1024 * 1024);
   const std::string setting = server_->Setting();
+  int moving[2];
+  ASSERT_EQ(pipe(moving), 0);
   const pid_t copier = fork();
   if (copier == 0) {
     setpgid(0, 0);
     setenv("RCLONE_BWLIMIT", "256k", 1);
-    folder_.Copy(setting);
+    // Once the first bytes are there, the copy is held until the kill.
+    const offsite::TOffsiteDisplay display{[&](const std::string&, int position, int) {
+                                             if (position == 0) return;
+                                             (void)!write(moving[1], "m", 1);
+                                             while (true) pause();
+                                           },
+                                           {}};
+    offsite::CopyWaitingArchives(folder_.Job(setting), BuiltInOffsiteText(), display);
     _exit(0);
   }
   setpgid(copier, copier);
-  std::this_thread::sleep_for(2500ms);
+  close(moving[1]);
+  pollfd started{moving[0], POLLIN, 0};
+  EXPECT_EQ(poll(&started, 1, 60000), 1) << "the copy never moved a byte";
+  close(moving[0]);
   kill(-copier, SIGKILL);
   waitpid(copier, nullptr, 0);
 

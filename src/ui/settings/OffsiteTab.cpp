@@ -33,7 +33,7 @@ TOffsiteTab::TOffsiteTab(const TSettingsTexts& texts, QWidget* parent) : QWidget
   kinds_ = new QButtonGroup(this);
   auto* off = KindButton(this, "rbOffsiteOff", QStringLiteral("&Без второ копие"));
   auto* folder = KindButton(this, "rbOffsiteFolder", QStringLiteral("В &папка (друг диск, споделена папка):"));
-  auto* remote = KindButton(this, "rbOffsiteRemote", QStringLiteral("В &място на rclone (име:кофа/папка):"));
+  auto* remote = KindButton(this, "rbOffsiteRemote", QStringLiteral("В &място на rclone (име:кофа/папка; само то иска програмата rclone):"));
   kinds_->addButton(off, kOff);
   kinds_->addButton(folder, kFolder);
   kinds_->addButton(remote, kRemote);
