@@ -76,10 +76,6 @@ TKeyringStatus StatusOf(const TJobOutcome& outcome, std::string& problem) {
 
 }  // namespace
 
-std::string KeyringKey(const std::string& secretName, const std::string& programFolder) {
-  return secretName + " " + programFolder;
-}
-
 TKeyringRead ReadKeyringSecret(const std::string& key) {
   auto* job = new QKeychain::ReadPasswordJob(kService);
   job->setKey(QString::fromStdString(key));

@@ -20,9 +20,10 @@ namespace {
 const std::regex kDesktopLibrary(
     R"(libQt6(Gui|Widgets|XcbQpa|OpenGL)|libX11|libxcb|libGL|libEGL|libOpenGL|libwayland|libfontconfig|libfreetype|/platforms/)");
 
-// Libraries only a run that fetches from a server needs: the SSH, FTP and TLS
-// clients and the keyring that may hold the server's password.
-const std::regex kServerLibrary(R"(libssh|libcurl|libgnutls|libsecret|libgio|nolt2-remote-fetch)");
+// Libraries only a run that fetches from a server or looks a secret up needs:
+// the SSH, FTP and TLS clients and the keyring with its D-Bus libraries.
+const std::regex kServerLibrary(
+    R"(libssh|libcurl|libgnutls|libsecret|libgio|nolt2-remote-fetch|libqt6keychain|libQt6DBus|libdbus-1|nolt2-keyring)");
 
 // The mapped lines that name one of the libraries, one per line; empty when none.
 std::string LibrariesIn(const std::string& maps, const std::regex& libraries) {
@@ -95,5 +96,6 @@ TEST(HeadlessVerbs, ListTestAndExtractMapNoDesktopLibrary) {
     const std::string maps = testsupport::ReadFile(mapsLog);
     ASSERT_THAT(maps, HasSubstr("libQt6Core"));
     EXPECT_EQ(DesktopLibrariesIn(maps), "");
+    EXPECT_EQ(LibrariesIn(maps, kServerLibrary), "");
   }
 }

@@ -97,6 +97,14 @@ TEST_F(KeyringTest, TheArchivePasswordComesFromTheKeyringEntryOfTheProgramFolder
   std::ostringstream err;
   EXPECT_EQ(RunRestoreCommand({"EXTRACT", dir_ / "a.7z", dir_ / "out/"}, out, err, keyringOnly), 0) << err.str();
   EXPECT_EQ(ReadFile(dir_ / "out" + dir_ / "src/a.txt"), "alpha");
+
+  // The command program reaches the same entry through the keyring module it loads.
+  const testsupport::CommandResult tested =
+      testsupport::RunCommand("NOLT2_HOME=" + testsupport::ShellQuote(folder_) + " " +
+                              testsupport::ShellQuote(NOLT2_EXECUTABLE) + " TEST " +
+                              testsupport::ShellQuote(dir_ / "a.7z") + " </dev/null 2>&1");
+  EXPECT_EQ(tested.exitCode, 0) << tested.output;
+  EXPECT_THAT(tested.output, HasSubstr("1 files OK")) << tested.output;
 }
 
 // A key with a passphrase logs in with the keyring's entry of the program

@@ -84,6 +84,7 @@ TEST_F(Package, HoldsTheProgramWhereTheDesktopLooksForIt) {
       {"./usr/bin/nolt2", "-rwxr-xr-x"},
       {"./usr/bin/nolt2-start", "-rwxr-xr-x"},
       {"./usr/bin/nolt2-tray", "-rwxr-xr-x"},
+      {"./usr/lib/nolt2/modules/nolt2-keyring.so", "-rw-r--r--"},
       {"./usr/lib/nolt2/modules/nolt2-remote-fetch.so", "-rw-r--r--"},
       {"./usr/lib/systemd/user/nolt2.service", "-rw-r--r--"},
       {"./usr/lib/systemd/user/nolt2.timer", "-rw-r--r--"},
@@ -149,12 +150,17 @@ TEST_F(Package, NamesItsVersionAndEveryPackageTheProgramNeeds) {
     // A run without a server loads no SSH, FTP or TLS library (the fetch is a module).
     EXPECT_FALSE(needed.count("libssh.so.4")) << program;
     EXPECT_FALSE(needed.count("libcurl.so.4")) << program;
+    // Nor, without a secret to look up, the keyring's (it is a module too).
+    EXPECT_FALSE(needed.count("libqt6keychain.so.1")) << program;
     libraries.insert(needed.begin(), needed.end());
   }
   EXPECT_FALSE(NeededLibraries(Program()).count("libQt6Network.so.6"));
   const std::set<std::string> fetch = NeededLibraries(Unpacked("usr/lib/nolt2/modules/nolt2-remote-fetch.so"));
   ASSERT_TRUE(fetch.count("libssh.so.4"));
   libraries.insert(fetch.begin(), fetch.end());
+  const std::set<std::string> keyring = NeededLibraries(Unpacked("usr/lib/nolt2/modules/nolt2-keyring.so"));
+  ASSERT_TRUE(keyring.count("libqt6keychain.so.1"));
+  libraries.insert(keyring.begin(), keyring.end());
   const std::set<std::string> tray = NeededLibraries(Unpacked("usr/bin/nolt2-tray"));
   ASSERT_TRUE(tray.count("libQt6Widgets.so.6"));
   libraries.insert(tray.begin(), tray.end());

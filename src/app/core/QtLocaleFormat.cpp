@@ -1,7 +1,6 @@
 #include "app/core/QtLocaleFormat.h"
 
 #include <QDateTime>
-#include <QRegularExpression>
 
 namespace {
 
@@ -15,10 +14,36 @@ QTime TimeOf(TDateTime value) {
   return {parts.hour, parts.minute, parts.second};
 }
 
+// A letter or quote beside a run of 't' makes it part of a word or a quoted
+// text, not the zone's field.
+bool JoinsField(const QString& format, qsizetype at) {
+  if (at < 0 || at >= format.size()) return false;
+  const char16_t c = format[at].unicode();
+  return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || c == u'\'';
+}
+
+bool IsAsciiSpace(QChar c) { return c == u' ' || (c >= u'\t' && c <= u'\r'); }
+
 // The run log and the list show local clock times; a zone name adds nothing.
-QString WithoutTimeZone(QString format) {
-  static const QRegularExpression zone(QStringLiteral("\\s*(?<![A-Za-z'])t+(?![A-Za-z'])"));
-  return format.remove(zone).trimmed();
+// Each field of 't's goes with the white space before it. Scanned by hand, as
+// a regular expression would map its library into every run for this alone.
+QString WithoutTimeZone(const QString& format) {
+  QString kept;
+  for (qsizetype at = 0; at < format.size();) {
+    qsizetype end = at;
+    while (end < format.size() && format[end] == u't') ++end;
+    if (end == at) {
+      kept += format[at++];
+      continue;
+    }
+    if (JoinsField(format, at - 1) || JoinsField(format, end)) {
+      kept += QStringView(format).sliced(at, end - at);
+    } else {
+      while (!kept.isEmpty() && IsAsciiSpace(kept.back())) kept.chop(1);
+    }
+    at = end;
+  }
+  return kept.trimmed();
 }
 
 // What the locale writes between minutes and seconds.

@@ -81,15 +81,18 @@ int RunStartVerb(int argc, char** argv, const std::vector<std::string>& argument
     return 1;
   }
   if (!store.Refusal().empty()) std::cerr << store.Refusal() << '\n';
-  TLanguageDictionary dictionary(LanguageFolders(programFolder));
-  dictionary.SetLanguage(StartLanguageCode(ReadLanguage(store), dictionary.Languages(), UserMessagesLocale()));
 
   // Server keys are kept beside the settings, so cron and the desktop trust the same ones.
   TLazyRemoteFetch remoteFetch(KnownHostsFileIn(programFolder));
   const TQtLocaleFormat locale;
   THeadlessView view([] { QCoreApplication::quit(); });
   TArchiver archiver(view, locale, {.RemoteFetch = &remoteFetch});
-  TranslateTables(dictionary, archiver);
+  {
+    // The run keeps the texts alone: the language files' memory is the packing's.
+    TLanguageDictionary dictionary(LanguageFolders(programFolder));
+    dictionary.SetLanguage(StartLanguageCode(ReadLanguage(store), dictionary.Languages(), UserMessagesLocale()));
+    TranslateTables(dictionary, archiver);
+  }
 
   const platform::TRuntimeFolder meetingPlace = platform::UserRuntimeFolder();
   // Without it this copy still runs, but alone: two copies of one folder may then run.
