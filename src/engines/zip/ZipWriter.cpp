@@ -32,11 +32,14 @@ bool IsBlank(const std::string& text) {
 }
 
 // The folder part of a path as stored: "/" separated, without the root.
-std::string StoredDirectory(const std::string& path) {
-  std::string folder = platform::FolderPart(path);
-  folder.erase(0, folder.find_first_not_of('/'));
+std::string_view StoredDirectory(std::string_view path) {
+  const std::size_t slash = path.rfind('/');
+  std::string_view folder = slash == std::string_view::npos ? std::string_view() : path.substr(0, slash + 1);
+  folder.remove_prefix(std::min(folder.find_first_not_of('/'), folder.size()));
   return folder;
 }
+
+std::string_view FileNameOf(std::string_view path) { return path.substr(path.rfind('/') + 1); }
 
 void SetFileFacts(TZipHeaderInfo& header, const platform::FileFacts& facts) {
   header.LastModified = platform::ToDosDateTime(facts.lastWrite);
@@ -215,7 +218,7 @@ bool TZipWriter::AddFile(const ListedFile& file, Build& build) {
 
   TZipHeaderInfo header;
   SetFileFacts(header, found.facts);
-  SetStoredName(header, StorePaths ? StoredDirectory(path) : std::string(), platform::FileNamePart(path));
+  SetStoredName(header, StorePaths ? StoredDirectory(path) : std::string_view(), FileNameOf(path));
   if (build.storedNames.count(header.StoredName) != 0) return leaveOut(srNoOverwrite);
   bool skip = false;
   if (OnStartZip) OnStartZip(path, header, skip);
