@@ -26,10 +26,7 @@ struct TArchiveItem {
   const std::string& DisplayName() const { return displayName_.empty() ? Name : displayName_; }
   // Kept apart only where it differs from Name: in most archives it is the
   // same bytes, and a large one would hold every name twice.
-  void SetDisplayName(std::string name) {
-    if (name == Name) name.clear();
-    displayName_ = std::move(name);
-  }
+  void SetDisplayName(std::string name) { displayName_ = name == Name ? std::string() : std::move(name); }
 
  private:
   std::string displayName_;

@@ -32,7 +32,8 @@ std::uint8_t HostOf(const TZipHeaderInfo& entry) { return static_cast<std::uint8
 TArchiveItem ItemOf(const TZipHeaderInfo& entry, std::size_t index) {
   TArchiveItem item;
   item.EngineIndex = index;
-  item.Name = entry.StoredName;
+  // Copied at its exact length: assigned, a short name gets room for 30 bytes.
+  item.Name = std::string(entry.StoredName);
   const std::uint8_t host = HostOf(entry);
   if (host == kHostMsDos || host == kHostNtfs || host == kHostVfat) {
     std::replace(item.Name.begin(), item.Name.end(), '\\', '/');
