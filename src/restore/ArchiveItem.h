@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 
 enum class TItemKind { File, Folder, Link };
 
@@ -13,7 +14,6 @@ struct TArchiveItem {
   // The bytes of the name it comes back under, "/" between folders, no "/" at
   // the end; not necessarily UTF-8, and not yet checked for safety.
   std::string Name;
-  std::string DisplayName;  // UTF-8, as the viewer shows it
   TItemKind Kind = TItemKind::File;
   std::uint64_t Size = 0;
   std::optional<std::uint64_t> PackedSize;
@@ -21,4 +21,13 @@ struct TArchiveItem {
   std::uint32_t ModifiedNanoseconds = 0;
   std::optional<std::uint32_t> Mode;  // permission bits (07777) where the archive keeps them
   bool Encrypted = false;
+
+  // UTF-8, as the viewer shows it.
+  const std::string& DisplayName() const { return displayName_.empty() ? Name : displayName_; }
+  // Kept apart only where it differs from Name: in most archives it is the
+  // same bytes, and a large one would hold every name twice.
+  void SetDisplayName(std::string name) { displayName_ = name == Name ? std::string() : std::move(name); }
+
+ private:
+  std::string displayName_;
 };

@@ -39,7 +39,7 @@ void TExtractReceiver::End(std::size_t position, const TItemVerdict& verdict) {
   const TArchiveItem& item = items_[planned.Index];
   std::unique_ptr<TRestoredItem> restored = std::move(restoring_[position]);
   if (verdict.Stopped) return;  // its temporary file goes with it
-  TItemReport report{item.DisplayName, planned.Path, TItemOutcome::Failed, {}};
+  TItemReport report{item.DisplayName(), planned.Path, TItemOutcome::Failed, {}};
   if (!refusals_[position].empty()) {
     report.Reason = refusals_[position];
   } else if (!verdict.Passed) {

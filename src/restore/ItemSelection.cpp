@@ -27,7 +27,7 @@ std::vector<std::size_t> SelectItems(const std::vector<TArchiveItem>& items, con
   }
   for (std::size_t index = 0; index < items.size(); ++index) {
     for (const std::string& mask : masks) {
-      if (MatchesOrLiesBelow(items[index].Name, mask) || MatchesOrLiesBelow(items[index].DisplayName, mask)) {
+      if (MatchesOrLiesBelow(items[index].Name, mask) || MatchesOrLiesBelow(items[index].DisplayName(), mask)) {
         selected.push_back(index);
         break;
       }

@@ -77,7 +77,7 @@ void TReceiverBase::Deliver(const TRestoreEvents& events, TRestoreSummary& summa
 void TTestReceiver::End(std::size_t position, const TItemVerdict& verdict) {
   if (verdict.Stopped) return;
   const TArchiveItem& item = items_[indexes_[position]];
-  Leave({item.DisplayName, {}, verdict.Passed ? TItemOutcome::Passed : TItemOutcome::Failed, verdict.Fault});
+  Leave({item.DisplayName(), {}, verdict.Passed ? TItemOutcome::Passed : TItemOutcome::Failed, verdict.Fault});
 }
 
 void RunReading(IArchiveEngine& engine, const std::vector<std::size_t>& indexes, bool testOnly, bool oneThread,

@@ -115,7 +115,7 @@ TRestoreSummary TRestore::Extract(const std::vector<std::size_t>& selection, con
   if (plan.Stopped) return summary;
   for (const TPlannedItem& planned : plan.Folders) {
     std::string error;
-    if (!folder.OpenFolder(planned.Path, true, error)) report({Items()[planned.Index].DisplayName, planned.Path, TItemOutcome::Failed, error});
+    if (!folder.OpenFolder(planned.Path, true, error)) report({Items()[planned.Index].DisplayName(), planned.Path, TItemOutcome::Failed, error});
   }
   // Entries held back for a later one of their name are read in a next
   // round, when that one could not be restored.
@@ -135,7 +135,7 @@ TRestoreSummary TRestore::Extract(const std::vector<std::size_t>& selection, con
       }
       for (std::size_t skipped = earlier; skipped != TPlannedItem::kNoEarlier; skipped = plan.HeldBack[skipped].Earlier) {
         const TPlannedItem& held = plan.HeldBack[skipped];
-        report({Items()[held.Index].DisplayName, held.Path, TItemOutcome::Skipped,
+        report({Items()[held.Index].DisplayName(), held.Path, TItemOutcome::Skipped,
                 "a later entry of the same name was restored instead"});
       }
     }

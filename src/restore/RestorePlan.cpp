@@ -27,7 +27,7 @@ class TPlanner {
   };
 
   void Report(const TArchiveItem& item, const std::string& path, TItemOutcome outcome, std::string reason) {
-    report_({item.DisplayName, path, outcome, std::move(reason)});
+    report_({item.DisplayName(), path, outcome, std::move(reason)});
   }
   // The nearest folder above path that an item of the archive takes as a file.
   std::optional<std::string> FileAbove(const std::string& path) const;

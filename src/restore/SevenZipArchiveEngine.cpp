@@ -18,7 +18,7 @@ TArchiveItem ItemOf(const TSevenZipItem& stored, std::size_t index) {
   TArchiveItem item;
   item.EngineIndex = index;
   item.Name = stored.PathBytes;
-  item.DisplayName = stored.Path;
+  item.SetDisplayName(stored.Path);
   const bool unixMode = (stored.Attributes & kUnixModeFlag) != 0;
   const std::uint32_t mode = stored.Attributes >> 16;
   if (stored.IsFolder) {

@@ -32,14 +32,13 @@ std::uint8_t HostOf(const TZipHeaderInfo& entry) { return static_cast<std::uint8
 TArchiveItem ItemOf(const TZipHeaderInfo& entry, std::size_t index) {
   TArchiveItem item;
   item.EngineIndex = index;
-  item.Name = entry.StoredName;
+  // Copied at its exact length: assigned, a short name gets room for 30 bytes.
+  item.Name = std::string(entry.StoredName);
   const std::uint8_t host = HostOf(entry);
   if (host == kHostMsDos || host == kHostNtfs || host == kHostVfat) {
     std::replace(item.Name.begin(), item.Name.end(), '\\', '/');
   }
-  // Reserved: appending would leave room for as much again in every item.
-  item.DisplayName.reserve(entry.Directory.size() + entry.FileName.size());
-  item.DisplayName.append(entry.Directory).append(entry.FileName);
+  std::string displayName = DecodedName(entry);
   const std::uint32_t mode = entry.ExternalAttributes >> 16;
   const bool unixMode = (host == kHostUnix || host == kHostMacOsX) && mode != 0;
   if (!item.Name.empty() && item.Name.back() == '/') {
@@ -50,7 +49,8 @@ TArchiveItem ItemOf(const TZipHeaderInfo& entry, std::size_t index) {
     item.Kind = TItemKind::Link;
   }
   while (!item.Name.empty() && item.Name.back() == '/') item.Name.pop_back();
-  while (!item.DisplayName.empty() && item.DisplayName.back() == '/') item.DisplayName.pop_back();
+  while (!displayName.empty() && displayName.back() == '/') displayName.pop_back();
+  item.SetDisplayName(std::move(displayName));
   if (unixMode) item.Mode = mode & kPermissionBits;
   item.Size = entry.UncompressedSize;
   item.PackedSize = entry.CompressedSize;
@@ -77,16 +77,13 @@ TZipArchiveEngine::TZipArchiveEngine(const std::string& path, const std::functio
   reader.LoadDirectory();
   lastDisk_ = reader.LastDisk();
   damage_ = DescribeZipDamage(reader.DirectoryDamage());
-  // Taken, not copied: the directory of a large archive is held once.
-  entries_ = reader.TakeDirectory().Entries;
-  items_.reserve(entries_.Count());
-  for (std::size_t i = 0; i < entries_.Count(); ++i) {
-    items_.push_back(ItemOf(entries_[i], i));
-    // The item's display name is all the reading needs of them.
-    std::string().swap(entries_[i].Directory);
-    std::string().swap(entries_[i].FileName);
+  {
+    // Taken, not copied, and given up entry by entry as its item is made:
+    // the directory of a large archive is never held twice.
+    TSortedZip entries = reader.TakeDirectory().Entries;
+    CheckLayout(entries);
+    TakeEntries(entries);
   }
-  CheckLayout();
   // Taken only now: a constructor that fails leaves no copy to wipe.
   password_ = password;
   if (!password_.empty()) CheckPassword();
@@ -94,15 +91,51 @@ TZipArchiveEngine::TZipArchiveEngine(const std::string& path, const std::functio
 
 TZipArchiveEngine::~TZipArchiveEngine() { OPENSSL_cleanse(password_.data(), password_.size()); }
 
+void TZipArchiveEngine::TakeEntries(TSortedZip& entries) {
+  items_.reserve(entries.Count());
+  places_.reserve(entries.Count());
+  for (std::size_t i = 0; i < entries.Count(); ++i) {
+    TZipHeaderInfo& entry = entries[i];
+    items_.push_back(ItemOf(entry, i));
+    places_.push_back({entry.LocalHeaderOffset, entry.CompressedSize, entry.DiskNumberStart, entry.Crc32,
+                       entry.Flags, entry.CompressionMethod});
+    if (entry.StoredName != items_.back().Name) otherStoredNames_.emplace(i, std::move(entry.StoredName));
+    if (items_.back().Encrypted) extraFields_.emplace(i, std::move(entry.OtherExtraFields));
+    for (std::string* text : {&entry.StoredName, &entry.OtherExtraFields, &entry.FileComment}) std::string().swap(*text);
+  }
+}
+
+void TZipArchiveEngine::HeaderOf(std::size_t index, TZipHeaderInfo& header) const {
+  const TEntryPlace& place = places_[index];
+  const TArchiveItem& item = items_[index];
+  header.LocalHeaderOffset = place.LocalHeaderOffset;
+  header.CompressedSize = place.CompressedSize;
+  header.UncompressedSize = item.Size;
+  header.DiskNumberStart = place.DiskNumberStart;
+  header.Crc32 = place.Crc32;
+  header.Flags = place.Flags;
+  header.CompressionMethod = place.CompressionMethod;
+  const auto storedName = otherStoredNames_.find(index);
+  header.StoredName = storedName == otherStoredNames_.end() ? item.Name : storedName->second;
+  const auto extra = extraFields_.find(index);
+  if (extra == extraFields_.end()) {
+    header.OtherExtraFields.clear();
+  } else {
+    header.OtherExtraFields = extra->second;
+  }
+}
+
 void TZipArchiveEngine::CheckPassword() {
   const auto encrypted = std::find_if(items_.begin(), items_.end(), [this](const TArchiveItem& item) {
     return item.Encrypted && RefusalOf(item.EngineIndex).empty();
   });
   if (encrypted == items_.end()) return;
   TZipEntryData data(path_, lastDisk_, password_);
+  TZipHeaderInfo header;
+  HeaderOf(encrypted->EngineIndex, header);
   // An entry that cannot be checked (damaged, or encrypted otherwise) is
   // judged when it is read.
-  if (data.CheckPassword(entries_[encrypted->EngineIndex]) == TZipDataFault::WrongPassword) {
+  if (data.CheckPassword(header) == TZipDataFault::WrongPassword) {
     OPENSSL_cleanse(password_.data(), password_.size());
     throw EArchivePasswordError(EArchivePasswordError::TReason::Wrong,
                                 "The password is wrong for the archive " + path_);
@@ -116,7 +149,7 @@ std::vector<std::string> TZipArchiveEngine::Files() const {
   return files;
 }
 
-void TZipArchiveEngine::CheckLayout() {
+void TZipArchiveEngine::CheckLayout(const TSortedZip& entries) {
   const std::vector<std::string> volumes = Files();
   std::vector<bool> missing;
   std::vector<std::uint64_t> sizes;
@@ -136,8 +169,8 @@ void TZipArchiveEngine::CheckLayout() {
   };
   std::optional<std::size_t> previous;  // the last entry whose data was not refused
   std::uint64_t previousEnd = 0;        // its data reaches at least this far
-  for (std::size_t i = 0; i < entries_.Count(); ++i) {
-    const TZipHeaderInfo& entry = entries_[i];
+  for (std::size_t i = 0; i < entries.Count(); ++i) {
+    const TZipHeaderInfo& entry = entries[i];
     const std::uint32_t disk = entry.DiskNumberStart;
     if (disk >= volumes.size()) continue;  // its reading says what is wrong
     // In a single file an offset past its end is a damaged directory, which
@@ -148,7 +181,7 @@ void TZipArchiveEngine::CheckLayout() {
     }
     const std::uint64_t start = starts[disk] + entry.LocalHeaderOffset;
     if (previous && start < previousEnd) {
-      const std::uint32_t previousDisk = entries_[*previous].DiskNumberStart;
+      const std::uint32_t previousDisk = entries[*previous].DiskNumberStart;
       if (previousDisk == disk) {
         refusals_[i] = "its data lies inside another entry's data";
         continue;
@@ -180,6 +213,7 @@ void TZipArchiveEngine::Read(const std::vector<std::size_t>& indexes, bool, bool
   std::atomic<std::size_t> next{0};
   const auto work = [&] {
     TZipEntryData data(path_, lastDisk_, password_);
+    TZipHeaderInfo header;  // of the entry being read, its strings' room kept for the next
     for (;;) {
       const std::size_t position = next++;
       if (position >= indexes.size() || receiver.Stopped()) return;
@@ -192,9 +226,10 @@ void TZipArchiveEngine::Read(const std::vector<std::size_t>& indexes, bool, bool
         continue;
       }
       bool outputFailed = false;
+      HeaderOf(index, header);
       TZipDataCheck check;
       try {
-        check = data.Read(entries_[index], [&](const char* bytes, std::size_t size) {
+        check = data.Read(header, [&](const char* bytes, std::size_t size) {
           receiver.Progress(size);
           if (receiver.Stopped()) return false;
           if (output != nullptr && !output->Write(bytes, size)) outputFailed = true;
@@ -207,7 +242,7 @@ void TZipArchiveEngine::Read(const std::vector<std::size_t>& indexes, bool, bool
       verdict.Passed = check.Fault == TZipDataFault::None;
       verdict.Stopped = check.Fault == TZipDataFault::Stopped && !outputFailed;
       // A failed output says itself what went wrong.
-      if (!verdict.Passed && !outputFailed) verdict.Fault = DescribeZipDataFault(check, entries_[index]);
+      if (!verdict.Passed && !outputFailed) verdict.Fault = DescribeZipDataFault(check, header);
       receiver.End(position, verdict);
     }
   };

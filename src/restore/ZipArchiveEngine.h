@@ -33,12 +33,28 @@ class TZipArchiveEngine final : public IArchiveEngine {
             IItemReceiver& receiver) override;
 
  private:
+  // Where an entry's data lies and how it is packed: with its item, all the
+  // reading needs of its directory entry, which is not kept.
+  struct TEntryPlace {
+    std::uint64_t LocalHeaderOffset = 0;
+    std::uint64_t CompressedSize = 0;
+    std::uint32_t DiskNumberStart = 0;
+    std::uint32_t Crc32 = 0;
+    std::uint16_t Flags = 0;
+    std::uint16_t CompressionMethod = 0;
+  };
+
   // Checks where each entry lies against the volumes as they are: a missing
   // volume, or one cut short, is damage of the archive, and the entries it
   // takes data from are refused with that reason. Entries whose data would
   // start inside an earlier entry's data are refused too: a forged archive
   // could make one piece of data count for many large files.
-  void CheckLayout();
+  void CheckLayout(const TSortedZip& entries);
+  // Keeps of each directory entry its item, its place and what else of it
+  // differs from the common case.
+  void TakeEntries(TSortedZip& entries);
+  // The directory entry as the reading of its data needs it, made again.
+  void HeaderOf(std::size_t index, TZipHeaderInfo& header) const;
   // Against the first encrypted entry's verifier, which costs only its
   // local header and salt.
   void CheckPassword();
@@ -48,7 +64,12 @@ class TZipArchiveEngine final : public IArchiveEngine {
   std::string path_;
   std::string password_;
   std::uint32_t lastDisk_ = 0;
-  TSortedZip entries_;
+  std::vector<TEntryPlace> places_;
+  // Only where there are some, by index: the stored names other than the
+  // item's Name (a folder's "/" at the end, a "\\" between folders), and
+  // the extra fields of encrypted entries, which hold their AES record.
+  std::unordered_map<std::size_t, std::string> otherStoredNames_;
+  std::unordered_map<std::size_t, std::string> extraFields_;
   // Only the entries that may not be read, by index: few, if any.
   std::unordered_map<std::size_t, std::string> refusals_;
   std::vector<TArchiveItem> items_;

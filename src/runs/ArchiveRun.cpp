@@ -308,6 +308,8 @@ void TArchiveRun::PackWithZip(const std::string& comment) {
   TZipFileLists lists = CollectForZip(s_.Sources, FetchedFiles(), settings, CollectionProgress());
   EndCollection();
   writer.FilesList = std::move(lists.FilesList);
+  // The fetch keeps its list beyond the run: the writer reads it in place.
+  if (const auto& fetched = FetchedFiles()) writer.FilesAfterList = *fetched;
   writer.NoCompressList = std::move(lists.NoCompressList);
   writer.ExcludeList = std::move(lists.ExcludeList);
   writer.ExclusionNames = std::move(lists.ExclusionNames);
@@ -331,6 +333,7 @@ void TArchiveRun::PackWithZip(const std::string& comment) {
   pendingFileNote_.clear();
   const TOnScopeExit disconnect([this, &writer] {
     archiveBytesWritten_ = writer.BytesWritten();
+    writer.FilesAfterList = {};
     DisconnectZipEvents(writer);
   });
   ConnectZipEvents();

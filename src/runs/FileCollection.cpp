@@ -85,12 +85,9 @@ TZipFileLists CollectForZip(const SourceList& sources,
   });
   SplitMasks(lists.NoCompressList, settings.NoCompressMasks);
   SplitMasks(lists.ExcludeList, settings.ExcludeMasks);
-  if (fetchedFiles) {
-    lists.FilesList.insert(lists.FilesList.end(), fetchedFiles->begin(), fetchedFiles->end());
-    // Two more copies of every fetched path, held until the archive is
-    // tested: made only for masks to match.
-    if (!lists.ExcludeList.empty()) lists.ExclusionNames = RemotePathsOf(*fetchedFiles, settings);
-  }
+  // Two more copies of every fetched path, held until the archive is
+  // tested: made only for masks to match.
+  if (fetchedFiles && !lists.ExcludeList.empty()) lists.ExclusionNames = RemotePathsOf(*fetchedFiles, settings);
   return lists;
 }
 

@@ -21,8 +21,9 @@ struct TCollectionProgress {
 };
 
 // The ZIP writer's lists: every expanded source line in order, duplicates
-// kept (the writer keeps the first), then the fetched files; the writer
-// applies the exclusion and no-compression masks itself. A fetched copy is
+// kept (the writer keeps the first); the writer applies the exclusion and
+// no-compression masks itself. The fetched files are not copied in: the
+// writer reads them from the fetch's own list after these. A fetched copy is
 // matched against the exclusions by its remote path: the folder it waits in
 // is none the user wrote a mask for.
 struct TZipFileLists {

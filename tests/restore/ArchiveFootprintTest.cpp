@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <string>
 
-#include "engines/zip/ZipRecords.h"
 #include "restore/Restore.h"
 #include "support/ManyEntriesZip.h"
 #include "support/TempDir.h"
@@ -22,7 +21,7 @@ std::size_t HeapInUse() {
 // zero, the chunk's header, in 16-byte steps.
 std::size_t HeapOfText(std::size_t length) { return (length + 1 + 8 + 15) / 16 * 16; }
 
-TEST(ArchiveFootprintTest, AnOpenZipArchiveHoldsEachNameThreeTimesAndNoSpareRoom) {
+TEST(ArchiveFootprintTest, AnOpenZipArchiveHoldsEachNameOnceAndNoSpareRoom) {
   constexpr int kEntries = 20000;
   const testsupport::TempDir folder;
   const std::string path = folder / "many.zip";
@@ -35,12 +34,14 @@ TEST(ArchiveFootprintTest, AnOpenZipArchiveHoldsEachNameThreeTimesAndNoSpareRoom
   ASSERT_EQ(archive.Items().size(), static_cast<std::size_t>(kEntries));
   std::size_t longest = 0;
   for (const TArchiveItem& item : archive.Items()) longest = std::max(longest, item.Name.size());
-  // The stored name, the item's name and its display name; nothing for the
-  // refusals of an archive whose entries may all be read.
-  const std::size_t perEntry = sizeof(TZipHeaderInfo) + sizeof(TArchiveItem) + 3 * HeapOfText(longest);
+  // The item with its name, which is also its stored and its display name,
+  // and where its data lies (two sizes and an offset, four smaller fields);
+  // nothing for the refusals of an archive whose entries may all be read.
+  constexpr std::size_t kPlace = 32;
+  const std::size_t perEntry = sizeof(TArchiveItem) + kPlace + HeapOfText(longest);
   // The archive's path, its volumes and the like, once.
   constexpr std::size_t kOnce = 64 * 1024;
-  EXPECT_LE(held, perEntry * kEntries + kOnce) << held / kEntries << " bytes an entry";
+  EXPECT_LE(held, perEntry * kEntries + kOnce) << held / kEntries << " bytes an entry, not " << perEntry;
 }
 
 }  // namespace

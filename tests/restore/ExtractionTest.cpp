@@ -176,3 +176,29 @@ TEST(ExtractionZip64Test, AnArchiveOfMoreThan65535EntriesFromThisWriterComesBack
 }
 
 }  // namespace
+
+namespace {
+
+// Made on DOS, with "\" between folders: the item is named with "/", while
+// the reading still finds the stored name in the entry's local header.
+TEST(ExtractionDosNameTest, AnEntryStoredWithBackslashesIsReadAndComesBackInItsFolder) {
+  testsupport::TempDir dir;
+  const auto made = restoretest::Python(R"(
+import sys, zipfile
+with zipfile.ZipFile(sys.argv[1], 'w') as z:
+    entry = zipfile.ZipInfo('docs\\notes.txt')
+    entry.create_system = 0
+    z.writestr(entry, 'written on DOS')
+)", {dir / "dos.zip"});
+  ASSERT_EQ(made.exitCode, 0) << made.output;
+
+  TRestore restore(dir / "dos.zip");
+  ASSERT_EQ(restore.Items().size(), 1u);
+  EXPECT_EQ(restore.Items()[0].Name, "docs/notes.txt");
+  EXPECT_EQ(restore.Items()[0].DisplayName(), "docs/notes.txt");
+  EXPECT_EQ(restore.Test({}, {}).Passed, 1);
+  EXPECT_EQ(restore.Extract({}, dir / "out", {}).Passed, 1);
+  EXPECT_EQ(testsupport::ReadFile(dir / "out/docs/notes.txt"), "written on DOS");
+}
+
+}  // namespace

@@ -241,7 +241,7 @@ TEST_F(ZipEncryptionFixture, WithoutAPasswordTheNamesAreListedAndTheDataIsRefuse
   Pack({{"secret.txt", "not for everyone"}});
   const TZipArchiveEngine engine(archive, {}, {});
   ASSERT_EQ(engine.Items().size(), 1u);
-  EXPECT_EQ(engine.Items()[0].DisplayName, "secret.txt");
+  EXPECT_EQ(engine.Items()[0].DisplayName(), "secret.txt");
   EXPECT_TRUE(engine.Items()[0].Encrypted);
   const TEngineRead read = ReadWithEngine(archive, {});
   EXPECT_EQ(read.faults.at("secret.txt"), "the entry is encrypted and no password was given");

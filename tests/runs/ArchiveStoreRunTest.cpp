@@ -185,13 +185,14 @@ TEST_F(ArchiveStoreRunTest, FetchedCopiesGetRemoteNamesOnlyForMasksToMatch) {
   settings.ArchiveFolder = archive;
   const TCollectionProgress quiet{[](int, int) {}, [](std::int64_t) {}, [] {}, [](const TUnreadableFolder&) {}};
 
+  // Nor are the copies themselves copied: the writer reads the fetch's list.
   const TZipFileLists unmasked = CollectForZip({}, copies, settings, quiet);
-  EXPECT_EQ(unmasked.FilesList, copies);
+  EXPECT_TRUE(unmasked.FilesList.empty());
   EXPECT_TRUE(unmasked.ExclusionNames.empty());
 
   settings.ExcludeMasks = "*.tmp";
   const TZipFileLists masked = CollectForZip({}, copies, settings, quiet);
-  EXPECT_EQ(masked.FilesList, copies);
+  EXPECT_TRUE(masked.FilesList.empty());
   EXPECT_EQ(masked.ExclusionNames, (std::unordered_map<std::string, std::string>{
                                        {copies[0], "/srv/data/a.txt"}, {copies[1], "/srv/data/b.dat"}}));
 }

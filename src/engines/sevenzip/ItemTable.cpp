@@ -68,7 +68,7 @@ class TItemGatherer {
   bool AddPath(const std::string& path) {
     const std::optional<platform::FileFacts> facts = platform::GetFileFacts(path);
     if (!facts || facts->isSystem) return false;
-    TArchiveItem item;
+    TItemToStore item;
     item.path = path;
     item.size = facts->size;
     item.lastWriteTicks = lib7z::FileTimeTicksFromUnix(facts->lastWriteUnix);
@@ -85,7 +85,7 @@ class TItemGatherer {
 
 }  // namespace
 
-bool TArchiveItem::IsDirectory() const { return (attributes & platform::kAttrDirectory) != 0; }
+bool TItemToStore::IsDirectory() const { return (attributes & platform::kAttrDirectory) != 0; }
 
 TItemTable GatherItems(const std::vector<std::string>& files, const TGatherOptions& options,
                        const std::atomic<bool>& cancelRequested) {

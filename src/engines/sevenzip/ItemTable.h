@@ -6,7 +6,7 @@
 #include <vector>
 
 // One thing to store in the archive.
-struct TArchiveItem {
+struct TItemToStore {
   std::string path;  // full path on disk, without a trailing "/"
   std::uint64_t size = 0;
   std::uint64_t lastWriteTicks = 0;  // 100 ns since 1601-01-01 UTC
@@ -18,7 +18,7 @@ struct TArchiveItem {
 };
 
 struct TItemTable {
-  std::vector<TArchiveItem> rows;
+  std::vector<TItemToStore> rows;
   std::uint64_t totalSize = 0;
   // Names of nothing that can be stored: missing, or neither a file nor a
   // folder (a FIFO, a dangling link), in the order of the list.

@@ -116,7 +116,7 @@ void TMyArchiveUpdateCallback::Progress(std::uint64_t completed) {
 
 void TMyArchiveUpdateCallback::Announce(const std::vector<std::uint32_t>& indices) {
   for (const std::uint32_t index : indices) {
-    const TArchiveItem& item = items_.rows[index];
+    const TItemToStore& item = items_.rows[index];
     if (announced_[index] || item.IsDirectory()) continue;
     announced_[index] = true;
     if (owner_.OnAddfile) owner_.OnAddfile(item.path, static_cast<std::int64_t>(item.size));
@@ -144,7 +144,7 @@ HRESULT TMyArchiveUpdateCallback::GetProperty(std::uint32_t index, PROPID id, PR
   return S_OK;
 }
 
-void TMyArchiveUpdateCallback::AnswerProperty(const TArchiveItem& item, std::uint32_t index, PROPID id,
+void TMyArchiveUpdateCallback::AnswerProperty(const TItemToStore& item, std::uint32_t index, PROPID id,
                                               PROPVARIANT& value) const {
   switch (id) {
     case kpidPath:
@@ -174,7 +174,7 @@ void TMyArchiveUpdateCallback::AnswerProperty(const TArchiveItem& item, std::uin
 HRESULT TMyArchiveUpdateCallback::GetStream(std::uint32_t index, ISequentialInStream** stream) noexcept {
   if (stream == nullptr || index >= items_.rows.size()) return E_INVALIDARG;
   *stream = nullptr;
-  const TArchiveItem& item = items_.rows[index];
+  const TItemToStore& item = items_.rows[index];
   try {
     {
       std::lock_guard lock(mutex_);

@@ -58,7 +58,7 @@ class TMyArchiveUpdateCallback final
   // Progress, with a failure of a handler kept for FinishUpdate.
   void RaiseProgress(std::uint64_t completed);
   void Announce(const std::vector<std::uint32_t>& indices);
-  void AnswerProperty(const TArchiveItem& item, std::uint32_t index, lib7z::PROPID id,
+  void AnswerProperty(const TItemToStore& item, std::uint32_t index, lib7z::PROPID id,
                       lib7z::PROPVARIANT& value) const;
   void RecordReadFailure(const std::string& path, int systemError);
   void RecordChange(const std::string& path);

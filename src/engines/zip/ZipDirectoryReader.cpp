@@ -117,7 +117,6 @@ bool ReadVariableParts(ZipVolumeInput& input, bool acrossVolumes, const Variable
     return false;
   }
   ApplyExtraField(extra, header);
-  DecodeStoredName(header);
   return true;
 }
 

@@ -92,8 +92,7 @@ std::string TZipReader::EntryFullName(int index) const {
 }
 
 void TZipReader::EntryFullName(int index, std::string& into) const {
-  const auto& entry = Entry(index);
-  into.assign(entry.Directory).append(entry.FileName);
+  into = zipformat::DecodedName(Entry(index));
 }
 
 std::string TZipReader::EntryMethodName(int index) const {

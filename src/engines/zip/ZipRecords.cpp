@@ -302,23 +302,21 @@ std::string AesExtraRecord(std::uint16_t method) {
 
 std::string WithoutAesRecord(std::string_view extra) { return WithoutRecordsTagged(extra, kAesExtraTag); }
 
-void DecodeStoredName(TZipHeaderInfo& header) {
+std::string DecodedName(const TZipHeaderInfo& header) {
   // A name that is not valid UTF-8 is taken as CP866 even when bit 11 claims
   // UTF-8, so that the rest of the program only ever sees valid UTF-8.
-  std::string converted;
-  std::string_view name = header.StoredName;
-  if (!platform::IsValidUtf8(name) || name.find('\\') != std::string_view::npos) {
-    converted = platform::ArchiveNameToUtf8(name);
-    std::replace(converted.begin(), converted.end(), '\\', '/');
-    name = converted;
-  }
-  const auto slash = name.rfind('/');
-  header.Directory = slash == std::string_view::npos ? std::string_view() : name.substr(0, slash + 1);
-  header.FileName = slash == std::string_view::npos ? name : name.substr(slash + 1);
+  const std::string& name = header.StoredName;
+  if (platform::IsValidUtf8(name) && name.find('\\') == std::string::npos) return name;
+  std::string converted = platform::ArchiveNameToUtf8(name);
+  std::replace(converted.begin(), converted.end(), '\\', '/');
+  return converted;
 }
 
-void SetStoredName(TZipHeaderInfo& header, const std::string& directory, const std::string& fileName) {
-  header.StoredName = directory + fileName;
+void SetStoredName(TZipHeaderInfo& header, std::string_view directory, std::string_view fileName) {
+  // At its exact length: the writer keeps every name until the directory is written.
+  header.StoredName.clear();
+  header.StoredName.reserve(directory.size() + fileName.size());
+  header.StoredName.append(directory).append(fileName);
   Length16(header.StoredName.size(), "A file name");
   const bool highBytes = std::any_of(header.StoredName.begin(), header.StoredName.end(),
                                      [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
@@ -329,7 +327,6 @@ void SetStoredName(TZipHeaderInfo& header, const std::string& directory, const s
   } else {
     header.Flags &= static_cast<std::uint16_t>(~kFlagUtf8Name);
   }
-  DecodeStoredName(header);
 }
 
 }  // namespace zipformat

@@ -62,9 +62,7 @@ struct TZipHeaderInfo {
   std::uint16_t InternalAttributes = 0;
   std::uint32_t ExternalAttributes = 0;
   std::uint64_t LocalHeaderOffset = 0;
-  std::string StoredName;        // the name bytes as they stand in the archive
-  std::string FileName;          // UTF-8, without folder
-  std::string Directory;         // UTF-8, empty or ending in "/"
+  std::string StoredName;        // the name bytes as they stand in the archive (DecodedName reads them)
   std::string OtherExtraFields;  // extra records other than Zip64, kept on a rewrite
   std::string FileComment;       // bytes as stored
 };
@@ -163,11 +161,12 @@ std::string AesExtraRecord(std::uint16_t method);
 // The extra records without any AES record.
 std::string WithoutAesRecord(std::string_view extra);
 
-// Fills FileName and Directory from StoredName: UTF-8 when the bytes are valid
-// UTF-8, CP866 otherwise, whatever flag bit 11 claims; "\" becomes "/".
-void DecodeStoredName(TZipHeaderInfo& header);
+// The entry's name as shown: StoredName read as UTF-8 when its bytes are valid
+// UTF-8, as CP866 otherwise, whatever flag bit 11 claims; "\" becomes "/".
+// Made when asked, not kept: a large archive holds each name once.
+std::string DecodedName(const TZipHeaderInfo& header);
 // The name bytes as given; flag bit 11 is set when they are valid UTF-8 with
-// a byte >= 0x80. FileName and Directory are decoded as a reader decodes them.
-void SetStoredName(TZipHeaderInfo& header, const std::string& directory, const std::string& fileName);
+// a byte >= 0x80.
+void SetStoredName(TZipHeaderInfo& header, std::string_view directory, std::string_view fileName);
 
 }  // namespace zipformat

@@ -32,11 +32,14 @@ bool IsBlank(const std::string& text) {
 }
 
 // The folder part of a path as stored: "/" separated, without the root.
-std::string StoredDirectory(const std::string& path) {
-  std::string folder = platform::FolderPart(path);
-  folder.erase(0, folder.find_first_not_of('/'));
+std::string_view StoredDirectory(std::string_view path) {
+  const std::size_t slash = path.rfind('/');
+  std::string_view folder = slash == std::string_view::npos ? std::string_view() : path.substr(0, slash + 1);
+  folder.remove_prefix(std::min(folder.find_first_not_of('/'), folder.size()));
   return folder;
 }
+
+std::string_view FileNameOf(std::string_view path) { return path.substr(path.rfind('/') + 1); }
 
 void SetFileFacts(TZipHeaderInfo& header, const platform::FileFacts& facts) {
   header.LastModified = platform::ToDosDateTime(facts.lastWrite);
@@ -70,6 +73,7 @@ struct TZipWriter::Build {
   std::uint64_t& bytesWritten;
   ZipBlockDeflater deflater;  // of the files packed on this thread
   std::unique_ptr<ZipArchiveOutput> output;
+  std::vector<std::string> files;  // FilesList, taken
   std::vector<ListedFile> listed;
   // Declared after the output and the list: its threads, which read the
   // list's paths, stop before either is dropped.
@@ -96,7 +100,8 @@ int TZipWriter::BuildArchive() {
 
 int TZipWriter::WriteArchive() {
   Build build(OnTotalPercentDone, bytesWritten_);
-  build.listed = CheckList(std::exchange(FilesList, {}), build.progress);
+  build.files = std::exchange(FilesList, {});
+  build.listed = CheckList(build.files, build.progress);
   const std::vector<ListedFile>& listed = build.listed;
 
   const bool updating = MultiZipInfo.MultiMode == mmNone && platform::FileExists(ZipName());
@@ -133,26 +138,29 @@ int TZipWriter::WriteArchive() {
   return build.added;
 }
 
-std::vector<TZipWriter::ListedFile> TZipWriter::CheckList(std::vector<std::string> files, ZipProgress& progress) {
-  // Every item is a path: file names here may contain "*", "?", "<", ">" and
-  // "|", so nothing is taken for a mask.
+std::vector<TZipWriter::ListedFile> TZipWriter::CheckList(const std::vector<std::string>& files,
+                                                          ZipProgress& progress) {
   std::vector<ListedFile> listed;
-  listed.reserve(files.size());
-  for (auto& path : files) {
+  listed.reserve(files.size() + FilesAfterList.size());
+  const auto check = [&](const std::string& path) {
+    // Every item is a path: file names here may contain "*", "?", "<", ">"
+    // and "|", so nothing is taken for a mask.
     const auto known = ExclusionNames.find(path);
     if (MatchesZipMaskList(known == ExclusionNames.end() ? path : known->second, ExcludeList)) {
       Skipping(srExcludeList, path);
-      continue;
+      return;
     }
     const auto facts = platform::GetFileFacts(path);
     if (!facts || !facts->isRegularFile) {
       if (OnNoSuchFile) OnNoSuchFile(path);
-      continue;
+      return;
     }
     const bool stored = PackLevel == 0 || MatchesZipMaskList(platform::FileNamePart(path), NoCompressList);
     progress.AddToTotal(facts->size);
-    listed.push_back({std::move(path), facts->size, stored ? 0 : PackLevel});
-  }
+    listed.push_back({&path, facts->size, stored ? 0 : PackLevel});
+  };
+  for (const std::string& path : files) check(path);
+  for (const std::string& path : FilesAfterList) check(path);
   return listed;
 }
 
@@ -174,7 +182,7 @@ void TZipWriter::StartPipeline(const std::vector<ListedFile>& listed, Build& bui
   if (threads <= 1 || listed.empty()) return;
   std::vector<ZipPackingPipeline::File> files;
   files.reserve(listed.size());
-  for (const auto& file : listed) files.push_back({file.path, file.level});
+  for (const auto& file : listed) files.push_back({*file.path, file.level});
   build.pipeline =
       std::make_unique<ZipPackingPipeline>(std::move(files), threads, Password, [this] { CallProcessMessages(); });
 }
@@ -189,7 +197,7 @@ std::string TZipWriter::VolumeName(unsigned partNumber, bool lastPart) {
 }
 
 bool TZipWriter::AddFile(const ListedFile& file, Build& build) {
-  const std::string& path = file.path;
+  const std::string& path = *file.path;
   // Read here, or ahead by the pipeline; a file the pipeline could not open
   // is opened here when the handler asks for a retry.
   platform::InputFile source;
@@ -215,7 +223,7 @@ bool TZipWriter::AddFile(const ListedFile& file, Build& build) {
 
   TZipHeaderInfo header;
   SetFileFacts(header, found.facts);
-  SetStoredName(header, StorePaths ? StoredDirectory(path) : std::string(), platform::FileNamePart(path));
+  SetStoredName(header, StorePaths ? StoredDirectory(path) : std::string_view(), FileNameOf(path));
   if (build.storedNames.count(header.StoredName) != 0) return leaveOut(srNoOverwrite);
   bool skip = false;
   if (OnStartZip) OnStartZip(path, header, skip);
@@ -298,7 +306,7 @@ PackedEntry TZipWriter::WriteAgain(const ListedFile& file, TZipHeaderInfo& heade
   // Read once more, on this thread: a file that was being saved is most
   // likely whole by now. Gone or locked meanwhile, the first reading stays.
   platform::InputFile source;
-  const SourceFile found = OpenSourceFile(file.path, file.level, source);
+  const SourceFile found = OpenSourceFile(*file.path, file.level, source);
   if (found.state != SourceFile::State::Open) return first;
   build.output->Rewind({header.DiskNumberStart, header.LocalHeaderOffset});
   build.progress.AddToTotal(found.facts.size);

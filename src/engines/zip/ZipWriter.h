@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -43,6 +44,10 @@ enum TSplitType { spFirst, spMiddle, spLast };
 class TZipWriter : public TZipReader {
  public:
   std::vector<std::string> FilesList;       // full paths; consumed by every build
+  // Full paths packed after FilesList, read where they stand, so the caller
+  // keeps them unchanged until the build ends: a list as large as the archive
+  // that the caller holds anyway is not held twice. Not consumed.
+  std::span<const std::string> FilesAfterList;
   std::vector<std::string> ExcludeList;     // masks of files never packed
   // The name ExcludeList is matched against for a path, where that is not
   // the path itself (a copy known to the user by another name).
@@ -80,7 +85,7 @@ class TZipWriter : public TZipReader {
 
  private:
   struct ListedFile {
-    std::string path;
+    const std::string* path = nullptr;  // in the build's FilesList or in FilesAfterList
     std::uint64_t size = 0;
     int level = 0;  // 0 stores
   };
@@ -88,7 +93,8 @@ class TZipWriter : public TZipReader {
 
   // The build itself, without the last event; the count of files added.
   int WriteArchive();
-  std::vector<ListedFile> CheckList(std::vector<std::string> files, ZipProgress& progress);
+  // The files of FilesList (which the build has taken) and FilesAfterList that can be packed.
+  std::vector<ListedFile> CheckList(const std::vector<std::string>& files, ZipProgress& progress);
   std::unique_ptr<ZipArchiveOutput> OpenOutput(bool updating);
   void StartPipeline(const std::vector<ListedFile>& listed, Build& build);
   std::string VolumeName(unsigned partNumber, bool lastPart);

@@ -18,7 +18,7 @@ namespace {
 
 std::vector<std::string> PathsOf(const TItemTable& table) {
   std::vector<std::string> paths;
-  for (const TArchiveItem& row : table.rows) paths.push_back(row.path);
+  for (const TItemToStore& row : table.rows) paths.push_back(row.path);
   return paths;
 }
 

@@ -97,7 +97,7 @@ TEST_F(SevenZipList, NameThatIsNotUtf8KeepsItsBytesAndReadsLikeAZipName) {
   EXPECT_EQ(engine.Files, shown);
   TZipHeaderInfo zipEntry;
   zipformat::SetStoredName(zipEntry, "", names[1]);
-  EXPECT_EQ(zipEntry.FileName, shown[1]);
+  EXPECT_EQ(zipformat::DecodedName(zipEntry), shown[1]);
 }
 
 TEST_F(SevenZipList, APasswordEnciphersDataAndWithTheOptionNames) {

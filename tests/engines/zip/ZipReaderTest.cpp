@@ -129,7 +129,6 @@ TEST_F(ZipReaderTest, NamesAreUtf8WhenFlaggedOrValidAndCp866Otherwise) {
   Load();
   ASSERT_EQ(reader.EntryCount(), 2);
   EXPECT_EQ(reader.EntryFullName(0), "Docs/при.txt");
-  EXPECT_EQ(reader.Entry(0).Directory, "Docs/");
   EXPECT_EQ(reader.EntryFullName(1), "при.txt");
 }
 

@@ -209,6 +209,23 @@ TEST_F(ZipWriterTest, SamePathTwiceGivesOneEntry) {
   EXPECT_EQ(writer.EntryCount(), 1);
 }
 
+// The files after the list are the caller's: read where they stand, packed
+// after the list's (a name the list had already is left out), and kept.
+TEST_F(ZipWriterTest, FilesAfterTheListArePackedAfterItAndLeftToTheCaller) {
+  const std::string local = Source("local.txt", "local");
+  const std::vector<std::string> fetched{Source("fetched.txt", "fetched"), local, Source("missing.txt", "")};
+  std::filesystem::remove(fetched[2]);
+  writer.FilesList = {local};
+  writer.FilesAfterList = fetched;
+  EXPECT_EQ(writer.BuildArchive(), 2);
+  EXPECT_EQ(writer.EntryFullName(0), "local.txt");
+  EXPECT_EQ(writer.EntryFullName(1), "fetched.txt");
+  EXPECT_THAT(events.skipped, ElementsAre(Pair(srNoOverwrite, local)));
+  EXPECT_THAT(events.noSuchFile, ElementsAre(fetched[2]));
+  EXPECT_EQ(writer.FilesAfterList.size(), 3u);
+  EXPECT_TRUE(writer.FilesList.empty());
+}
+
 TEST_F(ZipWriterTest, NamesDifferingInCaseAreDifferentFiles) {
   writer.FilesList = {Source("a.txt", "lower"), Source("A.txt", "upper")};
   EXPECT_EQ(writer.BuildArchive(), 2);
