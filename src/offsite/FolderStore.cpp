@@ -233,10 +233,17 @@ std::optional<std::string> TFolderStore::ReadSmallFile(const std::string& name, 
     failure = *missing;
     return std::nullopt;
   }
-  const TDescriptor file(open(PathOf(name).c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+  // Never waits at the open: a FIFO put under the name by another user of a
+  // shared folder would hold the copy, and a Stop, for ever.
+  const TDescriptor file(open(PathOf(name).c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
   if (file.Get() < 0 && errno == ENOENT) return std::string();
   if (file.Get() < 0) {
     failure = FailureOf(errno);
+    return std::nullopt;
+  }
+  struct stat facts {};
+  if (fstat(file.Get(), &facts) != 0 || !S_ISREG(facts.st_mode)) {
+    failure = {TFailureKind::FolderFailed, name + ": " + SystemWords(EINVAL)};
     return std::nullopt;
   }
   std::string text(kSmallFileBytes + 1, '\0');

@@ -79,6 +79,14 @@ TEST_F(FolderStoreTest, ACopyIsTheOwnersAloneAndUnderItsFinalNameOnlyOnceWhole) 
   EXPECT_EQ(Store(second_)->ReadSmallFile(".nolt2-copies", failure), "record\n");
 }
 
+// Another user of a shared folder can put anything under the record's name.
+TEST_F(FolderStoreTest, ARecordThatIsNoPlainFileIsRefusedWithoutWaiting) {
+  ASSERT_EQ(mkfifo(There(".nolt2-copies").c_str(), 0600), 0);
+  offsite::TFailure failure;
+  EXPECT_EQ(Store(second_)->ReadSmallFile(".nolt2-copies", failure), std::nullopt);
+  EXPECT_EQ(failure.Kind, TFailureKind::FolderFailed);
+}
+
 TEST_F(FolderStoreTest, ACopyDamagedThereIsRefusedAndLeavesNoFile) {
   bool damaged = false;
   const auto copied = Store(second_)->CopyFile(archive_, "Data01.zip", [&](std::int64_t) {
