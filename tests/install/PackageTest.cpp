@@ -152,6 +152,8 @@ TEST_F(Package, NamesItsVersionAndEveryPackageTheProgramNeeds) {
     EXPECT_FALSE(needed.count("libcurl.so.4")) << program;
     // Nor, without a secret to look up, the keyring's (it is a module too).
     EXPECT_FALSE(needed.count("libqt6keychain.so.1")) << program;
+    // Nor, without encryption or a digest, the cryptography library (opened at its first use).
+    EXPECT_FALSE(needed.count("libcrypto.so.3")) << program;
     libraries.insert(needed.begin(), needed.end());
   }
   EXPECT_FALSE(NeededLibraries(Program()).count("libQt6Network.so.6"));
