@@ -47,6 +47,12 @@ std::string TDigest::Hex() {
   return hex;
 }
 
+std::string DigestLibraryProblem() {
+  std::string problem;
+  platform::CryptoCalls(problem);
+  return problem;
+}
+
 std::optional<std::string> FileDigestHex(const std::string& path, const std::string& hashName,
                                          std::stop_token stop) {
   TDigest digest(hashName);

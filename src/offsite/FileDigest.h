@@ -31,6 +31,10 @@ class TDigest {
   std::string problem_;
 };
 
+// Why no digest can be made at all, with what to do (the library that makes
+// them cannot be loaded); empty when digests can be made.
+std::string DigestLibraryProblem();
+
 // The file's digest; empty when the file cannot be read, the hash is
 // unknown or a stop was asked for.
 std::optional<std::string> FileDigestHex(const std::string& path, const std::string& hashName,

@@ -134,14 +134,37 @@ TEST(HeadlessVerbs, AnEncryptedRunAndItsTestLoadTheCryptographyLibrary) {
   EXPECT_NE(LibrariesIn(testsupport::ReadFile(mapsLog), kCryptographyLibrary), "");
 }
 
-TEST(HeadlessVerbs, ACryptographyLibraryThatCannotBeLoadedFailsTheEncryptedRunSayingWhatToDo) {
-  TProgramWorld world;
-  world.ConfigureArchiving(true, EncryptedZipSettings(world));
+TEST(HeadlessVerbs, ACryptographyLibraryThatCannotBeLoadedIsSaidWithWhatToDo) {
   // Found first by its name, and lacking every call the program makes.
-  world.SetVariable(QStringLiteral("LD_LIBRARY_PATH"), QStringLiteral(BROKEN_CRYPTO_FOLDER));
-  const TProgramWorld::Ended ended = world.RunToEnd({QStringLiteral("START")}, 30s);
-  EXPECT_NE(ended.exitCode, 0);
-  const std::string log = testsupport::ReadFile(world.ArchiveFolder() + "Data01.log");
-  EXPECT_THAT(log, HasSubstr("the cryptography library libcrypto.so.3 cannot be loaded ("));
-  EXPECT_THAT(log, HasSubstr("); install the program again"));
+  const auto withBrokenLibrary = [](TProgramWorld& world) {
+    world.SetVariable(QStringLiteral("LD_LIBRARY_PATH"), QStringLiteral(BROKEN_CRYPTO_FOLDER));
+  };
+  const std::string problem = "the cryptography library libcrypto.so.3 cannot be loaded (";
+  const std::string whatToDo = "); install the program again";
+  {
+    SCOPED_TRACE("an encrypted run makes no archive");
+    TProgramWorld world;
+    world.ConfigureArchiving(true, EncryptedZipSettings(world));
+    withBrokenLibrary(world);
+    const TProgramWorld::Ended ended = world.RunToEnd({QStringLiteral("START")}, 30s);
+    EXPECT_EQ(ended.exitCode, 1);
+    EXPECT_THAT(ended.err, HasSubstr(problem));
+    const std::string log = testsupport::ReadFile(world.ArchiveFolder() + "Data01.log");
+    EXPECT_THAT(log, HasSubstr(problem));
+    EXPECT_THAT(log, HasSubstr(whatToDo));
+  }
+  {
+    SCOPED_TRACE("a second copy cannot be verified, so it is not made");
+    TProgramWorld world;
+    const std::string second = world.ArchiveFolder() + "../second";
+    world.ConfigureArchiving(true, "Второ копие=" + second + "\r\n");
+    QDir().mkpath(QString::fromStdString(second));
+    withBrokenLibrary(world);
+    const TProgramWorld::Ended ended = world.RunToEnd({QStringLiteral("START")}, 30s);
+    EXPECT_EQ(ended.exitCode, 2);
+    EXPECT_THAT(ended.out, HasSubstr("Data01.zip: В архива са добавени 1 файла"));
+    EXPECT_THAT(ended.err, HasSubstr("не е направено: копията не могат да бъдат проверени: " + problem));
+    EXPECT_THAT(ended.err, HasSubstr(whatToDo));
+    EXPECT_TRUE(QDir(QString::fromStdString(second)).isEmpty());
+  }
 }
