@@ -30,7 +30,9 @@ folder within a disk-space allowance.")
 # The libraries the program is linked with come from dpkg-shlibdeps; these it
 # loads at run time: the 7-Zip library (7z.so), the SVG icon plug-ins, Qt's
 # own translations, and libsecret, which the keychain library (itself from
-# dpkg-shlibdeps) opens to reach the Secret Service.
+# dpkg-shlibdeps) opens to reach the Secret Service. libcrypto, which the
+# command and the start program open at their first encryption or digest,
+# is named through the tray program, which is linked with it.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "p7zip-full, libqt6svg6, qt6-translations-l10n, libsecret-1-0")
 # The second copy away from the machine goes through rclone.

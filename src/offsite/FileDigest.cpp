@@ -1,39 +1,43 @@
 #include "offsite/FileDigest.h"
 
-#include <openssl/evp.h>
-
 #include <array>
 
+#include "platform/CryptoLibrary.h"
 #include "platform/InputFile.h"
 
 namespace offsite {
 
 struct TDigest::TContext {
-  struct TFree {
-    void operator()(EVP_MD_CTX* context) const { EVP_MD_CTX_free(context); }
-  };
-  std::unique_ptr<EVP_MD_CTX, TFree> Context{EVP_MD_CTX_new()};
+  explicit TContext(const platform::TCryptoCalls& calls) : Crypto(calls), Context(calls.EVP_MD_CTX_new()) {}
+  ~TContext() { Crypto.EVP_MD_CTX_free(Context); }
+  TContext(const TContext&) = delete;
+  TContext& operator=(const TContext&) = delete;
+
+  const platform::TCryptoCalls& Crypto;
+  EVP_MD_CTX* Context;
 };
 
 TDigest::TDigest(const std::string& hashName) {
-  const EVP_MD* digest = EVP_get_digestbyname(hashName.c_str());
+  const platform::TCryptoCalls* crypto = platform::CryptoCalls(problem_);
+  if (crypto == nullptr) return;
+  const EVP_MD* digest = crypto->EVP_get_digestbyname(hashName.c_str());
   if (digest == nullptr) return;
-  auto context = std::make_unique<TContext>();
-  if (!context->Context || EVP_DigestInit_ex(context->Context.get(), digest, nullptr) != 1) return;
+  auto context = std::make_unique<TContext>(*crypto);
+  if (context->Context == nullptr || crypto->EVP_DigestInit_ex(context->Context, digest, nullptr) != 1) return;
   context_ = std::move(context);
 }
 
 TDigest::~TDigest() = default;
 
 void TDigest::Add(std::string_view bytes) {
-  if (context_) EVP_DigestUpdate(context_->Context.get(), bytes.data(), bytes.size());
+  if (context_) context_->Crypto.EVP_DigestUpdate(context_->Context, bytes.data(), bytes.size());
 }
 
 std::string TDigest::Hex() {
   if (!context_) return {};
   std::array<unsigned char, EVP_MAX_MD_SIZE> value{};
   unsigned int length = 0;
-  if (EVP_DigestFinal_ex(context_->Context.get(), value.data(), &length) != 1) return {};
+  if (context_->Crypto.EVP_DigestFinal_ex(context_->Context, value.data(), &length) != 1) return {};
   static constexpr char kHex[] = "0123456789abcdef";
   std::string hex;
   for (unsigned int n = 0; n < length; ++n) {
@@ -41,6 +45,12 @@ std::string TDigest::Hex() {
     hex += kHex[value[n] & 0xF];
   }
   return hex;
+}
+
+std::string DigestLibraryProblem() {
+  std::string problem;
+  platform::CryptoCalls(problem);
+  return problem;
 }
 
 std::optional<std::string> FileDigestHex(const std::string& path, const std::string& hashName,

@@ -17,8 +17,10 @@ class TDigest {
   TDigest(const TDigest&) = delete;
   TDigest& operator=(const TDigest&) = delete;
 
-  // False for a hash this program does not know.
+  // False for a hash this program does not know, or when the library that
+  // makes digests cannot be loaded (then Problem() says why).
   bool Valid() const { return context_ != nullptr; }
+  const std::string& Problem() const { return problem_; }
   void Add(std::string_view bytes);
   // Lower-case hexadecimal, as rclone prints it.
   std::string Hex();
@@ -26,7 +28,12 @@ class TDigest {
  private:
   struct TContext;
   std::unique_ptr<TContext> context_;
+  std::string problem_;
 };
+
+// Why no digest can be made at all, with what to do (the library that makes
+// them cannot be loaded); empty when digests can be made.
+std::string DigestLibraryProblem();
 
 // The file's digest; empty when the file cannot be read, the hash is
 // unknown or a stop was asked for.

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include "offsite/FileDigest.h"
 #include "offsite/OffsiteFailure.h"
 #include "offsite/OffsiteLedger.h"
 #include "offsite/OffsiteStore.h"
@@ -89,6 +90,11 @@ class TOffsiteCopy {
     if (lock.Busy()) {
       outcome_.Busy = true;
       return outcome_;
+    }
+    // Every copy is verified by its digest: without the library that makes
+    // them, the words say so rather than blame each copy.
+    if (std::string problem = DigestLibraryProblem(); !problem.empty()) {
+      return Fail(*waiting.front(), {TFailureKind::CannotVerify, std::move(problem)});
     }
     // Reading the record is the first call: it also finds a destination
     // that cannot be reached or refuses, a folder that is not there.

@@ -129,6 +129,8 @@ std::string DescribeFailure(const TFailure& failure, const TMessageTable& texts)
       return FormatText(texts[otBadDestination], {failure.Detail});
     case TFailureKind::FolderFailed:
       return FormatText(texts[otFolderFailed], {failure.Detail});
+    case TFailureKind::CannotVerify:
+      return FormatText(texts[otCannotVerify], {failure.Detail});
     case TFailureKind::Other:
       break;
   }

@@ -23,13 +23,16 @@ enum class TFailureKind {
   BadDestination,
   // A folder's file system refused for a reason of its own.
   FolderFailed,
+  // No copy can be verified: the library that makes digests cannot be loaded.
+  CannotVerify,
   Other,
 };
 
 struct TFailure {
   TFailureKind Kind = TFailureKind::Other;
   // The remote, file or folder the words name; for Other, rclone's own last
-  // error line, printable and short; for FolderFailed, the system's words.
+  // error line, printable and short; for FolderFailed, the system's words;
+  // for CannotVerify, why and what to do.
   std::string Detail;
 };
 

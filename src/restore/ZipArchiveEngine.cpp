@@ -1,12 +1,12 @@
 #include "restore/ZipArchiveEngine.h"
 
-#include <openssl/crypto.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <optional>
 #include <thread>
 
+#include "config/SecretMemory.h"
 #include "engines/zip/ZipEntryData.h"
 #include "engines/zip/ZipReader.h"
 #include "platform/DateTime.h"
@@ -89,7 +89,7 @@ TZipArchiveEngine::TZipArchiveEngine(const std::string& path, const std::functio
   if (!password_.empty()) CheckPassword();
 }
 
-TZipArchiveEngine::~TZipArchiveEngine() { OPENSSL_cleanse(password_.data(), password_.size()); }
+TZipArchiveEngine::~TZipArchiveEngine() { WipeBytes(password_.data(), password_.size()); }
 
 void TZipArchiveEngine::TakeEntries(TSortedZip& entries) {
   items_.reserve(entries.Count());
@@ -136,7 +136,7 @@ void TZipArchiveEngine::CheckPassword() {
   // An entry that cannot be checked (damaged, or encrypted otherwise) is
   // judged when it is read.
   if (data.CheckPassword(header) == TZipDataFault::WrongPassword) {
-    OPENSSL_cleanse(password_.data(), password_.size());
+    WipeBytes(password_.data(), password_.size());
     throw EArchivePasswordError(EArchivePasswordError::TReason::Wrong,
                                 "The password is wrong for the archive " + path_);
   }

@@ -30,6 +30,7 @@ enum OffsiteTextIndex : std::size_t {
   otTesting = 20,
   otReadOnly = 21,
   otFolderFailed = 22,
+  otCannotVerify = 23,
 };
 
 TMessageTable BuiltInOffsiteText();

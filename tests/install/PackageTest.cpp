@@ -134,7 +134,9 @@ TEST_F(Package, NamesItsVersionAndEveryPackageTheProgramNeeds) {
   const std::set<std::string> depends = DependedOn(Field(PackagePath(), "Depends"));
   // Loaded at run time, so no linker tool finds them: the 7-Zip library, the
   // SVG plug-ins that draw every icon, and Qt's own translations.
-  for (const char* loaded : {"p7zip-full", "libqt6svg6", "qt6-translations-l10n", "libsecret-1-0", "libqt6keychain1"}) {
+  // libcrypto too, which the command and the start program open at its first use.
+  for (const char* loaded :
+       {"p7zip-full", "libqt6svg6", "qt6-translations-l10n", "libsecret-1-0", "libqt6keychain1", "libssl3"}) {
     EXPECT_TRUE(depends.count(loaded)) << loaded;
   }
 
@@ -152,6 +154,8 @@ TEST_F(Package, NamesItsVersionAndEveryPackageTheProgramNeeds) {
     EXPECT_FALSE(needed.count("libcurl.so.4")) << program;
     // Nor, without a secret to look up, the keyring's (it is a module too).
     EXPECT_FALSE(needed.count("libqt6keychain.so.1")) << program;
+    // Nor, without encryption or a digest, the cryptography library (opened at its first use).
+    EXPECT_FALSE(needed.count("libcrypto.so.3")) << program;
     libraries.insert(needed.begin(), needed.end());
   }
   EXPECT_FALSE(NeededLibraries(Program()).count("libQt6Network.so.6"));

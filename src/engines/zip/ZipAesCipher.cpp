@@ -1,15 +1,16 @@
 #include "engines/zip/ZipAesCipher.h"
 
 #include <openssl/core_names.h>
-#include <openssl/crypto.h>
-#include <openssl/evp.h>
-#include <openssl/rand.h>
+#include <string.h>
+#include <sys/random.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 #include "engines/zip/ZipAesKeys.h"
 #include "engines/zip/ZipErrors.h"
+#include "platform/CryptoLibrary.h"
 
 namespace {
 
@@ -17,22 +18,33 @@ constexpr std::size_t kMaxKeySize = 32;
 
 std::size_t KeySize(std::uint8_t strength) { return 8 + 8 * static_cast<std::size_t>(strength); }
 
+void Fail(const std::string& what) { throw EZipException("AES encryption failed: " + what); }
+
+const platform::TCryptoCalls& Crypto() {
+  std::string problem;
+  const platform::TCryptoCalls* calls = platform::CryptoCalls(problem);
+  if (calls == nullptr) Fail(problem);
+  return *calls;
+}
+
 // Fetched once: a fetch per entry costs a lookup under OpenSSL's locks.
 struct FetchedAlgorithms {
   FetchedAlgorithms()
-      : aes128(EVP_CIPHER_fetch(nullptr, "AES-128-ECB", nullptr)),
-        aes192(EVP_CIPHER_fetch(nullptr, "AES-192-ECB", nullptr)),
-        aes256(EVP_CIPHER_fetch(nullptr, "AES-256-ECB", nullptr)),
-        hmac(EVP_MAC_fetch(nullptr, "HMAC", nullptr)) {}
+      : crypto(Crypto()),
+        aes128(crypto.EVP_CIPHER_fetch(nullptr, "AES-128-ECB", nullptr)),
+        aes192(crypto.EVP_CIPHER_fetch(nullptr, "AES-192-ECB", nullptr)),
+        aes256(crypto.EVP_CIPHER_fetch(nullptr, "AES-256-ECB", nullptr)),
+        hmac(crypto.EVP_MAC_fetch(nullptr, "HMAC", nullptr)) {}
   ~FetchedAlgorithms() {
-    EVP_CIPHER_free(aes128);
-    EVP_CIPHER_free(aes192);
-    EVP_CIPHER_free(aes256);
-    EVP_MAC_free(hmac);
+    crypto.EVP_CIPHER_free(aes128);
+    crypto.EVP_CIPHER_free(aes192);
+    crypto.EVP_CIPHER_free(aes256);
+    crypto.EVP_MAC_free(hmac);
   }
   FetchedAlgorithms(const FetchedAlgorithms&) = delete;
   FetchedAlgorithms& operator=(const FetchedAlgorithms&) = delete;
 
+  const platform::TCryptoCalls& crypto;
   EVP_CIPHER* aes128;
   EVP_CIPHER* aes192;
   EVP_CIPHER* aes256;
@@ -63,12 +75,10 @@ void XorInto(char* data, const unsigned char* key, std::size_t size) {
   for (; i < size; ++i) data[i] = static_cast<char>(data[i] ^ key[i]);
 }
 
-void Fail(const char* what) { throw EZipException(std::string("AES encryption failed: ") + what); }
-
 // Wipes the derived keys however the constructor ends.
 struct KeyMaterial {
   std::array<unsigned char, 2 * kMaxKeySize + ZipAesCipher::kVerifierSize> bytes{};
-  ~KeyMaterial() { OPENSSL_cleanse(bytes.data(), bytes.size()); }
+  ~KeyMaterial() { explicit_bzero(bytes.data(), bytes.size()); }
 };
 
 }  // namespace
@@ -79,40 +89,45 @@ std::size_t ZipAesCipher::SaltSize(std::uint8_t strength) {
 
 std::string ZipAesCipher::NewSalt() {
   std::string salt(SaltSize(kStrength256), '\0');
-  if (RAND_bytes(reinterpret_cast<unsigned char*>(salt.data()), static_cast<int>(salt.size())) != 1) {
-    Fail("no random salt");
+  // The kernel's generator, seeded once the system starts: a short read or
+  // a signal only delays it.
+  for (std::size_t filled = 0; filled < salt.size();) {
+    const ssize_t got = getrandom(salt.data() + filled, salt.size() - filled, 0);
+    if (got < 0 && errno != EINTR) Fail("no random salt");
+    if (got > 0) filled += static_cast<std::size_t>(got);
   }
   return salt;
 }
 
-ZipAesCipher::ZipAesCipher(std::string_view password, std::string_view salt, std::uint8_t strength) {
+ZipAesCipher::ZipAesCipher(std::string_view password, std::string_view salt, std::uint8_t strength)
+    : crypto_(Crypto()) {
   const std::size_t keySize = KeySize(strength);
   if (SaltSize(strength) == 0 || salt.size() != SaltSize(strength)) Fail("unknown strength");
   KeyMaterial keys;
   const std::size_t derived = 2 * keySize + kVerifierSize;
-  DeriveZipAesKeys(password, salt, keys.bytes.data(), derived);
+  DeriveZipAesKeys(crypto_, password, salt, keys.bytes.data(), derived);
   std::copy_n(keys.bytes.data() + 2 * keySize, kVerifierSize, verifier_.begin());
 
-  aes_ = EVP_CIPHER_CTX_new();
-  mac_ = EVP_MAC_CTX_new(Algorithms().hmac);
+  aes_ = crypto_.EVP_CIPHER_CTX_new();
+  mac_ = crypto_.EVP_MAC_CTX_new(Algorithms().hmac);
   char digest[] = "SHA1";
-  const OSSL_PARAM parameters[] = {OSSL_PARAM_construct_utf8_string(OSSL_MAC_PARAM_DIGEST, digest, 0),
-                                   OSSL_PARAM_construct_end()};
+  const OSSL_PARAM parameters[] = {crypto_.OSSL_PARAM_construct_utf8_string(OSSL_MAC_PARAM_DIGEST, digest, 0),
+                                   crypto_.OSSL_PARAM_construct_end()};
   if (aes_ == nullptr || mac_ == nullptr ||
-      EVP_EncryptInit_ex2(aes_, AesOf(strength), keys.bytes.data(), nullptr, nullptr) != 1 ||
-      EVP_CIPHER_CTX_set_padding(aes_, 0) != 1 ||
-      EVP_MAC_init(mac_, keys.bytes.data() + keySize, keySize, parameters) != 1) {
-    EVP_CIPHER_CTX_free(aes_);
-    EVP_MAC_CTX_free(mac_);
+      crypto_.EVP_EncryptInit_ex2(aes_, AesOf(strength), keys.bytes.data(), nullptr, nullptr) != 1 ||
+      crypto_.EVP_CIPHER_CTX_set_padding(aes_, 0) != 1 ||
+      crypto_.EVP_MAC_init(mac_, keys.bytes.data() + keySize, keySize, parameters) != 1) {
+    crypto_.EVP_CIPHER_CTX_free(aes_);
+    crypto_.EVP_MAC_CTX_free(mac_);
     Fail("no cipher");
   }
   counter_[0] = 1;
 }
 
 ZipAesCipher::~ZipAesCipher() {
-  EVP_CIPHER_CTX_free(aes_);
-  EVP_MAC_CTX_free(mac_);
-  OPENSSL_cleanse(keystream_.data(), keystream_.size());
+  crypto_.EVP_CIPHER_CTX_free(aes_);
+  crypto_.EVP_MAC_CTX_free(mac_);
+  explicit_bzero(keystream_.data(), keystream_.size());
 }
 
 void ZipAesCipher::Encrypt(char* data, std::size_t size) {
@@ -128,12 +143,12 @@ void ZipAesCipher::Decrypt(char* data, std::size_t size) {
 std::string ZipAesCipher::Mac() {
   unsigned char full[EVP_MAX_MD_SIZE];
   std::size_t length = 0;
-  if (EVP_MAC_final(mac_, full, &length, sizeof full) != 1 || length < kMacSize) Fail("no MAC");
+  if (crypto_.EVP_MAC_final(mac_, full, &length, sizeof full) != 1 || length < kMacSize) Fail("no MAC");
   return {reinterpret_cast<const char*>(full), kMacSize};
 }
 
 void ZipAesCipher::AddToMac(const char* data, std::size_t size) {
-  if (size > 0 && EVP_MAC_update(mac_, reinterpret_cast<const unsigned char*>(data), size) != 1) Fail("no MAC");
+  if (size > 0 && crypto_.EVP_MAC_update(mac_, reinterpret_cast<const unsigned char*>(data), size) != 1) Fail("no MAC");
 }
 
 void ZipAesCipher::ApplyKeystream(char* data, std::size_t size) {
@@ -147,7 +162,7 @@ void ZipAesCipher::ApplyKeystream(char* data, std::size_t size) {
 }
 
 void ZipAesCipher::RefillKeystream() {
-  // OpenSSL's CTR mode counts big-endian; this format counts little-endian,
+  // libcrypto's CTR mode counts big-endian; this format counts little-endian,
   // so the counter blocks are made here and encrypted in one ECB call, which
   // AES-NI runs several blocks at a time.
   for (std::size_t block = 0; block < kKeystreamBlocks; ++block) {
@@ -157,7 +172,7 @@ void ZipAesCipher::RefillKeystream() {
     }
   }
   int length = 0;
-  if (EVP_EncryptUpdate(aes_, keystream_.data(), &length, counters_.data(), static_cast<int>(counters_.size())) != 1 ||
+  if (crypto_.EVP_EncryptUpdate(aes_, keystream_.data(), &length, counters_.data(), static_cast<int>(counters_.size())) != 1 ||
       static_cast<std::size_t>(length) != keystream_.size()) {
     Fail("no keystream");
   }

@@ -8,6 +8,9 @@
 
 struct evp_cipher_ctx_st;
 struct evp_mac_ctx_st;
+namespace platform {
+struct TCryptoCalls;
+}
 
 // The AES encryption of one ZIP entry's data (the AE-1/AE-2 format): keys
 // and a password verifier from PBKDF2-HMAC-SHA1 over the password and the
@@ -24,10 +27,10 @@ class ZipAesCipher {
   static std::size_t SaltSize(std::uint8_t strength);
   // Salt, verifier and MAC: what the encryption adds to the data.
   static std::size_t Overhead(std::uint8_t strength) { return SaltSize(strength) + kVerifierSize + kMacSize; }
-  // A fresh salt for AES-256 from OpenSSL's random generator.
+  // A fresh salt for AES-256 from the kernel's random generator.
   static std::string NewSalt();
 
-  // salt must have SaltSize(strength) bytes.
+  // salt must have SaltSize(strength) bytes. Loads libcrypto at the first.
   ZipAesCipher(std::string_view password, std::string_view salt, std::uint8_t strength);
   ~ZipAesCipher();
   ZipAesCipher(const ZipAesCipher&) = delete;
@@ -49,6 +52,7 @@ class ZipAesCipher {
   void AddToMac(const char* data, std::size_t size);
 
   static constexpr std::size_t kKeystreamBlocks = 64;
+  const platform::TCryptoCalls& crypto_;
   evp_cipher_ctx_st* aes_ = nullptr;
   evp_mac_ctx_st* mac_ = nullptr;
   std::array<unsigned char, 16> counter_{};

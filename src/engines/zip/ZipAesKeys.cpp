@@ -1,14 +1,12 @@
 #include "engines/zip/ZipAesKeys.h"
 
-// The SHA-1 context API is deprecated in OpenSSL 3.0 in favour of EVP, whose
-// context copies are what cost the time here.
-#define OPENSSL_SUPPRESS_DEPRECATED
-#include <openssl/crypto.h>
-#include <openssl/sha.h>
+#include <string.h>
 
 #include <algorithm>
 #include <array>
 #include <cstdint>
+
+#include "platform/CryptoLibrary.h"
 
 namespace {
 
@@ -23,27 +21,27 @@ struct KeyedStates {
   SHA_CTX inner{};
   SHA_CTX outer{};
   ~KeyedStates() {
-    OPENSSL_cleanse(&inner, sizeof inner);
-    OPENSSL_cleanse(&outer, sizeof outer);
+    explicit_bzero(&inner, sizeof inner);
+    explicit_bzero(&outer, sizeof outer);
   }
 };
 
-void StartKeyed(std::string_view password, KeyedStates& states) {
+void StartKeyed(const platform::TCryptoCalls& crypto, std::string_view password, KeyedStates& states) {
   std::array<unsigned char, kBlockSize> key{};
   if (password.size() > kBlockSize) {
-    SHA1(reinterpret_cast<const unsigned char*>(password.data()), password.size(), key.data());
+    crypto.SHA1(reinterpret_cast<const unsigned char*>(password.data()), password.size(), key.data());
   } else {
     std::copy(password.begin(), password.end(), key.begin());
   }
   std::array<unsigned char, kBlockSize> pad{};
   for (std::size_t i = 0; i < kBlockSize; ++i) pad[i] = key[i] ^ 0x36;
-  SHA1_Init(&states.inner);
-  SHA1_Update(&states.inner, pad.data(), pad.size());
+  crypto.SHA1_Init(&states.inner);
+  crypto.SHA1_Update(&states.inner, pad.data(), pad.size());
   for (std::size_t i = 0; i < kBlockSize; ++i) pad[i] = key[i] ^ 0x5c;
-  SHA1_Init(&states.outer);
-  SHA1_Update(&states.outer, pad.data(), pad.size());
-  OPENSSL_cleanse(key.data(), key.size());
-  OPENSSL_cleanse(pad.data(), pad.size());
+  crypto.SHA1_Init(&states.outer);
+  crypto.SHA1_Update(&states.outer, pad.data(), pad.size());
+  explicit_bzero(key.data(), key.size());
+  explicit_bzero(pad.data(), pad.size());
 }
 
 // A digest as the next hash's message: its 20 bytes, then SHA-1's padding
@@ -70,9 +68,10 @@ void PutDigest(const SHA_CTX& context, MessageBlock& block) {
 
 }  // namespace
 
-void DeriveZipAesKeys(std::string_view password, std::string_view salt, unsigned char* out, std::size_t length) {
+void DeriveZipAesKeys(const platform::TCryptoCalls& crypto, std::string_view password, std::string_view salt,
+                      unsigned char* out, std::size_t length) {
   KeyedStates states;
-  StartKeyed(password, states);
+  StartKeyed(crypto, password, states);
   const std::size_t digests = std::min(kMostDigests, (length + kDigestSize - 1) / kDigestSize);
   std::array<MessageBlock, kMostDigests> u{};
   std::array<std::array<unsigned char, kDigestSize>, kMostDigests> t{};
@@ -84,12 +83,12 @@ void DeriveZipAesKeys(std::string_view password, std::string_view salt, unsigned
                                     static_cast<unsigned char>(block >> 8), static_cast<unsigned char>(block)};
     u[d] = PaddedBlock();
     contexts[d] = states.inner;
-    SHA1_Update(&contexts[d], salt.data(), salt.size());
-    SHA1_Update(&contexts[d], index, sizeof index);
-    SHA1_Final(u[d].data(), &contexts[d]);
+    crypto.SHA1_Update(&contexts[d], salt.data(), salt.size());
+    crypto.SHA1_Update(&contexts[d], index, sizeof index);
+    crypto.SHA1_Final(u[d].data(), &contexts[d]);
     contexts[d] = states.outer;
-    SHA1_Update(&contexts[d], u[d].data(), kDigestSize);
-    SHA1_Final(u[d].data(), &contexts[d]);
+    crypto.SHA1_Update(&contexts[d], u[d].data(), kDigestSize);
+    crypto.SHA1_Final(u[d].data(), &contexts[d]);
     std::copy_n(u[d].begin(), kDigestSize, t[d].begin());
   }
   // The rest hash one ready-padded block each, straight through the
@@ -98,12 +97,12 @@ void DeriveZipAesKeys(std::string_view password, std::string_view salt, unsigned
   for (int iteration = 1; iteration < kIterations; ++iteration) {
     for (std::size_t d = 0; d < digests; ++d) {
       contexts[d] = states.inner;
-      SHA1_Transform(&contexts[d], u[d].data());
+      crypto.SHA1_Transform(&contexts[d], u[d].data());
       PutDigest(contexts[d], u[d]);
     }
     for (std::size_t d = 0; d < digests; ++d) {
       contexts[d] = states.outer;
-      SHA1_Transform(&contexts[d], u[d].data());
+      crypto.SHA1_Transform(&contexts[d], u[d].data());
       PutDigest(contexts[d], u[d]);
       for (std::size_t i = 0; i < kDigestSize; ++i) t[d][i] ^= u[d][i];
     }
@@ -113,7 +112,7 @@ void DeriveZipAesKeys(std::string_view password, std::string_view salt, unsigned
     out = std::copy_n(t[d].begin(), piece, out);
     length -= piece;
   }
-  OPENSSL_cleanse(contexts.data(), sizeof contexts);
-  OPENSSL_cleanse(u.data(), sizeof u);
-  OPENSSL_cleanse(t.data(), sizeof t);
+  explicit_bzero(contexts.data(), sizeof contexts);
+  explicit_bzero(u.data(), sizeof u);
+  explicit_bzero(t.data(), sizeof t);
 }

@@ -1,6 +1,5 @@
 #include "engines/zip/ZipEntryData.h"
 
-#include <openssl/crypto.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -19,6 +18,14 @@ constexpr int kRawDeflateWindowBits = -15;
 
 std::uint32_t Crc32Of(std::uint32_t crc, const char* data, std::size_t size) {
   return static_cast<std::uint32_t>(crc32(crc, reinterpret_cast<const Bytef*>(data), static_cast<uInt>(size)));
+}
+
+// Every byte is compared whatever the first difference, so the time taken
+// tells an altered archive nothing about the right code.
+bool SameInConstantTime(const char* left, const char* right, std::size_t size) {
+  volatile unsigned char difference = 0;
+  for (std::size_t i = 0; i < size; ++i) difference = difference | static_cast<unsigned char>(left[i] ^ right[i]);
+  return difference == 0;
 }
 
 TZipDataCheck Fault(TZipDataFault fault, std::string detail = {}) {
@@ -232,7 +239,7 @@ bool TZipEntryData::MacMatches() {
   std::array<char, ZipAesCipher::kMacSize> stored{};
   if (!input_.ReadAcross(stored.data(), stored.size())) return false;
   const std::string computed = cipher_->Mac();
-  return CRYPTO_memcmp(computed.data(), stored.data(), stored.size()) == 0;
+  return SameInConstantTime(computed.data(), stored.data(), stored.size());
 }
 
 TZipDataCheck TZipEntryData::SeekData(const TZipHeaderInfo& entry) {

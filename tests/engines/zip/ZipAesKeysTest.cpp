@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engines/zip/ZipAesKeys.h"
+#include "platform/CryptoLibrary.h"
 
 namespace {
 
@@ -26,6 +27,9 @@ TEST(ZipAesKeysTest, TheKeysAreThoseOfOpenSslsPbkdf2) {
       {std::string(65, 'k'), "0123456789abcdef", 66},
       {"парола с интервали", std::string("\x00\xff\x10\x20\x30\x40\x50\x60\x70\x80\x90\xa0\xb0\xc0\xd0\xe0", 16), 66},
   };
+  std::string problem;
+  const platform::TCryptoCalls* crypto = platform::CryptoCalls(problem);
+  ASSERT_NE(crypto, nullptr) << problem;
   for (const KeyCase& c : cases) {
     SCOPED_TRACE(c.password.size());
     std::vector<unsigned char> expected(c.length);
@@ -34,7 +38,7 @@ TEST(ZipAesKeysTest, TheKeysAreThoseOfOpenSslsPbkdf2) {
                                 1000, EVP_sha1(), static_cast<int>(c.length), expected.data()),
               1);
     std::vector<unsigned char> derived(c.length);
-    DeriveZipAesKeys(c.password, c.salt, derived.data(), derived.size());
+    DeriveZipAesKeys(*crypto, c.password, c.salt, derived.data(), derived.size());
     EXPECT_EQ(derived, expected);
   }
 }
