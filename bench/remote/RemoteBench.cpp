@@ -15,10 +15,10 @@
 //
 // Rounds are kept from slowing each other down, so that every side of every
 // round meets the same machine. What a side made is moved aside, not
-// deleted, until the benchmark ends: ext4 without a journal skips the inodes
-// freed in the last minute (five, while their blocks are unwritten) at every
-// file it creates, so a side that followed the deletion of thousands of
-// files paid for them at each of its own. And the FTP server takes its
+// deleted, until the benchmark ends: ext4 without a journal (this machine's
+// disk) looks past every inode freed in the last minute (six, while its
+// block is unwritten) at each file it creates, so a side that followed the
+// deletion of thousands of files paid for all of them at each of its own. And the FTP server takes its
 // passive ports from a fixed range, as servers in production do: with a
 // fresh port per transfer, the thousands of closed data connections of the
 // earlier sides, waiting out TIME_WAIT, left its port search scanning them.
