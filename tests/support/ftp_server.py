@@ -23,6 +23,11 @@ Each scenario is a way of servers met in the wild:
   passive-only         PORT and EPRT are refused
   pasv-elsewhere       PASV names an address the server is not at
   data-from-elsewhere  in active mode, data comes from 127.0.0.2
+  passive-port-range   passive data ports come from a fixed range, reused
+                       while their last connections wait out TIME_WAIT, as
+                       production servers are set up; without it every
+                       transfer takes a fresh port, and many thousands of
+                       transfers a minute leave the kernel searching for one
 """
 import logging
 import os
@@ -41,6 +46,9 @@ PASSWORD = sys.stdin.readline().rstrip("\n")
 DRIP_SECONDS = 0.4
 SLOW_REPLY_SECONDS = 0.15
 BLOCK = 65536
+# Above the kernel's usual ephemeral ports (32768-60999).
+PASSIVE_PORTS_FROM = 61000
+PASSIVE_PORT_COUNT = 2000
 
 
 class Producer:
@@ -190,6 +198,8 @@ logging.basicConfig(level=logging.WARNING)
 authorizer = DummyAuthorizer()
 authorizer.add_user(USER, PASSWORD, ROOT, perm="elr")
 ScenarioHandler.authorizer = authorizer
+if "passive-port-range" in SCENARIOS:
+    ScenarioHandler.passive_ports = range(PASSIVE_PORTS_FROM, PASSIVE_PORTS_FROM + PASSIVE_PORT_COUNT)
 server = FTPServer(("127.0.0.1", 0), ScenarioHandler)
 print(server.socket.getsockname()[1], flush=True)
 server.serve_forever()
