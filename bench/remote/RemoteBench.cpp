@@ -18,10 +18,11 @@
 // deleted, until the benchmark ends: ext4 without a journal (this machine's
 // disk) looks past every inode freed in the last minute (six, while its
 // block is unwritten) at each file it creates, so a side that followed the
-// deletion of thousands of files paid for all of them at each of its own. And the FTP server takes its
-// passive ports from a fixed range, as servers in production do: with a
-// fresh port per transfer, the thousands of closed data connections of the
-// earlier sides, waiting out TIME_WAIT, left its port search scanning them.
+// deletion of thousands of files paid for all of them at each of its own.
+// And the FTP server takes its passive ports from a fixed range, as servers
+// in production do: with a fresh port per transfer, the thousands of closed
+// data connections of the earlier sides, waiting out TIME_WAIT, left its
+// port search scanning them.
 //
 // Run: remote_bench [--rounds N] [--part sftp|ftp|ftp-small|many|all] [--program nolt2]
 //                   [--many COUNT] (the many-files row's count, to see how a cost grows)
@@ -92,7 +93,7 @@ class TBench {
       settings.push_back(std::string("User SSH=") + kTestUser);
       settings.push_back("Pass SSH=" + *kript.Encipher(kTestPassword).Stored);
     }
-    const bench::Cost cost = world_.Start(kArchiverZip, kDefaultLevel, settings, false, true);
+    const bench::Cost cost = world_.Start(kArchiverZip, kDefaultLevel, settings, /*oneCore=*/false, /*keep=*/true);
     MoveAside(world_.ArchiveFolder());
     fs::create_directories(world_.ArchiveFolder());
     return cost;
