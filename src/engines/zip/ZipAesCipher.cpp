@@ -7,14 +7,13 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <vector>
 
 #include "engines/zip/ZipAesKeys.h"
 #include "engines/zip/ZipErrors.h"
 #include "platform/CryptoLibrary.h"
 
 namespace {
-
-constexpr std::size_t kMaxKeySize = 32;
 
 std::size_t KeySize(std::uint8_t strength) { return 8 + 8 * static_cast<std::size_t>(strength); }
 
@@ -75,12 +74,6 @@ void XorInto(char* data, const unsigned char* key, std::size_t size) {
   for (; i < size; ++i) data[i] = static_cast<char>(data[i] ^ key[i]);
 }
 
-// Wipes the derived keys however the constructor ends.
-struct KeyMaterial {
-  std::array<unsigned char, 2 * kMaxKeySize + ZipAesCipher::kVerifierSize> bytes{};
-  ~KeyMaterial() { explicit_bzero(bytes.data(), bytes.size()); }
-};
-
 }  // namespace
 
 std::size_t ZipAesCipher::SaltSize(std::uint8_t strength) {
@@ -99,13 +92,36 @@ std::string ZipAesCipher::NewSalt() {
   return salt;
 }
 
+ZipAesCipher::DerivedKeys::~DerivedKeys() { explicit_bzero(bytes.data(), bytes.size()); }
+
+void ZipAesCipher::DeriveKeys(std::string_view password, std::span<const std::string_view> salts,
+                              std::uint8_t strength, std::span<DerivedKeys> keys) {
+  const std::size_t saltSize = SaltSize(strength);
+  if (saltSize == 0 || keys.size() != salts.size() ||
+      std::any_of(salts.begin(), salts.end(), [saltSize](std::string_view salt) { return salt.size() != saltSize; })) {
+    Fail("unknown strength");
+  }
+  const std::size_t derived = 2 * KeySize(strength) + kVerifierSize;
+  std::vector<unsigned char> bytes(salts.size() * derived);
+  DeriveZipAesKeys(Crypto(), password, salts, bytes.data(), derived);
+  for (std::size_t i = 0; i < keys.size(); ++i) {
+    std::copy_n(bytes.begin() + static_cast<std::ptrdiff_t>(i * derived), derived, keys[i].bytes.begin());
+  }
+  explicit_bzero(bytes.data(), bytes.size());
+}
+
 ZipAesCipher::ZipAesCipher(std::string_view password, std::string_view salt, std::uint8_t strength)
-    : crypto_(Crypto()) {
+    : ZipAesCipher(
+          [&] {
+            DerivedKeys keys;
+            DeriveKeys(password, {&salt, 1}, strength, {&keys, 1});
+            return keys;
+          }(),
+          strength) {}
+
+ZipAesCipher::ZipAesCipher(const DerivedKeys& keys, std::uint8_t strength) : crypto_(Crypto()) {
+  if (SaltSize(strength) == 0) Fail("unknown strength");
   const std::size_t keySize = KeySize(strength);
-  if (SaltSize(strength) == 0 || salt.size() != SaltSize(strength)) Fail("unknown strength");
-  KeyMaterial keys;
-  const std::size_t derived = 2 * keySize + kVerifierSize;
-  DeriveZipAesKeys(crypto_, password, salt, keys.bytes.data(), derived);
   std::copy_n(keys.bytes.data() + 2 * keySize, kVerifierSize, verifier_.begin());
 
   aes_ = crypto_.EVP_CIPHER_CTX_new();

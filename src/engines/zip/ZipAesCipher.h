@@ -3,6 +3,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -30,8 +31,25 @@ class ZipAesCipher {
   // A fresh salt for AES-256 from the kernel's random generator.
   static std::string NewSalt();
 
+  // An entry's keys and verifier, as derived from the password and its
+  // salt; wiped when it ends.
+  struct DerivedKeys {
+    static constexpr std::size_t kMaxKeySize = 32;
+    std::array<unsigned char, 2 * kMaxKeySize + kVerifierSize> bytes{};
+    DerivedKeys() = default;
+    DerivedKeys(const DerivedKeys&) = default;
+    DerivedKeys& operator=(const DerivedKeys&) = default;
+    ~DerivedKeys();
+  };
+  // The keys of several salts of one strength, side by side (see
+  // ZipAesKeys.h); keys has a place for each. Loads libcrypto at the first.
+  static void DeriveKeys(std::string_view password, std::span<const std::string_view> salts, std::uint8_t strength,
+                         std::span<DerivedKeys> keys);
+
   // salt must have SaltSize(strength) bytes. Loads libcrypto at the first.
   ZipAesCipher(std::string_view password, std::string_view salt, std::uint8_t strength);
+  // keys as DeriveKeys made them for strength.
+  ZipAesCipher(const DerivedKeys& keys, std::uint8_t strength);
   ~ZipAesCipher();
   ZipAesCipher(const ZipAesCipher&) = delete;
   ZipAesCipher& operator=(const ZipAesCipher&) = delete;

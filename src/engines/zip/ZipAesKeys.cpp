@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <vector>
 
 #include "platform/CryptoLibrary.h"
 
@@ -15,6 +16,8 @@ constexpr std::size_t kBlockSize = SHA_CBLOCK;
 constexpr std::size_t kDigestSize = SHA_DIGEST_LENGTH;
 // Four digests make the 66 bytes of AES-256 keys and verifier.
 constexpr std::size_t kMostDigests = 4;
+
+TSha1Words WordsOf(const SHA_CTX& context) { return {{context.h0, context.h1, context.h2, context.h3, context.h4}}; }
 
 // The HMAC-SHA1 states after the padded key, as every iteration starts.
 struct KeyedStates {
@@ -48,8 +51,13 @@ void StartKeyed(const platform::TCryptoCalls& crypto, std::string_view password,
 // for a message of one key block and 20 bytes, always the same.
 using MessageBlock = std::array<unsigned char, kBlockSize>;
 
-MessageBlock PaddedBlock() {
+MessageBlock PaddedBlock(const TSha1Words& digest) {
   MessageBlock block{};
+  for (std::size_t i = 0; i < std::size(digest.word); ++i) {
+    for (std::size_t byte = 0; byte < 4; ++byte) {
+      block[4 * i + byte] = static_cast<unsigned char>(digest.word[i] >> (24 - 8 * byte));
+    }
+  }
   constexpr unsigned kMessageBits = (kBlockSize + kDigestSize) * 8;
   block[kDigestSize] = 0x80;
   block[kBlockSize - 2] = static_cast<unsigned char>(kMessageBits >> 8);
@@ -57,62 +65,73 @@ MessageBlock PaddedBlock() {
   return block;
 }
 
-void PutDigest(const SHA_CTX& context, MessageBlock& block) {
-  const SHA_LONG words[] = {context.h0, context.h1, context.h2, context.h3, context.h4};
-  for (std::size_t i = 0; i < std::size(words); ++i) {
-    for (std::size_t byte = 0; byte < 4; ++byte) {
-      block[4 * i + byte] = static_cast<unsigned char>(words[i] >> (24 - 8 * byte));
+// The first iteration hashes the salt and the digest's number.
+TSha1Words FirstU(const platform::TCryptoCalls& crypto, const KeyedStates& states, std::string_view salt,
+                  std::uint32_t number) {
+  const unsigned char index[4] = {static_cast<unsigned char>(number >> 24), static_cast<unsigned char>(number >> 16),
+                                  static_cast<unsigned char>(number >> 8), static_cast<unsigned char>(number)};
+  std::array<unsigned char, kDigestSize> inner{};
+  SHA_CTX context = states.inner;
+  crypto.SHA1_Update(&context, salt.data(), salt.size());
+  crypto.SHA1_Update(&context, index, sizeof index);
+  crypto.SHA1_Final(inner.data(), &context);
+  context = states.outer;
+  crypto.SHA1_Update(&context, inner.data(), inner.size());
+  // Final's padding is hashed, but the words of the state are the digest.
+  crypto.SHA1_Final(inner.data(), &context);
+  const TSha1Words u = WordsOf(context);
+  explicit_bzero(&context, sizeof context);
+  explicit_bzero(inner.data(), inner.size());
+  return u;
+}
+
+// The rest, one chain after another, straight through the compression
+// function.
+void IterateOneByOne(const platform::TCryptoCalls& crypto, const KeyedStates& states, std::vector<TSha1Words>& u,
+                     std::vector<TSha1Words>& t) {
+  SHA_CTX context{};
+  for (std::size_t chain = 0; chain < u.size(); ++chain) {
+    for (int iteration = 1; iteration < kIterations; ++iteration) {
+      MessageBlock block = PaddedBlock(u[chain]);
+      context = states.inner;
+      crypto.SHA1_Transform(&context, block.data());
+      block = PaddedBlock(WordsOf(context));
+      context = states.outer;
+      crypto.SHA1_Transform(&context, block.data());
+      u[chain] = WordsOf(context);
+      for (std::size_t word = 0; word < std::size(u[chain].word); ++word) t[chain].word[word] ^= u[chain].word[word];
+      explicit_bzero(block.data(), block.size());
     }
   }
+  explicit_bzero(&context, sizeof context);
 }
 
 }  // namespace
 
-void DeriveZipAesKeys(const platform::TCryptoCalls& crypto, std::string_view password, std::string_view salt,
-                      unsigned char* out, std::size_t length) {
+void DeriveZipAesKeys(const platform::TCryptoCalls& crypto, std::string_view password,
+                      std::span<const std::string_view> salts, unsigned char* out, std::size_t length,
+                      std::span<const TPbkdf2Lanes> lanes) {
   KeyedStates states;
   StartKeyed(crypto, password, states);
   const std::size_t digests = std::min(kMostDigests, (length + kDigestSize - 1) / kDigestSize);
-  std::array<MessageBlock, kMostDigests> u{};
-  std::array<std::array<unsigned char, kDigestSize>, kMostDigests> t{};
-  std::array<SHA_CTX, kMostDigests> contexts{};
-  // The first iteration hashes the salt and the digest's number.
-  for (std::size_t d = 0; d < digests; ++d) {
-    const auto block = static_cast<std::uint32_t>(d + 1);
-    const unsigned char index[4] = {static_cast<unsigned char>(block >> 24), static_cast<unsigned char>(block >> 16),
-                                    static_cast<unsigned char>(block >> 8), static_cast<unsigned char>(block)};
-    u[d] = PaddedBlock();
-    contexts[d] = states.inner;
-    crypto.SHA1_Update(&contexts[d], salt.data(), salt.size());
-    crypto.SHA1_Update(&contexts[d], index, sizeof index);
-    crypto.SHA1_Final(u[d].data(), &contexts[d]);
-    contexts[d] = states.outer;
-    crypto.SHA1_Update(&contexts[d], u[d].data(), kDigestSize);
-    crypto.SHA1_Final(u[d].data(), &contexts[d]);
-    std::copy_n(u[d].begin(), kDigestSize, t[d].begin());
+  std::vector<TSha1Words> u;
+  u.reserve(salts.size() * digests);
+  for (std::string_view salt : salts) {
+    for (std::size_t d = 0; d < digests; ++d) u.push_back(FirstU(crypto, states, salt, static_cast<std::uint32_t>(d + 1)));
   }
-  // The rest hash one ready-padded block each, straight through the
-  // compression function; the digests' chains are independent, and taken
-  // side by side the processor overlaps them.
-  for (int iteration = 1; iteration < kIterations; ++iteration) {
-    for (std::size_t d = 0; d < digests; ++d) {
-      contexts[d] = states.inner;
-      crypto.SHA1_Transform(&contexts[d], u[d].data());
-      PutDigest(contexts[d], u[d]);
-    }
-    for (std::size_t d = 0; d < digests; ++d) {
-      contexts[d] = states.outer;
-      crypto.SHA1_Transform(&contexts[d], u[d].data());
-      PutDigest(contexts[d], u[d]);
-      for (std::size_t i = 0; i < kDigestSize; ++i) t[d][i] ^= u[d][i];
-    }
+  std::vector<TSha1Words> t = u;
+  if (lanes.empty()) {
+    IterateOneByOne(crypto, states, u, t);
+  } else {
+    IteratePbkdf2(lanes.front(), WordsOf(states.inner), WordsOf(states.outer), u, t, kIterations);
   }
-  for (std::size_t d = 0; d < digests; ++d) {
-    const std::size_t piece = std::min(length, kDigestSize);
-    out = std::copy_n(t[d].begin(), piece, out);
-    length -= piece;
+  for (std::size_t chain = 0; chain < t.size(); ++chain) {
+    const std::size_t offset = (chain % digests) * kDigestSize;
+    // The block's first bytes are the digest's.
+    MessageBlock digest = PaddedBlock(t[chain]);
+    out = std::copy_n(digest.begin(), std::min(length - offset, kDigestSize), out);
+    explicit_bzero(digest.data(), digest.size());
   }
-  explicit_bzero(contexts.data(), sizeof contexts);
-  explicit_bzero(u.data(), sizeof u);
-  explicit_bzero(t.data(), sizeof t);
+  explicit_bzero(u.data(), u.size() * sizeof(TSha1Words));
+  explicit_bzero(t.data(), t.size() * sizeof(TSha1Words));
 }

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "engines/zip/ZipAesCipher.h"
+#include "engines/zip/ZipAesKeySupply.h"
 #include "engines/zip/ZipBlockDeflater.h"
 
 namespace {
@@ -87,11 +88,11 @@ std::uint32_t Crc32(std::uint32_t crc, const ByteBuffer& bytes) {
   return libdeflate_crc32(crc, bytes.data(), bytes.size());
 }
 
-void SealPiece(std::unique_ptr<ZipAesCipher>& cipher, std::string_view password, ByteBuffer& piece, bool last) {
+void SealPiece(std::unique_ptr<ZipAesCipher>& cipher, ZipAesKeySupply& keys, ByteBuffer& piece, bool last) {
   std::string opening;
   if (!cipher) {
-    const std::string salt = ZipAesCipher::NewSalt();
-    cipher = std::make_unique<ZipAesCipher>(password, salt, ZipAesCipher::kStrength256);
+    std::string salt;
+    cipher = keys.NextCipher(salt);
     opening = salt + std::string(cipher->Verifier());
   }
   cipher->Encrypt(piece.data(), piece.size());
@@ -104,7 +105,7 @@ void SealPiece(std::unique_ptr<ZipAesCipher>& cipher, std::string_view password,
 }
 
 PackedEntry PackEntryData(platform::InputFile& source, const EntryPlan& plan, ZipBlockDeflater& deflater,
-                          std::string_view password, const PackedOutput& write,
+                          ZipAesKeySupply* keys, const PackedOutput& write,
                           const std::function<void(std::size_t)>& onRead) {
   PackedEntry packed;
   ByteBuffer input;
@@ -117,7 +118,7 @@ PackedEntry PackEntryData(platform::InputFile& source, const EntryPlan& plan, Zi
     packed.crc32 = Crc32(packed.crc32, input);
     if (!stored) deflater.Deflate(plan.level, {input.data(), input.size()}, last, deflated);
     ByteBuffer& output = stored ? input : deflated;
-    if (!password.empty()) SealPiece(cipher, password, output, last);
+    if (keys != nullptr) SealPiece(cipher, *keys, output, last);
     if (!output.empty()) write(output.data(), output.size());
     packed.bytesWritten += output.size();
     if (bytesRead > 0) onRead(bytesRead);

@@ -12,6 +12,7 @@
 #include "platform/InputFile.h"
 
 class ZipAesCipher;
+class ZipAesKeySupply;
 class ZipBlockDeflater;
 
 // A file this large when it is opened gets room for Zip64 sizes in its local
@@ -79,15 +80,15 @@ struct PackedEntry : SourceRead {
 using PackedOutput = std::function<void(const char* data, std::size_t size)>;
 
 // Encrypts an entry's next packed piece in place, in the entry's order. The
-// first piece makes the cipher, with a fresh salt, and gets the salt and the
-// password verifier before it; the last gets the MAC after it, and ends the
-// cipher.
-void SealPiece(std::unique_ptr<ZipAesCipher>& cipher, std::string_view password, ByteBuffer& piece, bool last);
+// first piece takes the cipher, with a fresh salt, from keys and gets the
+// salt and the password verifier before it; the last gets the MAC after it,
+// and ends the cipher.
+void SealPiece(std::unique_ptr<ZipAesCipher>& cipher, ZipAesKeySupply& keys, ByteBuffer& piece, bool last);
 
 // Reads the source to its end (at most plan.readLimit bytes) and stores it
 // (level 0) or deflates it as one raw stream in blocks with the deflater,
-// computing the CRC-32 of what was read; encrypted when a password is given.
+// computing the CRC-32 of what was read; encrypted when keys are given.
 // onRead runs after every piece read.
 PackedEntry PackEntryData(platform::InputFile& source, const EntryPlan& plan, ZipBlockDeflater& deflater,
-                          std::string_view password, const PackedOutput& write,
+                          ZipAesKeySupply* keys, const PackedOutput& write,
                           const std::function<void(std::size_t)>& onRead);

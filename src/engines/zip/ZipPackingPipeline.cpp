@@ -14,10 +14,10 @@ constexpr auto kWaitSlice = std::chrono::milliseconds(50);
 
 }  // namespace
 
-ZipPackingPipeline::ZipPackingPipeline(std::vector<File> files, int workers, std::string_view password,
+ZipPackingPipeline::ZipPackingPipeline(std::vector<File> files, int workers, ZipAesKeySupply* keys,
                                        std::function<void()> whileWaiting)
     : files_(std::move(files)),
-      password_(password),
+      keys_(keys),
       // Enough blocks for every worker to have one at hand while the writer
       // writes another, and batches of small files as many.
       windowBytes_((2 * static_cast<std::size_t>(std::max(workers, 1)) + 2) * kBlockSize),
@@ -137,7 +137,7 @@ void ZipPackingPipeline::HandOver() {
   work.reserve(batch_.blocks.size());
   for (auto& block : batch_.blocks) {
     work.push_back(block.get());
-    if (!password_.empty()) block->entry->unsealed.push_back(block.get());
+    if (keys_ != nullptr) block->entry->unsealed.push_back(block.get());
     blocks_.push_back(std::move(block));
   }
   for (const auto& [entry, read] : batch_.ended) {
@@ -195,13 +195,13 @@ void ZipPackingPipeline::FinishBatch(const std::vector<Block*>& batch) {
     const Lock lock(mutex_);
     for (Block* block : batch) {
       block->compressed = true;
-      block->packed = password_.empty();
+      block->packed = keys_ == nullptr;
     }
     // An entry another worker is sealing gets these blocks sealed too: it
     // looks for more under the lock before it lets go of the entry.
     for (Block* block : batch) {
       Entry* entry = block->entry;
-      if (!password_.empty() && !entry->sealing && entry->unsealed.front()->compressed) {
+      if (keys_ != nullptr && !entry->sealing && entry->unsealed.front()->compressed) {
         entry->sealing = true;
         claimed.push_back(entry);
       }
@@ -220,7 +220,7 @@ void ZipPackingPipeline::SealInTurn(Entry& entry) {
     lock.unlock();
     if (wanted) {
       try {
-        SealPiece(entry.cipher, password_, block.output, block.last);
+        SealPiece(entry.cipher, *keys_, block.output, block.last);
       } catch (...) {
         block.error = std::current_exception();
       }

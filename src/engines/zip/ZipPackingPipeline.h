@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "engines/zip/ZipAesCipher.h"
+#include "engines/zip/ZipAesKeySupply.h"
 #include "engines/zip/ZipBlockDeflater.h"
 #include "engines/zip/ZipEntryPacker.h"
 
@@ -52,9 +53,9 @@ class ZipPackingPipeline {
   };
 
   // whileWaiting runs about every 50 ms while the writer waits for the reader
-  // or the workers. Not empty, password (the caller's, kept until the
-  // pipeline ends) encrypts every entry.
-  ZipPackingPipeline(std::vector<File> files, int workers, std::string_view password,
+  // or the workers. Not null, keys (the caller's, kept until the pipeline
+  // ends) encrypt every entry.
+  ZipPackingPipeline(std::vector<File> files, int workers, ZipAesKeySupply* keys,
                      std::function<void()> whileWaiting);
   // Stops the threads; what they hold is dropped.
   ~ZipPackingPipeline();
@@ -142,7 +143,7 @@ class ZipPackingPipeline {
   void FinishCurrent();
 
   const std::vector<File> files_;
-  const std::string_view password_;
+  ZipAesKeySupply* const keys_;
   const std::size_t windowBytes_;
   const std::size_t filesAhead_;
   const std::function<void()> whileWaiting_;

@@ -8,6 +8,7 @@
 #include <unordered_set>
 #include <utility>
 
+#include "engines/zip/ZipAesKeySupply.h"
 #include "engines/zip/ZipArchiveOutput.h"
 #include "engines/zip/ZipBlockDeflater.h"
 #include "engines/zip/ZipCentralDirectory.h"
@@ -75,8 +76,9 @@ struct TZipWriter::Build {
   std::unique_ptr<ZipArchiveOutput> output;
   std::vector<std::string> files;  // FilesList, taken
   std::vector<ListedFile> listed;
-  // Declared after the output and the list: its threads, which read the
-  // list's paths, stop before either is dropped.
+  std::unique_ptr<ZipAesKeySupply> keys;  // with a password
+  // Declared after the output, the list and the keys: its threads, which
+  // read the list's paths and take keys, stop before any is dropped.
   std::unique_ptr<ZipPackingPipeline> pipeline;
   // Room for every listed file is reserved before the first is added, so
   // the names stay where storedNames sees them.
@@ -114,6 +116,7 @@ int TZipWriter::WriteArchive() {
   const std::string comment = updating || loadedEnd.Modified ? loadedEnd.Comment : std::string();
 
   build.output = OpenOutput(updating);
+  if (!Password.empty()) build.keys = std::make_unique<ZipAesKeySupply>(Password);
   StartPipeline(listed, build);
   if (updating) {
     for (const auto& entry : Directory().Entries) build.progress.AddToTotal(entry.CompressedSize);
@@ -184,7 +187,7 @@ void TZipWriter::StartPipeline(const std::vector<ListedFile>& listed, Build& bui
   files.reserve(listed.size());
   for (const auto& file : listed) files.push_back({*file.path, file.level});
   build.pipeline =
-      std::make_unique<ZipPackingPipeline>(std::move(files), threads, Password, [this] { CallProcessMessages(); });
+      std::make_unique<ZipPackingPipeline>(std::move(files), threads, build.keys.get(), [this] { CallProcessMessages(); });
 }
 
 std::string TZipWriter::VolumeName(unsigned partNumber, bool lastPart) {
@@ -233,7 +236,7 @@ bool TZipWriter::AddFile(const ListedFile& file, Build& build) {
   try {
     packed = WriteEntry(header, found.plan, build, [&](const PackedOutput& write, const ReadReport& onRead) {
       return readAhead ? build.pipeline->Pack(write, onRead)
-                       : PackEntryData(source, found.plan, build.deflater, Password, write, onRead);
+                       : PackEntryData(source, found.plan, build.deflater, build.keys.get(), write, onRead);
     });
     source.Close();
     if (packed.changed) packed = WriteAgain(file, header, build, packed);
@@ -312,7 +315,7 @@ PackedEntry TZipWriter::WriteAgain(const ListedFile& file, TZipHeaderInfo& heade
   build.progress.AddToTotal(found.facts.size);
   SetFileFacts(header, found.facts);
   return WriteEntry(header, found.plan, build, [&](const PackedOutput& write, const ReadReport& onRead) {
-    return PackEntryData(source, found.plan, build.deflater, Password, write, onRead);
+    return PackEntryData(source, found.plan, build.deflater, build.keys.get(), write, onRead);
   });
 }
 
