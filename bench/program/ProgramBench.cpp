@@ -12,10 +12,13 @@
 // part "encrypted" times a 7z run that encrypts data and names against
 // `7z a -p... -mhe=on` at the same level, and against that peer followed by
 // `7z t`, as the run tests what it made (--setting lines make further runs
-// of this part too). The sides of a part take turns in
+// of this part too). The part "encrypted-zip" times a ZIP run that encrypts
+// against the same run without, as the user gets both: packed, synced and
+// tested. The sides of a part take turns in
 // every round, so a change of machine load falls on all of them.
 //
-// Run: program_bench [--rounds N] [--part zip|7z|small|threads|sigterm|lean|encrypted|all]
+// Run: program_bench [--rounds N]
+//                    [--part zip|7z|small|threads|sigterm|lean|encrypted|encrypted-zip|all]
 //                    [--program another built nolt2] [--setting KEY=VALUE]...
 //                    [--corpus a folder to pack instead of the generated one]
 //                    [work folder]
@@ -275,18 +278,30 @@ int main(int argc, char** argv) {
     const bench::ProgramWorld world(work / "lean-world", corpus, program);
     CompareLean(zip, sevenZip, world, work, corpus, rounds);
   }
+  // The peer takes it on its command line; the program from its file.
+  const std::string password = "bench password";
+  const fs::path passwordFile = work / "archive.pass";
+  const std::vector<std::string> encrypting{"Шифроване=1", "Файл с паролата=" + passwordFile.string()};
+  if (arguments.Runs("encrypted") || arguments.Runs("encrypted-zip")) {
+    fs::create_directories(work);
+    WriteLines(passwordFile, {password});
+    fs::permissions(passwordFile, fs::perms::owner_read | fs::perms::owner_write);
+  }
+  if (arguments.Runs("encrypted-zip")) {
+    const fs::path corpus = bench::ProgramCorpus(arguments, work);
+    const bench::ProgramWorld world(work / "encrypted-zip-world", corpus, program);
+    std::vector<bench::Side> sides{
+        {zip.runName, [&] { return world.Start(zip.archiver, zip.level); }},
+        {zip.runName + ", AES-256", [&] { return world.Start(zip.archiver, zip.level, encrypting); }, 1.10},
+    };
+    bench::Compare("ZIP encrypted", sides, rounds);
+  }
   if (arguments.Runs("encrypted")) {
     const fs::path corpus = bench::ProgramCorpus(arguments, work);
     const bench::ProgramWorld world(work / "encrypted-world", corpus, program);
-    // The peer takes it on its command line; the program from its file.
-    const std::string password = "bench password";
-    const fs::path passwordFile = work / "archive.pass";
-    WriteLines(passwordFile, {password});
-    fs::permissions(passwordFile, fs::perms::owner_read | fs::perms::owner_write);
     const fs::path peer = work / "peer.7z";
     const std::vector<std::string> peerCommand =
         PeerCommand({"7z", "a", "-t7z", "-mx=5", "-ms=on", "-mhe=on", "-p" + password, "-bd"}, peer, corpus);
-    const std::vector<std::string> encrypting{"Шифроване=1", "Файл с паролата=" + passwordFile.string()};
     std::vector<bench::Side> sides{
         {"7z a -p... -mhe=on", [&] { return PeerCost(peerCommand, peer); }},
         {"nolt2 START, 7z level 5 encrypted", [&] { return world.Start(1, 5, encrypting); }, 1.0},

@@ -45,7 +45,7 @@ std::string LastZipVolume(const std::string& volume) {
 
 std::unique_ptr<IArchiveEngine> OpenArchiveEngine(const std::string& path,
                                                   const std::function<void()>& processMessages,
-                                                  const std::string& password) {
+                                                  const std::string& password, const ZipAesKeyMemo* knownKeys) {
   const std::string extension = UpperExtension(path);
   std::string archive = path;
   TKind kind = TKind::Unknown;
@@ -66,7 +66,7 @@ std::unique_ptr<IArchiveEngine> OpenArchiveEngine(const std::string& path,
   try {
     switch (kind) {
       case TKind::Zip:
-        return std::make_unique<TZipArchiveEngine>(archive, processMessages, password);
+        return std::make_unique<TZipArchiveEngine>(archive, processMessages, password, knownKeys);
       case TKind::SevenZip:
         return std::make_unique<TSevenZipArchiveEngine>(archive, password);
       case TKind::Unknown:

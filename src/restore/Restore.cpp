@@ -57,8 +57,8 @@ void FinishFolders(const std::vector<TArchiveItem>& items, const std::vector<TPl
 }  // namespace
 
 TRestore::TRestore(const std::string& archivePath, const std::function<void()>& processMessages,
-                   const std::string& password)
-    : archivePath_(archivePath), engine_(OpenArchiveEngine(archivePath, processMessages, password)) {}
+                   const std::string& password, const ZipAesKeyMemo* knownKeys)
+    : archivePath_(archivePath), engine_(OpenArchiveEngine(archivePath, processMessages, password, knownKeys)) {}
 
 TRestore::~TRestore() = default;
 

@@ -9,6 +9,8 @@
 #include "restore/ArchiveEngine.h"
 #include "restore/RestoreReport.h"
 
+class ZipAesKeyMemo;
+
 // What the caller of a test or an extraction learns while it runs. Every
 // call comes on the caller's thread.
 struct TRestoreEvents {
@@ -26,9 +28,10 @@ struct TRestoreEvents {
 class TRestore {
  public:
   // Opens the archive named by any of its files (see OpenArchiveEngine);
-  // password reads an encrypted one (empty: none given).
+  // password reads an encrypted one (empty: none given), with the ZIP keys
+  // of knownKeys already derived under it.
   explicit TRestore(const std::string& archivePath, const std::function<void()>& processMessages = {},
-                    const std::string& password = {});
+                    const std::string& password = {}, const ZipAesKeyMemo* knownKeys = nullptr);
   ~TRestore();
   TRestore(const TRestore&) = delete;
   TRestore& operator=(const TRestore&) = delete;

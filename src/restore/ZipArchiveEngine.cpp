@@ -67,8 +67,8 @@ TArchiveItem ItemOf(const TZipHeaderInfo& entry, std::size_t index) {
 }  // namespace
 
 TZipArchiveEngine::TZipArchiveEngine(const std::string& path, const std::function<void()>& processMessages,
-                                     const std::string& password)
-    : path_(path) {
+                                     const std::string& password, const ZipAesKeyMemo* knownKeys)
+    : path_(path), knownKeys_(knownKeys) {
   TZipReader reader;
   // What can be found of a cut-off archive is still worth restoring.
   reader.IncompleteZipMode = izAssumeBad;
@@ -130,7 +130,7 @@ void TZipArchiveEngine::CheckPassword() {
     return item.Encrypted && RefusalOf(item.EngineIndex).empty();
   });
   if (encrypted == items_.end()) return;
-  TZipEntryData data(path_, lastDisk_, password_);
+  TZipEntryData data(path_, lastDisk_, password_, knownKeys_);
   TZipHeaderInfo header;
   HeaderOf(encrypted->EngineIndex, header);
   // An entry that cannot be checked (damaged, or encrypted otherwise) is
@@ -207,43 +207,61 @@ std::string_view TZipArchiveEngine::RefusalOf(std::size_t index) const {
   return found == refusals_.end() ? std::string_view() : found->second;
 }
 
+void TZipArchiveEngine::ReadOne(TZipEntryData& data, std::size_t position, std::size_t index,
+                                const TZipHeaderInfo* header, IItemReceiver& receiver) const {
+  IItemOutput* output = receiver.Begin(position);
+  TItemVerdict verdict;
+  if (header == nullptr) {
+    verdict.Fault = RefusalOf(index);
+    receiver.End(position, verdict);
+    return;
+  }
+  bool outputFailed = false;
+  TZipDataCheck check;
+  try {
+    check = data.Read(*header, [&](const char* bytes, std::size_t size) {
+      receiver.Progress(size);
+      if (receiver.Stopped()) return false;
+      if (output != nullptr && !output->Write(bytes, size)) outputFailed = true;
+      return !outputFailed;
+    });
+  } catch (const std::exception& error) {
+    check.Fault = TZipDataFault::Damaged;
+    check.Detail = error.what();
+  }
+  verdict.Passed = check.Fault == TZipDataFault::None;
+  verdict.Stopped = check.Fault == TZipDataFault::Stopped && !outputFailed;
+  // A failed output says itself what went wrong.
+  if (!verdict.Passed && !outputFailed) verdict.Fault = DescribeZipDataFault(check, *header);
+  receiver.End(position, verdict);
+}
+
 void TZipArchiveEngine::Read(const std::vector<std::size_t>& indexes, bool, bool oneThread,
                              IItemReceiver& receiver) {
   if (indexes.empty()) return;
   std::atomic<std::size_t> next{0};
+  // With a password, and keys to derive, a reader takes as many entries at
+  // a time as have their keys derived together.
+  const std::size_t take = password_.empty() || knownKeys_ != nullptr ? 1 : ZipAesCipher::EntriesDerivedAtOnce();
   const auto work = [&] {
-    TZipEntryData data(path_, lastDisk_, password_);
-    TZipHeaderInfo header;  // of the entry being read, its strings' room kept for the next
+    TZipEntryData data(path_, lastDisk_, password_, knownKeys_);
+    // Of the entries being read, their strings' room kept for the next.
+    std::vector<TZipHeaderInfo> headers(take);
     for (;;) {
-      const std::size_t position = next++;
-      if (position >= indexes.size() || receiver.Stopped()) return;
-      const std::size_t index = indexes[position];
-      IItemOutput* output = receiver.Begin(position);
-      TItemVerdict verdict;
-      if (const std::string_view refusal = RefusalOf(index); !refusal.empty()) {
-        verdict.Fault = refusal;
-        receiver.End(position, verdict);
-        continue;
+      const std::size_t first = next.fetch_add(take);
+      if (first >= indexes.size() || receiver.Stopped()) return;
+      const std::size_t end = std::min(first + take, indexes.size());
+      std::size_t readable = 0;
+      for (std::size_t position = first; position < end; ++position) {
+        if (RefusalOf(indexes[position]).empty()) HeaderOf(indexes[position], headers[readable++]);
       }
-      bool outputFailed = false;
-      HeaderOf(index, header);
-      TZipDataCheck check;
-      try {
-        check = data.Read(header, [&](const char* bytes, std::size_t size) {
-          receiver.Progress(size);
-          if (receiver.Stopped()) return false;
-          if (output != nullptr && !output->Write(bytes, size)) outputFailed = true;
-          return !outputFailed;
-        });
-      } catch (const std::exception& error) {
-        check.Fault = TZipDataFault::Damaged;
-        check.Detail = error.what();
+      if (take > 1) data.PrepareKeys({headers.data(), readable});
+      auto header = headers.begin();
+      for (std::size_t position = first; position < end; ++position) {
+        if (receiver.Stopped()) return;
+        ReadOne(data, position, indexes[position], RefusalOf(indexes[position]).empty() ? &*header++ : nullptr,
+                receiver);
       }
-      verdict.Passed = check.Fault == TZipDataFault::None;
-      verdict.Stopped = check.Fault == TZipDataFault::Stopped && !outputFailed;
-      // A failed output says itself what went wrong.
-      if (!verdict.Passed && !outputFailed) verdict.Fault = DescribeZipDataFault(check, header);
-      receiver.End(position, verdict);
     }
   };
   // This thread reads too.

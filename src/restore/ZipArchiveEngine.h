@@ -10,6 +10,9 @@
 #include "engines/zip/ZipRecords.h"
 #include "restore/ArchiveEngine.h"
 
+class TZipEntryData;
+class ZipAesKeyMemo;
+
 // A ZIP archive (a volume set too) read through the program's own reader:
 // the items from its central directory, or from its local headers when the
 // directory is gone, their data inflated on every processor.
@@ -19,8 +22,10 @@ class TZipArchiveEngine final : public IArchiveEngine {
   // raises EZipException when nothing of it can be read. password decrypts
   // encrypted entries (empty: none given); one that does not match the
   // first encrypted entry raises EArchivePasswordError (Wrong).
+  // knownKeys, not null, holds keys already derived under the password
+  // (the caller's, kept while the engine lives).
   TZipArchiveEngine(const std::string& path, const std::function<void()>& processMessages,
-                    const std::string& password);
+                    const std::string& password, const ZipAesKeyMemo* knownKeys = nullptr);
   // The password is wiped.
   ~TZipArchiveEngine() override;
   TZipArchiveEngine(const TZipArchiveEngine&) = delete;
@@ -60,9 +65,14 @@ class TZipArchiveEngine final : public IArchiveEngine {
   void CheckPassword();
   // Why the entry may not be read; empty when it may.
   std::string_view RefusalOf(std::size_t index) const;
+  // Reads the entry at position of the reading, told by its header, or
+  // refuses it where it has none.
+  void ReadOne(TZipEntryData& data, std::size_t position, std::size_t index, const TZipHeaderInfo* header,
+               IItemReceiver& receiver) const;
 
   std::string path_;
   std::string password_;
+  const ZipAesKeyMemo* knownKeys_ = nullptr;
   std::uint32_t lastDisk_ = 0;
   std::vector<TEntryPlace> places_;
   // Only where there are some, by index: the stored names other than the

@@ -325,6 +325,8 @@ void TArchiveRun::PackWithZip(const std::string& comment) {
     writer.MultiZipInfo.BlockSize = blockSize;
   }
   writer.Password = password_;
+  if (!password_.empty() && settings.TestArchiveAfterRun) zipKeys_ = std::make_unique<ZipAesKeyMemo>();
+  writer.KeyMemo = zipKeys_.get();
   writer.SetZipName(archivePath_);
   // Set before the build, the comment goes into the end record as it is
   // written: the archive is not copied a second time, and a volume set,
@@ -334,6 +336,7 @@ void TArchiveRun::PackWithZip(const std::string& comment) {
   const TOnScopeExit disconnect([this, &writer] {
     archiveBytesWritten_ = writer.BytesWritten();
     writer.FilesAfterList = {};
+    writer.KeyMemo = nullptr;
     DisconnectZipEvents(writer);
   });
   ConnectZipEvents();
@@ -591,6 +594,7 @@ bool TArchiveRun::TestArchive() {
   HandBackFreedMemory();
   log_.Flush();
   // Nothing is thrown through the test: the program's end stops it as Stop does.
+  const TOnScopeExit forgetKeys([this] { zipKeys_.reset(); });
   return TestArchiveAfterRun(archivePath_, password_, {log_, errorCount_,
                                             [this](int percent) {
                                               ShowPercentText(percent, s_.RunText[rtTestingArchive]);
@@ -598,7 +602,7 @@ bool TArchiveRun::TestArchive() {
                                             },
                                             [this] { PumpMessages(); }, [this] { return stopRequested_; },
                                             // At the idle priority the test, like the packing, takes one processor.
-                                            s_.Settings.Priority == kPriorityIdle});
+                                            s_.Settings.Priority == kPriorityIdle, zipKeys_.get()});
 }
 
 void TArchiveRun::AbortRun(const std::string& reason, const std::string& status) {

@@ -2,12 +2,14 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
 #include "config/ArchivePassword.h"
 #include "config/ArchiverSettings.h"
 #include "engines/sevenzip/SevenZip.h"
+#include "engines/zip/ZipAesKeyMemo.h"
 #include "engines/zip/ZipWriter.h"
 #include "platform/FolderLock.h"
 #include "runs/ArchiveFiles.h"
@@ -175,4 +177,6 @@ class TArchiveRun {
   std::string archivePath_;
   std::string logPath_;
   std::string password_;  // empty: the archive is not encrypted
+  // The keys of the encrypted ZIP entries written, for the test after the run.
+  std::unique_ptr<ZipAesKeyMemo> zipKeys_;
 };

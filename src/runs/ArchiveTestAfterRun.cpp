@@ -7,7 +7,7 @@ bool TestArchiveAfterRun(const std::string& archivePath, const std::string& pass
   context.Log.EndOpenLine();
   TRestoreSummary summary;
   try {
-    TRestore archive(archivePath, context.ProcessMessages, password);
+    TRestore archive(archivePath, context.ProcessMessages, password, context.KnownKeys);
     archive.Threads = context.OneThread ? 1 : 0;
     TRestoreEvents events;
     events.ProcessMessages = context.ProcessMessages;

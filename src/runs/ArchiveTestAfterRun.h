@@ -6,6 +6,8 @@
 
 #include "runs/RunLog.h"
 
+class ZipAesKeyMemo;
+
 // What the test at the end of a run works with: the run's log and error
 // count, and its display.
 struct TArchiveTestContext {
@@ -15,6 +17,8 @@ struct TArchiveTestContext {
   std::function<void()> ProcessMessages;
   std::function<bool()> StopRequested;
   bool OneThread = false;  // read on the run's own thread alone
+  // Not null: the keys the run derived for the encrypted ZIP entries it wrote.
+  const ZipAesKeyMemo* KnownKeys = nullptr;
 };
 
 // Reads back the archive a run has just made, every volume of it, as it

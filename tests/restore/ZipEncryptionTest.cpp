@@ -8,6 +8,7 @@
 
 #include "RestoreTestTools.h"
 #include "engines/zip/LittleEndian.h"
+#include "engines/zip/ZipAesKeyMemo.h"
 #include "engines/zip/ZipWriter.h"
 #include "platform/InputFile.h"
 #include "restore/RestoreError.h"
@@ -84,8 +85,9 @@ class TCollectingReceiver final : public IItemReceiver {
   std::vector<TItemVerdict> verdicts_;
 };
 
-TEngineRead ReadWithEngine(const std::string& archive, const std::string& password) {
-  TZipArchiveEngine engine(archive, {}, password);
+TEngineRead ReadWithEngine(const std::string& archive, const std::string& password,
+                           const ZipAesKeyMemo* knownKeys = nullptr) {
+  TZipArchiveEngine engine(archive, {}, password, knownKeys);
   std::vector<std::size_t> all(engine.Items().size());
   std::iota(all.begin(), all.end(), 0);
   TCollectingReceiver receiver(all.size());
@@ -129,6 +131,7 @@ class ZipEncryptionFixture : public testing::Test {
   void Pack(const std::map<std::string, std::string>& contents, int level = 6) {
     writer.SetZipName(archive);
     writer.Password = kPassword;
+    writer.KeyMemo = &writtenKeys;
     writer.PackLevel = level;
     writer.FilesList = WriteSources(contents);
     ASSERT_EQ(writer.BuildArchive(), static_cast<int>(contents.size()));
@@ -145,6 +148,7 @@ class ZipEncryptionFixture : public testing::Test {
   testsupport::TempDir dir;
   std::string sources = dir / "src/";
   std::string archive = dir / "Data01.zip";
+  ZipAesKeyMemo writtenKeys;
   TZipWriter writer;
 };
 
@@ -249,7 +253,8 @@ TEST_F(ZipEncryptionFixture, WithoutAPasswordTheNamesAreListedAndTheDataIsRefuse
 }
 
 // Stored data has no inflate to stumble and AE-2 no CRC: the MAC alone
-// finds the change.
+// finds the change, also with the keys the writer remembered for the test
+// after a run.
 class ZipEncryptionDamageTest : public ZipEncryptionFixture, public testing::WithParamInterface<int> {};
 
 TEST_P(ZipEncryptionDamageTest, AChangedByteOfEncryptedDataFailsThatEntryAlone) {
@@ -258,10 +263,16 @@ TEST_P(ZipEncryptionDamageTest, AChangedByteOfEncryptedDataFailsThatEntryAlone) 
   bytes[EncryptedDataOffset(0) + 100] ^= 0x20;
   testsupport::WriteFile(archive, bytes);
 
-  const TEngineRead read = ReadWithEngine(archive, kPassword);
-  EXPECT_THAT(read.faults.at("damaged.txt"), HasSubstr("authentication code does not match"));
-  EXPECT_EQ(read.bytes.count("damaged.txt"), 0u);
-  EXPECT_EQ(read.bytes.at("whole.txt"), Text(30000, 6));
+  const std::string salt = bytes.substr(EncryptedDataOffset(0) - 18, 16);
+  ASSERT_TRUE(writtenKeys.Recall(salt).has_value());
+  const ZipAesKeyMemo* const ways[] = {nullptr, &writtenKeys};
+  for (const ZipAesKeyMemo* knownKeys : ways) {
+    SCOPED_TRACE(knownKeys == nullptr ? "keys derived" : "keys remembered");
+    const TEngineRead read = ReadWithEngine(archive, kPassword, knownKeys);
+    EXPECT_THAT(read.faults.at("damaged.txt"), HasSubstr("authentication code does not match"));
+    EXPECT_EQ(read.bytes.count("damaged.txt"), 0u);
+    EXPECT_EQ(read.bytes.at("whole.txt"), Text(30000, 6));
+  }
   EXPECT_NE(SevenZip("t", archive, kPassword).exitCode, 0);
 }
 

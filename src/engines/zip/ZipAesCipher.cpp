@@ -9,6 +9,7 @@
 #include <cstring>
 #include <vector>
 
+#include "engines/zip/Pbkdf2Lanes.h"
 #include "engines/zip/ZipAesKeys.h"
 #include "engines/zip/ZipErrors.h"
 #include "platform/CryptoLibrary.h"
@@ -90,6 +91,13 @@ std::string ZipAesCipher::NewSalt() {
     if (got > 0) filled += static_cast<std::size_t>(got);
   }
   return salt;
+}
+
+std::size_t ZipAesCipher::EntriesDerivedAtOnce() {
+  // An AES-256 entry takes four chains.
+  constexpr std::size_t kChainsPerEntry = 4;
+  const auto lanes = Pbkdf2LanesHere();
+  return lanes.empty() ? 1 : std::max<std::size_t>(1, Pbkdf2LaneWidth(lanes.front()) / kChainsPerEntry);
 }
 
 ZipAesCipher::DerivedKeys::~DerivedKeys() { explicit_bzero(bytes.data(), bytes.size()); }

@@ -41,6 +41,9 @@ class ZipAesCipher {
     DerivedKeys& operator=(const DerivedKeys&) = default;
     ~DerivedKeys();
   };
+  // AES-256 entries whose keys DeriveKeys derives together in the time of
+  // one entry's.
+  static std::size_t EntriesDerivedAtOnce();
   // The keys of several salts of one strength, side by side (see
   // ZipAesKeys.h); keys has a place for each. Loads libcrypto at the first.
   static void DeriveKeys(std::string_view password, std::span<const std::string_view> salts, std::uint8_t strength,

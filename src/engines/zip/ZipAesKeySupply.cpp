@@ -3,24 +3,11 @@
 #include <algorithm>
 #include <iterator>
 
-#include "engines/zip/Pbkdf2Lanes.h"
-
-namespace {
-
-// An AES-256 entry takes four chains; what the lanes take beyond them costs
-// nothing more.
-std::size_t EntriesPerBatch() {
-  constexpr std::size_t kChainsPerEntry = 4;
-  const auto lanes = Pbkdf2LanesHere();
-  return lanes.empty() ? 1 : std::max<std::size_t>(1, Pbkdf2LaneWidth(lanes.front()) / kChainsPerEntry);
-}
-
-}  // namespace
-
-ZipAesKeySupply::ZipAesKeySupply(std::string_view password) : password_(password) {}
+ZipAesKeySupply::ZipAesKeySupply(std::string_view password, ZipAesKeyMemo* memo)
+    : password_(password), memo_(memo) {}
 
 std::vector<ZipAesKeySupply::Keys> ZipAesKeySupply::DeriveBatch() const {
-  std::vector<Keys> batch(EntriesPerBatch());
+  std::vector<Keys> batch(ZipAesCipher::EntriesDerivedAtOnce());
   std::vector<std::string_view> salts;
   std::vector<ZipAesCipher::DerivedKeys> derived(batch.size());
   for (Keys& keys : batch) {
@@ -44,5 +31,6 @@ std::unique_ptr<ZipAesCipher> ZipAesKeySupply::NextCipher(std::string& salt) {
   ready_.pop_back();
   lock.unlock();
   salt = keys.salt;
+  if (memo_ != nullptr) memo_->Remember(salt, keys.derived);
   return std::make_unique<ZipAesCipher>(keys.derived, ZipAesCipher::kStrength256);
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engines/zip/ZipAesCipher.h"
+#include "engines/zip/ZipAesKeyMemo.h"
 
 // Fresh salts and their AES-256 ciphers for the entries a build encrypts.
 // The keys are derived several entries at a time, as many as the vector
@@ -15,8 +16,9 @@
 // data is. Any thread may ask; the keys are wiped as they go.
 class ZipAesKeySupply {
  public:
-  // password is the caller's, kept until the supply ends.
-  explicit ZipAesKeySupply(std::string_view password);
+  // password is the caller's, kept until the supply ends; so is memo,
+  // which, not null, remembers every cipher's keys.
+  explicit ZipAesKeySupply(std::string_view password, ZipAesKeyMemo* memo = nullptr);
   ZipAesKeySupply(const ZipAesKeySupply&) = delete;
   ZipAesKeySupply& operator=(const ZipAesKeySupply&) = delete;
 
@@ -33,6 +35,7 @@ class ZipAesKeySupply {
   std::vector<Keys> DeriveBatch() const;
 
   const std::string_view password_;
+  ZipAesKeyMemo* const memo_;
   std::mutex mutex_;
   std::vector<Keys> ready_;
 };

@@ -160,8 +160,12 @@ class TZipEntryData::InflateStream {
   z_stream stream_{};
 };
 
-TZipEntryData::TZipEntryData(const std::string& archivePath, std::uint32_t lastDisk, std::string_view password)
-    : input_(archivePath, lastDisk), password_(password), compressed_(kCompressedPiece), uncompressed_(kUncompressedPiece) {}
+TZipEntryData::TZipEntryData(const std::string& archivePath, std::uint32_t lastDisk, std::string_view password,
+                             const ZipAesKeyMemo* knownKeys)
+    : input_(archivePath, lastDisk),
+      password_(password),
+      knownKeys_(knownKeys),
+      compressed_(kCompressedPiece), uncompressed_(kUncompressedPiece) {}
 
 TZipEntryData::~TZipEntryData() = default;
 
@@ -211,6 +215,50 @@ TZipDataFault TZipEntryData::CheckPassword(const TZipHeaderInfo& entry) {
   }
 }
 
+void TZipEntryData::PrepareKeys(std::span<const TZipHeaderInfo> entries) {
+  prepared_.clear();
+  if (password_.empty()) return;
+  constexpr std::uint8_t kStrength = ZipAesCipher::kStrength256;
+  for (const TZipHeaderInfo& entry : entries) {
+    const std::optional<TAesExtra> aes = AesEncryptionOf(entry);
+    if (!aes || aes->Strength != kStrength || entry.CompressedSize < ZipAesCipher::Overhead(kStrength)) continue;
+    try {
+      if (SeekData(entry).Fault != TZipDataFault::None) continue;
+      std::string salt(ZipAesCipher::SaltSize(kStrength), '\0');
+      if (input_.ReadAcross(salt.data(), salt.size())) prepared_.push_back({std::move(salt), {}});
+    } catch (const EZipException&) {
+      // Read says it.
+    }
+  }
+  if (prepared_.empty()) return;
+  std::vector<std::string_view> salts;
+  for (const PreparedKeys& prepared : prepared_) salts.push_back(prepared.salt);
+  std::vector<ZipAesCipher::DerivedKeys> keys(salts.size());
+  try {
+    ZipAesCipher::DeriveKeys(password_, salts, kStrength, keys);
+  } catch (const EZipException&) {
+    // Without libcrypto each entry's Read says so.
+    prepared_.clear();
+    return;
+  }
+  for (std::size_t i = 0; i < keys.size(); ++i) prepared_[i].keys = keys[i];
+}
+
+std::unique_ptr<ZipAesCipher> TZipEntryData::CipherOf(std::string_view salt, std::uint8_t strength) {
+  const auto found = std::find_if(prepared_.begin(), prepared_.end(), [&](const PreparedKeys& prepared) {
+    return prepared.salt == salt && strength == ZipAesCipher::kStrength256;
+  });
+  if (found == prepared_.end()) {
+    if (knownKeys_ != nullptr && strength == ZipAesCipher::kStrength256) {
+      if (const auto known = knownKeys_->Recall(salt)) return std::make_unique<ZipAesCipher>(*known, strength);
+    }
+    return std::make_unique<ZipAesCipher>(password_, salt, strength);
+  }
+  auto cipher = std::make_unique<ZipAesCipher>(found->keys, strength);
+  prepared_.erase(found);
+  return cipher;
+}
+
 TZipDataFault TZipEntryData::StartDecrypting(const TZipHeaderInfo& entry, const TAesExtra& aes) {
   if (entry.CompressedSize < ZipAesCipher::Overhead(aes.Strength)) return TZipDataFault::Damaged;
   std::string salt(ZipAesCipher::SaltSize(aes.Strength), '\0');
@@ -218,7 +266,7 @@ TZipDataFault TZipEntryData::StartDecrypting(const TZipHeaderInfo& entry, const 
   if (!input_.ReadAcross(salt.data(), salt.size()) || !input_.ReadAcross(verifier.data(), verifier.size())) {
     return TZipDataFault::CutShort;
   }
-  cipher_ = std::make_unique<ZipAesCipher>(password_, salt, aes.Strength);
+  cipher_ = CipherOf(salt, aes.Strength);
   if (cipher_->Verifier() != std::string_view(verifier.data(), verifier.size())) {
     cipher_.reset();
     return TZipDataFault::WrongPassword;

@@ -4,12 +4,14 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "engines/zip/ZipRecords.h"
 #include "engines/zip/ZipAesCipher.h"
+#include "engines/zip/ZipAesKeyMemo.h"
 #include "engines/zip/ZipVolumeInput.h"
 
 // Why an entry's data did not come back whole.
@@ -55,8 +57,10 @@ using TZipDataOutput = std::function<bool(const char* data, std::size_t size)>;
 class TZipEntryData {
  public:
   // password (the caller's, kept while the reader lives) decrypts; empty
-  // when none was given.
-  TZipEntryData(const std::string& archivePath, std::uint32_t lastDisk, std::string_view password = {});
+  // when none was given. knownKeys, not null, holds keys already derived
+  // under it (the caller's too).
+  TZipEntryData(const std::string& archivePath, std::uint32_t lastDisk, std::string_view password = {},
+                const ZipAesKeyMemo* knownKeys = nullptr);
   ~TZipEntryData();
   TZipEntryData(const TZipEntryData&) = delete;
   TZipEntryData& operator=(const TZipEntryData&) = delete;
@@ -66,10 +70,20 @@ class TZipEntryData {
   // which reads only its local header and salt; a fault other than
   // WrongPassword when that cannot be told.
   TZipDataFault CheckPassword(const TZipHeaderInfo& entry);
+  // Derives side by side the keys of the AES-256 entries among these, to be
+  // read next (see ZipAesCipher::EntriesDerivedAtOnce); an entry that cannot
+  // be read for it is left to Read, which says what is wrong with it.
+  void PrepareKeys(std::span<const TZipHeaderInfo> entries);
 
  private:
   class InflateStream;
 
+  struct PreparedKeys {
+    std::string salt;
+    ZipAesCipher::DerivedKeys keys;
+  };
+  // The cipher of a salt from the prepared or known keys, or derived now.
+  std::unique_ptr<ZipAesCipher> CipherOf(std::string_view salt, std::uint8_t strength);
   // An encrypted entry's cipher from its salt, once its verifier matches;
   // the input is then at its encrypted data.
   TZipDataFault StartDecrypting(const TZipHeaderInfo& entry, const zipformat::TAesExtra& aes);
@@ -91,7 +105,9 @@ class TZipEntryData {
 
   ZipVolumeInput input_;
   std::string_view password_;
+  const ZipAesKeyMemo* knownKeys_;
   std::unique_ptr<ZipAesCipher> cipher_;  // of the encrypted entry being read
+  std::vector<PreparedKeys> prepared_;
   std::uint64_t compressedLeft_ = 0;      // of the entry being read
   bool opened_ = false;
   std::vector<char> compressed_;

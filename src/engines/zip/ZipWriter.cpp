@@ -116,7 +116,7 @@ int TZipWriter::WriteArchive() {
   const std::string comment = updating || loadedEnd.Modified ? loadedEnd.Comment : std::string();
 
   build.output = OpenOutput(updating);
-  if (!Password.empty()) build.keys = std::make_unique<ZipAesKeySupply>(Password);
+  if (!Password.empty()) build.keys = std::make_unique<ZipAesKeySupply>(Password, KeyMemo);
   StartPipeline(listed, build);
   if (updating) {
     for (const auto& entry : Directory().Entries) build.progress.AddToTotal(entry.CompressedSize);

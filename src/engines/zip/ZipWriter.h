@@ -10,6 +10,7 @@
 
 #include "engines/zip/ZipReader.h"
 
+class ZipAesKeyMemo;
 class ZipArchiveOutput;
 struct EntryPlan;
 struct PackedEntry;
@@ -56,6 +57,10 @@ class TZipWriter : public TZipReader {
   int PackLevel = 6;                        // 0 stores, 1..9 deflate
   // Not empty: every entry is encrypted with AES-256 under this password (UTF-8).
   std::string Password;
+  // Not null with a password: remembers the keys of the entries written,
+  // for the test of the archive right after (the caller's, kept while it
+  // builds).
+  ZipAesKeyMemo* KeyMemo = nullptr;
   // Threads that pack: 0 for every processor the process may use; with 1
   // everything happens on the caller's thread.
   int Threads = 0;
