@@ -165,7 +165,8 @@ TZipEntryData::TZipEntryData(const std::string& archivePath, std::uint32_t lastD
     : input_(archivePath, lastDisk),
       password_(password),
       knownKeys_(knownKeys),
-      compressed_(kCompressedPiece), uncompressed_(kUncompressedPiece) {}
+      compressed_(kCompressedPiece),
+      uncompressed_(kUncompressedPiece) {}
 
 TZipEntryData::~TZipEntryData() = default;
 
@@ -245,18 +246,19 @@ void TZipEntryData::PrepareKeys(std::span<const TZipHeaderInfo> entries) {
 }
 
 std::unique_ptr<ZipAesCipher> TZipEntryData::CipherOf(std::string_view salt, std::uint8_t strength) {
-  const auto found = std::find_if(prepared_.begin(), prepared_.end(), [&](const PreparedKeys& prepared) {
-    return prepared.salt == salt && strength == ZipAesCipher::kStrength256;
-  });
-  if (found == prepared_.end()) {
-    if (knownKeys_ != nullptr && strength == ZipAesCipher::kStrength256) {
+  if (strength == ZipAesCipher::kStrength256) {
+    const auto prepared = std::find_if(prepared_.begin(), prepared_.end(),
+                                       [salt](const PreparedKeys& keys) { return keys.salt == salt; });
+    if (prepared != prepared_.end()) {
+      auto cipher = std::make_unique<ZipAesCipher>(prepared->keys, strength);
+      prepared_.erase(prepared);
+      return cipher;
+    }
+    if (knownKeys_ != nullptr) {
       if (const auto known = knownKeys_->Recall(salt)) return std::make_unique<ZipAesCipher>(*known, strength);
     }
-    return std::make_unique<ZipAesCipher>(password_, salt, strength);
   }
-  auto cipher = std::make_unique<ZipAesCipher>(found->keys, strength);
-  prepared_.erase(found);
-  return cipher;
+  return std::make_unique<ZipAesCipher>(password_, salt, strength);
 }
 
 TZipDataFault TZipEntryData::StartDecrypting(const TZipHeaderInfo& entry, const TAesExtra& aes) {
