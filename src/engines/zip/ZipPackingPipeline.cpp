@@ -226,7 +226,9 @@ void ZipPackingPipeline::PackBlocks() {
           block.error = std::current_exception();
         }
       }
-      block.input = {};
+      // Given back, not just emptied: a block waits with its packed bytes
+      // alone until the writer takes it.
+      block.input = ByteBuffer();
     }
     FinishBatch(batch);
   }
