@@ -53,8 +53,9 @@ void SetFileFacts(TZipHeaderInfo& header, const platform::FileFacts& facts) {
 // file is added.
 struct FileStopped {};
 
-// Packed ahead while the files are gathered: as much as the fetch of a folder
-// of small files brings, a few thousand of them.
+// What is packed ahead waits in memory until the build takes it: at most
+// 32 MiB of blocks, 4 096 files, and 16 384 paths not yet opened. A fetched
+// folder of a few thousand small files fits whole.
 constexpr ZipPackingPipeline::FeedLimits kAheadLimits{32u << 20, 4096, 16384};
 
 std::uint16_t LevelFlags(int level) {
