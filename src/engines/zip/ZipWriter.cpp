@@ -54,9 +54,9 @@ void SetFileFacts(TZipHeaderInfo& header, const platform::FileFacts& facts) {
 struct FileStopped {};
 
 // What is packed ahead waits in memory until the build takes it: at most
-// 32 MiB of blocks, 4 096 files, and 16 384 paths not yet opened. A fetched
+// 48 MiB of blocks, 4 096 files, and 16 384 paths not yet opened. A fetched
 // folder of a few thousand small files fits whole.
-constexpr ZipPackingPipeline::FeedLimits kAheadLimits{32u << 20, 4096, 16384};
+constexpr ZipPackingPipeline::FeedLimits kAheadLimits{48u << 20, 4096, 16384};
 
 std::uint16_t LevelFlags(int level) {
   if (level <= 2) return kFlagFastLevel;
