@@ -12,7 +12,6 @@
 #include <filesystem>
 #include <fstream>
 #include <regex>
-#include <mutex>
 #include <set>
 #include <sstream>
 #include <thread>
@@ -25,6 +24,7 @@
 #include "runs/ArchiveNaming.h"
 #include "runs/ArchiverFixture.h"
 #include "support/ChangingFile.h"
+#include "support/FilesRead.h"
 #include "support/RandomBytes.h"
 
 namespace {
@@ -783,23 +783,13 @@ class ArrivingCopies : public IRemoteFetch {
 TEST_F(ArchiveRunTest, CopiesPackedWhileTheFetchGoesOnAreArchivedAsTheFetchLeftThem) {
   WriteFile(source + "local.txt", "l");
   const std::string copies = archive + "tmp/srv/";
-  std::mutex mutex;
-  std::set<std::string> read;
-  platform::SetReadHookForTesting([&](const std::string& path, std::uint64_t) {
-    const std::lock_guard lock(mutex);
-    read.insert(path);
-    return 0;
-  });
-  const auto toldWereRead = [&] {
-    const std::lock_guard lock(mutex);
-    return read.contains(copies + "a.txt") && read.contains(copies + "b.bin");
-  };
+  testsupport::FilesRead read;
+  const auto toldWereRead = [&] { return read.All(std::set<std::string>{copies + "a.txt", copies + "b.bin"}); };
   ArrivingCopies remote(copies, [this] { Archiver().Stop(); }, toldWereRead);
   options.RemoteFetch = &remote;
   TArchiver& archiver = Archiver();
   archiver.Remote = {"/srv/*"};
   archiver.RunArchive("arriving");
-  platform::SetReadHookForTesting({});
   // Read for packing during the fetch, wherever more than one processor packs.
   if (platform::UsableProcessorCount() > 1) EXPECT_TRUE(remote.readDuringFetch);
 

@@ -10,7 +10,6 @@
 #include <functional>
 #include <iterator>
 #include <optional>
-#include <mutex>
 #include <random>
 #include <set>
 #include <thread>
@@ -20,6 +19,7 @@
 #include "engines/zip/ZipPackingPipeline.h"
 #include "platform/FileFacts.h"
 #include "support/ChangingFile.h"
+#include "support/FilesRead.h"
 #include "support/RandomBytes.h"
 #include <zlib.h>
 
@@ -344,13 +344,7 @@ TEST_P(ZipPackedAheadTest, GivesTheArchiveAndEventsOfABuildThatReadsTheFilesItse
   const std::string unlisted = Source("unlisted.txt", "fed, never listed");
   writer.ExcludeList = {"*.tmp"};
   writer.FilesAfterList = after;
-  std::mutex mutex;
-  std::set<std::string> read;
-  platform::SetReadHookForTesting([&](const std::string& path, std::uint64_t) {
-    const std::lock_guard lock(mutex);
-    read.insert(path);
-    return 0;
-  });
+  testsupport::FilesRead read;
 
   writer.Threads = kManyThreads;
   writer.StartPackingAhead();
@@ -358,12 +352,8 @@ TEST_P(ZipPackedAheadTest, GivesTheArchiveAndEventsOfABuildThatReadsTheFilesItse
   for (const int index : GetParam().fed) fed.insert(index < 0 ? unlisted : after[static_cast<std::size_t>(index)]);
   for (const int index : GetParam().fed) writer.PackAhead(index < 0 ? unlisted : after[static_cast<std::size_t>(index)]);
   // Read while the list is still being gathered, before any build.
-  const auto allRead = [&] {
-    const std::lock_guard lock(mutex);
-    return std::includes(read.begin(), read.end(), fed.begin(), fed.end());
-  };
-  for (int i = 0; i < 1000 && !allRead(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  ASSERT_TRUE(allRead());
+  for (int i = 0; i < 1000 && !read.All(fed); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_TRUE(read.All(fed));
   std::filesystem::remove(after[4]);
   ASSERT_EQ(BuildWith(kManyThreads, local, "Data01.zip"), 4);
   const std::vector<std::string> ahead = events.sequence;
