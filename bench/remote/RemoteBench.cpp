@@ -115,7 +115,7 @@ class TBench {
     TRunLog log;
     log.Create(work_ / "fetch.log");
     std::int64_t errors = 0;
-    TFetchContext context{settings_, remote, log, errors, {}, {}, {}, {}};
+    TFetchContext context{settings_, remote, log, errors, {}, {}, {}, {}, {}};
     const bench::Cost cost = bench::TimeOf([&] { fetcher_.FetchRemoteFiles(context); });
     if (errors != 0) std::fprintf(stderr, "the fetch counted %lld errors\n", static_cast<long long>(errors));
     MoveAside(settings_.ArchiveFolder + "tmp");

@@ -38,10 +38,6 @@ std::optional<std::vector<std::string>> TFetchRun::Run() {
     source_.Close();
     return std::nullopt;
   }
-  std::vector<std::string> fetched;
-  // A file named twice is archived once: the engines would report the
-  // second as a duplicate.
-  std::unordered_set<std::string> listed;
   for (const auto& line : context_.Remote) {
     if (line.empty()) continue;
     // What the user asked for and did not get is named and counted.
@@ -53,13 +49,17 @@ std::optional<std::vector<std::string>> TFetchRun::Run() {
       report_.FailLine(line + " - Error: not fetched: " + std::string(kTimeUp));
       continue;
     }
-    for (auto& copy : FetchEntry(line)) {
-      if (listed.insert(copy).second) fetched.push_back(std::move(copy));
-    }
+    FetchEntry(line);
   }
   source_.Close();
-  fetched.shrink_to_fit();
-  return fetched;
+  fetched_.shrink_to_fit();
+  return std::move(fetched_);
+}
+
+void TFetchRun::List(std::string copy) {
+  if (!listed_.insert(copy).second) return;
+  if (context_.Listed) context_.Listed(copy);
+  fetched_.push_back(std::move(copy));
 }
 
 bool TFetchRun::Connect() {
@@ -87,21 +87,21 @@ bool TFetchRun::OutOfTime() {
   return true;
 }
 
-std::vector<std::string> TFetchRun::FetchEntry(const std::string& line) {
+void TFetchRun::FetchEntry(const std::string& line) {
   const TRemoteEntry entry = SplitRemoteEntry(line);
   // A name picked in the browser comes from a listing too: what the wildcard
   // refuses never becomes a file or a raw log line this way either. No name,
   // "." or ".." would name a folder, never a file.
   if (!IsWildcardName(entry.Name) && !IsSafeRemoteName(entry.Name)) {
     report_.FailLine(line + " - Error: not a safe file name");
-    return {};
+    return;
   }
   if (!StayConnected()) {
     report_.FailLine(line + " - Error: not fetched: " + std::string(kConnectionLost));
-    return {};
+    return;
   }
   const std::string folderPath = RemoteFolderPath(entry.Folder);
-  if (listedFolder_ != folderPath && !ListFolder(folderPath)) return {};
+  if (listedFolder_ != folderPath && !ListFolder(folderPath)) return;
   const std::string localFolder = LocalFolderOf(folderPath);
   // A level that cannot be made shows when the copies cannot be created.
   const TLocalFolders folders{folderPath, folders_.Tmp() + localFolder,
@@ -109,18 +109,10 @@ std::vector<std::string> TFetchRun::FetchEntry(const std::string& line) {
                               TCopyFolder::Open(folders_.Tmp2(), localFolder, false)};
   if (!IsWildcardName(entry.Name)) {
     FetchNamed(folders, entry.Name);
-    return {CopyPath(folders.Copies, entry.Name)};
+    List(CopyPath(folders.Copies, entry.Name));
+    return;
   }
-  // Every file of the folder is fetched; the name picks the ones archived,
-  // as a mask of the local sources would. The engines take list items as
-  // plain paths, so the mask never reaches them.
-  std::vector<std::string> matching;
-  for (auto& copy : FetchAll(folders)) {
-    if (platform::MatchesFileSearchPattern(platform::FileNamePart(copy), entry.Name)) {
-      matching.push_back(std::move(copy));
-    }
-  }
-  return matching;
+  FetchAll(folders, entry.Name);
 }
 
 bool TFetchRun::ListFolder(const std::string& folderPath) {
@@ -154,8 +146,7 @@ bool TFetchRun::ListFolder(const std::string& folderPath) {
   return true;
 }
 
-std::vector<std::string> TFetchRun::FetchAll(const TLocalFolders& folders) {
-  std::vector<std::string> arrived;
+void TFetchRun::FetchAll(const TLocalFolders& folders, const std::string& mask) {
   for (std::size_t index = 0; index < listing_.size(); ++index) {
     const TRemoteItem& listed = listing_[index];
     // Folders are not entered, and devices and pipes never read (a pipe
@@ -180,10 +171,15 @@ std::vector<std::string> TFetchRun::FetchAll(const TLocalFolders& folders) {
     // Links count as the files they stand for.
     const TRemoteItem item = source_.Resolve(folders.FolderPath, listed);
     if (item.Kind != TRemoteItemKind::File) continue;
-    // One file that fails costs that file: the folder goes on.
-    if (FetchFile(item, folders) != TFetchOutcome::Failed) arrived.push_back(CopyPath(folders.Copies, item.Name));
+    // One file that fails costs that file: the folder goes on. Every file of
+    // the folder is fetched; the mask picks the ones archived, as a mask of
+    // the local sources would. The engines take list items as plain paths,
+    // so the mask never reaches them.
+    if (FetchFile(item, folders) != TFetchOutcome::Failed &&
+        platform::MatchesFileSearchPattern(item.Name, mask)) {
+      List(CopyPath(folders.Copies, item.Name));
+    }
   }
-  return arrived;
 }
 
 bool TFetchRun::StayConnected() {

@@ -37,11 +37,13 @@ class TFetchRun {
   };
 
   bool Connect();
-  // The copies a line adds to the list; none when its folder could not be listed.
-  std::vector<std::string> FetchEntry(const std::string& line);
+  // Adds the copies of a line to the list; none when its folder could not be listed.
+  void FetchEntry(const std::string& line);
   bool ListFolder(const std::string& folderPath);
-  // The copies that arrived.
-  std::vector<std::string> FetchAll(const TLocalFolders& folders);
+  // Lists the copies that arrived whose names match the mask.
+  void FetchAll(const TLocalFolders& folders, const std::string& mask);
+  // Adds a copy to the list, once, and says so at once.
+  void List(std::string copy);
   void FetchNamed(const TLocalFolders& folders, const std::string& name);
   TFetchOutcome FetchFile(const TRemoteItem& item, const TLocalFolders& folders);
   // Connects again when a failure ended the connection; false, said in the
@@ -62,6 +64,10 @@ class TFetchRun {
   // Each copy is made once a run: a name listed twice, or named and taken by
   // a wildcard too, keeps its first copy.
   std::unordered_set<std::string> copiesMade_;
+  // A file named twice is archived once: the engines would report the
+  // second as a duplicate.
+  std::vector<std::string> fetched_;
+  std::unordered_set<std::string> listed_;
   bool timeUpSaid_ = false;
   bool connectionGone_ = false;
 };

@@ -22,8 +22,15 @@ void TRemoteFetcher::FetchRemoteFiles(TFetchContext& runContext) {
   // not what this fetch goes by.
   const ArchiverSettings settings = runContext.Settings;
   const RemoteList remote = runContext.Remote;
-  TFetchContext context{settings, remote, runContext.Log, runContext.ErrorCount, runContext.ShowStatus,
-                        runContext.ShowProgress, runContext.ProcessMessages, runContext.StopRequested};
+  TFetchContext context{settings,
+                        remote,
+                        runContext.Log,
+                        runContext.ErrorCount,
+                        runContext.ShowStatus,
+                        runContext.ShowProgress,
+                        runContext.ProcessMessages,
+                        runContext.StopRequested,
+                        runContext.Listed};
   TFetchReport report(context, FetchTimeLimit(settings, limits_));
   const auto silence = SilenceLimitOf(settings);
   std::unique_ptr<IFetchSource> source;

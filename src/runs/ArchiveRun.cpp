@@ -20,6 +20,7 @@
 #include "runs/FormatText.h"
 #include "runs/RunLogFormat.h"
 #include "runs/SevenZipComment.h"
+#include "runs/SourceSelection.h"
 #include "runs/SourceBytes.h"
 
 namespace {
@@ -142,7 +143,13 @@ void TArchiveRun::RunArchive(const std::string& Comment) {
   preparing_ = false;
   running_ = true;
   errorCount_ = 0;
+  // The threads packing ahead read the password: they stop before it is wiped.
+  const TOnScopeExit dropPackedAhead([this] {
+    s_.ZipWriter.DropPackedAhead();
+    s_.ZipWriter.KeyMemo = nullptr;
+  });
   try {
+    if (settings.ArchiverType != kArchiverSevenZip) SetZipPackingOptions();
     if (!s_.Remote.empty()) FetchRemoteFiles();
     ThrowIfAbandoned();
     log_.WriteLine("Ziping files...");
@@ -254,7 +261,14 @@ void TArchiveRun::FetchRemoteFiles() {
           PumpMessages();
         },
         [this] { return stopRequested_; },
+        {},
     };
+    // The ZIP writer packs the copies while the next ones arrive: at the end
+    // of the fetch most of them are packed.
+    if (s_.Settings.ArchiverType != kArchiverSevenZip) {
+      s_.ZipWriter.StartPackingAhead();
+      context.Listed = [this](const std::string& copy) { s_.ZipWriter.PackAhead(copy); };
+    }
     // A long download can be stopped; what was fetched until then is archived.
     stopRequested_ = false;
     s_.View.EnableCommand(ArchiverCommand::Stop, true);
@@ -310,12 +324,8 @@ void TArchiveRun::PackWithZip(const std::string& comment) {
   writer.FilesList = std::move(lists.FilesList);
   // The fetch keeps its list beyond the run: the writer reads it in place.
   if (const auto& fetched = FetchedFiles()) writer.FilesAfterList = *fetched;
-  writer.NoCompressList = std::move(lists.NoCompressList);
   writer.ExcludeList = std::move(lists.ExcludeList);
   writer.ExclusionNames = std::move(lists.ExclusionNames);
-  writer.PackLevel = settings.CompressionLevel;
-  // At the idle priority a backup takes no more than one processor.
-  writer.Threads = settings.Priority == kPriorityIdle ? 1 : 0;
   writer.StorePaths = true;
   writer.MultiZipInfo = TMultiZipInfo{};
   if (!settings.SolidArchive) {
@@ -324,9 +334,6 @@ void TArchiveRun::PackWithZip(const std::string& comment) {
     writer.MultiZipInfo.FirstBlockSize = blockSize;
     writer.MultiZipInfo.BlockSize = blockSize;
   }
-  writer.Password = password_;
-  if (!password_.empty() && settings.TestArchiveAfterRun) zipKeys_ = std::make_unique<ZipAesKeyMemo>();
-  writer.KeyMemo = zipKeys_.get();
   writer.SetZipName(archivePath_);
   // Set before the build, the comment goes into the end record as it is
   // written: the archive is not copied a second time, and a volume set,
@@ -342,6 +349,20 @@ void TArchiveRun::PackWithZip(const std::string& comment) {
   ConnectZipEvents();
   writer.BuildArchive();
   if (!settings.SolidArchive) ConvertVolumeNames(writer.ZipName());
+}
+
+void TArchiveRun::SetZipPackingOptions() {
+  const ArchiverSettings& settings = s_.Settings;
+  TZipWriter& writer = s_.ZipWriter;
+  writer.NoCompressList.clear();
+  SplitMasks(writer.NoCompressList, settings.NoCompressMasks);
+  writer.PackLevel = settings.CompressionLevel;
+  // At the idle priority a backup takes no more than one processor.
+  writer.Threads = settings.Priority == kPriorityIdle ? 1 : 0;
+  writer.Password = password_;
+  zipKeys_.reset();
+  if (!password_.empty() && settings.TestArchiveAfterRun) zipKeys_ = std::make_unique<ZipAesKeyMemo>();
+  writer.KeyMemo = zipKeys_.get();
 }
 
 void TArchiveRun::ConnectZipEvents() {

@@ -107,6 +107,9 @@ class TArchiveRun {
   void ForgetPassword();
   void MakeRoom();
   void FetchRemoteFiles();
+  // What packs the files, set before the fetch: the writer packs the copies
+  // while the fetch goes on.
+  void SetZipPackingOptions();
   void PackWithZip(const std::string& comment);
   void PackWithSevenZip(const std::string& comment);
   void FinishRun(std::int64_t FileCount);

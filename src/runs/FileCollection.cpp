@@ -83,7 +83,6 @@ TZipFileLists CollectForZip(const SourceList& sources,
     lists.FilesList.insert(lists.FilesList.end(), found.begin(), found.end());
     progress.ShowCount(static_cast<std::int64_t>(lists.FilesList.size()));
   });
-  SplitMasks(lists.NoCompressList, settings.NoCompressMasks);
   SplitMasks(lists.ExcludeList, settings.ExcludeMasks);
   // Two more copies of every fetched path, held until the archive is
   // tested: made only for masks to match.

@@ -21,14 +21,14 @@ struct TCollectionProgress {
 };
 
 // The ZIP writer's lists: every expanded source line in order, duplicates
-// kept (the writer keeps the first); the writer applies the exclusion and
-// no-compression masks itself. The fetched files are not copied in: the
+// kept (the writer keeps the first); the writer applies the exclusion masks
+// itself (and the no-compression masks, which the run gives it before the
+// fetch). The fetched files are not copied in: the
 // writer reads them from the fetch's own list after these. A fetched copy is
 // matched against the exclusions by its remote path: the folder it waits in
 // is none the user wrote a mask for.
 struct TZipFileLists {
   std::vector<std::string> FilesList;
-  std::vector<std::string> NoCompressList;
   std::vector<std::string> ExcludeList;
   std::unordered_map<std::string, std::string> ExclusionNames;
 };

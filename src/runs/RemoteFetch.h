@@ -21,6 +21,9 @@ struct TFetchContext {
   std::function<void()> ProcessMessages;
   // The user pressed Stop: the fetch ends after the block it is on.
   std::function<bool()> StopRequested;
+  // A copy to archive, as soon as its place in the list of copies is known,
+  // in the order of that list (see FetchedFiles); none needed.
+  std::function<void(const std::string& Copy)> Listed;
 };
 
 // Copies the files RemoteList names from the server into "tmp" in the

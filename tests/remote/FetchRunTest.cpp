@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -17,7 +18,8 @@ using testsupport::ReadFile;
 
 constexpr const char* kContent = "12345";
 
-// A server folder "/srv" of the items given; every download gives kContent.
+// A server folder "/srv" of the items given; every download gives kContent,
+// but for a name that begins with "fail", which fails.
 class TListedSource : public IFetchSource {
  public:
   TListedSource(TFetchReport& report, std::vector<TRemoteItem> items) : report_(report), items_(std::move(items)) {}
@@ -35,6 +37,7 @@ class TListedSource : public IFetchSource {
   TRemoteItem Resolve(const std::string&, const TRemoteItem& item) override { return item; }
   TFetchOutcome Download(const TRemoteFile& file, const TCopyFolder& into) override {
     Downloaded.push_back(file.Name);
+    if (file.Name.starts_with("fail")) return TFetchOutcome::Failed;
     TPendingCopy copy = into.BeginCopy(file.Name);
     if (!copy.Write(kContent, 5)) return TFetchOutcome::Failed;
     return report_.Finish(copy, file, {});
@@ -63,9 +66,12 @@ struct TFetchOnce {
   std::vector<std::string> Copies;  // as the run is given them
 };
 
+using TListed = std::function<void(const std::string& copy)>;
+
 TFetchOnce Fetch(const std::string& archiveFolder, const RemoteList& remote,
                  std::vector<TRemoteItem> items = {File("whole.txt", true, true), File("timeless.txt", true, false),
-                                                   File("sizeless.txt", false, true)}) {
+                                                   File("sizeless.txt", false, true)},
+                 TListed listed = {}) {
   ArchiverSettings settings;
   settings.ArchiveFolder = archiveFolder;
   settings.SkipUnchangedRemote = true;
@@ -75,8 +81,8 @@ TFetchOnce Fetch(const std::string& archiveFolder, const RemoteList& remote,
   std::remove(logPath.c_str());
   log.Create(logPath);
   TFetchOnce once;
-  TFetchContext context{settings, remote, log, once.Errors, [](const std::string&) {}, [](bool, int) {}, [] {},
-                        [] { return false; }};
+  TFetchContext context{settings,        remote, log, once.Errors, [](const std::string&) {}, [](bool, int) {}, [] {},
+                        [] { return false; }, std::move(listed)};
   TFetchReport report(context, std::chrono::hours(1));
   TListedSource source(report, std::move(items));
   once.Copies = TFetchRun(context, source, report).Run().value_or(std::vector<std::string>{});
@@ -120,6 +126,29 @@ TEST(FetchRunTest, TheCopiesAWildcardMadeAreKeptWithoutSpareRoom) {
   ASSERT_EQ(once.Copies.size(), items.size()) << once.Log;
   EXPECT_EQ(once.Copies.capacity(), once.Copies.size());
   for (const std::string& copy : once.Copies) EXPECT_EQ(copy.capacity(), copy.size()) << copy;
+}
+
+// Each copy is told as soon as its place in the list is known, so that the
+// run can pack it while the next ones arrive: once, in the order of the list
+// the run gets at the end, whole on the disk when it is told, and never a
+// copy that failed or a file the mask does not take. A name given on its own
+// is told whether it came or not, as the list holds it: the packing says it
+// is not there.
+TEST(FetchRunTest, EachCopyIsToldOnceInTheOrderOfTheListAndWholeWhenItIsTold) {
+  const testsupport::TempDir folder;
+  const std::string archiveFolder = folder / "archive/";
+  ASSERT_TRUE(std::filesystem::create_directory(archiveFolder));
+  std::vector<std::string> told;
+  const TFetchOnce once = Fetch(
+      archiveFolder, {"/srv/*.txt", "/srv/b.log", "/srv/a.txt", "/srv/fail.log"},
+      {File("a.txt", true, true), File("b.log", true, true), File("fail.txt", true, true), File("d.txt", true, true)},
+      [&](const std::string& copy) {
+        if (!copy.ends_with("fail.log")) EXPECT_EQ(ReadFile(copy), kContent) << copy;
+        told.push_back(copy);
+      });
+  const std::string copies = archiveFolder + "tmp/srv/";
+  EXPECT_EQ(told, (std::vector<std::string>{copies + "a.txt", copies + "d.txt", copies + "b.log", copies + "fail.log"}));
+  EXPECT_EQ(once.Copies, told);
 }
 
 }  // namespace

@@ -12,14 +12,19 @@
 #include <filesystem>
 #include <fstream>
 #include <regex>
+#include <set>
+#include <sstream>
+#include <thread>
 #include <string>
 #include <vector>
 
 #include "platform/FileFacts.h"
 #include "platform/InputFile.h"
+#include "platform/ProcessorCount.h"
 #include "runs/ArchiveNaming.h"
 #include "runs/ArchiverFixture.h"
 #include "support/ChangingFile.h"
+#include "support/FilesRead.h"
 #include "support/RandomBytes.h"
 
 namespace {
@@ -730,6 +735,86 @@ TEST_F(ArchiveRunTest, FetchedFilesFollowTheLocalOnesAndTheirErrorsCount) {
     EXPECT_EQ(view.LastStatus().text, "В архива са добавени 2 файла, но има 2 грешки!");
       EXPECT_TRUE(StatusShown("Сваляне на файлове..."));
   }
+}
+
+// Copies that arrive one by one, each told to the run as soon as it is
+// listed, as a connection gives them: one breaks off part way (its partial
+// copy stays behind, not listed), and the user presses Stop once the second
+// has come, so the last is not fetched. Before it ends, the fetch waits until
+// what it told was read for packing.
+class ArrivingCopies : public IRemoteFetch {
+ public:
+  ArrivingCopies(std::string folder, std::function<void()> pressStop, std::function<bool()> toldWereRead)
+      : folder_(std::move(folder)), pressStop_(std::move(pressStop)), toldWereRead_(std::move(toldWereRead)) {}
+  void FetchRemoteFiles(TFetchContext& context) override {
+    std::vector<std::string> listed;
+    for (const std::string name : {"a.txt", "broken.bin", "b.bin", "c.txt"}) {
+      if (context.StopRequested()) {
+        context.Log.WriteLine(name + " - Error: not fetched: the download was stopped");
+        ++context.ErrorCount;
+        continue;
+      }
+      WriteFile(folder_ + name, RandomBytes(name == "b.bin" ? 300000 : 1000, static_cast<unsigned>(name.size())));
+      if (name == "broken.bin") {
+        context.Log.WriteLine(name + " - Error: the connection was lost");
+        ++context.ErrorCount;
+        continue;
+      }
+      context.Log.WriteLine(name + " - Ok");
+      if (context.Listed) context.Listed(folder_ + name);
+      listed.push_back(folder_ + name);
+      if (name == "b.bin") pressStop_();
+    }
+    for (int i = 0; i < 500 && !toldWereRead_(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    readDuringFetch = toldWereRead_();
+    fetched_ = listed;
+  }
+  const std::optional<std::vector<std::string>>& FetchedFiles() const override { return fetched_; }
+  void ForgetFetchedFiles() override { fetched_.reset(); }
+  bool readDuringFetch = false;
+
+ private:
+  std::string folder_;
+  std::function<void()> pressStop_;
+  std::function<bool()> toldWereRead_;
+  std::optional<std::vector<std::string>> fetched_;
+};
+
+TEST_F(ArchiveRunTest, CopiesPackedWhileTheFetchGoesOnAreArchivedAsTheFetchLeftThem) {
+  WriteFile(source + "local.txt", "l");
+  const std::string copies = archive + "tmp/srv/";
+  testsupport::FilesRead read;
+  const auto toldWereRead = [&] { return read.All(std::set<std::string>{copies + "a.txt", copies + "b.bin"}); };
+  ArrivingCopies remote(copies, [this] { Archiver().Stop(); }, toldWereRead);
+  options.RemoteFetch = &remote;
+  TArchiver& archiver = Archiver();
+  archiver.Remote = {"/srv/*"};
+  archiver.RunArchive("arriving");
+  // Read for packing during the fetch, wherever more than one processor packs.
+  if (platform::UsableProcessorCount() > 1) EXPECT_TRUE(remote.readDuringFetch);
+
+  const std::string log = ReadLog("Data01.log");
+  // The packing's lines: each listed copy after the local file, in order;
+  // neither the broken copy nor the one the stop left out.
+  std::istringstream zipping(log.substr(log.find("Ziping files...\r\n")));
+  std::vector<std::string> packed;
+  std::string text;
+  std::getline(zipping, text);
+  while (std::getline(zipping, text) && !text.starts_with("Archive tested")) {
+    EXPECT_TRUE(text.ends_with("% OK\r")) << text;
+    packed.push_back(text.substr(0, text.find(" - ")));
+  }
+  EXPECT_EQ(packed, (std::vector<std::string>{source + "local.txt", copies + "a.txt", copies + "b.bin"})) << log;
+  EXPECT_EQ(text, "Archive tested: 3 files passed\r");
+  EXPECT_NE(log.find("\r\n\r\nFound 2 errors!\r\n"), std::string::npos) << log;
+  // The entries, with their full sizes, in the same order.
+  const std::string listing = PythonZipListing(archive + "Data01.zip");
+  EXPECT_EQ(std::regex_replace(listing.substr(listing.find('\n') + 1), std::regex(" [0-9]+ "), " "),
+            (source + "local.txt").substr(1) + " 1\n" + (copies + "a.txt").substr(1) + " 1000\n" +
+                (copies + "b.bin").substr(1) + " 300000\n")
+      << listing;
+  EXPECT_EQ(archiver.LastRun().Outcome(), TRunOutcome::ArchivedWithErrors);
+  ExpectRunEndedCleanly();
 }
 
 // Reports as a fetch of many small files does, each file in a millisecond.

@@ -17,6 +17,8 @@ constexpr auto kWaitSlice = std::chrono::milliseconds(50);
 ZipPackingPipeline::ZipPackingPipeline(std::vector<File> files, int workers, ZipAesKeySupply* keys,
                                        std::function<void()> whileWaiting)
     : files_(std::move(files)),
+      fed_(false),
+      pathsWaitingLimit_(0),
       keys_(keys),
       // Enough blocks for every worker to have one at hand while the writer
       // writes another, and batches of small files as many.
@@ -24,6 +26,22 @@ ZipPackingPipeline::ZipPackingPipeline(std::vector<File> files, int workers, Zip
       filesAhead_((2 * static_cast<std::size_t>(std::max(workers, 1)) + 2) * kBatchFiles),
       whileWaiting_(std::move(whileWaiting)),
       lastWait_(std::chrono::steady_clock::now()) {
+  StartThreads(workers);
+}
+
+ZipPackingPipeline::ZipPackingPipeline(FeedLimits limits, int workers, ZipAesKeySupply* keys,
+                                       std::function<void()> whileWaiting)
+    : fed_(true),
+      pathsWaitingLimit_(limits.pathsWaiting),
+      keys_(keys),
+      windowBytes_(std::max(limits.windowBytes, kBlockSize)),
+      filesAhead_(std::max<std::size_t>(limits.filesAhead, 1)),
+      whileWaiting_(std::move(whileWaiting)),
+      lastWait_(std::chrono::steady_clock::now()) {
+  StartThreads(workers);
+}
+
+void ZipPackingPipeline::StartThreads(int workers) {
   try {
     for (int i = 0; i < std::max(workers, 1); ++i) workers_.emplace_back([this] { PackBlocks(); });
     reader_ = std::thread([this] { ReadFiles(); });
@@ -43,6 +61,7 @@ void ZipPackingPipeline::StopThreads() {
   }
   room_.notify_all();
   work_.notify_all();
+  feed_.notify_all();
   if (reader_.joinable()) reader_.join();
   for (auto& worker : workers_) {
     if (worker.joinable()) worker.join();
@@ -51,15 +70,24 @@ void ZipPackingPipeline::StopThreads() {
 
 void ZipPackingPipeline::ReadFiles() {
   try {
-    for (const File& file : files_) {
-      {
-        Lock lock(mutex_);
-        if (!WaitForRoom(lock, 1, 0)) return;
+    const auto roomForFile = [this] {
+      Lock lock(mutex_);
+      return WaitForRoom(lock, 1, 0);
+    };
+    if (fed_) {
+      while (auto file = NextFed()) {
+        if (!roomForFile()) return;
+        ReadFile({}, file->second, std::move(file->first));
       }
-      ReadFile(file);
+    } else {
+      for (const File& file : files_) {
+        if (!roomForFile()) return;
+        ReadFile(file.path, file.level, {});
+      }
     }
     const Lock lock(mutex_);
     HandOver();
+    readerDone_ = true;
   } catch (...) {
     const Lock lock(mutex_);
     readerError_ = std::current_exception();
@@ -67,14 +95,29 @@ void ZipPackingPipeline::ReadFiles() {
   ready_.notify_all();
 }
 
-void ZipPackingPipeline::ReadFile(const File& file) {
+std::optional<std::pair<std::string, int>> ZipPackingPipeline::NextFed() {
+  Lock lock(mutex_);
+  if (pathsWaiting_.empty() && !feedEnded_) {
+    // What was read so far goes to the workers while the feed is quiet.
+    HandOver();
+    feed_.wait(lock, [this] { return stopping_ || feedEnded_ || !pathsWaiting_.empty(); });
+  }
+  if (stopping_ || pathsWaiting_.empty()) return std::nullopt;
+  auto file = std::move(pathsWaiting_.front());
+  pathsWaiting_.pop_front();
+  return file;
+}
+
+void ZipPackingPipeline::ReadFile(std::string_view listedPath, int level, std::string fedPath) {
   platform::InputFile source;
-  const SourceFile found = OpenSourceFile(std::string(file.path), file.level, source);
+  const SourceFile found = OpenSourceFile(fedPath.empty() ? std::string(listedPath) : fedPath, level, source);
   const bool open = found.state == SourceFile::State::Open;
   Entry* entry = nullptr;
   {
     const Lock lock(mutex_);
     entry = &entries_.emplace_back();
+    entry->path = std::move(fedPath);
+    entry->level = level;
     entry->found = found;
     entry->ended = !open;
   }
@@ -183,7 +226,9 @@ void ZipPackingPipeline::PackBlocks() {
           block.error = std::current_exception();
         }
       }
-      block.input = {};
+      // Given back, not just emptied: a block waits with its packed bytes
+      // alone until the writer takes it.
+      block.input = ByteBuffer();
     }
     FinishBatch(batch);
   }
@@ -263,6 +308,41 @@ const SourceFile& ZipPackingPipeline::Next() {
   WaitForWriter(lock, [this] { return !entries_.empty(); });
   current_ = &entries_.front();
   return current_->found;
+}
+
+bool ZipPackingPipeline::Feed(std::string path, int level) {
+  bool taken = false;
+  {
+    const Lock lock(mutex_);
+    // Once a file is refused, so is every later one: the files stay in order.
+    taken = !feedEnded_ && pathsWaiting_.size() < pathsWaitingLimit_;
+    if (taken) {
+      pathsWaiting_.emplace_back(std::move(path), level);
+    } else {
+      feedEnded_ = true;
+    }
+  }
+  feed_.notify_one();
+  return taken;
+}
+
+void ZipPackingPipeline::EndFeed() {
+  {
+    const Lock lock(mutex_);
+    feedEnded_ = true;
+  }
+  feed_.notify_one();
+}
+
+const SourceFile* ZipPackingPipeline::NextOf(std::string_view path, int level) {
+  for (;;) {
+    if (current_) Drop();
+    Lock lock(mutex_);
+    WaitForWriter(lock, [this] { return !entries_.empty() || readerDone_; });
+    if (entries_.empty()) return nullptr;
+    current_ = &entries_.front();
+    if (current_->path == path && current_->level == level) return &current_->found;
+  }
 }
 
 PackedEntry ZipPackingPipeline::Pack(const PackedOutput& write, const std::function<void(std::size_t)>& onRead) {

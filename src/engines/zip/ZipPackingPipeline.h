@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -39,6 +40,10 @@
 // again at most), and at most FilesAhead() files are open or waiting for the
 // writer; each worker keeps one compressor (650 KiB at levels 2 to 9) and a
 // decoder that joins the blocks (about 110 KiB).
+//
+// Fed, the pipeline takes its files one by one while they are still being
+// gathered (a fetch), and packs them ahead within larger bounds, so that the
+// writer finds them packed once the gathering ends.
 class ZipPackingPipeline {
  public:
   static constexpr std::size_t kBlockSize = ZipBlockDeflater::kBlockSize;
@@ -57,6 +62,16 @@ class ZipPackingPipeline {
   // ends) encrypt every entry.
   ZipPackingPipeline(std::vector<File> files, int workers, ZipAesKeySupply* keys,
                      std::function<void()> whileWaiting);
+
+  // Bounds of a fed pipeline: bytes read and not taken, files open or
+  // waiting, and paths fed and not yet opened.
+  struct FeedLimits {
+    std::size_t windowBytes = 0;
+    std::size_t filesAhead = 0;
+    std::size_t pathsWaiting = 0;
+  };
+  // A fed pipeline: its files come through Feed, until EndFeed.
+  ZipPackingPipeline(FeedLimits limits, int workers, ZipAesKeySupply* keys, std::function<void()> whileWaiting);
   // Stops the threads; what they hold is dropped.
   ~ZipPackingPipeline();
   ZipPackingPipeline(const ZipPackingPipeline&) = delete;
@@ -72,6 +87,17 @@ class ZipPackingPipeline {
 
   // The next file of the list; what was not taken of the one before is dropped.
   const SourceFile& Next();
+
+  // Adds a file to a fed pipeline, from any thread. False once the pipeline
+  // takes no more: its bound of paths waiting was reached (what follows is
+  // refused too, so that the files stay in order) or the feed ended.
+  bool Feed(std::string path, int level);
+  void EndFeed();
+  // Of a fed pipeline, once its feed ended: the file at path packed at the
+  // level, the next one taken; the files fed before it are dropped. Null
+  // when the pipeline holds no more files, so that the rest is packed
+  // otherwise.
+  const SourceFile* NextOf(std::string_view path, int level);
   // Hands the current file's packed data to write, block by block in order,
   // calling onRead with the bytes read for each block before its data is
   // written; the same result as PackEntryData gives for the file.
@@ -95,6 +121,8 @@ class ZipPackingPipeline {
     std::exception_ptr error;
   };
   struct Entry {
+    std::string path;  // of a fed file, to be matched by NextOf
+    int level = 0;
     SourceFile found;
     SourceRead read;      // once ended
     bool ended = false;   // the reader is done with the file
@@ -115,8 +143,12 @@ class ZipPackingPipeline {
   using Lock = std::unique_lock<std::mutex>;
 
   void StopThreads();
+  void StartThreads(int workers);
   void ReadFiles();
-  void ReadFile(const File& file);
+  // The next fed file; none once the feed ended and every file was taken.
+  std::optional<std::pair<std::string, int>> NextFed();
+  // A listed file, or a fed one (which the entry keeps).
+  void ReadFile(std::string_view listedPath, int level, std::string fedPath);
   void ReadBlocks(Entry& entry, platform::InputFile& source);
   // Room for the reader to take files more and bytes more of the window.
   bool HasRoom(std::size_t files, std::size_t bytes) const;
@@ -143,6 +175,8 @@ class ZipPackingPipeline {
   void FinishCurrent();
 
   const std::vector<File> files_;
+  const bool fed_;
+  const std::size_t pathsWaitingLimit_;
   ZipAesKeySupply* const keys_;
   const std::size_t windowBytes_;
   const std::size_t filesAhead_;
@@ -153,6 +187,10 @@ class ZipPackingPipeline {
   std::condition_variable work_;     // the workers wait for blocks to pack
   std::condition_variable room_;     // the reader waits for room in the window
   std::deque<Entry> entries_;        // prepared and not yet finished by the writer
+  std::deque<std::pair<std::string, int>> pathsWaiting_;  // fed and not yet opened, with their levels
+  bool feedEnded_ = false;           // or refused a file: nothing more comes in
+  bool readerDone_ = false;
+  std::condition_variable feed_;     // the reader of a fed pipeline waits for files
   std::deque<std::unique_ptr<Block>> blocks_;  // handed over and not yet taken, in list order
   std::deque<std::vector<Block*>> unpacked_;   // the workers' queue, a batch at a time
   std::size_t bytesHeld_ = 0;        // reserved by the reader and not yet taken by the writer

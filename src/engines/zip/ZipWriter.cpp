@@ -54,6 +54,11 @@ void SetFileFacts(TZipHeaderInfo& header, const platform::FileFacts& facts) {
 // file is added.
 struct FileStopped {};
 
+// What is packed ahead waits in memory until the build takes it: at most
+// 48 MiB of blocks, 4 096 files, and 16 384 paths not yet opened. A fetched
+// folder of a few thousand small files fits whole.
+constexpr ZipPackingPipeline::FeedLimits kAheadLimits{48u << 20, 4096, 16384};
+
 std::uint16_t LevelFlags(int level) {
   if (level <= 2) return kFlagFastLevel;
   if (level >= 8) return kFlagMaximumLevel;
@@ -77,15 +82,39 @@ struct TZipWriter::Build {
   std::vector<std::string> files;  // FilesList, taken
   std::vector<ListedFile> listed;
   std::unique_ptr<ZipAesKeySupply> keys;  // with a password
-  // Declared after the output, the list and the keys: its threads, which
+  std::size_t afterStart = 0;  // where the files of FilesAfterList begin in listed
+  // Declared after the output, the list and the keys: their threads, which
   // read the list's paths and take keys, stop before any is dropped.
+  std::unique_ptr<ZipPackingPipeline> ahead;  // packed ahead, until the build gets to FilesAfterList
   std::unique_ptr<ZipPackingPipeline> pipeline;
+  bool takingAhead = false;  // the pipeline is what was packed ahead
   // Room for every listed file is reserved before the first is added, so
   // the names stay where storedNames sees them.
   TSortedZip written;
   std::unordered_set<std::string_view> storedNames;
   int added = 0;
 };
+
+TZipWriter::TZipWriter() = default;
+
+TZipWriter::~TZipWriter() = default;
+
+void TZipWriter::StartPackingAhead() {
+  DropPackedAhead();
+  const int threads = ThreadCount();
+  if (threads <= 1) return;
+  if (!Password.empty()) keys_ = std::make_unique<ZipAesKeySupply>(Password, KeyMemo);
+  ahead_ = std::make_unique<ZipPackingPipeline>(kAheadLimits, threads, keys_.get(), [this] { CallProcessMessages(); });
+}
+
+void TZipWriter::PackAhead(const std::string& path) {
+  if (ahead_) ahead_->Feed(path, LevelOf(path));
+}
+
+void TZipWriter::DropPackedAhead() {
+  ahead_.reset();
+  keys_.reset();
+}
 
 int TZipWriter::BuildArchive() {
   if (IsBlank(ZipName())) {
@@ -102,8 +131,11 @@ int TZipWriter::BuildArchive() {
 
 int TZipWriter::WriteArchive() {
   Build build(OnTotalPercentDone, bytesWritten_);
+  build.keys = std::move(keys_);
+  build.ahead = std::move(ahead_);
+  if (build.ahead) build.ahead->EndFeed();
   build.files = std::exchange(FilesList, {});
-  build.listed = CheckList(build.files, build.progress);
+  CheckList(build);
   const std::vector<ListedFile>& listed = build.listed;
 
   const bool updating = MultiZipInfo.MultiMode == mmNone && platform::FileExists(ZipName());
@@ -116,8 +148,8 @@ int TZipWriter::WriteArchive() {
   const std::string comment = updating || loadedEnd.Modified ? loadedEnd.Comment : std::string();
 
   build.output = OpenOutput(updating);
-  if (!Password.empty()) build.keys = std::make_unique<ZipAesKeySupply>(Password, KeyMemo);
-  StartPipeline(listed, build);
+  if (!Password.empty() && !build.keys) build.keys = std::make_unique<ZipAesKeySupply>(Password, KeyMemo);
+  StartPipeline(build.ahead ? std::span(listed).first(build.afterStart) : std::span(listed), build);
   if (updating) {
     for (const auto& entry : Directory().Entries) build.progress.AddToTotal(entry.CompressedSize);
     build.written = CopyZipEntries(ZipName(), Directory().Entries, *build.output,
@@ -126,8 +158,12 @@ int TZipWriter::WriteArchive() {
   build.written.Reserve(build.written.Count() + listed.size());
   build.storedNames.reserve(build.written.Count() + listed.size());
   for (const auto& entry : build.written) build.storedNames.insert(entry.StoredName);
-  for (const auto& file : listed) {
-    if (AddFile(file, build)) ++build.added;
+  for (std::size_t index = 0; index < listed.size(); ++index) {
+    if (index == build.afterStart && build.ahead) {
+      build.pipeline = std::move(build.ahead);
+      build.takingAhead = true;
+    }
+    if (AddFile(listed[index], build)) ++build.added;
   }
   TZipDirectory written;
   written.End = WriteCentralDirectory(*build.output, build.written, comment);
@@ -141,10 +177,9 @@ int TZipWriter::WriteArchive() {
   return build.added;
 }
 
-std::vector<TZipWriter::ListedFile> TZipWriter::CheckList(const std::vector<std::string>& files,
-                                                          ZipProgress& progress) {
-  std::vector<ListedFile> listed;
-  listed.reserve(files.size() + FilesAfterList.size());
+void TZipWriter::CheckList(Build& build) {
+  std::vector<ListedFile>& listed = build.listed;
+  listed.reserve(build.files.size() + FilesAfterList.size());
   const auto check = [&](const std::string& path) {
     // Every item is a path: file names here may contain "*", "?", "<", ">"
     // and "|", so nothing is taken for a mask.
@@ -158,13 +193,17 @@ std::vector<TZipWriter::ListedFile> TZipWriter::CheckList(const std::vector<std:
       if (OnNoSuchFile) OnNoSuchFile(path);
       return;
     }
-    const bool stored = PackLevel == 0 || MatchesZipMaskList(platform::FileNamePart(path), NoCompressList);
-    progress.AddToTotal(facts->size);
-    listed.push_back({&path, facts->size, stored ? 0 : PackLevel});
+    build.progress.AddToTotal(facts->size);
+    listed.push_back({&path, facts->size, LevelOf(path)});
   };
-  for (const std::string& path : files) check(path);
+  for (const std::string& path : build.files) check(path);
+  build.afterStart = listed.size();
   for (const std::string& path : FilesAfterList) check(path);
-  return listed;
+}
+
+int TZipWriter::LevelOf(const std::string& path) const {
+  const bool stored = PackLevel == 0 || MatchesZipMaskList(platform::FileNamePart(path), NoCompressList);
+  return stored ? 0 : PackLevel;
 }
 
 std::unique_ptr<ZipArchiveOutput> TZipWriter::OpenOutput(bool updating) {
@@ -180,14 +219,28 @@ std::unique_ptr<ZipArchiveOutput> TZipWriter::OpenOutput(bool updating) {
       limits, [this](unsigned partNumber, bool lastPart) { return VolumeName(partNumber, lastPart); }, afterWrite);
 }
 
-void TZipWriter::StartPipeline(const std::vector<ListedFile>& listed, Build& build) {
-  const int threads = Threads > 0 ? Threads : platform::UsableProcessorCount();
+int TZipWriter::ThreadCount() const { return Threads > 0 ? Threads : platform::UsableProcessorCount(); }
+
+void TZipWriter::StartPipeline(std::span<const ListedFile> listed, Build& build) {
+  const int threads = ThreadCount();
   if (threads <= 1 || listed.empty()) return;
   std::vector<ZipPackingPipeline::File> files;
   files.reserve(listed.size());
   for (const auto& file : listed) files.push_back({*file.path, file.level});
   build.pipeline =
       std::make_unique<ZipPackingPipeline>(std::move(files), threads, build.keys.get(), [this] { CallProcessMessages(); });
+}
+
+SourceFile TZipWriter::TakeNext(const ListedFile& file, Build& build, platform::InputFile& source) {
+  if (build.takingAhead) {
+    if (const SourceFile* found = build.pipeline->NextOf(*file.path, file.level)) return *found;
+    // What was not packed ahead is packed as any list is, from this file on.
+    build.takingAhead = false;
+    build.pipeline.reset();
+    const std::vector<ListedFile>& listed = build.listed;
+    StartPipeline(std::span(listed).subspan(static_cast<std::size_t>(&file - listed.data())), build);
+  }
+  return build.pipeline ? build.pipeline->Next() : OpenSourceFile(*file.path, file.level, source);
 }
 
 std::string TZipWriter::VolumeName(unsigned partNumber, bool lastPart) {
@@ -204,7 +257,7 @@ bool TZipWriter::AddFile(const ListedFile& file, Build& build) {
   // Read here, or ahead by the pipeline; a file the pipeline could not open
   // is opened here when the handler asks for a retry.
   platform::InputFile source;
-  SourceFile found = build.pipeline ? build.pipeline->Next() : OpenSourceFile(path, file.level, source);
+  SourceFile found = TakeNext(file, build, source);
   const bool readAhead = build.pipeline && found.state == SourceFile::State::Open;
   const auto leaveOut = [&](std::optional<TSkipReason> reason) {
     if (readAhead) build.pipeline->Drop();

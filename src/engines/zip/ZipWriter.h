@@ -11,6 +11,12 @@
 #include "engines/zip/ZipReader.h"
 
 class ZipAesKeyMemo;
+class ZipAesKeySupply;
+struct SourceFile;
+namespace platform {
+class InputFile;
+}
+
 class ZipArchiveOutput;
 struct EntryPlan;
 struct PackedEntry;
@@ -83,6 +89,22 @@ class TZipWriter : public TZipReader {
   // a stop never waits for a large file to be packed.
   std::function<bool()> StopRequested;
 
+  TZipWriter();
+  ~TZipWriter() override;
+
+  // Packs the files that are to come in FilesAfterList while they are still
+  // being gathered (a fetch), so that the next build finds them packed: each
+  // is given to PackAhead as soon as it is known, in the order of that list.
+  // Takes PackLevel, NoCompressList, Password and Threads as they are now;
+  // they stay as they are until the build ends. Memory stays bounded: what
+  // does not fit is packed by the build as any file is. Nothing with one
+  // thread.
+  void StartPackingAhead();
+  void PackAhead(const std::string& path);
+  // What was packed ahead is dropped, and its threads stopped (a build takes
+  // it, whatever its end).
+  void DropPackedAhead();
+
   // Returns the number of files added; raises OnZipComplete with it.
   int BuildArchive();
   // Bytes of the archive the last build wrote, also when it failed.
@@ -98,10 +120,16 @@ class TZipWriter : public TZipReader {
 
   // The build itself, without the last event; the count of files added.
   int WriteArchive();
-  // The files of FilesList (which the build has taken) and FilesAfterList that can be packed.
-  std::vector<ListedFile> CheckList(const std::vector<std::string>& files, ZipProgress& progress);
+  // The files of FilesList (which the build has taken) and FilesAfterList
+  // that can be packed, into the build's list.
+  void CheckList(Build& build);
+  int LevelOf(const std::string& path) const;
   std::unique_ptr<ZipArchiveOutput> OpenOutput(bool updating);
-  void StartPipeline(const std::vector<ListedFile>& listed, Build& build);
+  int ThreadCount() const;
+  // A pipeline for the files, when more than one thread packs.
+  void StartPipeline(std::span<const ListedFile> files, Build& build);
+  // Opens the file where it is read: the pipeline, what was packed ahead, or here.
+  SourceFile TakeNext(const ListedFile& file, Build& build, platform::InputFile& source);
   std::string VolumeName(unsigned partNumber, bool lastPart);
   using ReadReport = std::function<void(std::size_t bytes)>;
   bool AddFile(const ListedFile& file, Build& build);
@@ -117,4 +145,7 @@ class TZipWriter : public TZipReader {
   void Message(const std::string& path, const std::string& text);
 
   std::uint64_t bytesWritten_ = 0;
+  // The keys of what is packed ahead, declared first so they outlive it.
+  std::unique_ptr<ZipAesKeySupply> keys_;
+  std::unique_ptr<ZipPackingPipeline> ahead_;
 };

@@ -11,6 +11,7 @@
 #include <iterator>
 #include <optional>
 #include <random>
+#include <set>
 #include <thread>
 
 #include "ZipTestTools.h"
@@ -18,6 +19,7 @@
 #include "engines/zip/ZipPackingPipeline.h"
 #include "platform/FileFacts.h"
 #include "support/ChangingFile.h"
+#include "support/FilesRead.h"
 #include "support/RandomBytes.h"
 #include <zlib.h>
 
@@ -307,6 +309,59 @@ TEST_F(ZipParallelWriterTest, EventsComeInTheOrderOfTheWriterOnOneThread) {
   EXPECT_THAT(sequences[1], testing::Contains("message " + failing));
   EXPECT_THAT(sequences[1], testing::Contains("missing " + sources / "missing.txt"));
   EXPECT_THAT(sequences[1], testing::Contains("skip 1 " + sources / "first.txt"));
+}
+
+// The files after the list, packed ahead while they were gathered (a fetch
+// feeds them one by one): the archive and the events are those of a build on
+// one thread that reads them itself, whatever the feed held of the list.
+struct AheadCase {
+  const char* name;
+  // Fed, in this order: indexes into the files after the list; -1 is a file
+  // the list does not hold.
+  std::vector<int> fed;
+};
+
+void PrintTo(const AheadCase& c, std::ostream* out) { *out << c.name; }
+
+class ZipPackedAheadTest : public ZipParallelWriterTest, public testing::WithParamInterface<AheadCase> {};
+
+const AheadCase kAheadCases[] = {
+    {"EveryFileFed", {0, 1, 2, 3, 4}},
+    {"AFileFedThatTheListDoesNotHold", {0, -1, 1, 2, 3, 4}},
+    {"AListedFileNeverFed", {0, 2, 3, 4}},
+    {"NothingFed", {}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, ZipPackedAheadTest, testing::ValuesIn(kAheadCases),
+                         [](const auto& param) { return std::string(param.param.name); });
+
+TEST_P(ZipPackedAheadTest, GivesTheArchiveAndEventsOfABuildThatReadsTheFilesItself) {
+  const std::vector<std::string> local{Source("local.txt", VariedText(3000, 20))};
+  const std::vector<std::string> after{
+      Source("a0.txt", VariedText(5000, 21)), Source("a1.txt", VariedText(2 * kBlock + 500, 22)),
+      Source("a2.tmp", "left out by its mask"), Source("a3.bin", testsupport::RandomBytes(900, 23)),
+      Source("a4.txt", "gone before the build")};
+  const std::string unlisted = Source("unlisted.txt", "fed, never listed");
+  writer.ExcludeList = {"*.tmp"};
+  writer.FilesAfterList = after;
+  testsupport::FilesRead read;
+
+  writer.Threads = kManyThreads;
+  writer.StartPackingAhead();
+  std::set<std::string> fed;
+  for (const int index : GetParam().fed) fed.insert(index < 0 ? unlisted : after[static_cast<std::size_t>(index)]);
+  for (const int index : GetParam().fed) writer.PackAhead(index < 0 ? unlisted : after[static_cast<std::size_t>(index)]);
+  // Read while the list is still being gathered, before any build.
+  for (int i = 0; i < 1000 && !read.All(fed); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_TRUE(read.All(fed));
+  std::filesystem::remove(after[4]);
+  ASSERT_EQ(BuildWith(kManyThreads, local, "Data01.zip"), 4);
+  const std::vector<std::string> ahead = events.sequence;
+
+  ASSERT_EQ(BuildWith(1, local, "one.zip"), 4);
+  EXPECT_EQ(ahead, events.sequence);
+  EXPECT_THAT(events.sequence, testing::Contains("missing " + after[4]));
+  EXPECT_TRUE(testsupport::ReadFile(archive) == testsupport::ReadFile(output / "one.zip"));
 }
 
 TEST(ZipPackingPipeline, ReadsNoFurtherAheadThanItsWindowAndJoinsTheBlocksIntoOneStream) {
