@@ -23,6 +23,19 @@ inline void WhenDialogOpens(const std::function<void(QWidget*)>& act, int triesL
   });
 }
 
+// Acts on the next message box once it is open, passing over the modal
+// window already open below it: on a busy machine that window may still be
+// the active one when the first look comes, while it works before the box.
+inline void WhenMessageBoxOpens(const std::function<void(QMessageBox*)>& act, int triesLeft = kDialogTries) {
+  QTimer::singleShot(10, [=] {
+    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+      act(box);
+    } else if (triesLeft > 0) {
+      WhenMessageBoxOpens(act, triesLeft - 1);
+    }
+  });
+}
+
 // Presses a button of the next message box and hands over its text.
 inline void PressInNextMessageBox(QMessageBox::StandardButton button, QString* text = nullptr,
                                   int triesLeft = kDialogTries) {

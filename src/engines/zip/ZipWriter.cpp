@@ -55,9 +55,10 @@ void SetFileFacts(TZipHeaderInfo& header, const platform::FileFacts& facts) {
 struct FileStopped {};
 
 // What is packed ahead waits in memory until the build takes it: at most
-// 48 MiB of blocks, 4 096 files, and 16 384 paths not yet opened. A fetched
-// folder of a few thousand small files fits whole.
-constexpr ZipPackingPipeline::FeedLimits kAheadLimits{48u << 20, 4096, 16384};
+// 48 MiB of blocks, 2 048 files, and 2 048 paths not yet opened. A fetched
+// folder of two thousand small files fits whole; what is packed ahead of a
+// far longer fetch comes on top of the fetch's own lists.
+constexpr ZipPackingPipeline::FeedLimits kAheadLimits{48u << 20, 2048, 2048};
 
 std::uint16_t LevelFlags(int level) {
   if (level <= 2) return kFlagFastLevel;

@@ -385,7 +385,7 @@ TEST_F(WebUpdateFormTest, TheLastQuestionBeforeTheSetupWantsAFreshKeyAndSaysNoBy
   bool closedByFreshKey = false;
   WhenDialogOpens([&](QWidget*) {
     CheckAndDownload(*form);
-    WhenDialogOpens([&](QWidget* box) {
+    WhenMessageBoxOpens([&](QMessageBox* box) {
       // Return held down from the boxes before: its repeats pass nothing.
       QWidget* target = QApplication::focusWidget() != nullptr ? QApplication::focusWidget() : box;
       for (int i = 0; i < 5; ++i) {
