@@ -143,10 +143,12 @@ void TArchiveRun::RunArchive(const std::string& Comment) {
   preparing_ = false;
   running_ = true;
   errorCount_ = 0;
-  // The threads packing ahead read the password: they stop before it is wiped.
+  // The threads packing ahead read the password: they stop before it is
+  // wiped. The keys kept for the test after the run go however it ends.
   const TOnScopeExit dropPackedAhead([this] {
     s_.ZipWriter.DropPackedAhead();
     s_.ZipWriter.KeyMemo = nullptr;
+    zipKeys_.reset();
   });
   try {
     if (settings.ArchiverType != kArchiverSevenZip) SetZipPackingOptions();
@@ -615,7 +617,6 @@ bool TArchiveRun::TestArchive() {
   HandBackFreedMemory();
   log_.Flush();
   // Nothing is thrown through the test: the program's end stops it as Stop does.
-  const TOnScopeExit forgetKeys([this] { zipKeys_.reset(); });
   return TestArchiveAfterRun(archivePath_, password_, {log_, errorCount_,
                                             [this](int percent) {
                                               ShowPercentText(percent, s_.RunText[rtTestingArchive]);
