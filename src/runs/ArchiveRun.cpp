@@ -345,7 +345,6 @@ void TArchiveRun::PackWithZip(const std::string& comment) {
   const TOnScopeExit disconnect([this, &writer] {
     archiveBytesWritten_ = writer.BytesWritten();
     writer.FilesAfterList = {};
-    writer.KeyMemo = nullptr;
     DisconnectZipEvents(writer);
   });
   ConnectZipEvents();
@@ -362,7 +361,6 @@ void TArchiveRun::SetZipPackingOptions() {
   // At the idle priority a backup takes no more than one processor.
   writer.Threads = settings.Priority == kPriorityIdle ? 1 : 0;
   writer.Password = password_;
-  zipKeys_.reset();
   if (!password_.empty() && settings.TestArchiveAfterRun) zipKeys_ = std::make_unique<ZipAesKeyMemo>();
   writer.KeyMemo = zipKeys_.get();
 }
