@@ -52,12 +52,17 @@ std::optional<std::vector<std::string>> TFetchRun::Run() {
     FetchEntry(line);
   }
   source_.Close();
+  // The list is all that is left to hold; the rest goes before it is trimmed.
+  listing_ = {};
+  copies_ = {};
   fetched_.shrink_to_fit();
   return std::move(fetched_);
 }
 
 void TFetchRun::List(std::string copy) {
-  if (!listed_.insert(copy).second) return;
+  bool& listed = copies_[copy].Listed;
+  if (listed) return;
+  listed = true;
   if (context_.Listed) context_.Listed(copy);
   fetched_.push_back(std::move(copy));
 }
@@ -216,7 +221,8 @@ TFetchOutcome TFetchRun::FetchFile(const TRemoteItem& item, const TLocalFolders&
                          item.Size,          item.Modified, item.SizeKnown,
                          item.ModifiedKnown};
   const std::string copy = CopyPath(folders.Copies, item.Name);
-  if (copiesMade_.contains(copy)) return TFetchOutcome::Fetched;
+  TCopyState& state = copies_[copy];
+  if (state.Made) return TFetchOutcome::Fetched;
   report_.ShowName(file.Name);
   report_.Begin(file.Name);
   TFetchOutcome outcome;
@@ -228,7 +234,7 @@ TFetchOutcome TFetchRun::FetchFile(const TRemoteItem& item, const TLocalFolders&
   } else {
     outcome = source_.Download(file, folders.CopyFolder);
   }
-  if (outcome != TFetchOutcome::Failed) copiesMade_.insert(copy);
+  state.Made = outcome != TFetchOutcome::Failed;
   // A transfer the time limit ended is said to have been ended so.
   if (outcome == TFetchOutcome::Failed) OutOfTime();
   return outcome;

@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_set>
+#include <unordered_map>
 #include <vector>
 
 #include "remote/FetchFolders.h"
@@ -61,13 +61,17 @@ class TFetchRun {
   TFetchFolders folders_;
   std::optional<std::string> listedFolder_;
   std::vector<TRemoteItem> listing_;
-  // Each copy is made once a run: a name listed twice, or named and taken by
-  // a wildcard too, keeps its first copy.
-  std::unordered_set<std::string> copiesMade_;
-  // A file named twice is archived once: the engines would report the
-  // second as a duplicate.
+  // What became of each copy path this run. A copy is made once: a name
+  // listed twice, or named and taken by a wildcard too, keeps its first copy.
+  // And it is listed once: the engines would report the second as a
+  // duplicate. One map for both, as a hundred thousand paths held twice
+  // would be tens of megabytes.
+  struct TCopyState {
+    bool Made = false;
+    bool Listed = false;
+  };
+  std::unordered_map<std::string, TCopyState> copies_;
   std::vector<std::string> fetched_;
-  std::unordered_set<std::string> listed_;
   bool timeUpSaid_ = false;
   bool connectionGone_ = false;
 };
