@@ -5,6 +5,7 @@
 #include <sys/random.h>
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cstring>
 #include <vector>
@@ -73,6 +74,11 @@ void XorInto(char* data, const unsigned char* key, std::size_t size) {
     std::memcpy(data + i, &word, sizeof word);
   }
   for (; i < size; ++i) data[i] = static_cast<char>(data[i] ^ key[i]);
+}
+
+void StoreLittleEndian(unsigned char* out, std::uint64_t value) {
+  if constexpr (std::endian::native == std::endian::big) value = __builtin_bswap64(value);
+  std::memcpy(out, &value, sizeof value);
 }
 
 }  // namespace
@@ -145,7 +151,6 @@ ZipAesCipher::ZipAesCipher(const DerivedKeys& keys, std::uint8_t strength) : cry
     crypto_.EVP_MAC_CTX_free(mac_);
     Fail("no cipher");
   }
-  counter_[0] = 1;
 }
 
 ZipAesCipher::~ZipAesCipher() {
@@ -190,10 +195,9 @@ void ZipAesCipher::RefillKeystream() {
   // so the counter blocks are made here and encrypted in one ECB call, which
   // AES-NI runs several blocks at a time.
   for (std::size_t block = 0; block < kKeystreamBlocks; ++block) {
-    std::copy(counter_.begin(), counter_.end(), counters_.begin() + static_cast<std::ptrdiff_t>(16 * block));
-    for (unsigned char& byte : counter_) {
-      if (++byte != 0) break;
-    }
+    StoreLittleEndian(counters_.data() + 16 * block, counterLow_);
+    StoreLittleEndian(counters_.data() + 16 * block + 8, counterHigh_);
+    if (++counterLow_ == 0) ++counterHigh_;
   }
   int length = 0;
   if (crypto_.EVP_EncryptUpdate(aes_, keystream_.data(), &length, counters_.data(), static_cast<int>(counters_.size())) != 1 ||

@@ -72,11 +72,13 @@ class ZipAesCipher {
   void RefillKeystream();
   void AddToMac(const char* data, std::size_t size);
 
-  static constexpr std::size_t kKeystreamBlocks = 64;
+  static constexpr std::size_t kKeystreamBlocks = 256;
   const platform::TCryptoCalls& crypto_;
   evp_cipher_ctx_st* aes_ = nullptr;
   evp_mac_ctx_st* mac_ = nullptr;
-  std::array<unsigned char, 16> counter_{};
+  // The 128-bit counter, in two halves.
+  std::uint64_t counterLow_ = 1;
+  std::uint64_t counterHigh_ = 0;
   std::array<unsigned char, 16 * kKeystreamBlocks> counters_{};
   std::array<unsigned char, 16 * kKeystreamBlocks> keystream_{};
   std::size_t keystreamUsed_ = 16 * kKeystreamBlocks;
