@@ -194,11 +194,15 @@ void ZipAesCipher::RefillKeystream() {
   // libcrypto's CTR mode counts big-endian; this format counts little-endian,
   // so the counter blocks are made here and encrypted in one ECB call, which
   // AES-NI runs several blocks at a time.
+  std::uint64_t low = counterLow_;
+  std::uint64_t high = counterHigh_;
   for (std::size_t block = 0; block < kKeystreamBlocks; ++block) {
-    StoreLittleEndian(counters_.data() + 16 * block, counterLow_);
-    StoreLittleEndian(counters_.data() + 16 * block + 8, counterHigh_);
-    if (++counterLow_ == 0) ++counterHigh_;
+    StoreLittleEndian(counters_.data() + 16 * block, low);
+    StoreLittleEndian(counters_.data() + 16 * block + 8, high);
+    if (++low == 0) ++high;
   }
+  counterLow_ = low;
+  counterHigh_ = high;
   int length = 0;
   if (crypto_.EVP_EncryptUpdate(aes_, keystream_.data(), &length, counters_.data(), static_cast<int>(counters_.size())) != 1 ||
       static_cast<std::size_t>(length) != keystream_.size()) {

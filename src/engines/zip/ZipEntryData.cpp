@@ -1,5 +1,6 @@
 #include "engines/zip/ZipEntryData.h"
 
+#include <libdeflate.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -16,8 +17,9 @@ constexpr std::size_t kCompressedPiece = 256 * 1024;
 constexpr std::size_t kUncompressedPiece = 256 * 1024;
 constexpr int kRawDeflateWindowBits = -15;
 
+// libdeflate's CRC-32, as the writer's: several times as fast as zlib's.
 std::uint32_t Crc32Of(std::uint32_t crc, const char* data, std::size_t size) {
-  return static_cast<std::uint32_t>(crc32(crc, reinterpret_cast<const Bytef*>(data), static_cast<uInt>(size)));
+  return libdeflate_crc32(crc, data, size);
 }
 
 // Every byte is compared whatever the first difference, so the time taken
@@ -36,14 +38,14 @@ TZipDataCheck Fault(TZipDataFault fault, std::string detail = {}) {
 }
 
 // Hands a piece to the output unless it would go past what the directory
-// announced; counts it and adds it to the CRC.
-bool Deliver(const TZipHeaderInfo& entry, const char* data, std::size_t size, const TZipDataOutput& output,
-             TZipDataCheck& check) {
+// announced; counts it and adds it to the CRC of an entry that has one.
+bool Deliver(const TZipHeaderInfo& entry, const char* data, std::size_t size, bool hasCrc,
+             const TZipDataOutput& output, TZipDataCheck& check) {
   if (size > entry.UncompressedSize - check.Produced) {
     check.Fault = TZipDataFault::SizeMismatch;
     return false;
   }
-  check.Crc32 = Crc32Of(check.Crc32, data, size);
+  if (hasCrc) check.Crc32 = Crc32Of(check.Crc32, data, size);
   check.Produced += size;
   if (size > 0 && !output(data, size)) {
     check.Fault = TZipDataFault::Stopped;
@@ -331,7 +333,7 @@ TZipDataCheck TZipEntryData::ReadStored(const TZipHeaderInfo& entry, bool hasCrc
   while (compressedLeft_ > 0) {
     const std::size_t size = ReadCompressed();
     if (size == 0) return Fault(TZipDataFault::CutShort);
-    if (!Deliver(entry, compressed_.data(), size, output, check)) return check;
+    if (!Deliver(entry, compressed_.data(), size, hasCrc, output, check)) return check;
   }
   return Verified(entry, hasCrc, check);
 }
@@ -351,7 +353,7 @@ TZipDataCheck TZipEntryData::ReadDeflated(const TZipHeaderInfo& entry, bool hasC
     stream.avail_out = static_cast<uInt>(uncompressed_.size());
     const int result = inflate(&stream, Z_NO_FLUSH);
     const std::size_t produced = uncompressed_.size() - stream.avail_out;
-    if (!Deliver(entry, uncompressed_.data(), produced, output, check)) return check;
+    if (!Deliver(entry, uncompressed_.data(), produced, hasCrc, output, check)) return check;
     if (result == Z_STREAM_END) return Verified(entry, hasCrc, check);
     if (result == Z_BUF_ERROR && stream.avail_in == 0 && compressedLeft_ == 0) {
       check.Fault = TZipDataFault::Damaged;
