@@ -4,8 +4,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+
+#include "config/SecretMemory.h"
 
 namespace {
 
@@ -41,7 +44,10 @@ TSecretFile ReadSecretFile(const std::string& path) {
   }
   close(fd);
   if (!problem.empty()) return Refused(path, problem);
-  content = content.substr(0, content.find('\n'));
-  if (!content.empty() && content.back() == '\r') content.pop_back();
+  // Cut in place, the rest wiped: a copy would leave the whole file in freed memory.
+  std::size_t secretEnd = std::min(content.find('\n'), content.size());
+  if (secretEnd > 0 && content[secretEnd - 1] == '\r') --secretEnd;
+  WipeBytes(content.data() + secretEnd, content.size() - secretEnd);
+  content.resize(secretEnd);
   return {std::move(content), {}};
 }
