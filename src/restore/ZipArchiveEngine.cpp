@@ -242,7 +242,8 @@ void TZipArchiveEngine::Read(const std::vector<std::size_t>& indexes, bool, bool
   std::atomic<std::size_t> next{0};
   // With a password, and keys to derive, a reader takes as many entries at
   // a time as have their keys derived together.
-  const std::size_t take = password_.empty() || knownKeys_ != nullptr ? 1 : ZipAesCipher::EntriesDerivedAtOnce();
+  const bool keysToDerive = !password_.empty() && (knownKeys_ == nullptr || !knownKeys_->HoldsEveryKey());
+  const std::size_t take = keysToDerive ? ZipAesCipher::EntriesDerivedAtOnce() : 1;
   const auto work = [&] {
     TZipEntryData data(path_, lastDisk_, password_, knownKeys_);
     // Of the entries being read, their strings' room kept for the next.

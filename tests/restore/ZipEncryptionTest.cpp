@@ -254,7 +254,7 @@ TEST_F(ZipEncryptionFixture, WithoutAPasswordTheNamesAreListedAndTheDataIsRefuse
 
 // Stored data has no inflate to stumble and AE-2 no CRC: the MAC alone
 // finds the change, also with the keys the writer remembered for the test
-// after a run.
+// after a run, and with a memo too full to hold them all.
 class ZipEncryptionDamageTest : public ZipEncryptionFixture, public testing::WithParamInterface<int> {};
 
 TEST_P(ZipEncryptionDamageTest, AChangedByteOfEncryptedDataFailsThatEntryAlone) {
@@ -264,10 +264,17 @@ TEST_P(ZipEncryptionDamageTest, AChangedByteOfEncryptedDataFailsThatEntryAlone) 
   testsupport::WriteFile(archive, bytes);
 
   const std::string salt = bytes.substr(EncryptedDataOffset(0) - 18, 16);
+  const std::string otherSalt = bytes.substr(EncryptedDataOffset(1) - 18, 16);
   ASSERT_TRUE(writtenKeys.Recall(salt).has_value());
-  const ZipAesKeyMemo* const ways[] = {nullptr, &writtenKeys};
+  ZipAesKeyMemo full(1);
+  full.Remember(salt, *writtenKeys.Recall(salt));
+  EXPECT_TRUE(full.HoldsEveryKey());
+  full.Remember(otherSalt, *writtenKeys.Recall(otherSalt));
+  EXPECT_FALSE(full.HoldsEveryKey());
+  EXPECT_FALSE(full.Recall(otherSalt).has_value());
+  const ZipAesKeyMemo* const ways[] = {nullptr, &writtenKeys, &full};
   for (const ZipAesKeyMemo* knownKeys : ways) {
-    SCOPED_TRACE(knownKeys == nullptr ? "keys derived" : "keys remembered");
+    SCOPED_TRACE(knownKeys == nullptr ? "keys derived" : knownKeys == &full ? "some keys remembered" : "keys remembered");
     const TEngineRead read = ReadWithEngine(archive, kPassword, knownKeys);
     EXPECT_THAT(read.faults.at("damaged.txt"), HasSubstr("authentication code does not match"));
     EXPECT_EQ(read.bytes.count("damaged.txt"), 0u);

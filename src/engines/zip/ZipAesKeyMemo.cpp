@@ -15,6 +15,10 @@ void ZipAesKeyMemo::Remember(std::string_view salt, const ZipAesCipher::DerivedK
   Salt key;
   std::copy(salt.begin(), salt.end(), key.begin());
   const std::lock_guard lock(mutex_);
+  if (keys_.size() >= mostKeys_ && !keys_.contains(key)) {
+    forgot_ = true;
+    return;
+  }
   keys_.insert_or_assign(key, keys);
 }
 
@@ -26,4 +30,9 @@ std::optional<ZipAesCipher::DerivedKeys> ZipAesKeyMemo::Recall(std::string_view 
   const auto found = keys_.find(key);
   if (found == keys_.end()) return std::nullopt;
   return found->second;
+}
+
+bool ZipAesKeyMemo::HoldsEveryKey() const {
+  const std::lock_guard lock(mutex_);
+  return !forgot_;
 }

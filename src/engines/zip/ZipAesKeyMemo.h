@@ -13,16 +13,21 @@
 // archive under the same password right after it: deriving them a second
 // time cost as much as the first, and gives the same bytes. The test still
 // reads every entry and checks its verifier and MAC with them. One memo
-// serves one password; its keys are wiped with it.
+// serves one password; its keys are wiped with it. It holds a bounded number
+// of keys (about 120 bytes each): the test derives the others again.
 class ZipAesKeyMemo {
  public:
-  ZipAesKeyMemo() = default;
+  static constexpr std::size_t kMostKeys = std::size_t{1} << 17;
+
+  explicit ZipAesKeyMemo(std::size_t mostKeys = kMostKeys) : mostKeys_(mostKeys) {}
   ZipAesKeyMemo(const ZipAesKeyMemo&) = delete;
   ZipAesKeyMemo& operator=(const ZipAesKeyMemo&) = delete;
 
-  // Any thread may remember and recall.
+  // Any thread may remember and recall. A full memo forgets what it is told.
   void Remember(std::string_view salt, const ZipAesCipher::DerivedKeys& keys);
   std::optional<ZipAesCipher::DerivedKeys> Recall(std::string_view salt) const;
+  // False once a key was forgotten.
+  bool HoldsEveryKey() const;
 
  private:
   static constexpr std::size_t kSaltSize = 16;  // of AES-256
@@ -31,6 +36,8 @@ class ZipAesKeyMemo {
     std::size_t operator()(const Salt& salt) const;
   };
 
+  const std::size_t mostKeys_;
   mutable std::mutex mutex_;
   std::unordered_map<Salt, ZipAesCipher::DerivedKeys, SaltHash> keys_;
+  bool forgot_ = false;
 };

@@ -228,7 +228,8 @@ void TZipEntryData::PrepareKeys(std::span<const TZipHeaderInfo> entries) {
     try {
       if (SeekData(entry).Fault != TZipDataFault::None) continue;
       std::string salt(ZipAesCipher::SaltSize(kStrength), '\0');
-      if (input_.ReadAcross(salt.data(), salt.size())) prepared_.push_back({std::move(salt), {}});
+      if (!input_.ReadAcross(salt.data(), salt.size())) continue;
+      if (knownKeys_ == nullptr || !knownKeys_->Recall(salt)) prepared_.push_back({std::move(salt), {}});
     } catch (const EZipException&) {
       // Read says it.
     }
